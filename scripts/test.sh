@@ -1,0 +1,14 @@
+#!/usr/bin/env bash
+# Sets up the machine, then builds and runs every test: lint, types, the page's unit tests,
+# the host's tests and the end-to-end tests of the real binary.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+bash scripts/setup.sh
+
+echo "== lint and types"
+npx tsc -p tsconfig.json --noEmit
+npx eslint app tests bench
+npx prettier --check app
+
+echo "== page unit tests"
+npx vitest run

@@ -1,0 +1,68 @@
+// One command from the page and its answer. Every plugin and the transaction service speak in
+// these two types; the bridge (web view) and the headless harness only move them across.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+namespace pemra {
+
+using Bytes = std::vector<std::uint8_t>;
+using Json = nlohmann::json;
+
+struct Invoke {
+  std::string cmd;                             // "plugin:sql|execute" or "sql_transaction_begin"
+  Json args = Json::object();                  // named arguments, camelCase keys
+  Bytes body;                                  // raw request body (file contents), else empty
+  std::map<std::string, std::string> headers;  // lower-case names, e.g. "path", "options"
+  std::string webview_label = "main";          // label of the calling web view
+  std::string origin;                          // origin of the calling page
+};
+
+// Exactly one of a JSON value, raw bytes or an error text.
+struct Reply {
+  enum class Kind { Json, Bytes, Error };
+  Kind kind = Kind::Json;
+  Json value;
+  Bytes data;
+  std::string message;
+
+  static Reply json(Json v) {
+    Reply r;
+    r.value = std::move(v);
+    return r;
+  }
+  static Reply bytes(Bytes b) {
+    Reply r;
+    r.kind = Kind::Bytes;
+    r.data = std::move(b);
+    return r;
+  }
+  static Reply error(std::string text) {
+    Reply r;
+    r.kind = Kind::Error;
+    r.message = std::move(text);
+    return r;
+  }
+  bool ok() const { return kind != Kind::Error; }
+};
+
+// A plugin answers the commands "plugin:<name>|<command>". `call` runs on a worker thread;
+// a plugin that must touch GTK hops to the main thread itself.
+class Plugin {
+ public:
+  virtual ~Plugin() = default;
+  virtual std::string_view name() const = 0;
+  virtual bool has_command(std::string_view command) const = 0;
+  virtual Reply call(std::string_view command, const Invoke& inv) = 0;
+};
+
+}  // namespace pemra

@@ -16,7 +16,9 @@
 namespace pemra {
 
 using Bytes = std::vector<std::uint8_t>;
-using Json = nlohmann::json;
+// Insertion-ordered: a row object from the database must keep its column order on the way to the
+// page. Converts implicitly to and from nlohmann::json where a sorted object is wanted.
+using Json = nlohmann::ordered_json;
 
 struct Invoke {
   std::string cmd;                             // "plugin:sql|execute" or "sql_transaction_begin"

@@ -1,0 +1,204 @@
+// The wire codec: every byte that goes to or comes from the server passes through here.
+// Two layers: a CBOR writer/reader with a fixed configuration, and a normalisation layer that knows
+// which member names carry ids (16-byte strings on the wire, UUID texts in the application) and
+// makes large integers travel as 64-bit integers instead of floats.
+import { Decoder, Encoder } from "cbor-x";
+
+export type WireValue =
+  WireRecord | WireValue[] | Uint8Array | string | number | bigint | boolean | null | undefined;
+
+export interface WireRecord {
+  [key: string]: WireValue;
+}
+
+/** Member names whose UUID text travels as 16 bytes. */
+export const uuidKeys: ReadonlySet<string> = new Set([
+  "id",
+  "registration_id",
+  "user_id",
+  "session_id",
+  "note_id",
+  "project_id",
+  "invitation_id",
+  "attachment_id",
+  "meta_note_id",
+  "added_by",
+  "invited_by",
+  "invitee_user_id",
+  "owner_user_id",
+  "new_owner_id",
+  "related_user_id",
+  "created_by",
+  "recipient_user_id",
+  "wake_id",
+]);
+
+/** Member names whose value is a list of UUIDs, each element travelling as 16 bytes. */
+export const uuidArrayKeys: ReadonlySet<string> = new Set([
+  "project_ids",
+  "invitation_ids",
+  "note_ids",
+  "attachments_added",
+  "attachments_removed",
+  "owed_rekeys",
+]);
+
+export const uuidPattern = /^[0-9a-fA-F]{8}-[0-9a-fA-F]{4}-[0-9a-fA-F]{4}-[0-9a-fA-F]{4}-[0-9a-fA-F]{12}$/;
+
+/** Raised for any input that is not exactly one well-formed CBOR item of the accepted kinds. */
+export class WireDecodeError extends Error {
+  override name = "WireDecodeError";
+}
+
+const HEX = Array.from({ length: 256 }, (_, i) => i.toString(16).padStart(2, "0"));
+
+/** Only called with texts that match `uuidPattern`. */
+export function uuidToBytes(text: string): Uint8Array {
+  const hex = text.replace(/-/g, "");
+  const out = new Uint8Array(16);
+  for (let i = 0; i < 16; i++) out[i] = parseInt(hex.slice(i * 2, i * 2 + 2), 16);
+  return out;
+}
+
+export function uuidToString(bytes: Uint8Array): string {
+  let s = "";
+  for (let i = 0; i < 16; i++) {
+    s += HEX[bytes[i] ?? 0];
+    if (i === 3 || i === 5 || i === 7 || i === 9) s += "-";
+  }
+  return s;
+}
+
+const INT32_MIN = -2147483648;
+const UINT32_MAX = 4294967295;
+
+function isRecord(value: unknown): value is WireRecord {
+  if (typeof value !== "object" || value === null) return false;
+  if (Array.isArray(value) || value instanceof Uint8Array) return false;
+  const proto = Object.getPrototypeOf(value);
+  return proto === Object.prototype || proto === null;
+}
+
+function isUuidText(value: unknown): value is string {
+  return typeof value === "string" && uuidPattern.test(value);
+}
+
+export function toWire(value: WireValue, key?: string): WireValue {
+  if (typeof value === "number") {
+    if (Number.isInteger(value) && (value > UINT32_MAX || value < INT32_MIN)) return BigInt(value);
+    return value;
+  }
+  if (typeof value === "string") {
+    return key !== undefined && uuidKeys.has(key) && uuidPattern.test(value) ? uuidToBytes(value) : value;
+  }
+  if (value instanceof Uint8Array) return value;
+  if (Array.isArray(value)) {
+    if (key !== undefined && uuidArrayKeys.has(key)) {
+      return value.map((el) => (isUuidText(el) ? uuidToBytes(el) : el));
+    }
+    return value.map((el) => toWire(el));
+  }
+  if (isRecord(value)) {
+    const out: WireRecord = {};
+    for (const name of Object.keys(value)) out[name] = toWire(value[name], name);
+    return out;
+  }
+  return value;
+}
+
+export function fromWire(value: WireValue, key?: string): WireValue {
+  if (value instanceof Uint8Array) {
+    return value.length === 16 && key !== undefined && uuidKeys.has(key) ? uuidToString(value) : value;
+  }
+  if (Array.isArray(value)) {
+    if (key !== undefined && uuidArrayKeys.has(key)) {
+      return value.map((el) => (el instanceof Uint8Array && el.length === 16 ? uuidToString(el) : el));
+    }
+    return value.map((el) => fromWire(el));
+  }
+  if (isRecord(value)) {
+    const out: WireRecord = {};
+    for (const name of Object.keys(value)) out[name] = fromWire(value[name], name);
+    return out;
+  }
+  return value;
+}
+
+// Records always get the 3-byte map header, byte arrays are written untagged, numbers outside the
+// 32-bit range that are not bigints become 64-bit floats: the configuration the server expects.
+const writer = new Encoder({ useRecords: false, tagUint8Array: false });
+// `int64AsNumber` is missing from the library's type definitions; without it every 9-byte
+// integer would come back as a bigint.
+const reader = new Decoder({
+  useRecords: false,
+  mapsAsObjects: true,
+  int64AsNumber: true,
+} as ConstructorParameters<typeof Decoder>[0]);
+
+// The writer would happily tag dates, maps, sets and class instances; none of those is a wire value.
+function assertWireValue(value: unknown, depth: number): void {
+  if (depth > 512) throw new TypeError("cborEncode: value nested too deeply");
+  switch (typeof value) {
+    case "string":
+    case "number":
+    case "bigint":
+    case "boolean":
+    case "undefined":
+      return;
+    case "object":
+      if (value === null || value instanceof Uint8Array) return;
+      if (Array.isArray(value)) {
+        for (const el of value) assertWireValue(el, depth + 1);
+        return;
+      }
+      if (isRecord(value)) {
+        for (const name of Object.keys(value)) assertWireValue(value[name], depth + 1);
+        return;
+      }
+      throw new TypeError(`cborEncode: unsupported value ${Object.prototype.toString.call(value)}`);
+    default:
+      throw new TypeError(`cborEncode: unsupported value of type ${typeof value}`);
+  }
+}
+
+/** The configured CBOR writer alone, without the id and integer normalisation. */
+export function cborEncode(value: WireValue): Uint8Array {
+  assertWireValue(value, 0);
+  // The writer hands out views into a buffer it reuses: copy before the next call overwrites it.
+  return new Uint8Array(writer.encode(value));
+}
+
+// Byte strings come back as Node Buffers (or views into the input); give callers plain,
+// independent byte arrays.
+function plainBytes(value: unknown): WireValue {
+  if (value instanceof Uint8Array) return new Uint8Array(value);
+  if (Array.isArray(value)) {
+    for (let i = 0; i < value.length; i++) value[i] = plainBytes(value[i]);
+    return value;
+  }
+  if (typeof value === "object" && value !== null) {
+    const rec = value as Record<string, unknown>;
+    for (const name of Object.keys(rec)) rec[name] = plainBytes(rec[name]);
+    return rec as WireRecord;
+  }
+  return value as WireValue;
+}
+
+function cborDecode(bytes: Uint8Array): WireValue {
+  if (bytes.length === 0) throw new WireDecodeError("CBOR decode failed: empty input");
+  try {
+    // The reader itself refuses indefinite-length strings, simple values other than 20-23,
+    // keys that are neither text nor scalars, cut-short items and trailing bytes.
+    return plainBytes(reader.decode(bytes));
+  } catch (err) {
+    throw new WireDecodeError(`CBOR decode failed: ${err instanceof Error ? err.message : String(err)}`);
+  }
+}
+
+export function encodeWire(value: WireValue): Uint8Array {
+  return cborEncode(toWire(value));
+}
+
+export function decodeWire(bytes: Uint8Array): WireValue {
+  return fromWire(cborDecode(bytes));
+}

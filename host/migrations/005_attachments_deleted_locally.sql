@@ -1,0 +1,1 @@
+ALTER TABLE attachments ADD COLUMN deleted_locally INTEGER NOT NULL DEFAULT 0;

@@ -1,0 +1,1 @@
+ALTER TABLE projects ADD COLUMN server_pushed_at INTEGER DEFAULT NULL;

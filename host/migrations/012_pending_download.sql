@@ -1,0 +1,1 @@
+ALTER TABLE attachments ADD COLUMN pending_download INTEGER NOT NULL DEFAULT 0;

@@ -1,0 +1,2 @@
+-- Tags live in note_tags now; no data moves.
+ALTER TABLE notes DROP COLUMN tags;

@@ -1,0 +1,48 @@
+import * as Y from "yjs";
+import { readMention } from "./mention";
+
+const lineBlocks = new Set(["paragraph", "heading", "codeBlock", "blockquote"]);
+
+class TextWriter {
+  out = "";
+
+  children(node: Y.XmlFragment | Y.XmlElement): void {
+    for (const child of node.toArray()) {
+      if (child instanceof Y.XmlText) this.runs(child);
+      else if (child instanceof Y.XmlElement) this.element(child);
+    }
+  }
+
+  element(el: Y.XmlElement): void {
+    const name = el.nodeName;
+    if (name === "hardBreak") {
+      this.out += "\n";
+      return;
+    }
+    if (name === "mention") {
+      const m = readMention(el);
+      this.out += m.indicator + m.text;
+      return;
+    }
+    this.children(el);
+    if (lineBlocks.has(name)) this.out += "\n";
+  }
+
+  runs(text: Y.XmlText): void {
+    for (const op of text.toDelta() as { insert: unknown }[]) {
+      if (typeof op.insert === "string") this.out += op.insert;
+    }
+  }
+}
+
+/**
+ * Renders a note's `content` fragment as plain text: each paragraph, heading, code block and
+ * quote ends a line, a hard break is a line feed, a tag is "#" and its text; one final line
+ * feed is dropped.
+ */
+export function docToPlaintext(fragment: Y.XmlFragment): string {
+  const writer = new TextWriter();
+  writer.children(fragment);
+  const text = writer.out;
+  return text.endsWith("\n") ? text.slice(0, -1) : text;
+}

@@ -1,0 +1,56 @@
+/** The readable, library-independent form of a note document, as the export archive stores it. */
+export interface DocumentJson {
+  content: DocumentJsonElement[];
+  meta?: Record<string, DocumentJsonMetaValue>;
+}
+
+export type DocumentJsonMetaValue = string | number | boolean | null;
+
+export interface DocumentJsonElement {
+  type: string;
+  attrs?: Record<string, unknown>;
+  content?: DocumentJsonNode[];
+}
+
+export interface DocumentJsonText {
+  type: "text";
+  text: string;
+  marks?: DocumentJsonMarks;
+}
+
+export type DocumentJsonNode = DocumentJsonElement | DocumentJsonText;
+
+export interface DocumentJsonMarks {
+  bold?: true;
+  italic?: true;
+  code?: true;
+  strike?: true;
+  underline?: true;
+  link?: { href: string };
+}
+
+export const textBlockNames = new Set(["paragraph", "heading", "codeBlock", "blockquote"]);
+export const containerNames = new Set(["bulletList", "orderedList", "listItem"]);
+export const leafNames = new Set(["hardBreak", "horizontalRule", "mention"]);
+
+export function isSupportedName(name: string): boolean {
+  return textBlockNames.has(name) || containerNames.has(name) || leafNames.has(name);
+}
+
+/** Kind names in the error texts: lists, records and byte strings are all "object". */
+function kindOf(value: unknown): string {
+  return typeof value;
+}
+
+/** Checks that a metadata value is one the JSON form can carry. */
+export function checkMetaValue(key: string, value: unknown): DocumentJsonMetaValue {
+  if (
+    value === null ||
+    typeof value === "string" ||
+    typeof value === "number" ||
+    typeof value === "boolean"
+  ) {
+    return value;
+  }
+  throw new Error(`Unsupported meta value at key "${key}": ${kindOf(value)}`);
+}

@@ -1,0 +1,146 @@
+import * as Y from "yjs";
+import {
+  checkMetaValue,
+  containerNames,
+  isSupportedName,
+  textBlockNames,
+  type DocumentJson,
+} from "./documentJson";
+import { markAttributes, markNames, type MarkName, type RunMarks } from "./marks";
+import { createUpdate, type DocUpdate } from "./ydoc";
+
+type Parent = Y.XmlFragment | Y.XmlElement;
+type JsonObject = Record<string, unknown>;
+
+function isObject(value: unknown): value is JsonObject {
+  return typeof value === "object" && value !== null && !Array.isArray(value);
+}
+
+/** An element node: an object with a text `type` other than "text". */
+function isElementNode(value: unknown): value is JsonObject & { type: string } {
+  return isObject(value) && typeof value.type === "string" && value.type !== "text";
+}
+
+function isTextNode(value: unknown): value is JsonObject & { type: "text"; text: string } {
+  return isObject(value) && value.type === "text" && typeof value.text === "string";
+}
+
+function contentOf(node: JsonObject): unknown[] | null {
+  if (node.content === undefined || node.content === null) return [];
+  return Array.isArray(node.content) ? node.content : null;
+}
+
+function readMarks(marks: unknown): RunMarks {
+  const out: RunMarks = {};
+  if (!isObject(marks)) return out;
+  for (const [name, value] of Object.entries(marks)) {
+    if (!(markNames as readonly string[]).includes(name)) throw new Error(`Unknown mark: ${name}`);
+    if (name === "link") {
+      if (!isObject(value) || typeof value.href !== "string")
+        throw new Error("link mark must have a string href");
+      out.link = { href: value.href };
+    } else {
+      if (value !== true) throw new Error(`Mark ${name} must be true`);
+      out[name as Exclude<MarkName, "link">] = true;
+    }
+  }
+  return out;
+}
+
+function buildMention(parent: Parent, node: JsonObject): void {
+  const attrs = isObject(node.attrs) ? node.attrs : {};
+  const { text, indicator, tag } = attrs;
+  if (typeof text !== "string" || text === "") throw new Error("mention missing text attribute");
+  if (indicator !== "#")
+    throw new Error(`mention indicator must be "#": got ${indicator == null ? "" : String(indicator)}`);
+  if (typeof tag !== "string" || tag === "") throw new Error("mention missing tag attribute");
+  const el = new Y.XmlElement("mention");
+  parent.insert(parent.length, [el]);
+  el.setAttribute("text", text);
+  el.setAttribute("indicator", indicator);
+  el.setAttribute("tag", tag);
+}
+
+function buildTextBlock(block: Y.XmlElement, node: JsonObject): void {
+  const items = contentOf(node);
+  if (items === null) throw new Error("Invalid node inside text block");
+  // Check the items first, then build: runs of adjacent text nodes become one XML text.
+  const parts: ({ text: string; marks: RunMarks } | { element: JsonObject & { type: string } })[] = [];
+  for (const item of items) {
+    if (isTextNode(item)) {
+      if (item.text === "") continue;
+      parts.push({ text: item.text, marks: readMarks(item.marks) });
+    } else if (isElementNode(item)) {
+      if (!isSupportedName(item.type)) throw new Error(`Unsupported tag <${item.type}> inside text block`);
+      parts.push({ element: item });
+    } else {
+      throw new Error("Invalid node inside text block");
+    }
+  }
+  let run: { insert: string; attributes: Record<string, unknown> }[] = [];
+  const closeRun = (): void => {
+    if (run.length === 0) return;
+    const text = new Y.XmlText();
+    block.insert(block.length, [text]);
+    text.applyDelta(run);
+    run = [];
+  };
+  for (const part of parts) {
+    if ("element" in part) {
+      closeRun();
+      buildElement(block, part.element);
+    } else {
+      run.push({ insert: part.text, attributes: markAttributes(part.marks) });
+    }
+  }
+  closeRun();
+}
+
+function buildElement(parent: Parent, node: JsonObject & { type: string }): void {
+  const type = node.type;
+  if (type === "mention") {
+    buildMention(parent, node);
+    return;
+  }
+  const el = new Y.XmlElement(type);
+  parent.insert(parent.length, [el]);
+  if (isObject(node.attrs)) {
+    for (const [key, value] of Object.entries(node.attrs)) el.setAttribute(key, value as never);
+  }
+  if (type === "hardBreak" || type === "horizontalRule") return;
+  if (containerNames.has(type)) {
+    const items = contentOf(node);
+    for (const item of items ?? [null]) {
+      if (!isElementNode(item) || !isSupportedName(item.type)) {
+        throw new Error(`Container <${type}> may only contain block elements`);
+      }
+      buildElement(el, item);
+    }
+  } else if (textBlockNames.has(type)) {
+    buildTextBlock(el, node);
+  }
+}
+
+/**
+ * Builds a new note document from DocumentJson and returns its whole state. Strict: the first
+ * node, mark or metadata value it does not know makes it throw, and nothing is returned.
+ */
+export function jsonToDoc(json: DocumentJson): DocUpdate {
+  const input: unknown = json;
+  return createUpdate((doc) => {
+    const content = isObject(input) ? input.content : undefined;
+    if (!Array.isArray(content)) throw new Error("Document JSON must be an array of block nodes");
+    const fragment = doc.getXmlFragment("content");
+    for (const item of content) {
+      if (!isElementNode(item)) throw new Error("Top-level document nodes must be element nodes");
+      if (!isSupportedName(item.type)) throw new Error(`Unsupported block type at top level: ${item.type}`);
+      buildElement(fragment, item);
+    }
+    const meta = (input as JsonObject).meta;
+    if (meta !== undefined && meta !== null) {
+      if (!isObject(meta)) throw new Error("Document JSON meta must be an object");
+      const map = doc.getMap<unknown>("meta");
+      for (const [key, value] of Object.entries(meta)) map.set(key, checkMetaValue(key, value));
+    }
+  });
+}

@@ -1,0 +1,134 @@
+import { escapeAttr, escapeText } from "./escape";
+
+const escapable = new Set(["\\", "*", "_", "`", "~", "#"]);
+const wordChar = /^[\p{L}\p{N}]$/u;
+const whitespace = /^\s$/u;
+const tagPattern = /^[\p{L}\p{N}][\p{L}\p{N}_-]*/u;
+const linkStart = /^https?:\/\/[^\s<]/u;
+const linkBody = /^[^\s<]+/u;
+const trailingPunctuation = /[.,;:!?]+$/u;
+
+function isWord(c: string | undefined): boolean {
+  return c !== undefined && wordChar.test(c);
+}
+
+function isSpace(c: string | undefined): boolean {
+  return c !== undefined && whitespace.test(c);
+}
+
+/** Index of the first occurrence of `seq` in `chars` at or after `from`, or -1. */
+function find(chars: readonly string[], seq: string, from: number): number {
+  for (let i = from; i + seq.length <= chars.length; i++) {
+    if (seq.length === 1 ? chars[i] === seq : chars[i] === seq[0] && chars[i + 1] === seq[1]) return i;
+  }
+  return -1;
+}
+
+/**
+ * Converts one line of the notes' small markdown dialect to HTML: backslash escapes, hashtags,
+ * inline code, bold, italic, strike-through and bare web links. Never fails.
+ */
+export function markdownInlineToHtml(text: string): string {
+  // Code points, so that letters outside the basic plane count as word characters.
+  const chars = Array.from(text);
+  let out = "";
+  let buf = "";
+  const flush = (): void => {
+    out += escapeText(buf);
+    buf = "";
+  };
+  const slice = (from: number, to: number): string => chars.slice(from, to).join("");
+
+  let i = 0;
+  while (i < chars.length) {
+    const c = chars[i] as string;
+    const before = chars[i - 1];
+    const next = chars[i + 1];
+    const afterWord = isWord(before);
+
+    if (c === "\\" && next !== undefined && escapable.has(next)) {
+      buf += next;
+      i += 2;
+      continue;
+    }
+
+    if (c === "#" && (i === 0 || isSpace(before))) {
+      const m = tagPattern.exec(slice(i + 1, chars.length));
+      if (m) {
+        const tag = m[0];
+        flush();
+        out +=
+          `<mention text="${escapeAttr(tag)}" indicator="#" tag="${escapeAttr(tag.toLowerCase())}">` +
+          `${escapeText(tag)}</mention>`;
+        i += 1 + Array.from(tag).length;
+        continue;
+      }
+    }
+
+    if (c === "`" && !afterWord) {
+      const end = find(chars, "`", i + 1);
+      if (end > i + 1 && !isWord(chars[end + 1])) {
+        flush();
+        out += `<code>${escapeText(slice(i + 1, end))}</code>`;
+        i = end + 1;
+        continue;
+      }
+    }
+
+    if ((c === "*" || c === "_") && next === c && !afterWord) {
+      const pair = c + c;
+      const end = find(chars, pair, i + 2);
+      if (end > i + 2 && !isWord(chars[end + 2])) {
+        flush();
+        out += `<b>${markdownInlineToHtml(slice(i + 2, end))}</b>`;
+        i = end + 2;
+        continue;
+      }
+    }
+
+    if ((c === "*" || c === "_") && !afterWord && next !== undefined && next !== " " && next !== c) {
+      let end = -1;
+      for (let k = i + 1; k < chars.length; k++) {
+        if (chars[k] !== c) continue;
+        const prev = chars[k - 1];
+        const after = chars[k + 1];
+        if (prev !== " " && prev !== c && after !== c && !isWord(after)) {
+          end = k;
+          break;
+        }
+      }
+      if (end !== -1) {
+        flush();
+        out += `<i>${markdownInlineToHtml(slice(i + 1, end))}</i>`;
+        i = end + 1;
+        continue;
+      }
+    }
+
+    if (c === "~" && next === "~" && !afterWord) {
+      const end = find(chars, "~~", i + 2);
+      if (end > i + 2 && !isWord(chars[end + 2])) {
+        flush();
+        out += `<s>${markdownInlineToHtml(slice(i + 2, end))}</s>`;
+        i = end + 2;
+        continue;
+      }
+    }
+
+    if (c === "h" && (i === 0 || isSpace(before))) {
+      const rest = slice(i, chars.length);
+      if (linkStart.test(rest)) {
+        const link = (linkBody.exec(rest) as RegExpExecArray)[0].replace(trailingPunctuation, "");
+        flush();
+        out += `<a href="${escapeAttr(link)}" target="_blank" rel="noopener noreferrer nofollow">${escapeText(link)}</a>`;
+        i += Array.from(link).length;
+        continue;
+      }
+    }
+
+    buf += c;
+    i++;
+  }
+  flush();
+  return out;
+}

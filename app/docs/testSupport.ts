@@ -1,0 +1,109 @@
+// Builders and a compact dump of note documents, shared by the tests of this folder.
+import * as Y from "yjs";
+
+export type Run = string | [string, Record<string, unknown>];
+export type Spec = { el: string; attrs?: Record<string, unknown>; children?: Spec[] } | { runs: Run[] };
+
+export const el = (name: string, attrs: Record<string, unknown> = {}, ...children: Spec[]): Spec => ({
+  el: name,
+  attrs,
+  children,
+});
+export const p = (...children: (Spec | string)[]): Spec =>
+  el("paragraph", {}, ...children.map((c) => (typeof c === "string" ? txt(c) : c)));
+export const txt = (...runs: Run[]): Spec => ({ runs });
+export const tag = (text: string, tagName = text.toLowerCase(), indicator: unknown = "#"): Spec =>
+  el("mention", { text, indicator, tag: tagName });
+
+function build(parent: Y.XmlFragment | Y.XmlElement, specs: Spec[]): void {
+  for (const spec of specs) {
+    if ("runs" in spec) {
+      const text = new Y.XmlText();
+      parent.insert(parent.length, [text]);
+      let at = 0;
+      for (const run of spec.runs) {
+        const [s, attrs] = typeof run === "string" ? [run, {}] : run;
+        const all: Record<string, unknown> = {
+          bold: null,
+          italic: null,
+          code: null,
+          strike: null,
+          underline: null,
+          link: null,
+        };
+        text.insert(at, s, { ...all, ...attrs });
+        at += s.length;
+      }
+    } else {
+      const element = new Y.XmlElement(spec.el);
+      parent.insert(parent.length, [element]);
+      for (const [k, v] of Object.entries(spec.attrs ?? {})) {
+        if (v !== undefined) element.setAttribute(k, v as never);
+      }
+      build(element, spec.children ?? []);
+    }
+  }
+}
+
+/** A loaded document with the given content and meta; the caller destroys it. */
+export function makeDoc(content: Spec[], meta: Record<string, unknown> = {}): Y.Doc {
+  const doc = new Y.Doc();
+  doc.transact(() => {
+    build(doc.getXmlFragment("content"), content);
+    const map = doc.getMap<unknown>("meta");
+    for (const [k, v] of Object.entries(meta)) map.set(k, v);
+  });
+  return doc;
+}
+
+export function makeUpdate(content: Spec[], meta: Record<string, unknown> = {}): Uint8Array {
+  const doc = makeDoc(content, meta);
+  const update = Y.encodeStateAsUpdate(doc);
+  doc.destroy();
+  return update;
+}
+
+/** The fragment as the tests compare it. */
+export function withFragment<T>(content: Spec[], fn: (fragment: Y.XmlFragment) => T): T {
+  const doc = makeDoc(content);
+  try {
+    return fn(doc.getXmlFragment("content"));
+  } finally {
+    doc.destroy();
+  }
+}
+
+function dumpMarks(attrs: Record<string, unknown> | undefined): string {
+  if (!attrs) return "";
+  const parts = Object.keys(attrs)
+    .sort()
+    .map((k) => (attrs[k] === true ? k : `${k}=${JSON.stringify(attrs[k])}`));
+  return parts.length ? ":" + parts.join(",") : "";
+}
+
+/**
+ * A compact, exact picture of a fragment: `name{attrs}[children]` for elements and
+ * `T("run":marks "run")` for one XML text, so run boundaries and value types stay visible.
+ */
+export function dump(node: Y.XmlFragment | Y.XmlElement): string {
+  return node
+    .toArray()
+    .map((child) => {
+      if (child instanceof Y.XmlText) {
+        const runs = (child.toDelta() as { insert: unknown; attributes?: Record<string, unknown> }[]).map(
+          (op) => JSON.stringify(op.insert) + dumpMarks(op.attributes),
+        );
+        return `T(${runs.join(" ")})`;
+      }
+      const element = child as Y.XmlElement;
+      const attrs = element.getAttributes();
+      const a = Object.keys(attrs).length ? JSON.stringify(attrs) : "";
+      const inner = element.length ? `[${dump(element)}]` : "";
+      return element.nodeName + a + inner;
+    })
+    .join(" ");
+}
+
+export function dumpDoc(doc: Y.Doc): string {
+  return dump(doc.getXmlFragment("content"));
+}

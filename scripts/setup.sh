@@ -7,7 +7,7 @@ APT_PACKAGES=(
   cmake g++ pkg-config git
   libwebkit2gtk-4.1-dev libgtk-3-dev libbrotli-dev brotli nlohmann-json3-dev
   libsqlite3-dev libcurl4-openssl-dev libsecret-1-dev libsecret-tools libnotify-dev libnotify-bin
-  libsodium-dev minisign libgtest-dev googletest
+  libsodium-dev minisign libgtest-dev googletest argon2 python3-cryptography-vectors
   xvfb xauth dbus-daemon dbus-x11 openbox gnome-keyring webkit2gtk-driver x11-utils xdotool zip unzip
   python3-cbor2
 )

@@ -1,0 +1,14 @@
+import { argon2id as hashWasmArgon2id } from "hash-wasm";
+import type { Argon2Fn } from "./argon2";
+
+/** Argon2id of hash-wasm (WebAssembly), the function the application installs with setArgon2Fn. */
+export const argon2id: Argon2Fn = async (input) =>
+  hashWasmArgon2id({
+    password: input.password,
+    salt: input.salt,
+    memorySize: input.memorySize,
+    iterations: input.iterations,
+    parallelism: input.parallelism,
+    hashLength: input.hashLength,
+    outputType: "binary",
+  });

@@ -1,0 +1,22 @@
+const encoder = new TextEncoder();
+
+export function utf8(text: string): Uint8Array {
+  return encoder.encode(text);
+}
+
+export function concatBytes(...parts: Uint8Array[]): Uint8Array {
+  let length = 0;
+  for (const part of parts) length += part.length;
+  const out = new Uint8Array(length);
+  let offset = 0;
+  for (const part of parts) {
+    out.set(part, offset);
+    offset += part.length;
+  }
+  return out;
+}
+
+/** The first byte as it appears in error texts; an empty input has none. */
+export function firstByteText(bytes: Uint8Array): string {
+  return bytes.length > 0 ? String(bytes[0]) : "none";
+}

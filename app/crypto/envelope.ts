@@ -1,0 +1,75 @@
+import { aeadOpen, aeadSeal, NONCE_SIZE, TAG_SIZE } from "./aead";
+import { firstByteText } from "./bytes";
+import { randomBytes } from "./random";
+
+// Envelope v2: 0x02, epoch (u16 big-endian), 24-byte nonce, ciphertext, tag. Only v2 is written.
+// Envelope v1: 0x01, 24-byte nonce, ciphertext, tag; epoch 0. Still opened for old data.
+// The associated data is the context label alone: version and epoch bytes are not authenticated.
+export const ENVELOPE_V1 = 0x01;
+export const ENVELOPE_V2 = 0x02;
+export const MAX_EPOCH = 0xffff;
+
+function headerLength(envelope: Uint8Array): number {
+  if (envelope.length === 0) throw new Error("Envelope too short: 0 bytes");
+  if (envelope[0] === ENVELOPE_V1) return 1;
+  if (envelope[0] === ENVELOPE_V2) return 3;
+  throw new Error(`Unsupported encryption version: ${firstByteText(envelope)}`);
+}
+
+function checkEpoch(epoch: number): void {
+  if (!Number.isInteger(epoch) || epoch < 0 || epoch > MAX_EPOCH) throw new Error(`Invalid epoch: ${epoch}`);
+}
+
+/** Seals with a given nonce; the public entry point draws a fresh one. */
+export function sealEnvelopeWithNonce(
+  key: Uint8Array,
+  plaintext: Uint8Array,
+  context: string,
+  epoch: number,
+  nonce: Uint8Array,
+): Uint8Array {
+  checkEpoch(epoch);
+  const sealed = aeadSeal(key, nonce, plaintext, context);
+  const out = new Uint8Array(3 + NONCE_SIZE + sealed.length);
+  out[0] = ENVELOPE_V2;
+  out[1] = epoch >> 8;
+  out[2] = epoch & 0xff;
+  out.set(nonce, 3);
+  out.set(sealed, 3 + NONCE_SIZE);
+  return out;
+}
+
+export async function encryptEnvelope(
+  key: Uint8Array,
+  plaintext: Uint8Array,
+  context: string,
+  epoch: number,
+): Promise<Uint8Array> {
+  checkEpoch(epoch);
+  return sealEnvelopeWithNonce(key, plaintext, context, epoch, randomBytes(NONCE_SIZE));
+}
+
+export async function decryptEnvelope(
+  key: Uint8Array,
+  envelope: Uint8Array,
+  context: string,
+): Promise<Uint8Array> {
+  const header = headerLength(envelope);
+  if (envelope.length < header + NONCE_SIZE + TAG_SIZE) {
+    throw new Error(`Envelope too short: ${envelope.length} bytes`);
+  }
+  const nonce = envelope.subarray(header, header + NONCE_SIZE);
+  return aeadOpen(key, nonce, envelope.subarray(header + NONCE_SIZE), context);
+}
+
+export function isEnvelope(bytes: Uint8Array): boolean {
+  return bytes.length > 0 && (bytes[0] === ENVELOPE_V1 || bytes[0] === ENVELOPE_V2);
+}
+
+/** The generation that sealed the envelope: 0 for v1, the big-endian u16 after the version for v2. */
+export function envelopeEpoch(envelope: Uint8Array): number {
+  const header = headerLength(envelope);
+  if (header === 1) return 0;
+  if (envelope.length < 3) throw new Error(`Envelope too short: ${envelope.length} bytes`);
+  return envelope[1]! * 256 + envelope[2]!;
+}

@@ -10,5 +10,11 @@ npx tsc -p tsconfig.json --noEmit
 npx eslint app tests bench
 npx prettier --check app
 
+echo "== host build"
+bash scripts/build-host.sh
+
+echo "== host tests"
+ctest --test-dir build --output-on-failure -j "$(nproc)"
+
 echo "== page unit tests"
 npx vitest run

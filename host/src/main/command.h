@@ -6,6 +6,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -65,6 +66,9 @@ class Plugin {
   virtual std::string_view name() const = 0;
   virtual bool has_command(std::string_view command) const = 0;
   virtual Reply call(std::string_view command, const Invoke& inv) = 0;
+  // Runs once at start-up, in registration order, after the single-instance hand-over; an error
+  // text stops the start-up (exit code 101).
+  virtual std::optional<std::string> initialise() { return std::nullopt; }
 };
 
 }  // namespace pemra

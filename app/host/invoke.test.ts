@@ -1,0 +1,66 @@
+import { describe, expect, it } from "vitest";
+
+import { harnessForFile } from "../../tests/harness";
+import { asBytes, encodeRequest, invoke } from "./invoke";
+
+const host = harnessForFile();
+const allBytes = Uint8Array.from({ length: 256 }, (_, i) => i);
+
+describe("invoke through the host", () => {
+  it("carries every byte value as a raw body and back", async () => {
+    const echoed = await invoke<Uint8Array>("plugin:echo|echo_body", allBytes);
+    expect(echoed).toBeInstanceOf(Uint8Array);
+    expect(Array.from(echoed)).toEqual(Array.from(allBytes));
+  });
+
+  it.each([
+    ["a Blob", () => new Blob([allBytes])],
+    ["an ArrayBuffer", () => allBytes.slice().buffer],
+    ["a view into a larger buffer", () => new Uint8Array([9, ...allBytes, 9]).subarray(1, 257)],
+  ])("sends %s as the same 256 raw bytes", async (_name, make) => {
+    expect(Array.from(await invoke<Uint8Array>("plugin:echo|echo_body", make()))).toEqual(
+      Array.from(allBytes),
+    );
+  });
+
+  it("sends nested byte strings as arrays of numbers, never as keyed objects", async () => {
+    const args = { secret: allBytes, list: [new Uint8Array([1, 2])], blob: new Blob([new Uint8Array([7])]) };
+    const request = await encodeRequest("plugin:echo|echo", args);
+    expect(request.json).toContain('"secret":[0,1,2');
+    const back = await invoke<Record<string, unknown>>("plugin:echo|echo", args);
+    expect(back).toEqual({ secret: Array.from(allBytes), list: [[1, 2]], blob: [7] });
+    expect(Array.from(asBytes(back.secret))).toEqual(Array.from(allBytes));
+  });
+
+  it("keeps text, numbers and maps exact", async () => {
+    const args = { text: 'ä€😀\u0000"\\', big: 2 ** 53 - 1, neg: -1.5, none: null, map: new Map([["k", 1]]) };
+    expect(await invoke("plugin:echo|echo", args)).toEqual({ ...args, map: { k: 1 } });
+  });
+
+  it("carries headers with a raw body, lower-cased", async () => {
+    const got = await invoke<Record<string, unknown>>("plugin:echo|echo_request", allBytes, {
+      headers: { path: encodeURIComponent("/tmp/a b.txt"), options: "{}" },
+    });
+    expect(got).toMatchObject({ headers: { path: "%2Ftmp%2Fa%20b.txt", options: "{}" }, bodyLength: 256 });
+  });
+
+  it("raises the host's error text as an Error", async () => {
+    await expect(invoke("plugin:echo|fail", { message: "disk on fire" })).rejects.toThrow(/^disk on fire$/);
+  });
+
+  it.each([
+    ["plugin:nope|x", "unknown command: plugin:nope|x"],
+    ["plugin:echo|nope", "unknown command: plugin:echo|nope"],
+    ["not_a_command", "unknown command: not_a_command"],
+  ])("refuses %s", async (cmd, text) => {
+    await expect(invoke(cmd)).rejects.toThrow(text);
+  });
+
+  it("refuses plugin commands from another window or origin", async () => {
+    const request = await encodeRequest("plugin:echo|echo", {});
+    expect(await host.current.send(request, { label: "other" })).toMatchObject({ kind: "error" });
+    expect(await host.current.send(request, { origin: "https://evil.example" })).toMatchObject({
+      kind: "error",
+    });
+  });
+});

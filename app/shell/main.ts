@@ -1,0 +1,25 @@
+import "./styles.css";
+import { invoke } from "../host/invoke";
+
+// A first boot: paint, ask the host one harmless question and show its answer.
+async function boot(): Promise<void> {
+  const root = document.getElementById("root");
+  if (!root) return;
+  const title = document.createElement("div");
+  title.className = "boot-title";
+  title.textContent = "Pemra";
+  const status = document.createElement("div");
+  status.id = "boot-status";
+  status.textContent = "Connecting to the host…";
+  root.append(title, status);
+  try {
+    const version = await invoke<string>("plugin:app|version");
+    status.textContent = `Host answered: version ${version}`;
+    status.dataset.state = "ok";
+  } catch (e) {
+    status.textContent = `Host call failed: ${e instanceof Error ? e.message : String(e)}`;
+    status.dataset.state = "error";
+  }
+}
+
+void boot();

@@ -1,0 +1,153 @@
+#include "main/harness.h"
+
+#include <unistd.h>
+
+#include <cctype>
+#include <cerrno>
+#include <cstring>
+#include <mutex>
+
+#include "main/log.h"
+#include "main/worker_pool.h"
+
+namespace pemra::harness {
+namespace {
+
+void put_u32(Bytes& out, std::uint32_t v) {
+  for (int i = 0; i < 4; ++i) out.push_back(static_cast<std::uint8_t>(v >> (8 * i)));
+}
+
+std::uint32_t get_u32(const std::uint8_t* p) {
+  return std::uint32_t(p[0]) | std::uint32_t(p[1]) << 8 | std::uint32_t(p[2]) << 16 | std::uint32_t(p[3]) << 24;
+}
+
+// false at end of input (or on a read error) before `size` bytes arrived.
+bool read_exact(int fd, std::uint8_t* buf, std::size_t size) {
+  std::size_t done = 0;
+  while (done < size) {
+    const ssize_t n = ::read(fd, buf + done, size - done);
+    if (n == 0) return false;
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return false;
+    }
+    done += static_cast<std::size_t>(n);
+  }
+  return true;
+}
+
+bool write_all(int fd, const Bytes& data) {
+  std::size_t done = 0;
+  while (done < data.size()) {
+    const ssize_t n = ::write(fd, data.data() + done, data.size() - done);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return false;
+    }
+    done += static_cast<std::size_t>(n);
+  }
+  return true;
+}
+
+}  // namespace
+
+Bytes encode_frame(const Json& head, const Bytes& body) {
+  const std::string text = head.dump();
+  Bytes out;
+  out.reserve(8 + text.size() + body.size());
+  put_u32(out, static_cast<std::uint32_t>(4 + text.size() + body.size()));
+  put_u32(out, static_cast<std::uint32_t>(text.size()));
+  out.insert(out.end(), text.begin(), text.end());
+  out.insert(out.end(), body.begin(), body.end());
+  return out;
+}
+
+std::optional<Frame> decode_payload(const Bytes& payload, std::string* error) {
+  if (payload.size() < 4) {
+    *error = "frame shorter than its head length";
+    return std::nullopt;
+  }
+  const std::uint32_t head_size = get_u32(payload.data());
+  if (head_size > payload.size() - 4) {
+    *error = "frame head longer than the frame";
+    return std::nullopt;
+  }
+  Frame frame;
+  frame.head = Json::parse(payload.begin() + 4, payload.begin() + 4 + head_size, nullptr, false);
+  if (frame.head.is_discarded() || !frame.head.is_object()) {
+    *error = "frame head is not a JSON object";
+    return std::nullopt;
+  }
+  frame.body.assign(payload.begin() + 4 + head_size, payload.end());
+  return frame;
+}
+
+Invoke invoke_from_frame(const Frame& frame) {
+  Invoke inv;
+  const Json& h = frame.head;
+  inv.cmd = h.value("cmd", std::string());
+  if (auto it = h.find("args"); it != h.end() && !it->is_null()) inv.args = *it;
+  if (auto it = h.find("headers"); it != h.end() && it->is_object()) {
+    for (const auto& [name, value] : it->items()) {
+      std::string lower = name;
+      for (char& c : lower) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+      inv.headers[lower] = value.is_string() ? value.get<std::string>() : value.dump();
+    }
+  }
+  inv.body = frame.body;
+  inv.webview_label = h.value("label", std::string(kMainLabel));
+  inv.origin = h.value("origin", std::string(kAppOrigin));
+  return inv;
+}
+
+Bytes encode_reply(std::uint64_t id, const Reply& reply) {
+  switch (reply.kind) {
+    case Reply::Kind::Json:
+      return encode_frame({{"id", id}, {"kind", "json"}, {"value", reply.value}}, {});
+    case Reply::Kind::Bytes:
+      return encode_frame({{"id", id}, {"kind", "bytes"}}, reply.data);
+    case Reply::Kind::Error:
+      break;
+  }
+  return encode_frame({{"id", id}, {"kind", "error"}, {"message", reply.message}}, {});
+}
+
+int serve(Router& router, int in_fd, int out_fd) {
+  std::mutex out_mutex;
+  auto send = [&](const Bytes& frame) {
+    std::lock_guard lock(out_mutex);
+    if (!write_all(out_fd, frame)) log::error(log::kHostTarget, "harness: cannot write a reply");
+  };
+  WorkerPool pool;
+  for (;;) {
+    std::uint8_t len[4];
+    if (!read_exact(in_fd, len, 4)) break;
+    Bytes payload(get_u32(len));
+    if (!read_exact(in_fd, payload.data(), payload.size())) {
+      log::error(log::kHostTarget, "harness: input ended inside a frame");
+      return 1;
+    }
+    std::string error;
+    auto frame = decode_payload(payload, &error);
+    if (!frame) {
+      log::error(log::kHostTarget, "harness: " + error);
+      return 1;
+    }
+    const std::uint64_t id = frame->head.value("id", std::uint64_t{0});
+    if (frame->head.contains("control")) {
+      const std::string control = frame->head.value("control", std::string());
+      if (control == "reload") {
+        // Waits for nothing: the page that sent earlier commands is gone, as after a real reload.
+        router.page_loaded();
+        send(encode_reply(id, Reply::json(nullptr)));
+      } else {
+        send(encode_reply(id, Reply::error("unknown control: " + control)));
+      }
+      continue;
+    }
+    pool.post([&router, &send, id, inv = invoke_from_frame(*frame)] { send(encode_reply(id, router.dispatch(inv))); });
+  }
+  return 0;  // the pool finishes the commands in flight before it is destroyed
+}
+
+}  // namespace pemra::harness

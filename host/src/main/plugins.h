@@ -1,0 +1,31 @@
+// Which plugins the host registers, and in which order. The order is written in exactly one place,
+// `register_plugins` in plugins.cpp.
+#pragma once
+
+#include <memory>
+
+#include "app_config.h"
+#include "main/router.h"
+
+namespace pemra {
+
+// Plugins that need the window (GTK) are made by the application executable and handed in; the
+// headless harness leaves them empty, so their commands are unknown there.
+struct WindowPlugins {
+  std::unique_ptr<Plugin> dialog;   // plugin:dialog
+  std::unique_ptr<Plugin> webview;  // plugin:webview (zoom)
+  std::unique_ptr<Plugin> window;   // plugin:window
+};
+
+struct HostSetup {
+  AppConfig config = make_app_config();
+  WindowPlugins window_plugins;
+  bool test_seams = false;  // registers plugin:echo
+};
+
+// Steps 2 to 4 of the start-up: the plugins in their order, the managed state of the transaction
+// service and its invoke handler.
+void register_plugins(Router& router, HostSetup& setup);
+void install_transaction_service(Router& router);
+
+}  // namespace pemra

@@ -1,0 +1,21 @@
+#include "main/plugins/app.h"
+
+#include "main/plugin_base.h"
+
+namespace pemra {
+namespace {
+
+class AppPlugin final : public TablePlugin {
+ public:
+  explicit AppPlugin(const AppConfig& config) : TablePlugin("app") {
+    add("version", [v = config.version](const Invoke&) { return Reply::json(v); });
+    add("name", [n = config.product_name](const Invoke&) { return Reply::json(n); });
+    add("identifier", [i = config.identifier](const Invoke&) { return Reply::json(i); });
+  }
+};
+
+}  // namespace
+
+std::unique_ptr<Plugin> make_app_plugin(const AppConfig& config) { return std::make_unique<AppPlugin>(config); }
+
+}  // namespace pemra

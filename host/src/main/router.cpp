@@ -1,0 +1,88 @@
+#include "main/router.h"
+
+#include <algorithm>
+#include <exception>
+#include <utility>
+
+namespace pemra {
+
+bool is_transaction_command(std::string_view cmd) {
+  return std::find(kTransactionCommands.begin(), kTransactionCommands.end(), cmd) != kTransactionCommands.end();
+}
+
+std::optional<PluginCommand> parse_plugin_command(std::string_view cmd) {
+  constexpr std::string_view prefix = "plugin:";
+  if (cmd.substr(0, prefix.size()) != prefix) return std::nullopt;
+  const std::string_view rest = cmd.substr(prefix.size());
+  const auto bar = rest.find('|');
+  if (bar == std::string_view::npos || bar == 0 || bar + 1 == rest.size()) return std::nullopt;
+  return PluginCommand{rest.substr(0, bar), rest.substr(bar + 1)};
+}
+
+std::optional<std::string> default_access_check(const Invoke& inv, std::string_view, std::string_view) {
+  if (inv.webview_label != kMainLabel) {
+    return "command " + inv.cmd + " not allowed on window \"" + inv.webview_label + "\"";
+  }
+  if (inv.origin != kAppOrigin) {
+    return "command " + inv.cmd + " not allowed from origin \"" + inv.origin + "\"";
+  }
+  return std::nullopt;
+}
+
+Router::Router() : access_check_(default_access_check) {}
+
+void Router::set_invoke_handler(CommandHandler handler) { invoke_handler_ = std::move(handler); }
+
+void Router::add_plugin(std::unique_ptr<Plugin> plugin) { plugins_.push_back(std::move(plugin)); }
+
+void Router::set_access_check(AccessCheck check) { access_check_ = std::move(check); }
+
+void Router::add_page_load_listener(std::function<void()> listener) {
+  page_load_listeners_.push_back(std::move(listener));
+}
+
+std::optional<std::string> Router::initialise_plugins() {
+  for (const auto& plugin : plugins_) {
+    if (auto err = plugin->initialise()) {
+      return "plugin " + std::string(plugin->name()) + " failed to initialise: " + *err;
+    }
+  }
+  return std::nullopt;
+}
+
+Plugin* Router::find_plugin(std::string_view name) const {
+  for (const auto& plugin : plugins_) {
+    if (plugin->name() == name) return plugin.get();
+  }
+  return nullptr;
+}
+
+Reply Router::dispatch(const Invoke& inv) const {
+  try {
+    if (is_transaction_command(inv.cmd)) {
+      if (!invoke_handler_) return Reply::error("transaction service is not available");
+      return invoke_handler_(inv);
+    }
+    const auto pc = parse_plugin_command(inv.cmd);
+    if (!pc) return Reply::error("unknown command: " + inv.cmd);
+    // The single place where every plugin command is checked against the page's grants.
+    if (access_check_) {
+      if (auto refusal = access_check_(inv, pc->plugin, pc->command)) return Reply::error(std::move(*refusal));
+    }
+    Plugin* plugin = find_plugin(pc->plugin);
+    if (plugin == nullptr || !plugin->has_command(pc->command)) {
+      return Reply::error("unknown command: " + inv.cmd);
+    }
+    return plugin->call(pc->command, inv);
+  } catch (const std::exception& e) {
+    return Reply::error(e.what());
+  } catch (...) {
+    return Reply::error("command " + inv.cmd + " failed");
+  }
+}
+
+void Router::page_loaded() const {
+  for (const auto& listener : page_load_listeners_) listener();
+}
+
+}  // namespace pemra

@@ -1,0 +1,63 @@
+#include "main/assets.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <set>
+
+namespace pemra {
+namespace {
+
+namespace fs = std::filesystem;
+
+Bytes read_file(const fs::path& p) {
+  std::ifstream in(p, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+TEST(AssetTable, ServesEveryBuiltFileByteForByte) {
+  const fs::path dist = PEMRA_PAGE_DIST;
+  std::set<std::string> built;
+  for (const auto& entry : fs::recursive_directory_iterator(dist)) {
+    if (!entry.is_regular_file()) continue;
+    const std::string path = "/" + fs::relative(entry.path(), dist).generic_string();
+    built.insert(path);
+    const auto served = embedded_assets().get(path);
+    ASSERT_TRUE(served.has_value()) << path;
+    EXPECT_EQ(*served, read_file(entry.path())) << path;
+    EXPECT_LT(embedded_assets().find(path)->size, served->size()) << path << " is stored compressed";
+  }
+  EXPECT_EQ(built.size(), embedded_assets().assets().size());
+}
+
+TEST(AssetTable, HoldsExactlyOnePageOneStyleSheetAndOneScript) {
+  int html = 0, css = 0, js = 0;
+  for (const auto& a : embedded_assets().assets()) {
+    html += a.path == "/index.html";
+    css += a.path.ends_with(".css");
+    js += a.path.ends_with(".js");
+  }
+  EXPECT_EQ(html, 1);
+  EXPECT_EQ(css, 1);
+  EXPECT_EQ(js, 1);
+  EXPECT_EQ(embedded_assets().assets().size(), 3u);
+  EXPECT_EQ(embedded_assets().find("/index.html")->mime, "text/html; charset=utf-8");
+}
+
+TEST(AssetTable, UnknownPathsYieldNothing) {
+  for (const char* path : {"/nope", "", "/", "index.html", "/index.html/", "/INDEX.HTML", "/assets/"}) {
+    EXPECT_FALSE(embedded_assets().get(path).has_value()) << path;
+  }
+}
+
+TEST(AssetTable, RecordsTheStartupScriptHashInPolicyForm) {
+  const std::string_view hash = embedded_assets().startup_script_hash();
+  ASSERT_EQ(hash.size(), 53u);
+  EXPECT_TRUE(hash.starts_with("'sha256-"));
+  EXPECT_TRUE(hash.ends_with("='"));
+}
+
+}  // namespace
+}  // namespace pemra

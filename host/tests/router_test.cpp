@@ -1,0 +1,110 @@
+#include "main/router.h"
+
+#include <gtest/gtest.h>
+
+#include "main/plugin_base.h"
+#include "main/plugins.h"
+
+namespace pemra {
+namespace {
+
+class Probe final : public TablePlugin {
+ public:
+  Probe() : TablePlugin("probe") {
+    add("ping", [](const Invoke&) { return Reply::json("pong"); });
+    add("throws", [](const Invoke& inv) { return Reply::json(inv.args.at("missing").get<int>()); });
+  }
+};
+
+Invoke make(std::string cmd, std::string label = "main", std::string origin = std::string(kAppOrigin)) {
+  Invoke inv;
+  inv.cmd = std::move(cmd);
+  inv.webview_label = std::move(label);
+  inv.origin = std::move(origin);
+  return inv;
+}
+
+TEST(Router, DispatchesPluginAndTransactionCommands) {
+  Router router;
+  router.add_plugin(std::make_unique<Probe>());
+  std::vector<std::string> seen;
+  router.set_invoke_handler([&](const Invoke& inv) {
+    seen.push_back(inv.cmd);
+    return Reply::json(nullptr);
+  });
+  EXPECT_EQ(router.dispatch(make("plugin:probe|ping")).value, "pong");
+  for (auto name : kTransactionCommands) EXPECT_TRUE(router.dispatch(make(std::string(name))).ok());
+  EXPECT_EQ(seen.size(), 5u);
+}
+
+TEST(Router, RefusesEverythingElseWithAClearText) {
+  Router router;
+  router.add_plugin(std::make_unique<Probe>());
+  const struct {
+    Invoke inv;
+    std::string message;
+  } cases[] = {
+      {make("plugin:probe|nope"), "unknown command: plugin:probe|nope"},
+      {make("plugin:missing|ping"), "unknown command: plugin:missing|ping"},
+      {make("plugin:probe|"), "unknown command: plugin:probe|"},
+      {make("plugin:|ping"), "unknown command: plugin:|ping"},
+      {make("probe|ping"), "unknown command: probe|ping"},
+      {make("sql_transaction_begins"), "unknown command: sql_transaction_begins"},
+      {make(""), "unknown command: "},
+      {make("sql_transaction_begin"), "transaction service is not available"},
+      {make("plugin:probe|ping", "other"), "command plugin:probe|ping not allowed on window \"other\""},
+      {make("plugin:probe|ping", "main", "https://evil.example"),
+       "command plugin:probe|ping not allowed from origin \"https://evil.example\""},
+  };
+  for (const auto& c : cases) {
+    const Reply r = router.dispatch(c.inv);
+    EXPECT_EQ(r.kind, Reply::Kind::Error) << c.inv.cmd;
+    EXPECT_EQ(r.message, c.message) << c.inv.cmd;
+  }
+}
+
+TEST(Router, EveryPluginCommandPassesTheAccessCheckFirst) {
+  Router router;
+  router.add_plugin(std::make_unique<Probe>());
+  std::vector<std::string> checked;
+  router.set_access_check([&](const Invoke&, std::string_view plugin, std::string_view command) {
+    checked.push_back(std::string(plugin) + "/" + std::string(command));
+    return command == "ping" ? std::nullopt : std::optional<std::string>("denied");
+  });
+  EXPECT_TRUE(router.dispatch(make("plugin:probe|ping")).ok());
+  EXPECT_EQ(router.dispatch(make("plugin:probe|throws")).message, "denied");
+  EXPECT_EQ(router.dispatch(make("plugin:ghost|x")).message, "denied");
+  EXPECT_EQ(checked, (std::vector<std::string>{"probe/ping", "probe/throws", "ghost/x"}));
+}
+
+TEST(Router, AHandlerThatThrowsBecomesAnErrorReply) {
+  Router router;
+  router.add_plugin(std::make_unique<Probe>());
+  const Reply r = router.dispatch(make("plugin:probe|throws"));
+  EXPECT_EQ(r.kind, Reply::Kind::Error);
+  EXPECT_FALSE(r.message.empty());
+}
+
+TEST(Router, ManagedStateIsFoundByType) {
+  struct Counter {
+    int n = 0;
+  };
+  Router router;
+  EXPECT_EQ(router.state<Counter>(), nullptr);
+  router.manage(std::make_shared<Counter>(Counter{4}));
+  EXPECT_EQ(router.state<Counter>()->n, 4);
+}
+
+TEST(Plugins, HarnessRegistrationKeepsWindowPluginsOut) {
+  HostSetup setup;
+  setup.test_seams = true;
+  Router router;
+  register_plugins(router, setup);
+  EXPECT_NE(router.find_plugin("app"), nullptr);
+  EXPECT_NE(router.find_plugin("echo"), nullptr);
+  EXPECT_EQ(router.find_plugin("dialog"), nullptr);
+  EXPECT_EQ(router.dispatch(make("plugin:app|version")).value, "1.0.5");
+}
+
+}  // namespace
+}  // namespace pemra

@@ -1,0 +1,198 @@
+// Node client of the headless host (pemra-harness): one child process speaking length-prefixed
+// frames over its stdin/stdout, with its XDG directories and HOME inside a fresh temp folder.
+//
+//   const host = await startHarness();
+//   await host.invoke("plugin:app|version");
+//   await host.close();
+//
+// `harnessForFile()` does the same for a whole test file and routes the page's own `invoke` to it.
+import { spawn, type ChildProcessWithoutNullStreams } from "node:child_process";
+import { existsSync, mkdirSync, mkdtempSync, rmSync } from "node:fs";
+import { tmpdir } from "node:os";
+import path from "node:path";
+import { fileURLToPath } from "node:url";
+import { afterAll, beforeAll } from "vitest";
+
+import { encodeRequest, setTransport, type InvokeOptions } from "../../app/host/invoke";
+import type { HostRequest, HostResponse, Transport } from "../../app/host/transport";
+
+const repoRoot = path.resolve(path.dirname(fileURLToPath(import.meta.url)), "../..");
+
+/** The harness binary: $PEMRA_HARNESS, else build/pemra-harness in this checkout. */
+export function harnessPath(): string {
+  return process.env.PEMRA_HARNESS ?? path.join(repoRoot, "build", "pemra-harness");
+}
+
+export interface SendOptions {
+  /** Web-view label the command claims to come from (default "main"). */
+  label?: string;
+  /** Origin of the calling page (default the app's own, "pemra://localhost"). */
+  origin?: string;
+}
+
+export interface Harness {
+  /** Transport for `setTransport`, carrying commands as the web view would. */
+  readonly transport: Transport;
+  /** The temp folder holding the harness's HOME and XDG directories. */
+  readonly root: string;
+  /** $XDG_DATA_HOME of the harness; the app's data folder is app.pemra.desktop inside it. */
+  readonly dataHome: string;
+  /** The app's data folder (may not exist until a command creates it). */
+  readonly appDataDir: string;
+  invoke<T = unknown>(cmd: string, args?: unknown, options?: InvokeOptions & SendOptions): Promise<T>;
+  send(request: HostRequest, options?: SendOptions): Promise<HostResponse>;
+  /** Tells the host a new page was loaded (page-owned state such as open transactions goes). */
+  reload(): Promise<void>;
+  /** What the harness wrote to standard error so far (its log lines). */
+  stderr(): string;
+  /** Ends the process and removes the temp folder; resolves with the exit code. */
+  close(): Promise<number | null>;
+}
+
+export interface StartOptions {
+  /** Extra environment for the harness process. */
+  env?: Record<string, string>;
+  /** Keep the temp folder after `close` (for debugging). */
+  keep?: boolean;
+}
+
+type Pending = { resolve: (r: HostResponse) => void; reject: (e: Error) => void };
+
+function frame(headText: string, body?: Uint8Array): Buffer {
+  const head = Buffer.from(headText, "utf8");
+  const bodyLength = body?.byteLength ?? 0;
+  const out = Buffer.allocUnsafe(8 + head.length + bodyLength);
+  out.writeUInt32LE(4 + head.length + bodyLength, 0);
+  out.writeUInt32LE(head.length, 4);
+  head.copy(out, 8);
+  if (body) out.set(body, 8 + head.length);
+  return out;
+}
+
+export async function startHarness(options: StartOptions = {}): Promise<Harness> {
+  const binary = harnessPath();
+  if (!existsSync(binary)) {
+    throw new Error(`harness not built: ${binary} (run scripts/build-host.sh, or set PEMRA_HARNESS)`);
+  }
+  const root = mkdtempSync(path.join(tmpdir(), "pemra-harness-"));
+  const dirs = { HOME: "home", XDG_DATA_HOME: "data", XDG_CONFIG_HOME: "config", XDG_CACHE_HOME: "cache" };
+  const env: Record<string, string> = { ...(process.env as Record<string, string>) };
+  for (const [name, sub] of Object.entries(dirs)) {
+    const dir = path.join(root, sub);
+    mkdirSync(dir, { recursive: true, mode: 0o700 });
+    env[name] = dir;
+  }
+  Object.assign(env, options.env ?? {});
+
+  const child: ChildProcessWithoutNullStreams = spawn(binary, [], { env, stdio: ["pipe", "pipe", "pipe"] });
+  const pending = new Map<number, Pending>();
+  let nextId = 1;
+  let buffered: Buffer = Buffer.alloc(0);
+  let stderrText = "";
+  let exited: Error | undefined;
+
+  const failAll = (error: Error) => {
+    exited = error;
+    for (const p of pending.values()) p.reject(error);
+    pending.clear();
+  };
+
+  child.stderr.on("data", (chunk: Buffer) => {
+    stderrText += chunk.toString("utf8");
+  });
+  child.stdout.on("data", (chunk: Buffer) => {
+    buffered = buffered.length === 0 ? chunk : Buffer.concat([buffered, chunk]);
+    while (buffered.length >= 4) {
+      const size = buffered.readUInt32LE(0);
+      if (buffered.length < 4 + size) break;
+      const payload = buffered.subarray(4, 4 + size);
+      buffered = buffered.subarray(4 + size);
+      const headSize = payload.readUInt32LE(0);
+      const head = JSON.parse(payload.subarray(4, 4 + headSize).toString("utf8")) as {
+        id: number;
+        kind: "json" | "bytes" | "error";
+        value?: unknown;
+        message?: string;
+      };
+      const p = pending.get(head.id);
+      if (!p) continue;
+      pending.delete(head.id);
+      if (head.kind === "bytes")
+        p.resolve({ kind: "bytes", data: new Uint8Array(payload.subarray(4 + headSize)) });
+      else if (head.kind === "error") p.resolve({ kind: "error", message: head.message ?? "" });
+      else p.resolve({ kind: "json", value: head.value ?? null });
+    }
+  });
+  const exit = new Promise<number | null>((resolve) => {
+    child.on("exit", (code) => {
+      failAll(new Error(`harness exited (code ${code}); its log:\n${stderrText}`));
+      resolve(code);
+    });
+  });
+  child.on("error", (e) => failAll(e));
+
+  const request = (headText: string, body?: Uint8Array) =>
+    new Promise<HostResponse>((resolve, reject) => {
+      if (exited) return reject(exited);
+      const id = nextId++;
+      pending.set(id, { resolve, reject });
+      child.stdin.write(frame(headText.replace("{", `{"id":${id},`), body));
+    });
+
+  const send = (req: HostRequest, opts: SendOptions = {}) => {
+    const head =
+      `{"cmd":${JSON.stringify(req.cmd)},"headers":${JSON.stringify(req.headers)}` +
+      (opts.label !== undefined ? `,"label":${JSON.stringify(opts.label)}` : "") +
+      (opts.origin !== undefined ? `,"origin":${JSON.stringify(opts.origin)}` : "") +
+      (req.json !== undefined ? `,"args":${req.json}` : "") +
+      "}";
+    return request(head, req.body);
+  };
+
+  const harness: Harness = {
+    transport: { send: (req) => send(req) },
+    root,
+    dataHome: env.XDG_DATA_HOME as string,
+    appDataDir: path.join(env.XDG_DATA_HOME as string, "app.pemra.desktop"),
+    async invoke<T>(cmd: string, args?: unknown, opts: InvokeOptions & SendOptions = {}): Promise<T> {
+      const response = await send(await encodeRequest(cmd, args, opts), opts);
+      if (response.kind === "error") throw new Error(response.message);
+      return (response.kind === "bytes" ? response.data : response.value) as T;
+    },
+    send,
+    async reload() {
+      const r = await request(`{"control":"reload"}`);
+      if (r.kind === "error") throw new Error(r.message);
+    },
+    stderr: () => stderrText,
+    async close() {
+      if (!exited) child.stdin.end();
+      const code = await exit;
+      if (!options.keep) rmSync(root, { recursive: true, force: true });
+      return code;
+    },
+  };
+  return harness;
+}
+
+/**
+ * Starts one harness for the current test file (beforeAll) and closes it afterwards (afterAll);
+ * while it runs, the page's `invoke` goes to it. Read `.current` inside tests.
+ */
+export function harnessForFile(options: StartOptions = {}): { readonly current: Harness } {
+  let harness: Harness | undefined;
+  beforeAll(async () => {
+    harness = await startHarness(options);
+    setTransport(harness.transport);
+  });
+  afterAll(async () => {
+    setTransport(undefined);
+    await harness?.close();
+  });
+  return {
+    get current(): Harness {
+      if (!harness) throw new Error("harness not started yet");
+      return harness;
+    },
+  };
+}

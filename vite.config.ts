@@ -1,0 +1,27 @@
+import { defineConfig } from "vite";
+import react from "@vitejs/plugin-react";
+
+// The host embeds exactly three files: index.html, one style sheet and one script. Everything
+// else (dynamic imports, WASM, images, fonts) is folded into those.
+export default defineConfig({
+  root: "app/shell",
+  base: "/",
+  plugins: [react()],
+  build: {
+    outDir: "../../dist",
+    emptyOutDir: true,
+    target: "es2022",
+    cssCodeSplit: false,
+    assetsInlineLimit: Number.MAX_SAFE_INTEGER,
+    modulePreload: false,
+    reportCompressedSize: false,
+    rolldownOptions: {
+      output: {
+        codeSplitting: false,
+        entryFileNames: "assets/index-[hash].js",
+        assetFileNames: "assets/index-[hash][extname]",
+      },
+    },
+  },
+  server: { port: 1420, strictPort: true },
+});

@@ -1,0 +1,122 @@
+import { describe, expect, it } from "vitest";
+import * as Y from "yjs";
+import { docToHtml, htmlToDoc } from "./index";
+import { corpus } from "./testCorpus";
+import { dumpDoc, makeDoc, makeUpdate, type Spec } from "./testSupport";
+
+const isEmptyParagraph = (s: Spec) => "el" in s && s.el === "paragraph" && !s.children?.length;
+const dumpOf = (content: Spec[]) => {
+  const doc = makeDoc(content);
+  const text = dumpDoc(doc);
+  doc.destroy();
+  return text;
+};
+
+function convert(html: string | null | undefined): string {
+  const doc = htmlToDoc(html);
+  try {
+    return dumpDoc(doc);
+  } finally {
+    doc.destroy();
+  }
+}
+
+const lnk = (href: string) => `link=${JSON.stringify({ href })}`;
+
+describe("htmlToDoc", () => {
+  it.each([
+    ["", ""],
+    ["  \n\t ", ""],
+    [null, ""],
+    ["<p></p>", "paragraph"],
+    ["<br>", "paragraph"],
+    ["<p>a<br>b</p>", 'paragraph[T("a") hardBreak T("b")]'],
+    ["<p><b>a</b>b</p>", 'paragraph[T("a":bold "b")]'],
+    ["<p>a</p>\n<p>b</p>", 'paragraph[T("a")] paragraph[T("b")]'],
+    ["<p>a<span>\n</span>b</p>", 'paragraph[T("a") hardBreak T("b")]'],
+    ["<p>a<b>\n</b>b</p>", 'paragraph[T("a" "\\n":bold "b")]'],
+    [
+      "<ul><li><p>x</p><ul><li><p>y</p></li></ul></li></ul>",
+      'bulletList[listItem[paragraph[T("x")] bulletList[listItem[paragraph[T("y")]]]]]',
+    ],
+    ["<ol><li>a</li>junk<li></li></ol>", 'orderedList[listItem[paragraph[T("a")]] listItem[paragraph]]'],
+    ["<pre><code>\n\nx\n</code></pre>", 'codeBlock[T("x")]'],
+    ["<pre><code>a<b>b</b>\n  c</code></pre>", 'codeBlock[T("ab\\n  c")]'],
+    ["<pre></pre>", "codeBlock"],
+    ["<codeblock><p>a</p><p></p><p>&lt;b&gt;</p></codeblock>", 'codeBlock[T("a\\n\\n<b>")]'],
+    ["<codeblock><p></p></codeblock>", "codeBlock"],
+    ["<codeblock>\nx\n<br>y</codeblock>", 'codeBlock[T("x\\n\\ny")]'],
+    ["<div><p>a</p><p>b</p></div>", 'paragraph[T("a")] paragraph[T("b")]'],
+    ["<div>a</div>", 'paragraph[T("a")]'],
+    ["<img src=x><!-- c --><!doctype html>", ""],
+    ["<h3>t</h3>", 'heading{"level":"3"}[T("t")]'],
+    ["<h1></h1>", 'heading{"level":"1"}'],
+    ["<a>x</a>", 'paragraph[T("x")]'],
+    ['<a href="https://e.com">x</a>', `paragraph[T("x":${lnk("https://e.com")})]`],
+    ["<blockquote></blockquote>", "blockquote[paragraph]"],
+    ["<blockquote>q <i>r</i></blockquote>", 'blockquote[paragraph[T("q " "r":italic)]]'],
+    ["<blockquote><p>q</p><p>r</p></blockquote>", 'blockquote[paragraph[T("q")] paragraph[T("r")]]'],
+    ["<hr>", "horizontalRule"],
+    ["top text", 'paragraph[T("top text")]'],
+    ["  spaced  <p>x</p>", 'paragraph[T("  spaced  ")] paragraph[T("x")]'],
+    ["<strong>b</strong>", 'paragraph[T("b":bold)]'],
+    ["<P CLASS=x>A &amp; B &lt;3 &quot;</P>", 'paragraph[T("A & B <3 \\"")]'],
+    ["<p>unclosed <b>bold", 'paragraph[T("unclosed " "bold":bold)]'],
+    ["<script>alert(1)</script>", 'paragraph[T("alert(1)")]'],
+    [
+      '<p><em><s><u><code><a href="h">x</a></code></u></s></em></p>',
+      `paragraph[T("x":code,italic,${lnk("h")},strike,underline)]`,
+    ],
+    ['<p><b>a</b><a href="h">b</a>c</p>', `paragraph[T("a":bold "b":${lnk("h")} "c")]`],
+    [
+      '<p>#<mention text="Work" indicator="#" tag="work">Work</mention> x</p>',
+      'paragraph[T("#") mention{"text":"Work","indicator":"#","tag":"work"} T(" x")]',
+    ],
+    [
+      '<mention text="A" indicator="#" tag="a"></mention>',
+      'paragraph[mention{"text":"A","indicator":"#","tag":"a"}]',
+    ],
+    ["<div><h2>a</h2>b</div>", 'heading{"level":"2"}[T("a")] paragraph[T("b")]'],
+    ["<p>a<p>b</p>", 'paragraph[T("a")] paragraph[T("b")]'],
+    ["<p><div>in</div></p>", 'paragraph paragraph[T("in")] paragraph'],
+  ])("%j", (html, expected) => {
+    expect(convert(html)).toBe(expected);
+  });
+
+  it.each([
+    ['<mention indicator="#" tag="a">x</mention>', "malformed mention element: missing text attribute"],
+    [
+      '<p><mention text="A" indicator="#" tag="">A</mention></p>',
+      "malformed mention element: missing tag attribute",
+    ],
+    ['<p><mention text="A" indicator="@" tag="a">A</mention></p>', "unexpected mention indicator: @"],
+    ['<ul><li><mention text="A" tag="a">A</mention></li></ul>', "unexpected mention indicator: undefined"],
+  ])("refuses %j", (html, message) => {
+    expect(() => htmlToDoc(html)).toThrow(message);
+  });
+});
+
+describe("htmlToDoc of docToHtml", () => {
+  const render = (update: Uint8Array) => {
+    const doc = new Y.Doc();
+    Y.applyUpdate(doc, update);
+    const html = docToHtml(doc.getXmlFragment("content"));
+    doc.destroy();
+    return html;
+  };
+
+  it.each(corpus)("keeps the content of $name", ({ content }) => {
+    // Trailing empty paragraphs are dropped and other empty ones come back holding a hard break.
+    const survivable = content.filter((_, i) => i < content.length - 1 || !isEmptyParagraph(content[i]!));
+    const html = render(makeUpdate(content));
+    const back = htmlToDoc(html);
+    try {
+      expect(docToHtml(back.getXmlFragment("content"))).toBe(html);
+      expect(dumpDoc(back)).toBe(
+        dumpOf(survivable).replaceAll("listItem[paragraph]", "listItem[paragraph[hardBreak]]"),
+      );
+    } finally {
+      back.destroy();
+    }
+  });
+});

@@ -1,0 +1,87 @@
+// The logger facade of the application layer. Until the page's logging start-up replaces the five
+// members they print to the console; `forwardLoggerToHost` is the replacement that sends every line
+// to the host log (and, from info level up, to the in-memory ring first).
+
+export interface Logger {
+  error(message: string): void;
+  warn(message: string): void;
+  info(message: string): void;
+  debug(message: string): void;
+  trace(message: string): void;
+}
+
+export const logger: Logger = {
+  error: (message) => console.error(message),
+  warn: (message) => console.warn(message),
+  info: (message) => console.info(message),
+  debug: (message) => console.debug(message),
+  trace: (message) => console.debug(message),
+};
+
+export type InvokeFn = (cmd: string, args?: Record<string, unknown>) => Promise<unknown>;
+
+/** Host log levels as the log command takes them. */
+export const hostLogLevel = { trace: 1, debug: 2, info: 3, warn: 4, error: 5 } as const;
+
+export type RingLevel = "info" | "warn" | "error";
+
+/**
+ * Where a call came from, as "function@file:line:column": the stack frame `depth` steps above
+ * this function (1 is its caller); undefined when the stack cannot be read.
+ */
+export function callerLocation(depth: number): string | undefined {
+  const stack = new Error().stack;
+  if (!stack) return undefined;
+  const frames: string[] = [];
+  for (const line of stack.split("\n")) {
+    // V8: "    at fn (file:line:col)" or "    at file:line:col"
+    const v8 = /^\s*at (?:(.*?) \()?(.+):(\d+):(\d+)\)?$/.exec(line);
+    if (v8) {
+      frames.push(`${v8[1] || "<anonymous>"}@${v8[2]}:${v8[3]}:${v8[4]}`);
+      continue;
+    }
+    // WebKit and Gecko: "fn@file:line:col"
+    const wk = /^(.*?)@(.+):(\d+):(\d+)$/.exec(line);
+    if (wk) frames.push(`${wk[1] || "<anonymous>"}@${wk[2]}:${wk[3]}:${wk[4]}`);
+  }
+  return frames[depth];
+}
+
+/**
+ * Replaces the facade's members so that lines reach the host log through `plugin:log|log`;
+ * error, warn and info also go to `appendRing` first. Logging never throws into the caller:
+ * the host record is sent in the background and its failure is dropped.
+ */
+export function forwardLoggerToHost(
+  invoke: InvokeFn,
+  appendRing?: (level: RingLevel, message: string) => void,
+) {
+  const send = (level: number, message: string): Promise<void> => {
+    const location = callerLocation(3);
+    const args: Record<string, unknown> = { level, message };
+    if (location !== undefined) args.location = location;
+    let sent: Promise<unknown>;
+    try {
+      sent = invoke("plugin:log|log", args);
+    } catch {
+      return Promise.resolve();
+    }
+    return Promise.resolve(sent).then(
+      () => undefined,
+      () => undefined,
+    );
+  };
+  const ringAndSend = (ring: RingLevel) => (message: string) => {
+    try {
+      appendRing?.(ring, message);
+    } catch {
+      // the ring is best effort; the host log still gets the line
+    }
+    void send(hostLogLevel[ring], message);
+  };
+  logger.error = ringAndSend("error");
+  logger.warn = ringAndSend("warn");
+  logger.info = ringAndSend("info");
+  logger.debug = (message) => void send(hostLogLevel.debug, message);
+  logger.trace = (message) => void send(hostLogLevel.trace, message);
+}

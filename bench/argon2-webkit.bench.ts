@@ -1,0 +1,114 @@
+// Argon2id at the default parameters inside WebKitGTK (its MiniBrowser driven by WebKitWebDriver,
+// the engine of the host's web view) against the argon2 command. Prints figures; asserts nothing.
+// Needs Xvfb when no display is set.
+import { spawn, spawnSync } from "node:child_process";
+import { mkdtempSync, writeFileSync } from "node:fs";
+import { createServer } from "node:net";
+import { tmpdir } from "node:os";
+import { dirname, join } from "node:path";
+import { fileURLToPath } from "node:url";
+import { Builder } from "selenium-webdriver";
+import { build } from "vite";
+import { it } from "vitest";
+import { defaultArgon2Params } from "../app/crypto/argon2";
+
+const ROUNDS = 5;
+const MINIBROWSER = "/usr/lib/x86_64-linux-gnu/webkit2gtk-4.1/MiniBrowser";
+const here = dirname(fileURLToPath(import.meta.url));
+
+async function freePort(): Promise<number> {
+  return new Promise((resolve) => {
+    const server = createServer().listen(0, "127.0.0.1", () => {
+      const { port } = server.address() as { port: number };
+      server.close(() => resolve(port));
+    });
+  });
+}
+
+async function bundlePage(): Promise<string> {
+  const dir = mkdtempSync(join(tmpdir(), "pemra-webkit-bench-"));
+  await build({
+    configFile: false,
+    logLevel: "warn",
+    build: {
+      outDir: dir,
+      lib: {
+        entry: join(here, "webkit/argon2Page.ts"),
+        formats: ["iife"],
+        name: "bench",
+        fileName: () => "bench.js",
+      },
+    },
+  });
+  writeFileSync(
+    join(dir, "index.html"),
+    '<!doctype html><meta charset="utf-8"><script src="bench.js"></script>',
+  );
+  return join(dir, "index.html");
+}
+
+function commandBest(): number {
+  const { memory, iterations, parallelism } = defaultArgon2Params;
+  const args = [
+    "saltsaltsalt1234",
+    "-id",
+    "-t",
+    String(iterations),
+    "-k",
+    String(memory),
+    "-p",
+    String(parallelism),
+  ];
+  let best = Infinity;
+  for (let i = 0; i < ROUNDS; i++) {
+    const start = performance.now();
+    spawnSync("argon2", [...args, "-r"], { input: "benchmark password" });
+    best = Math.min(best, performance.now() - start);
+  }
+  return best;
+}
+
+it("Argon2id, 64 MiB, t=3, p=4: WebKitGTK vs the argon2 command", async () => {
+  const page = await bundlePage();
+  const port = await freePort();
+  const driverArgs = [`--port=${port}`];
+  const server = process.env.DISPLAY
+    ? spawn("WebKitWebDriver", driverArgs, { detached: true, stdio: "ignore" })
+    : spawn("xvfb-run", ["-a", "WebKitWebDriver", ...driverArgs], { detached: true, stdio: "ignore" });
+  try {
+    let driver;
+    for (let attempt = 0; !driver; attempt++) {
+      try {
+        driver = await new Builder()
+          .usingServer(`http://127.0.0.1:${port}`)
+          .withCapabilities({
+            browserName: "MiniBrowser",
+            "webkitgtk:browserOptions": { binary: MINIBROWSER, args: ["--automation"] },
+          })
+          .build();
+      } catch (error) {
+        if (attempt > 50) throw error;
+        await new Promise((r) => setTimeout(r, 200));
+      }
+    }
+    try {
+      await driver.get(`file://${page}`);
+      await driver.manage().setTimeouts({ script: 300_000 });
+      const times = (await driver.executeAsyncScript(
+        "const done = arguments[arguments.length - 1]; window.benchArgon2(arguments[0]).then(done);",
+        ROUNDS,
+      )) as number[];
+      const webkit = Math.min(...times);
+      const command = commandBest();
+      console.log(
+        `argon2id default params in WebKitGTK (MiniBrowser, hash-wasm): best ${webkit.toFixed(0)} ms of ` +
+          `[${times.map((t) => t.toFixed(0)).join(", ")}]; argon2 command (4 lanes) ${command.toFixed(0)} ms; ` +
+          `ratio ${(webkit / command).toFixed(2)}x the command's time`,
+      );
+    } finally {
+      await driver.quit();
+    }
+  } finally {
+    if (server.pid) process.kill(-server.pid, "SIGTERM");
+  }
+});

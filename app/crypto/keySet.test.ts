@@ -2,6 +2,7 @@ import { describe, expect, it } from "vitest";
 import { appendKeyGeneration, isKeySet, keySetGeneration, keySetGenerations } from "./keySet";
 import { unwrapUnderDataKey, wrapUnderDataKey } from "./dataKey";
 import { encryptEnvelope, envelopeEpoch } from "./envelope";
+import { aeadSeal } from "./aead";
 
 const k = (fill: number) => new Uint8Array(32).fill(fill);
 const bytes = (...parts: (number | Uint8Array)[]) =>
@@ -79,6 +80,11 @@ describe("wrapUnderDataKey / unwrapUnderDataKey", () => {
     expect(await unwrapUnderDataKey(two, old, "ctx")).toEqual(text);
     expect(await unwrapUnderDataKey(two, current, "ctx")).toEqual(text);
     await expect(unwrapUnderDataKey(two, current, "other")).rejects.toThrow("invalid tag");
+    // A version-1 envelope has epoch 0: generation 0 of any set that holds it opens it.
+    const nonce = new Uint8Array(24).fill(3);
+    const v1 = new Uint8Array([0x01, ...nonce, ...aeadSeal(k(1), nonce, text, "ctx")]);
+    expect(await unwrapUnderDataKey(two, v1, "ctx")).toEqual(text);
+    expect(await unwrapUnderDataKey(one, v1, "ctx")).toEqual(text);
   });
 
   it("follows a flipped epoch byte to another generation, which fails unless it holds the same key", async () => {

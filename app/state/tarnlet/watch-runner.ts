@@ -1,3 +1,4 @@
+import { shallowEqual } from "./cache";
 import type {
   CollectionOptions,
   EffectDef,
@@ -193,6 +194,9 @@ export class EffectRunner {
     c.pending = new Map();
     const reducer = c.kind === "reduce" ? c.reducer! : undefined;
     let changed = false;
+    // A row that moved within the query's order changes an each result's order even when no
+    // child's value changed: rebuild it then too, so that it always equals a full evaluation.
+    let moved = false;
     for (const [key, row] of pending) {
       if (row !== GONE) continue;
       const child = c.children.get(key);
@@ -214,6 +218,8 @@ export class EffectRunner {
         continue;
       }
       const old = child.row;
+      if (c.kind === "each" && old && c.query.cols.some((col) => !Object.is(old[col], row[col])))
+        moved = true;
       if (c.rerunOn && old && c.rerunOn.every((f) => Object.is(old[f], row[f]))) continue;
       const oldValue = child.value;
       child.row = row;
@@ -232,8 +238,10 @@ export class EffectRunner {
         changed = true;
       }
     }
-    if (!changed) return false;
-    return this.takeResult(c);
+    if (!changed && !moved) return false;
+    const previous = c.result;
+    const differs = this.takeResult(c);
+    return changed ? differs : !shallowEqual(previous, c.result);
   }
 
   /** Sets the collection's result from its children; gives whether it changed. */

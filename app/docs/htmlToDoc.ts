@@ -3,6 +3,7 @@ import { codeBlockText } from "./htmlCodeText";
 import { flattenInline, isInlineOnly, isInlineTag } from "./htmlInline";
 import { parseHtmlFragment, type HtmlElement, type HtmlNode } from "./htmlNode";
 import { markAttributes, type RunMarks } from "./marks";
+import { createAppender } from "./xmlAppend";
 
 type Parent = Y.XmlFragment | Y.XmlElement;
 
@@ -12,10 +13,8 @@ function isBlank(text: string): boolean {
   return text.trim() === "";
 }
 
-function append<T extends Y.XmlElement | Y.XmlText>(parent: Parent, child: T): T {
-  parent.insert(parent.length, [child]);
-  return child;
-}
+// One conversion at a time runs on the single script thread; its appender is set per call.
+let append = createAppender();
 
 function appendText(parent: Parent, runs: readonly { text: string; marks: RunMarks }[]): void {
   const text = append(parent, new Y.XmlText());
@@ -113,6 +112,7 @@ export function htmlToDoc(html: string | null | undefined): Y.Doc {
   const content = doc.getXmlFragment("content");
   if (html == null || isBlank(html)) return doc;
   try {
+    append = createAppender();
     doc.transact(() => convertBlocks(content, parseHtmlFragment(html)));
   } catch (err) {
     doc.destroy();

@@ -7,10 +7,14 @@ import {
   type DocumentJson,
 } from "./documentJson";
 import { markAttributes, markNames, type MarkName, type RunMarks } from "./marks";
+import { createAppender } from "./xmlAppend";
 import { createUpdate, type DocUpdate } from "./ydoc";
 
 type Parent = Y.XmlFragment | Y.XmlElement;
 type JsonObject = Record<string, unknown>;
+
+// One conversion at a time runs on the single script thread; its appender is set per call.
+let append = createAppender();
 
 function isObject(value: unknown): value is JsonObject {
   return typeof value === "object" && value !== null && !Array.isArray(value);
@@ -54,8 +58,7 @@ function buildMention(parent: Parent, node: JsonObject): void {
   if (indicator !== "#")
     throw new Error(`mention indicator must be "#": got ${indicator == null ? "" : String(indicator)}`);
   if (typeof tag !== "string" || tag === "") throw new Error("mention missing tag attribute");
-  const el = new Y.XmlElement("mention");
-  parent.insert(parent.length, [el]);
+  const el = append(parent, new Y.XmlElement("mention"));
   el.setAttribute("text", text);
   el.setAttribute("indicator", indicator);
   el.setAttribute("tag", tag);
@@ -80,9 +83,7 @@ function buildTextBlock(block: Y.XmlElement, node: JsonObject): void {
   let run: { insert: string; attributes: Record<string, unknown> }[] = [];
   const closeRun = (): void => {
     if (run.length === 0) return;
-    const text = new Y.XmlText();
-    block.insert(block.length, [text]);
-    text.applyDelta(run);
+    append(block, new Y.XmlText()).applyDelta(run);
     run = [];
   };
   for (const part of parts) {
@@ -102,8 +103,7 @@ function buildElement(parent: Parent, node: JsonObject & { type: string }): void
     buildMention(parent, node);
     return;
   }
-  const el = new Y.XmlElement(type);
-  parent.insert(parent.length, [el]);
+  const el = append(parent, new Y.XmlElement(type));
   if (isObject(node.attrs)) {
     for (const [key, value] of Object.entries(node.attrs)) el.setAttribute(key, value as never);
   }
@@ -127,6 +127,7 @@ function buildElement(parent: Parent, node: JsonObject & { type: string }): void
  */
 export function jsonToDoc(json: DocumentJson): DocUpdate {
   const input: unknown = json;
+  append = createAppender();
   return createUpdate((doc) => {
     const content = isObject(input) ? input.content : undefined;
     if (!Array.isArray(content)) throw new Error("Document JSON must be an array of block nodes");

@@ -47,7 +47,7 @@ async function bundlePage(): Promise<string> {
   return join(dir, "index.html");
 }
 
-function commandBest(): number {
+function commandBest(): { ms: number; hash: string } {
   const { memory, iterations, parallelism } = defaultArgon2Params;
   const args = [
     "saltsaltsalt1234",
@@ -60,12 +60,14 @@ function commandBest(): number {
     String(parallelism),
   ];
   let best = Infinity;
+  let hash = "";
   for (let i = 0; i < ROUNDS; i++) {
     const start = performance.now();
-    spawnSync("argon2", [...args, "-r"], { input: "benchmark password" });
+    const run = spawnSync("argon2", [...args, "-r"], { input: "benchmark password", encoding: "utf8" });
     best = Math.min(best, performance.now() - start);
+    hash = run.stdout.trim();
   }
-  return best;
+  return { ms: best, hash };
 }
 
 it("Argon2id, 64 MiB, t=3, p=4: WebKitGTK vs the argon2 command", async () => {
@@ -94,16 +96,17 @@ it("Argon2id, 64 MiB, t=3, p=4: WebKitGTK vs the argon2 command", async () => {
     try {
       await driver.get(`file://${page}`);
       await driver.manage().setTimeouts({ script: 300_000 });
-      const times = (await driver.executeAsyncScript(
+      const { times, hash } = (await driver.executeAsyncScript(
         "const done = arguments[arguments.length - 1]; window.benchArgon2(arguments[0]).then(done);",
         ROUNDS,
-      )) as number[];
+      )) as { times: number[]; hash: string };
       const webkit = Math.min(...times);
       const command = commandBest();
       console.log(
         `argon2id default params in WebKitGTK (MiniBrowser, hash-wasm): best ${webkit.toFixed(0)} ms of ` +
-          `[${times.map((t) => t.toFixed(0)).join(", ")}]; argon2 command (4 lanes) ${command.toFixed(0)} ms; ` +
-          `ratio ${(webkit / command).toFixed(2)}x the command's time`,
+          `[${times.map((t) => t.toFixed(0)).join(", ")}]; argon2 command (4 lanes) ${command.ms.toFixed(0)} ms; ` +
+          `ratio ${(webkit / command.ms).toFixed(2)}x the command's time; ` +
+          `same hash as the command: ${hash === command.hash ? "yes" : `NO (${hash} vs ${command.hash})`}`,
       );
     } finally {
       await driver.quit();

@@ -2,13 +2,14 @@
 import { defaultArgon2Params } from "../../app/crypto/argon2";
 import { argon2id } from "../../app/crypto/argon2id";
 
-(window as unknown as { benchArgon2: (rounds: number) => Promise<number[]> }).benchArgon2 = async (
-  rounds,
-) => {
+type Result = { times: number[]; hash: string };
+
+async function benchArgon2(rounds: number): Promise<Result> {
   const times: number[] = [];
+  let hash = "";
   for (let i = 0; i < rounds; i++) {
     const start = performance.now();
-    await argon2id({
+    const out = await argon2id({
       password: "benchmark password",
       salt: new TextEncoder().encode("saltsaltsalt1234"),
       memorySize: defaultArgon2Params.memory,
@@ -17,6 +18,9 @@ import { argon2id } from "../../app/crypto/argon2id";
       hashLength: 32,
     });
     times.push(performance.now() - start);
+    hash = Array.from(out, (b) => b.toString(16).padStart(2, "0")).join("");
   }
-  return times;
-};
+  return { times, hash };
+}
+
+(window as unknown as { benchArgon2: typeof benchArgon2 }).benchArgon2 = benchArgon2;

@@ -234,4 +234,22 @@ describe("round trips", () => {
     expect(loadDump(again)).toEqual(loadDump(update));
     expect(docToJson(again)).toStrictEqual(docToJson(update));
   });
+
+  it("turns what the editor stores into the plain form", () => {
+    const editorLink = {
+      href: "https://e.com",
+      target: "_blank",
+      rel: "noopener noreferrer nofollow",
+      class: null,
+    };
+    const update = makeUpdate([
+      el("heading", { level: 3 }, txt(["h", { bold: {} }])),
+      el("orderedList", { start: 2 }, el("listItem", {}, el("codeBlock", { language: "js" }, txt("c")))),
+      p(txt(["l", { link: editorLink, italic: {}, textStyle: { color: "red" } }])),
+    ]);
+    expect(loadDump(jsonToDoc(docToJson(update))).content).toBe(
+      'heading{"level":"3"}[T("h":bold)] orderedList[listItem[codeBlock[T("c")]]] ' +
+        'paragraph[T("l":italic,link={"href":"https://e.com"})]',
+    );
+  });
 });

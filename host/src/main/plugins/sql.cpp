@@ -1,0 +1,176 @@
+#include "main/plugins/sql.h"
+
+#include <limits>
+#include <mutex>
+#include <utility>
+
+#include "sql_tx/args.h"
+#include "sql_tx/binding.h"
+#include "sql_tx/row.h"
+
+namespace pemra {
+namespace {
+
+constexpr std::string_view kScheme = "sqlite:";
+
+// The file part of a database name. Only a plain file name is accepted: the page chooses the
+// name, and it must not reach outside the app's own directory.
+sqlite::Result<std::string> file_name_of(const std::string& db) {
+  using R = sqlite::Result<std::string>;
+  if (db.rfind(kScheme, 0) != 0) {
+    return R::fail("database name must start with \"sqlite:\": " + db);
+  }
+  std::string file = db.substr(kScheme.size());
+  if (file.empty() || file == "." || file == ".." || file.find('/') != std::string::npos ||
+      file.find('\0') != std::string::npos) {
+    return R::fail("database file must be a plain file name: " + db);
+  }
+  return R::ok(std::move(file));
+}
+
+}  // namespace
+
+std::string database_not_loaded(std::string_view db) {
+  return "database not loaded: " + std::string(db);
+}
+
+LoadedDatabases::LoadedDatabases(sqlite::PoolOptions pool_options,
+                                 sqlite::ConnectionOptions connection_options,
+                                 DirProvider directory)
+    : pool_options_(pool_options),
+      connection_options_(connection_options),
+      directory_(std::move(directory)) {}
+
+sqlite::Result<std::string> LoadedDatabases::load(const std::string& db) {
+  using R = sqlite::Result<std::string>;
+  sqlite::Result<std::string> file = file_name_of(db);
+  if (!file.ok()) return R::fail(file.error());
+  paths::DirResult dir = directory_();
+  if (!dir.ok()) return R::fail(dir.error);
+  const std::filesystem::path path = dir.path / file.value();
+  const sqlite::ConnectionOptions options = connection_options_;
+  auto pool = sqlite::Pool::create([path, options] { return sqlite::Connection::open(path, options); },
+                                   pool_options_);
+  // Open one connection now, so that a file that cannot be opened fails the load itself.
+  sqlite::Result<sqlite::PooledConnection> first = pool->acquire();
+  if (!first.ok()) return R::fail(first.error());
+  first.value().release();
+
+  std::shared_ptr<sqlite::Pool> replaced;
+  {
+    std::unique_lock guard(mutex_);
+    auto& slot = pools_[db];
+    replaced = std::move(slot);
+    slot = std::move(pool);
+  }
+  // An earlier pool's connections close once nobody holds them (a transaction may still).
+  replaced.reset();
+  return R::ok(db);
+}
+
+std::shared_ptr<sqlite::Pool> LoadedDatabases::find(const std::string& db) const {
+  std::shared_lock guard(mutex_);
+  auto it = pools_.find(db);
+  return it == pools_.end() ? nullptr : it->second;
+}
+
+sqlite::Status LoadedDatabases::close(const std::optional<std::string>& db) {
+  std::vector<std::shared_ptr<sqlite::Pool>> pools;
+  {
+    std::shared_lock guard(mutex_);
+    if (db) {
+      auto it = pools_.find(*db);
+      if (it == pools_.end()) return sqlite::Status::fail(database_not_loaded(*db));
+      pools.push_back(it->second);
+    } else {
+      for (const auto& [name, pool] : pools_) pools.push_back(pool);
+    }
+  }
+  // Waits for connections in use without holding the map's lock: the transactions holding
+  // them must still be able to finish.
+  for (const auto& pool : pools) pool->close();
+  return sqlite::ok_status();
+}
+
+sqlite::Result<std::vector<sqlite::SqlValue>> bind_plugin_params(const Json& values) {
+  using R = sqlite::Result<std::vector<sqlite::SqlValue>>;
+  std::vector<sqlite::SqlValue> out;
+  out.reserve(values.size());
+  for (const Json& v : values) {
+    if (v.is_number_integer() && !v.is_number_unsigned()) {
+      out.emplace_back(v.get<std::int64_t>());
+    } else if (v.is_number_unsigned() &&
+               v.get<std::uint64_t>() <=
+                   static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max())) {
+      out.emplace_back(static_cast<std::int64_t>(v.get<std::uint64_t>()));
+    } else {
+      auto one = bind_json_params(Json::array({v}));
+      if (!one.ok()) return R::fail(one.error());
+      out.push_back(std::move(one.value().front()));
+    }
+  }
+  return R::ok(std::move(out));
+}
+
+SqlPlugin::SqlPlugin(std::shared_ptr<LoadedDatabases> databases)
+    : databases_(std::move(databases)) {}
+
+bool SqlPlugin::has_command(std::string_view command) const {
+  return command == "load" || command == "execute" || command == "select" || command == "close";
+}
+
+Reply SqlPlugin::call(std::string_view command, const Invoke& inv) {
+  const std::string cmd = "plugin:sql|" + std::string(command);
+  if (command == "close") {
+    std::optional<std::string> db;
+    if (inv.args.is_object() && inv.args.contains("db") && !inv.args["db"].is_null()) {
+      auto name = args::string_arg(inv.args, cmd, "db");
+      if (!name.ok()) return Reply::error(name.error());
+      db = name.take();
+    }
+    sqlite::Status closed = databases_->close(db);
+    return closed.ok() ? Reply::json(nullptr) : Reply::error(closed.error());
+  }
+
+  auto db = args::string_arg(inv.args, cmd, "db");
+  if (!db.ok()) return Reply::error(db.error());
+  if (command == "load") {
+    auto loaded = databases_->load(db.value());
+    return loaded.ok() ? Reply::json(loaded.value()) : Reply::error(loaded.error());
+  }
+  if (command != "execute" && command != "select") {
+    return Reply::error("unknown command: " + cmd);
+  }
+
+  auto query = args::string_arg(inv.args, cmd, "query");
+  if (!query.ok()) return Reply::error(query.error());
+  Json values = Json::array();
+  if (inv.args.contains("values") && !inv.args["values"].is_null()) {
+    auto given = args::array_arg(inv.args, cmd, "values");
+    if (!given.ok()) return Reply::error(given.error());
+    values = given.take();
+  }
+  auto params = bind_plugin_params(values);
+  if (!params.ok()) return Reply::error(params.error());
+
+  std::shared_ptr<sqlite::Pool> pool = databases_->find(db.value());
+  if (!pool) return Reply::error(database_not_loaded(db.value()));
+  auto acquired = pool->acquire();
+  if (!acquired.ok()) return Reply::error(acquired.error());
+  sqlite::PooledConnection conn = acquired.take();
+
+  if (command == "execute") {
+    auto run = conn->run(query.value(), params.value());
+    if (!run.ok()) return Reply::error(run.error());
+    return Reply::json(Json::array({run.value().rows_affected, run.value().last_insert_id}));
+  }
+  Json::array_t rows;
+  auto run = conn->run(query.value(), params.value(), [&](sqlite3_stmt* stmt) {
+    rows.push_back(read_row(stmt));
+    return std::string();
+  });
+  if (!run.ok()) return Reply::error(run.error());
+  return Reply::json(Json(std::move(rows)));
+}
+
+}  // namespace pemra

@@ -1,0 +1,63 @@
+#include "sql_tx/commands.h"
+
+#include <array>
+#include <string>
+
+#include "sql_tx/args.h"
+#include "sql_tx/statements.h"
+
+namespace pemra {
+namespace {
+
+constexpr std::array<std::string_view, 5> kCommands = {
+    "sql_transaction_begin", "sql_transaction_execute", "sql_transaction_select",
+    "sql_transaction_commit", "sql_transaction_rollback"};
+
+Reply statement(TxState& state, const Invoke& inv, bool select) {
+  auto id = args::u64_arg(inv.args, inv.cmd, "txId");
+  if (!id.ok()) return Reply::error(id.error());
+  auto query = args::string_arg(inv.args, inv.cmd, "query");
+  if (!query.ok()) return Reply::error(query.error());
+  auto values = args::array_arg(inv.args, inv.cmd, "values");
+  if (!values.ok()) return Reply::error(values.error());
+  TxStatementArgs a{id.value(), query.take(), values.take()};
+  return select ? sql_transaction_select(state, std::move(a))
+                : sql_transaction_execute(state, std::move(a));
+}
+
+}  // namespace
+
+bool is_transaction_command(std::string_view cmd) {
+  for (std::string_view name : kCommands) {
+    if (cmd == name) return true;
+  }
+  return false;
+}
+
+Reply run_transaction_command(TxState& state, const LoadedDatabases& databases,
+                              const Invoke& inv) {
+  const std::string_view cmd = inv.cmd;
+  if (cmd == "sql_transaction_begin") {
+    auto db = args::string_arg(inv.args, cmd, "db");
+    if (!db.ok()) return Reply::error(db.error());
+    auto id = args::u64_arg(inv.args, cmd, "txId");
+    if (!id.ok()) return Reply::error(id.error());
+    return state.begin(databases, TxBeginArgs{db.take(), id.value()}, inv.webview_label);
+  }
+  if (cmd == "sql_transaction_commit" || cmd == "sql_transaction_rollback") {
+    auto id = args::u64_arg(inv.args, cmd, "txId");
+    if (!id.ok()) return Reply::error(id.error());
+    return cmd == "sql_transaction_commit" ? state.commit(TxEndArgs{id.value()})
+                                           : state.rollback(TxEndArgs{id.value()});
+  }
+  if (cmd == "sql_transaction_execute") return statement(state, inv, false);
+  if (cmd == "sql_transaction_select") return statement(state, inv, true);
+  return Reply::error("unknown command: " + inv.cmd);
+}
+
+void close_databases_at_exit(TxState& state, LoadedDatabases& databases) {
+  state.rollback_all();
+  databases.close_all();
+}
+
+}  // namespace pemra

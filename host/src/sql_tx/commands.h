@@ -1,0 +1,24 @@
+// The five transaction commands as the router delivers them: the exact names, their arguments
+// taken out of the invocation, and the command run on the caller's thread (never the GTK one).
+#pragma once
+
+#include <string_view>
+
+#include "main/command.h"
+#include "main/plugins/sql.h"
+#include "sql_tx/tx_state.h"
+
+namespace pemra {
+
+// Byte-for-byte, case-sensitive match with one of the five names.
+bool is_transaction_command(std::string_view cmd);
+
+// Reads the arguments (a missing or mistyped one is refused before anything runs) and runs the
+// command. `inv.webview_label` records which page opened a transaction.
+Reply run_transaction_command(TxState& state, const LoadedDatabases& databases,
+                              const Invoke& inv);
+
+// At exit: ends every open transaction, then closes every database. Nothing waits on a page.
+void close_databases_at_exit(TxState& state, LoadedDatabases& databases);
+
+}  // namespace pemra

@@ -1,0 +1,189 @@
+#include "sqlite/connection.h"
+
+#include <sqlite3.h>
+
+#include <charconv>
+#include <cstring>
+
+#include "sqlite/utf8.h"
+
+namespace pemra::sqlite {
+namespace {
+
+bool only_separators(const char* p, const char* end) {
+  for (; p < end; ++p) {
+    if (*p != ';' && *p != ' ' && *p != '\n' && *p != '\r' && *p != '\t') return false;
+  }
+  return true;
+}
+
+// The 1-based position in the values that placeholder `index` takes, or 0 for a named
+// placeholder, which the app never uses and which would silently take no value.
+std::size_t placeholder_position(sqlite3_stmt* stmt, int index) {
+  const char* name = sqlite3_bind_parameter_name(stmt, index);
+  if (name == nullptr || name[0] == '?') return static_cast<std::size_t>(index);
+  if (name[0] == '$' && name[1] != '\0') {
+    std::size_t n = 0;
+    const char* end = name + std::strlen(name);
+    auto [ptr, ec] = std::from_chars(name + 1, end, n);
+    if (ec == std::errc() && ptr == end && n > 0) return n;
+  }
+  return 0;
+}
+
+}  // namespace
+
+std::string error_text(sqlite3* db, int code) {
+  const char* message = db != nullptr ? sqlite3_errmsg(db) : sqlite3_errstr(code);
+  const int extended = db != nullptr ? sqlite3_extended_errcode(db) : code;
+  return to_valid_utf8(std::string("sqlite error ") + std::to_string(extended) + ": " +
+                       (message != nullptr ? message : sqlite3_errstr(code)));
+}
+
+Result<std::unique_ptr<Connection>> Connection::open(const std::filesystem::path& path,
+                                                     ConnectionOptions options) {
+  using R = Result<std::unique_ptr<Connection>>;
+  sqlite3* db = nullptr;
+  // No URI interpretation: the name is always a plain file path.
+  const int flags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX;
+  int rc = sqlite3_open_v2(path.c_str(), &db, flags, nullptr);
+  if (rc != SQLITE_OK) {
+    std::string text = error_text(db, rc) + " (" + path.string() + ")";
+    sqlite3_close_v2(db);
+    return R::fail(to_valid_utf8(text));
+  }
+  sqlite3_extended_result_codes(db, 1);
+  sqlite3_busy_timeout(db, options.busy_timeout_ms);
+  std::unique_ptr<Connection> conn(new Connection(db, options));
+  // Reading the schema makes an unreadable or foreign file fail here, not at the first query.
+  for (const char* setup : {"PRAGMA foreign_keys = ON", "SELECT count(*) FROM sqlite_schema"}) {
+    Status st = conn->exec(setup);
+    if (!st.ok()) return R::fail(to_valid_utf8(st.error() + " (" + path.string() + ")"));
+  }
+  return R::ok(std::move(conn));
+}
+
+Connection::Connection(sqlite3* db, ConnectionOptions options) : db_(db), options_(options) {}
+
+Connection::~Connection() {
+  for (auto& [sql, stmt] : cache_order_) sqlite3_finalize(stmt);
+  sqlite3_close_v2(db_);
+}
+
+std::string Connection::last_error() const { return error_text(db_, sqlite3_errcode(db_)); }
+
+bool Connection::in_transaction() const { return sqlite3_get_autocommit(db_) == 0; }
+
+Status Connection::exec(const char* sql) {
+  Result<RunSummary> r = run(sql, {});
+  return r.ok() ? ok_status() : Status::fail(r.error());
+}
+
+std::string Connection::bind(sqlite3_stmt* stmt, const std::vector<SqlValue>& params) {
+  const int count = sqlite3_bind_parameter_count(stmt);
+  for (int i = 1; i <= count; ++i) {
+    const std::size_t pos = placeholder_position(stmt, i);
+    if (pos == 0) {
+      return to_valid_utf8(std::string("named parameter ") + sqlite3_bind_parameter_name(stmt, i) +
+                           " is not supported: use ? or ?N");
+    }
+    // Values run out: this placeholder and every later one stay NULL.
+    if (pos > params.size()) break;
+    const SqlValue& v = params[pos - 1];
+    int rc = SQLITE_OK;
+    // The values outlive the run, and bindings are cleared after it, so nothing is copied.
+    if (std::holds_alternative<std::monostate>(v)) {
+      rc = sqlite3_bind_null(stmt, i);
+    } else if (auto* n = std::get_if<std::int64_t>(&v)) {
+      rc = sqlite3_bind_int64(stmt, i, *n);
+    } else if (auto* d = std::get_if<double>(&v)) {
+      rc = sqlite3_bind_double(stmt, i, *d);
+    } else if (auto* s = std::get_if<std::string>(&v)) {
+      rc = sqlite3_bind_text64(stmt, i, s->data(), s->size(), SQLITE_STATIC, SQLITE_UTF8);
+    } else if (auto* b = std::get_if<Blob>(&v)) {
+      // An empty blob through bind_blob would be NULL; it must stay a zero-length BLOB.
+      rc = b->empty() ? sqlite3_bind_zeroblob(stmt, i, 0)
+                      : sqlite3_bind_blob64(stmt, i, b->data(), b->size(), SQLITE_STATIC);
+    }
+    if (rc != SQLITE_OK) return error_text(db_, rc);
+  }
+  return {};
+}
+
+std::string Connection::step_all(sqlite3_stmt* stmt, const RowSink& on_row, RunSummary& summary) {
+  const sqlite3_int64 before = sqlite3_total_changes64(db_);
+  for (;;) {
+    const int rc = sqlite3_step(stmt);
+    if (rc == SQLITE_ROW) {
+      if (on_row) {
+        std::string err = on_row(stmt);
+        if (!err.empty()) return err;
+      }
+      continue;
+    }
+    if (rc == SQLITE_DONE) break;
+    return error_text(db_, rc);
+  }
+  // sqlite3_changes keeps the count of the last INSERT, UPDATE or DELETE, so a DDL statement
+  // would repeat it; only a statement that moved the total changed rows itself.
+  if (sqlite3_total_changes64(db_) != before) {
+    summary.rows_affected += static_cast<std::uint64_t>(sqlite3_changes64(db_));
+  }
+  return {};
+}
+
+sqlite3_stmt* Connection::cached(std::string_view sql) {
+  auto it = cache_.find(std::string(sql));
+  if (it == cache_.end()) return nullptr;
+  cache_order_.splice(cache_order_.begin(), cache_order_, it->second);
+  return it->second->second;
+}
+
+void Connection::remember(std::string_view sql, sqlite3_stmt* stmt) {
+  cache_order_.emplace_front(std::string(sql), stmt);
+  cache_.emplace(cache_order_.front().first, cache_order_.begin());
+  while (cache_order_.size() > options_.statement_cache_capacity) {
+    sqlite3_finalize(cache_order_.back().second);
+    cache_.erase(cache_order_.back().first);
+    cache_order_.pop_back();
+  }
+}
+
+Result<RunSummary> Connection::run(std::string_view sql, const std::vector<SqlValue>& params,
+                                   const RowSink& on_row) {
+  using R = Result<RunSummary>;
+  RunSummary summary;
+  const char* p = sql.data();
+  const char* const end = sql.data() + sql.size();
+  bool first = true;
+  while (p < end) {
+    sqlite3_stmt* stmt = first ? cached(sql) : nullptr;
+    const char* tail = end;
+    bool keep = stmt != nullptr;
+    if (stmt == nullptr) {
+      const int rc = sqlite3_prepare_v3(db_, p, static_cast<int>(end - p),
+                                        first ? SQLITE_PREPARE_PERSISTENT : 0, &stmt, &tail);
+      if (rc != SQLITE_OK) return R::fail(error_text(db_, rc));
+      if (stmt == nullptr) {  // only white space or a comment left
+        if (tail == p) break;
+        p = tail;
+        continue;
+      }
+      // A text of exactly one statement is kept for reuse; texts of several run once.
+      keep = first && options_.statement_cache_capacity > 0 && only_separators(tail, end);
+      if (keep) remember(sql, stmt);
+    }
+    first = false;
+    std::string err = bind(stmt, params);
+    if (err.empty()) err = step_all(stmt, on_row, summary);
+    sqlite3_reset(stmt);
+    sqlite3_clear_bindings(stmt);
+    if (!keep) sqlite3_finalize(stmt);
+    if (!err.empty()) return R::fail(err);
+    p = tail;
+  }
+  summary.last_insert_id = sqlite3_last_insert_rowid(db_);
+  return R::ok(summary);
+}
+
+}  // namespace pemra::sqlite

@@ -1,0 +1,85 @@
+// One SQLite connection with the settings every database of the app uses (foreign keys on, a busy
+// time-out, a cache of prepared statements) and a runner for texts of one or more statements.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <list>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <variant>
+#include <vector>
+
+#include "sqlite/result.h"
+
+struct sqlite3;
+struct sqlite3_stmt;
+
+namespace pemra::sqlite {
+
+using Blob = std::vector<std::uint8_t>;
+
+// A parameter as it is bound: NULL, INTEGER, REAL, TEXT or BLOB.
+using SqlValue = std::variant<std::monostate, std::int64_t, double, std::string, Blob>;
+
+struct ConnectionOptions {
+  int busy_timeout_ms = 5000;
+  std::size_t statement_cache_capacity = 100;
+};
+
+struct RunSummary {
+  std::uint64_t rows_affected = 0;  // summed over the statements of the text that changed rows
+  std::int64_t last_insert_id = 0;
+};
+
+// Called once per result row, with the statement positioned on that row. Returning a non-empty
+// text stops the run with that text as its error.
+using RowSink = std::function<std::string(sqlite3_stmt*)>;
+
+class Connection {
+ public:
+  // Opens (creating when missing) the database file at `path`.
+  static Result<std::unique_ptr<Connection>> open(const std::filesystem::path& path,
+                                                  ConnectionOptions options = {});
+  ~Connection();
+  Connection(const Connection&) = delete;
+  Connection& operator=(const Connection&) = delete;
+
+  // Runs every statement of `sql` in order, each with `params` bound by position. A statement
+  // that yields rows passes each row to `on_row` when one is given; otherwise its rows are
+  // stepped over. Stops at the first error and answers its text.
+  Result<RunSummary> run(std::string_view sql, const std::vector<SqlValue>& params,
+                         const RowSink& on_row = nullptr);
+
+  // Runs a parameterless statement such as "BEGIN".
+  Status exec(const char* sql);
+
+  // Whether a transaction is open on this connection.
+  bool in_transaction() const;
+
+  std::size_t cached_statements() const { return cache_order_.size(); }
+  sqlite3* handle() const { return db_; }
+
+ private:
+  explicit Connection(sqlite3* db, ConnectionOptions options);
+  std::string last_error() const;
+  std::string bind(sqlite3_stmt* stmt, const std::vector<SqlValue>& params);
+  std::string step_all(sqlite3_stmt* stmt, const RowSink& on_row, RunSummary& summary);
+  sqlite3_stmt* cached(std::string_view sql);
+  void remember(std::string_view sql, sqlite3_stmt* stmt);
+
+  sqlite3* db_;
+  ConnectionOptions options_;
+  // Least recently used statement at the back.
+  std::list<std::pair<std::string, sqlite3_stmt*>> cache_order_;
+  std::unordered_map<std::string, decltype(cache_order_)::iterator> cache_;
+};
+
+// SQLite's message for `code` on `db`, with the extended result code, as callers see it.
+std::string error_text(sqlite3* db, int code);
+
+}  // namespace pemra::sqlite

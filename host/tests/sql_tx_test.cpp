@@ -182,14 +182,6 @@ TEST_F(SqlTx, BadArgumentsAreRefusedBeforeAnythingRuns) {
   EXPECT_EQ(count(), R"([{"n":1}])");
 }
 
-TEST_F(SqlTx, CommandNamesAreExact) {
-  EXPECT_TRUE(is_transaction_command("sql_transaction_select"));
-  for (const char* name : {"SQL_TRANSACTION_BEGIN", "sql_transaction_begin ", "sql_transaction",
-                           "plugin:sql|execute", ""}) {
-    EXPECT_FALSE(is_transaction_command(name)) << name;
-  }
-}
-
 TEST_F(SqlTx, NewPageLoadEndsOnlyThatPagesTransactions) {
   EXPECT_EQ(begin(1), "null");
   EXPECT_EQ(tx_exec(1, "INSERT INTO t VALUES ('abandoned')"), "1");  // holds the write lock

@@ -26,5 +26,7 @@ int main() {
     std::fprintf(stderr, "pemra-harness: %s\n", err->c_str());
     return 101;
   }
-  return pemra::harness::serve(router, STDIN_FILENO, frames_fd);
+  const int code = pemra::harness::serve(router, STDIN_FILENO, frames_fd);
+  pemra::close_transaction_service(router);
+  return code;
 }

@@ -5,6 +5,9 @@
 
 #include "main/plugins/app.h"
 #include "main/plugins/echo.h"
+#include "main/plugins/sql.h"
+#include "sql_tx/commands.h"
+#include "sql_tx/tx_state.h"
 
 namespace pemra {
 
@@ -17,7 +20,8 @@ void register_plugins(Router& router, HostSetup& setup) {
   //  5 fs:           router.add_plugin(make_fs_plugin(...));
   //  6 opener:       router.add_plugin(make_opener_plugin());
   //  7 http:         router.add_plugin(make_http_plugin());
-  //  8 sql:          router.add_plugin(make_sql_plugin(router));
+  //  8 sql:
+  router.add_plugin(make_sql_plugin(router));
   //  9 os:           router.add_plugin(make_os_plugin());
   // 10 updater:      router.add_plugin(make_updater_plugin(setup.config.updater));
   // 11 process:      router.add_plugin(make_process_plugin());
@@ -33,10 +37,27 @@ void register_plugins(Router& router, HostSetup& setup) {
 }
 
 void install_transaction_service(Router& router) {
-  // The transaction service registers its empty TxState here (router.manage) and installs its
-  // invoke_handler for the five transaction commands (router.set_invoke_handler). Until then the
-  // router answers them with "transaction service is not available".
-  (void)router;
+  auto state = std::make_shared<TxState>();
+  router.manage(state);
+  // The SQL plugin puts its databases in place first; without it no database is ever loaded.
+  auto databases = router.state<LoadedDatabases>();
+  if (!databases) {
+    databases = std::make_shared<LoadedDatabases>();
+    router.manage(databases);
+  }
+  router.set_invoke_handler([state, databases](const Invoke& inv) {
+    return run_transaction_command(*state, *databases, inv);
+  });
+  // A new page starts its transaction ids at 1 again and never ends what the old page left open;
+  // its transactions would keep the database's write lock for good.
+  router.add_page_load_listener(
+      [state] { state->rollback_all_for_webview(std::string(kMainLabel)); });
+}
+
+void close_transaction_service(Router& router) {
+  auto state = router.state<TxState>();
+  auto databases = router.state<LoadedDatabases>();
+  if (state && databases) close_databases_at_exit(*state, *databases);
 }
 
 }  // namespace pemra

@@ -27,5 +27,7 @@ struct HostSetup {
 // service and its invoke handler.
 void register_plugins(Router& router, HostSetup& setup);
 void install_transaction_service(Router& router);
+// At exit, before the process ends: rolls back every open transaction, then closes the databases.
+void close_transaction_service(Router& router);
 
 }  // namespace pemra

@@ -1,6 +1,5 @@
 #include "sql_tx/commands.h"
 
-#include <array>
 #include <string>
 
 #include "sql_tx/args.h"
@@ -8,10 +7,6 @@
 
 namespace pemra {
 namespace {
-
-constexpr std::array<std::string_view, 5> kCommands = {
-    "sql_transaction_begin", "sql_transaction_execute", "sql_transaction_select",
-    "sql_transaction_commit", "sql_transaction_rollback"};
 
 Reply statement(TxState& state, const Invoke& inv, bool select) {
   auto id = args::u64_arg(inv.args, inv.cmd, "txId");
@@ -26,13 +21,6 @@ Reply statement(TxState& state, const Invoke& inv, bool select) {
 }
 
 }  // namespace
-
-bool is_transaction_command(std::string_view cmd) {
-  for (std::string_view name : kCommands) {
-    if (cmd == name) return true;
-  }
-  return false;
-}
 
 Reply run_transaction_command(TxState& state, const LoadedDatabases& databases,
                               const Invoke& inv) {

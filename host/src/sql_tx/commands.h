@@ -1,5 +1,6 @@
-// The five transaction commands as the router delivers them: the exact names, their arguments
-// taken out of the invocation, and the command run on the caller's thread (never the GTK one).
+// The five transaction commands as the router delivers them (it matches their exact names): their
+// arguments taken out of the invocation, and the command run on the caller's thread (a worker,
+// never the GTK one).
 #pragma once
 
 #include <string_view>
@@ -9,9 +10,6 @@
 #include "sql_tx/tx_state.h"
 
 namespace pemra {
-
-// Byte-for-byte, case-sensitive match with one of the five names.
-bool is_transaction_command(std::string_view cmd);
 
 // Reads the arguments (a missing or mistyped one is refused before anything runs) and runs the
 // command. `inv.webview_label` records which page opened a transaction.

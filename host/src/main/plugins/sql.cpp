@@ -173,4 +173,10 @@ Reply SqlPlugin::call(std::string_view command, const Invoke& inv) {
   return Reply::json(Json(std::move(rows)));
 }
 
+std::unique_ptr<Plugin> make_sql_plugin(Router& router) {
+  auto databases = std::make_shared<LoadedDatabases>();
+  router.manage(databases);
+  return std::make_unique<SqlPlugin>(std::move(databases));
+}
+
 }  // namespace pemra

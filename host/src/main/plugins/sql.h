@@ -13,6 +13,7 @@
 
 #include "main/command.h"
 #include "main/paths.h"
+#include "main/router.h"
 #include "sqlite/connection.h"
 #include "sqlite/pool.h"
 #include "sqlite/result.h"
@@ -68,5 +69,9 @@ class SqlPlugin final : public Plugin {
  private:
   std::shared_ptr<LoadedDatabases> databases_;
 };
+
+// The plugin over a new, empty LoadedDatabases, which it also puts into the router's managed state
+// for the transaction commands.
+std::unique_ptr<Plugin> make_sql_plugin(Router& router);
 
 }  // namespace pemra

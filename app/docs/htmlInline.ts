@@ -45,7 +45,7 @@ export function isInlineOnly(nodes: readonly HtmlNode[]): boolean {
   return true;
 }
 
-/** One piece of inline content: text with the marks in force, or a tag (with empty text). */
+/** One run of inline content: text with the marks in force, or a tag (with empty text). */
 export interface InlineRun {
   text: string;
   marks: RunMarks;

@@ -2,10 +2,10 @@ import { describe, expect, it } from "vitest";
 import * as Y from "yjs";
 import { docToHtml, htmlToDoc } from "./index";
 import { corpus } from "./testCorpus";
-import { dumpDoc, makeDoc, makeUpdate, type Spec } from "./testSupport";
+import { dumpDoc, makeDoc, makeUpdate, type Tree } from "./testSupport";
 
-const isEmptyParagraph = (s: Spec) => "el" in s && s.el === "paragraph" && !s.children?.length;
-const dumpOf = (content: Spec[]) => {
+const isEmptyParagraph = (s: Tree) => "el" in s && s.el === "paragraph" && !s.children?.length;
+const dumpOf = (content: Tree[]) => {
   const doc = makeDoc(content);
   const text = dumpDoc(doc);
   doc.destroy();

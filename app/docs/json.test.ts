@@ -2,7 +2,7 @@ import { describe, expect, it } from "vitest";
 import * as Y from "yjs";
 import { docToJson, jsonToDoc, type DocumentJson } from "./index";
 import { corpus } from "./testCorpus";
-import { dump, el, makeUpdate, p, tag, txt, type Spec } from "./testSupport";
+import { dump, el, makeUpdate, p, tag, txt, type Tree } from "./testSupport";
 
 function loadDump(update: Uint8Array): { content: string; meta: Record<string, unknown> } {
   const doc = new Y.Doc();
@@ -13,7 +13,7 @@ function loadDump(update: Uint8Array): { content: string; meta: Record<string, u
 }
 
 describe("docToJson", () => {
-  it.each<[string, Spec[], Record<string, unknown>, unknown]>([
+  it.each<[string, Tree[], Record<string, unknown>, unknown]>([
     ["an empty document", [], {}, { content: [] }],
     [
       "heading levels as text",
@@ -108,7 +108,7 @@ describe("docToJson", () => {
     );
   });
 
-  it.each<[string, Spec[], Record<string, unknown>, string]>([
+  it.each<[string, Tree[], Record<string, unknown>, string]>([
     [
       "an unknown element deep inside",
       [el("bulletList", {}, el("listItem", {}, el("table")))],

@@ -1,15 +1,15 @@
 import { describe, expect, it } from "vitest";
 import { computeNoteProjectionFromUpdate, docToHtml, docToPlaintext } from "./index";
 import { isSafeHref } from "./safeHref";
-import { el, makeUpdate, p, tag, txt, withFragment, type Spec } from "./testSupport";
+import { el, makeUpdate, p, tag, txt, withFragment, type Tree } from "./testSupport";
 
-const render = (content: Spec[]) =>
+const render = (content: Tree[]) =>
   withFragment(content, (f) => ({ html: docToHtml(f), text: docToPlaintext(f) }));
 
 const link = (href: unknown) => ({ link: { href } });
 
 describe("docToHtml and docToPlaintext", () => {
-  it.each<[string, Spec[], string, string]>([
+  it.each<[string, Tree[], string, string]>([
     ["an empty fragment", [], "", ""],
     ["a trailing empty paragraph", [p("a"), p()], "<p>a</p>", "a\n"],
     ["several trailing empty paragraphs", [p("a"), p(), p()], "<p>a</p>", "a\n\n"],

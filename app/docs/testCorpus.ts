@@ -1,8 +1,8 @@
 // Rich note documents for the round-trip tests.
-import { el, p, tag, txt, type Spec } from "./testSupport";
+import { el, p, tag, txt, type Tree } from "./testSupport";
 
 // Every shape the editor makes, with every mark and meta value kind.
-export const corpus: { name: string; content: Spec[]; meta?: Record<string, unknown> }[] = [
+export const corpus: { name: string; content: Tree[]; meta?: Record<string, unknown> }[] = [
   { name: "empty", content: [] },
   {
     name: "rich",

@@ -2,26 +2,26 @@
 import * as Y from "yjs";
 
 export type Run = string | [string, Record<string, unknown>];
-export type Spec = { el: string; attrs?: Record<string, unknown>; children?: Spec[] } | { runs: Run[] };
+export type Tree = { el: string; attrs?: Record<string, unknown>; children?: Tree[] } | { runs: Run[] };
 
-export const el = (name: string, attrs: Record<string, unknown> = {}, ...children: Spec[]): Spec => ({
+export const el = (name: string, attrs: Record<string, unknown> = {}, ...children: Tree[]): Tree => ({
   el: name,
   attrs,
   children,
 });
-export const p = (...children: (Spec | string)[]): Spec =>
+export const p = (...children: (Tree | string)[]): Tree =>
   el("paragraph", {}, ...children.map((c) => (typeof c === "string" ? txt(c) : c)));
-export const txt = (...runs: Run[]): Spec => ({ runs });
-export const tag = (text: string, tagName = text.toLowerCase(), indicator: unknown = "#"): Spec =>
+export const txt = (...runs: Run[]): Tree => ({ runs });
+export const tag = (text: string, tagName = text.toLowerCase(), indicator: unknown = "#"): Tree =>
   el("mention", { text, indicator, tag: tagName });
 
-function build(parent: Y.XmlFragment | Y.XmlElement, specs: Spec[]): void {
-  for (const spec of specs) {
-    if ("runs" in spec) {
+function build(parent: Y.XmlFragment | Y.XmlElement, trees: Tree[]): void {
+  for (const tree of trees) {
+    if ("runs" in tree) {
       const text = new Y.XmlText();
       parent.insert(parent.length, [text]);
       let at = 0;
-      for (const run of spec.runs) {
+      for (const run of tree.runs) {
         const [s, attrs] = typeof run === "string" ? [run, {}] : run;
         const all: Record<string, unknown> = {
           bold: null,
@@ -35,18 +35,18 @@ function build(parent: Y.XmlFragment | Y.XmlElement, specs: Spec[]): void {
         at += s.length;
       }
     } else {
-      const element = new Y.XmlElement(spec.el);
+      const element = new Y.XmlElement(tree.el);
       parent.insert(parent.length, [element]);
-      for (const [k, v] of Object.entries(spec.attrs ?? {})) {
+      for (const [k, v] of Object.entries(tree.attrs ?? {})) {
         if (v !== undefined) element.setAttribute(k, v as never);
       }
-      build(element, spec.children ?? []);
+      build(element, tree.children ?? []);
     }
   }
 }
 
 /** A loaded document with the given content and meta; the caller destroys it. */
-export function makeDoc(content: Spec[], meta: Record<string, unknown> = {}): Y.Doc {
+export function makeDoc(content: Tree[], meta: Record<string, unknown> = {}): Y.Doc {
   const doc = new Y.Doc();
   doc.transact(() => {
     build(doc.getXmlFragment("content"), content);
@@ -56,7 +56,7 @@ export function makeDoc(content: Spec[], meta: Record<string, unknown> = {}): Y.
   return doc;
 }
 
-export function makeUpdate(content: Spec[], meta: Record<string, unknown> = {}): Uint8Array {
+export function makeUpdate(content: Tree[], meta: Record<string, unknown> = {}): Uint8Array {
   const doc = makeDoc(content, meta);
   const update = Y.encodeStateAsUpdate(doc);
   doc.destroy();
@@ -64,7 +64,7 @@ export function makeUpdate(content: Spec[], meta: Record<string, unknown> = {}):
 }
 
 /** The fragment as the tests compare it. */
-export function withFragment<T>(content: Spec[], fn: (fragment: Y.XmlFragment) => T): T {
+export function withFragment<T>(content: Tree[], fn: (fragment: Y.XmlFragment) => T): T {
   const doc = makeDoc(content);
   try {
     return fn(doc.getXmlFragment("content"));

@@ -41,6 +41,11 @@ export interface Harness {
   readonly appDataDir: string;
   invoke<T = unknown>(cmd: string, args?: unknown, options?: InvokeOptions & SendOptions): Promise<T>;
   send(request: HostRequest, options?: SendOptions): Promise<HostResponse>;
+  /**
+   * Sends `args` (an object, or JSON text sent as it stands) and answers the reply's value as the
+   * JSON text the host wrote (3.0 stays 3.0, integers beyond 2^53 stay exact); errors throw.
+   */
+  invokeRaw(cmd: string, args: unknown, options?: SendOptions): Promise<string>;
   /** Tells the host a new page was loaded (page-owned state such as open transactions goes). */
   reload(): Promise<void>;
   /** What the harness wrote to standard error so far (its log lines). */
@@ -56,7 +61,17 @@ export interface StartOptions {
   keep?: boolean;
 }
 
-type Pending = { resolve: (r: HostResponse) => void; reject: (e: Error) => void };
+/** A reply together with the JSON text of its value, exactly as the host wrote it. */
+type RawResponse = HostResponse & { raw?: string };
+type Pending = { resolve: (r: RawResponse) => void; reject: (e: Error) => void };
+
+// The reply head is written as {"id":..,"kind":"json","value":<value>}: the value's text is
+// everything after the "value" key up to the closing brace.
+function rawValue(headText: string): string | undefined {
+  const key = '"value":';
+  const at = headText.indexOf(key);
+  return at < 0 ? undefined : headText.slice(at + key.length, -1);
+}
 
 function frame(headText: string, body?: Uint8Array): Buffer {
   const head = Buffer.from(headText, "utf8");
@@ -108,7 +123,8 @@ export async function startHarness(options: StartOptions = {}): Promise<Harness>
       const payload = buffered.subarray(4, 4 + size);
       buffered = buffered.subarray(4 + size);
       const headSize = payload.readUInt32LE(0);
-      const head = JSON.parse(payload.subarray(4, 4 + headSize).toString("utf8")) as {
+      const headText = payload.subarray(4, 4 + headSize).toString("utf8");
+      const head = JSON.parse(headText) as {
         id: number;
         kind: "json" | "bytes" | "error";
         value?: unknown;
@@ -120,7 +136,7 @@ export async function startHarness(options: StartOptions = {}): Promise<Harness>
       if (head.kind === "bytes")
         p.resolve({ kind: "bytes", data: new Uint8Array(payload.subarray(4 + headSize)) });
       else if (head.kind === "error") p.resolve({ kind: "error", message: head.message ?? "" });
-      else p.resolve({ kind: "json", value: head.value ?? null });
+      else p.resolve({ kind: "json", value: head.value ?? null, raw: rawValue(headText) });
     }
   });
   const exit = new Promise<number | null>((resolve) => {
@@ -132,7 +148,7 @@ export async function startHarness(options: StartOptions = {}): Promise<Harness>
   child.on("error", (e) => failAll(e));
 
   const request = (headText: string, body?: Uint8Array) =>
-    new Promise<HostResponse>((resolve, reject) => {
+    new Promise<RawResponse>((resolve, reject) => {
       if (exited) return reject(exited);
       const id = nextId++;
       pending.set(id, { resolve, reject });
@@ -160,6 +176,13 @@ export async function startHarness(options: StartOptions = {}): Promise<Harness>
       return (response.kind === "bytes" ? response.data : response.value) as T;
     },
     send,
+    async invokeRaw(cmd: string, args: unknown, opts: SendOptions = {}): Promise<string> {
+      const argsText = typeof args === "string" ? args : JSON.stringify(args);
+      const response = await send({ cmd, json: argsText, headers: {} }, opts);
+      if (response.kind === "error") throw new Error(response.message);
+      if (response.raw === undefined) throw new Error(`${cmd} answered bytes, not JSON`);
+      return response.raw;
+    },
     async reload() {
       const r = await request(`{"control":"reload"}`);
       if (r.kind === "error") throw new Error(r.message);

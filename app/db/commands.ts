@@ -1,0 +1,59 @@
+// The host commands the local database sends, typed. Outside a transaction
+// statements go to the SQL plugin; inside one, to the host's transaction
+// commands, which hold one connection from BEGIN to COMMIT or ROLLBACK and are
+// the only road on which byte arrays are bound as BLOBs.
+import { invoke } from "../host/invoke";
+import type { SqlParam } from "./types";
+
+/** Number of the application configuration directory among the base directories. */
+const appConfigDirectory = 13;
+
+export function sqlLoad(db: string): Promise<string> {
+  return invoke<string>("plugin:sql|load", { db });
+}
+
+/** Returns the pair [rows affected, last inserted row id]. */
+export function sqlExecute(
+  db: string,
+  query: string,
+  values: readonly SqlParam[],
+): Promise<[number, number]> {
+  return invoke<[number, number]>("plugin:sql|execute", { db, query, values });
+}
+
+export function sqlSelect<T>(db: string, query: string, values: readonly SqlParam[]): Promise<T[]> {
+  return invoke<T[]>("plugin:sql|select", { db, query, values });
+}
+
+/** Closes every database the plugin holds. */
+export async function sqlClose(): Promise<void> {
+  await invoke("plugin:sql|close", {});
+}
+
+export async function txBegin(db: string, txId: number): Promise<void> {
+  await invoke("sql_transaction_begin", { db, txId });
+}
+
+export function txExecute(txId: number, query: string, values: readonly SqlParam[]): Promise<number> {
+  return invoke<number>("sql_transaction_execute", { txId, query, values });
+}
+
+export function txSelect<T>(txId: number, query: string, values: readonly SqlParam[]): Promise<T[]> {
+  return invoke<T[]>("sql_transaction_select", { txId, query, values });
+}
+
+export async function txCommit(txId: number): Promise<void> {
+  await invoke("sql_transaction_commit", { txId });
+}
+
+export async function txRollback(txId: number): Promise<void> {
+  await invoke("sql_transaction_rollback", { txId });
+}
+
+export function resolveAppConfigDir(): Promise<string> {
+  return invoke<string>("plugin:path|resolve_directory", { directory: appConfigDirectory });
+}
+
+export async function removeFile(path: string): Promise<void> {
+  await invoke("plugin:fs|remove", { path });
+}

@@ -1,0 +1,88 @@
+import { removeFile, resolveAppConfigDir, sqlClose, sqlExecute, sqlLoad } from "./commands";
+import { logger } from "./logger";
+import { OuterAdapter } from "./outerAdapter";
+import { runMigrations } from "./runMigrations";
+import { describeError } from "./transaction";
+import type { DbAdapter } from "./types";
+
+// One database is open at a time, for the life of the page.
+let openAdapter: OuterAdapter | undefined;
+let pluginHandle: string | undefined;
+let openFileName: string | undefined;
+
+// Opening, closing and deleting run one after another, so that two opens of
+// one file give one load and a close never races an open.
+let lifecycle: Promise<void> = Promise.resolve();
+
+function serialise<T>(step: () => Promise<T>): Promise<T> {
+  const result = lifecycle.then(step);
+  lifecycle = result.then(
+    () => undefined,
+    () => undefined,
+  );
+  return result;
+}
+
+/**
+ * Opens `fileName` in the application configuration directory (creating it
+ * when missing), sets the WAL journal and runs the migrations. Opening the
+ * open file again returns the same adapter; opening another file closes the
+ * open one first.
+ */
+export function openDatabase(fileName = "qira.db"): Promise<DbAdapter> {
+  return serialise(async () => {
+    if (openAdapter && openFileName === fileName) return openAdapter;
+    if (openAdapter) await close();
+    const handle = await sqlLoad(`sqlite:${fileName}`);
+    // Recorded before the next steps, so a failed open can still be closed or deleted.
+    pluginHandle = handle;
+    openFileName = fileName;
+    await sqlExecute(handle, "PRAGMA journal_mode = WAL;", []);
+    await runMigrations(handle);
+    openAdapter = new OuterAdapter(handle, fileName);
+    return openAdapter;
+  });
+}
+
+/**
+ * Closes the open database and forgets it. Work already queued on its adapter
+ * finishes first, so nothing a caller started is lost. Must not be awaited
+ * from inside a transaction of that adapter: the transaction would wait for
+ * the close and the close for the transaction.
+ */
+export function closeDatabase(): Promise<void> {
+  return serialise(close);
+}
+
+/** Closes the open database, then removes its file and its "-wal" and "-shm" files. */
+export function deleteDatabase(): Promise<void> {
+  return serialise(async () => {
+    const fileName = openFileName;
+    await close();
+    if (fileName === undefined) return;
+    const dir = await resolveAppConfigDir();
+    for (const name of [fileName, `${fileName}-wal`, `${fileName}-shm`]) {
+      try {
+        await removeFile(`${dir}/${name}`);
+      } catch (err) {
+        // A missing "-wal" or "-shm" is normal; anything else may leave data behind.
+        if (!isNotFound(err))
+          logger.warn(`db.deleteDatabase: could not remove ${name}: ${describeError(err)}`);
+      }
+    }
+  });
+}
+
+async function close(): Promise<void> {
+  await openAdapter?.drain();
+  if (pluginHandle !== undefined) {
+    await sqlClose();
+    pluginHandle = undefined;
+  }
+  openAdapter = undefined;
+  openFileName = undefined;
+}
+
+function isNotFound(err: unknown): boolean {
+  return /no such file|not found|ENOENT|os error 2\b/i.test(describeError(err));
+}

@@ -1,0 +1,2 @@
+// The adapter logs through the page's logger facade.
+export { logger } from "../api/logger";

@@ -1,0 +1,40 @@
+// Test support: the real host through the headless harness, with every command
+// the page sends recorded in order. Not part of the product.
+import { beforeAll, beforeEach } from "vitest";
+
+import { harnessForFile } from "../../tests/harness";
+import { setTransport } from "../host/invoke";
+
+export interface SentCommand {
+  cmd: string;
+  args: Record<string, unknown>;
+}
+
+export function dbHostForFile() {
+  const host = harnessForFile();
+  const sent: SentCommand[] = [];
+  beforeAll(() => {
+    const inner = host.current.transport;
+    setTransport({
+      send(request) {
+        sent.push({ cmd: request.cmd, args: request.json ? JSON.parse(request.json) : {} });
+        return inner.send(request);
+      },
+    });
+  });
+  beforeEach(() => {
+    sent.length = 0;
+  });
+  let files = 0;
+  return {
+    host,
+    /** Commands sent since the current test began. */
+    sent,
+    /** Names of the commands sent since the current test began. */
+    sentNames: () => sent.map((s) => s.cmd),
+    /** A database file name no other test of the file uses. */
+    freshFile: () => `t${++files}_${Date.now()}.db`,
+    /** The application configuration directory of the harness. */
+    configDir: () => host.current.invoke<string>("plugin:path|resolve_directory", { directory: 13 }),
+  };
+}

@@ -281,15 +281,14 @@ describe("transactions", () => {
   });
 
   it("takes ids from one page-wide counter that goes on across databases", async () => {
-    const first = await withTable();
+    // A new database's 33 migrations each run in a transaction of their own.
+    const first = await openDatabase(freshFile());
     await first.transaction(() => undefined);
-    const second = await withTable();
+    const second = await openDatabase(freshFile());
     await second.transaction(() => undefined);
     const ids = txIdsOf("sql_transaction_begin");
-    // The second database's migrations take their own ids in between.
-    expect(ids.length).toBeGreaterThan(2);
-    expect(ids).toEqual([...ids].sort((a, b) => a - b));
-    expect(new Set(ids).size).toBe(ids.length);
+    expect(ids).toHaveLength(2 * 34);
+    expect(ids).toEqual(ids.map((_, i) => ids[0]! + i));
   });
 });
 

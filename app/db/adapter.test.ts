@@ -85,7 +85,10 @@ describe("opening and closing", () => {
     expect(await again.select("SELECT count(*) AS n FROM t")).toEqual([{ n: 20 }]);
   });
 
-  it("deleting removes the file with its -wal and -shm; nothing is sent when none is open", async () => {
+  it("deleting removes the file with its -wal and -shm; nothing is sent when none is open", async (ctx) => {
+    // The path and file commands come with the host's file-system plugin.
+    const probe = await configDir().catch((e: Error) => e);
+    if (probe instanceof Error && probe.message.startsWith("unknown command")) ctx.skip();
     const file = freshFile();
     const db = await openDatabase(file);
     await db.execute("CREATE TABLE t (k TEXT)");

@@ -18,7 +18,8 @@ export interface Sent {
 
 export function fakeResponse(reply: Reply, url = ""): ApiFetchResponse & { reads: number; clones: number } {
   const status = reply.status ?? 200;
-  const bytes = typeof reply.body === "string" ? new TextEncoder().encode(reply.body) : (reply.body ?? new Uint8Array());
+  const bytes =
+    typeof reply.body === "string" ? new TextEncoder().encode(reply.body) : (reply.body ?? new Uint8Array());
   const response = {
     ok: status >= 200 && status <= 299,
     status,

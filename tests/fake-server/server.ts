@@ -1,0 +1,378 @@
+// A fake of the Pemra server for tests: REST under /v1 with CBOR bodies and the WebSocket /v1/ws on
+// one port, presigned storage on another. What it assumes where the client's protocol is silent
+// is written down in CONTRACT.md beside this file.
+import { createServer, type IncomingMessage, type Server, type ServerResponse } from "node:http";
+import type { AddressInfo } from "node:net";
+import { WebSocketServer, type WebSocket } from "ws";
+import { decodeWire, encodeWire, type WireRecord, type WireValue } from "../../app/api/wire";
+import { Fail, routes, statusCode, type Args, type Ctx, type Route } from "./handlers";
+import { FakeState, type Session } from "./state";
+
+export interface FakeServerOptions {
+  host?: string;
+  apiPort?: number;
+  storagePort?: number;
+}
+
+export interface LoggedRequest {
+  server: "api" | "storage";
+  method: string;
+  url: string;
+  headers: Record<string, string>;
+  bodyLength: number;
+  status?: number;
+  aborted: boolean;
+}
+
+export interface FakeServer {
+  readonly apiOrigin: string;
+  readonly storageOrigin: string;
+  readonly state: FakeState;
+  readonly requests: LoggedRequest[];
+  close(): Promise<void>;
+}
+
+const MAX_LOG = 5000;
+const MAX_BODY = 64 * 1024 * 1024;
+
+interface Matched {
+  route: Route;
+  params: Record<string, string>;
+}
+
+function match(method: string, path: string): Matched | undefined {
+  const parts = path.split("/").slice(1);
+  for (const route of routes) {
+    if (route.verb !== method) continue;
+    const pattern = route.path.split("/").slice(1);
+    if (pattern.length !== parts.length) continue;
+    const params: Record<string, string> = {};
+    let ok = true;
+    for (let i = 0; i < pattern.length && ok; i++) {
+      const p = pattern[i]!;
+      if (p.startsWith(":")) {
+        try {
+          params[p.slice(1)] = decodeURIComponent(parts[i]!);
+        } catch {
+          ok = false;
+        }
+      } else ok = p === parts[i];
+    }
+    if (ok) return { route, params };
+  }
+  return undefined;
+}
+
+function readBody(req: IncomingMessage): Promise<Uint8Array> {
+  return new Promise((resolve, reject) => {
+    const chunks: Buffer[] = [];
+    let size = 0;
+    req.on("data", (c: Buffer) => {
+      size += c.length;
+      if (size > MAX_BODY) {
+        reject(new Fail(400, "body too large"));
+        req.destroy();
+      } else chunks.push(c);
+    });
+    req.on("end", () => resolve(new Uint8Array(Buffer.concat(chunks))));
+    req.on("error", reject);
+  });
+}
+
+function listen(server: Server, port: number, host: string): Promise<number> {
+  return new Promise((resolve, reject) => {
+    server.once("error", reject);
+    server.listen(port, host, () => {
+      server.off("error", reject);
+      resolve((server.address() as AddressInfo).port);
+    });
+  });
+}
+
+export async function startFakeServer(options: FakeServerOptions = {}): Promise<FakeServer> {
+  const host = options.host ?? "127.0.0.1";
+  const state = new FakeState();
+  const requests: LoggedRequest[] = [];
+  const sockets = new Set<{ ws: WebSocket; session: Session }>();
+  let storageOrigin = "";
+
+  const log = (
+    server: LoggedRequest["server"],
+    req: IncomingMessage,
+    res: ServerResponse,
+    bodyLength: () => number,
+  ) => {
+    const entry: LoggedRequest = {
+      server,
+      method: req.method ?? "",
+      url: req.url ?? "",
+      headers: Object.fromEntries(Object.entries(req.headers).map(([k, v]) => [k, String(v)])),
+      bodyLength: 0,
+      aborted: false,
+    };
+    requests.push(entry);
+    if (requests.length > MAX_LOG) requests.splice(0, requests.length - MAX_LOG);
+    res.on("finish", () => {
+      entry.status = res.statusCode;
+      entry.bodyLength = bodyLength();
+    });
+    res.on("close", () => {
+      entry.bodyLength = bodyLength();
+      if (!res.writableFinished) entry.aborted = true;
+    });
+    return entry;
+  };
+
+  const notify = (userIds: Iterable<string>, frame: WireRecord) => {
+    const users = new Set(userIds);
+    const bytes = encodeWire(frame);
+    for (const s of sockets) if (users.has(s.session.user_id)) s.ws.send(bytes);
+  };
+  const revoke = (sessionIds: Iterable<string>) => {
+    const ids = new Set(sessionIds);
+    for (const s of sockets) {
+      if (ids.has(s.session.session_id)) {
+        s.ws.send(encodeWire({ type: "revoked" }));
+        // After the reply to the call that revoked it, when the socket carried that call.
+        setImmediate(() => s.ws.close(4001, "revoked"));
+      }
+    }
+  };
+
+  const context = (session: Session | undefined): Ctx => ({
+    state,
+    session,
+    user: session ? state.users.get(session.user_id) : undefined,
+    notify,
+    revoke,
+    storageOrigin,
+  });
+
+  function sessionFor(req: IncomingMessage): Session | undefined {
+    const auth = req.headers.authorization;
+    if (!auth?.startsWith("Bearer ")) return undefined;
+    const session = state.sessions.get(auth.slice(7));
+    if (session) {
+      session.last_active_ms = Date.now();
+      session.last_ip = req.socket.remoteAddress;
+      const version = req.headers["x-client-version"];
+      if (typeof version === "string") session.client_version = version;
+    }
+    return session;
+  }
+
+  function sendCbor(res: ServerResponse, status: number, value: WireValue) {
+    const body = encodeWire(value);
+    res.writeHead(status, { "Content-Type": "application/cbor", "Content-Length": body.length });
+    res.end(body);
+  }
+  function sendJson(res: ServerResponse, status: number, value: unknown) {
+    res.writeHead(status, { "Content-Type": "application/json" });
+    res.end(JSON.stringify(value));
+  }
+
+  function testEndpoint(url: URL, res: ServerResponse) {
+    switch (url.pathname) {
+      case "/__test/ping":
+        return sendJson(res, 200, { fake: "pemra" });
+      case "/__test/verification-code": {
+        const reg = state.registrations.get(url.searchParams.get("registration_id") ?? "");
+        return reg
+          ? sendJson(res, 200, { code: reg.code })
+          : sendJson(res, 404, { error: "no such registration" });
+      }
+      case "/__test/requests": {
+        const needle = url.searchParams.get("contains") ?? "";
+        return sendJson(
+          res,
+          200,
+          requests.filter((r) => r.url.includes(needle) || (r.headers.authorization ?? "").includes(needle)),
+        );
+      }
+      case "/__test/hang":
+        return; // never answered
+      case "/__test/status": {
+        // Answers with any status: a CBOR {error} body, or an HTML page with html=1.
+        const status = Number(url.searchParams.get("code") ?? "500");
+        if (url.searchParams.get("html") === "1") {
+          res.writeHead(status, { "Content-Type": "text/html" });
+          return res.end("<html><body>Server error</body></html>");
+        }
+        if (status === 204 || status === 304) {
+          res.writeHead(status);
+          return res.end();
+        }
+        return sendCbor(res, status, { error: url.searchParams.get("error") ?? "" });
+      }
+      default:
+        return sendJson(res, 404, { error: "no such test endpoint" });
+    }
+  }
+
+  async function api(req: IncomingMessage, res: ServerResponse) {
+    let received = 0;
+    const url = new URL(req.url ?? "/", "http://fake");
+    // The test endpoints' own requests stay out of the log they serve.
+    const isTest = url.pathname.startsWith("/__test/") && url.pathname !== "/__test/hang";
+    const entry = isTest ? { bodyLength: 0 } : log("api", req, res, () => received);
+    try {
+      const body = await readBody(req);
+      received = body.length;
+      entry.bodyLength = received;
+      if (url.pathname.startsWith("/v1/__test/")) url.pathname = url.pathname.slice(3);
+      if (url.pathname.startsWith("/__test/")) return testEndpoint(url, res);
+      // A session whose token starts with "hang-" gets no answer at all: for time-out tests.
+      if ((req.headers.authorization ?? "").startsWith("Bearer hang-")) return;
+      if (!url.pathname.startsWith("/v1/")) throw new Fail(404, "not found");
+      const found = match(req.method ?? "", url.pathname.slice(3));
+      if (!found) throw new Fail(404, "not found");
+      const session = sessionFor(req);
+      if (!found.route.open && !session) throw new Fail(401, "unauthorized");
+      let decoded: WireValue;
+      if (body.length > 0) {
+        if (req.headers["content-type"] !== "application/cbor")
+          throw new Fail(400, "body must be application/cbor");
+        try {
+          decoded = decodeWire(body);
+        } catch {
+          throw new Fail(400, "malformed CBOR body");
+        }
+      }
+      const args: Args = { ...found.params, ...Object.fromEntries(url.searchParams), body: decoded };
+      const reply = found.route.handler(context(session), args);
+      if (reply === undefined) {
+        res.writeHead(204);
+        res.end();
+      } else sendCbor(res, 200, reply);
+    } catch (err) {
+      if (err instanceof Fail) sendCbor(res, err.status, { error: err.message });
+      else {
+        console.error("fake server:", err);
+        sendCbor(res, 500, { error: "internal error" });
+      }
+    }
+  }
+
+  async function storage(req: IncomingMessage, res: ServerResponse) {
+    let received = 0;
+    log("storage", req, res, () => received);
+    const url = new URL(req.url ?? "/", "http://fake");
+    const fail = (status: number, text: string) => {
+      res.writeHead(status, { "Content-Type": "text/plain" });
+      res.end(text);
+    };
+    try {
+      const body = await readBody(req);
+      received = body.length;
+      const m = /^\/blobs\/([^/]+)$/.exec(url.pathname);
+      const att = m ? state.attachments.get(decodeURIComponent(m[1]!)) : undefined;
+      if (!att) return fail(404, "no such object");
+      const op = url.searchParams.get("op");
+      const sig = url.searchParams.get("sig");
+      if (req.method === "PUT" && op === "put") {
+        if (sig !== att.uploadSig) return fail(403, "signature mismatch");
+        if (att.complete) return fail(409, "object already complete");
+        if (body.length !== att.encrypted_size) return fail(400, `expected ${att.encrypted_size} bytes`);
+        att.bytes = body;
+        res.writeHead(200);
+        return res.end();
+      }
+      if (req.method === "GET" && op === "get") {
+        if (sig !== att.downloadSig) return fail(403, "signature mismatch");
+        if (!att.complete || !att.bytes) return fail(404, "no such object");
+        res.writeHead(200, {
+          "Content-Type": "application/octet-stream",
+          "Content-Length": att.bytes.length,
+        });
+        return res.end(att.bytes);
+      }
+      return fail(405, "method not allowed");
+    } catch {
+      return fail(500, "storage error");
+    }
+  }
+
+  const apiServer = createServer((req, res) => void api(req, res));
+  const storageServer = createServer((req, res) => void storage(req, res));
+  const wss = new WebSocketServer({ noServer: true });
+
+  apiServer.on("upgrade", (req, socket, head) => {
+    const url = new URL(req.url ?? "/", "http://fake");
+    const sessionToken =
+      url.pathname === "/v1/ws" ? state.wsTokens.get(url.searchParams.get("token") ?? "") : undefined;
+    const session = sessionToken ? state.sessions.get(sessionToken) : undefined;
+    if (!session) {
+      socket.end("HTTP/1.1 401 Unauthorized\r\nContent-Length: 0\r\nConnection: close\r\n\r\n");
+      return;
+    }
+    state.wsTokens.delete(url.searchParams.get("token")!);
+    wss.handleUpgrade(req, socket, head, (ws) => {
+      const entry = { ws, session };
+      sockets.add(entry);
+      ws.on("close", () => sockets.delete(entry));
+      ws.on("message", (data: Buffer, isBinary: boolean) => {
+        if (!isBinary) return;
+        let frame: WireValue;
+        try {
+          frame = decodeWire(new Uint8Array(data));
+        } catch {
+          return;
+        }
+        ws.send(encodeWire(rpcReply(frame, session)));
+      });
+    });
+  });
+
+  function rpcReply(frame: WireValue, session: Session): WireRecord {
+    const f = (frame ?? {}) as WireRecord;
+    const id = typeof f.id === "number" ? f.id : 0;
+    const r = f.r as WireRecord | undefined;
+    const names = r && typeof r === "object" ? Object.keys(r) : [];
+    try {
+      if (names.length !== 1) throw new Fail(400, "a request names exactly one method");
+      const method = names[0]!;
+      const params = ((r as WireRecord)[method] ?? {}) as WireRecord;
+      if (method === "ping") return { id, r: { ok: {} } };
+      const live = state.sessions.get(session.token);
+      if (!live) throw new Fail(401, "unauthorized");
+      const route = routes.find((x) => x.rpc === method);
+      if (!route) throw new Fail(404, `unknown method ${method}`);
+      const args: Args = route.paramsAreBody ? { body: params } : { ...params };
+      const reply = route.handler(context(live), args);
+      return { id, r: { ok: reply ?? null } };
+    } catch (err) {
+      const status = err instanceof Fail ? err.status : 500;
+      const msg = err instanceof Fail ? err.message : "internal error";
+      return { id, r: { err: { code: statusCode[status] ?? "internal", msg } } };
+    }
+  }
+
+  const apiPort = await listen(apiServer, options.apiPort ?? 3000, host);
+  let storagePort: number;
+  try {
+    storagePort = await listen(storageServer, options.storagePort ?? 9000, host);
+  } catch (err) {
+    apiServer.close();
+    throw err;
+  }
+  storageOrigin = `http://${host}:${storagePort}`;
+
+  return {
+    apiOrigin: `http://${host}:${apiPort}`,
+    storageOrigin,
+    state,
+    requests,
+    async close() {
+      for (const s of sockets) s.ws.terminate();
+      wss.close();
+      const closing = [apiServer, storageServer].map(
+        (srv) =>
+          new Promise<void>((resolve) => {
+            srv.close(() => resolve());
+            srv.closeAllConnections();
+          }),
+      );
+      await Promise.all(closing);
+    },
+  };
+}

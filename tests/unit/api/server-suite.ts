@@ -342,6 +342,13 @@ export function defineServerSuite(name: string, getInvoke: () => InvokeFn): void
         encrypted_metadata: B(5),
       });
       expect(upload_url.startsWith("http://127.0.0.1:9000/")).toBe(true);
+      const forged = await c
+        .uploadToPresignedUrl(upload_url.replace(/sig=\w+/, "sig=forged"), blob)
+        .catch((e: unknown) => e);
+      expect(forged).toMatchObject({
+        status: 403,
+        message: "Presigned upload failed: 403 Forbidden body=signature mismatch",
+      });
       await c.uploadToPresignedUrl(upload_url, blob);
       await c.completeUpload(attachmentId);
       await expect(
@@ -355,13 +362,8 @@ export function defineServerSuite(name: string, getInvoke: () => InvokeFn): void
       await c.deleteAttachment(attachmentId);
       await expect(c.getAttachment(attachmentId)).rejects.toMatchObject({ status: 404 });
       await expect(c.downloadFromPresignedUrl(got.url)).rejects.toThrow("Presigned download failed: 404");
-      const forged = await c
-        .uploadToPresignedUrl(upload_url.replace(/sig=\w+/, "sig=forged"), blob)
-        .catch((e: unknown) => e);
-      expect(forged).toMatchObject({ status: 404 });
-
       const [put] = (await serverSaw(attachmentId)).filter(
-        (r) => r.server === "storage" && r.method === "PUT",
+        (r) => r.server === "storage" && r.method === "PUT" && r.status === 200,
       );
       expect(put!.headers["content-type"]).toBe("application/octet-stream");
       expect(put!.headers.authorization).toBeUndefined();

@@ -1,0 +1,66 @@
+// 10,000 inserts in one transaction, one run each, printed as milliseconds and ratios to the same
+// inserts straight through the sqlite3 C API:
+//  - through the harness (the real router and SQLite code behind stdio frames, one statement at a
+//    time as the page's adapter sends them);
+//  - through the transaction commands in the host's own process, JSON in and out but no transport
+//    (build/pemra-sql-bench, which also gives the C API figure).
+import { execFileSync } from "node:child_process";
+import { existsSync, mkdtempSync, rmSync } from "node:fs";
+import { tmpdir } from "node:os";
+import path from "node:path";
+import { performance } from "node:perf_hooks";
+import { test } from "vitest";
+
+import { harnessPath, startHarness } from "../tests/harness";
+
+const ROWS = 10_000;
+const INSERT = "INSERT INTO bench (id, title, body, n, blob) VALUES (?, ?, ?, ?, ?)";
+const CREATE = "CREATE TABLE bench(id TEXT PRIMARY KEY, title TEXT, body TEXT, n INTEGER, blob BLOB)";
+
+function nativeFigures(): { cApi: number; host: number } {
+  const tool = path.join(path.dirname(harnessPath()), "pemra-sql-bench");
+  if (!existsSync(tool)) throw new Error(`not built: ${tool} (run scripts/build-host.sh)`);
+  const dir = mkdtempSync(path.join(tmpdir(), "pemra-sql-bench-"));
+  try {
+    const out = execFileSync(tool, [dir, String(ROWS)], { encoding: "utf8" });
+    const figure = (name: string) => Number(new RegExp(`${name} ([0-9.]+)`).exec(out)?.[1]);
+    return { cApi: figure("c_api_ms"), host: figure("host_ms") };
+  } finally {
+    rmSync(dir, { recursive: true, force: true });
+  }
+}
+
+test("10,000 inserts in one transaction", async () => {
+  const host = await startHarness();
+  try {
+    const db = "sqlite:bench.db";
+    await host.invoke("plugin:sql|load", { db });
+    await host.invoke("plugin:sql|execute", { db, query: "PRAGMA journal_mode = WAL;", values: [] });
+    await host.invoke("plugin:sql|execute", { db, query: CREATE, values: [] });
+    const body = "x".repeat(200);
+    const blob = Uint8Array.from({ length: 16 }, (_, i) => i + 1);
+    const t0 = performance.now();
+    await host.invoke("sql_transaction_begin", { db, txId: 1 });
+    // One at a time, as the page's adapter sends the statements of a transaction.
+    for (let i = 0; i < ROWS; i++) {
+      await host.invoke("sql_transaction_execute", {
+        txId: 1,
+        query: INSERT,
+        values: [`note-${i}`, `Title ${i}`, body, i, blob],
+      });
+    }
+    await host.invoke("sql_transaction_commit", { txId: 1 });
+    const harnessMs = performance.now() - t0;
+    const { cApi, host: inProcess } = nativeFigures();
+    const line = (what: string, ms: number) =>
+      console.log(
+        `sql: ${ROWS} inserts in one transaction ${what}: ${ms.toFixed(1)} ms ` +
+          `(${((ms / ROWS) * 1000).toFixed(1)} us each, ${(ms / cApi).toFixed(1)}x the C API)`,
+      );
+    line("through the sqlite3 C API", cApi);
+    line("through the transaction commands in-process", inProcess);
+    line("through the harness", harnessMs);
+  } finally {
+    await host.close();
+  }
+});

@@ -44,6 +44,14 @@ describe("opening and closing", () => {
     expect(sent[0]!.args).toEqual({});
   });
 
+  it.each(["", ".", "..", "../qira.db", "a/b.db", "a\\b.db", "a\0.db"])(
+    "refuses the file name %j before anything is sent",
+    async (name) => {
+      await expect(openDatabase(name)).rejects.toThrow(/^invalid database file name/);
+      expect(sent).toEqual([]);
+    },
+  );
+
   it("opens qira.db when no name is given", async () => {
     await openDatabase();
     expect(sent[0]).toEqual({ cmd: "plugin:sql|load", args: { db: "sqlite:qira.db" } });

@@ -1,6 +1,7 @@
 import { removeFile, resolveAppConfigDir, sqlClose, sqlExecute, sqlLoad } from "./commands";
 import { logger } from "./logger";
 import { OuterAdapter } from "./outerAdapter";
+import { SerialQueue } from "./queue";
 import { runMigrations } from "./runMigrations";
 import { describeError } from "./transaction";
 import type { DbAdapter } from "./types";
@@ -12,16 +13,7 @@ let openFileName: string | undefined;
 
 // Opening, closing and deleting run one after another, so that two opens of
 // one file give one load and a close never races an open.
-let lifecycle: Promise<void> = Promise.resolve();
-
-function serialise<T>(step: () => Promise<T>): Promise<T> {
-  const result = lifecycle.then(step);
-  lifecycle = result.then(
-    () => undefined,
-    () => undefined,
-  );
-  return result;
-}
+const lifecycle = new SerialQueue();
 
 /**
  * Opens `fileName` in the application configuration directory (creating it
@@ -30,7 +22,8 @@ function serialise<T>(step: () => Promise<T>): Promise<T> {
  * open one first.
  */
 export function openDatabase(fileName = "qira.db"): Promise<DbAdapter> {
-  return serialise(async () => {
+  return lifecycle.run(async () => {
+    assertPlainFileName(fileName);
     if (openAdapter && openFileName === fileName) return openAdapter;
     if (openAdapter) await close();
     const handle = await sqlLoad(`sqlite:${fileName}`);
@@ -51,12 +44,12 @@ export function openDatabase(fileName = "qira.db"): Promise<DbAdapter> {
  * the close and the close for the transaction.
  */
 export function closeDatabase(): Promise<void> {
-  return serialise(close);
+  return lifecycle.run(close);
 }
 
 /** Closes the open database, then removes its file and its "-wal" and "-shm" files. */
 export function deleteDatabase(): Promise<void> {
-  return serialise(async () => {
+  return lifecycle.run(async () => {
     const fileName = openFileName;
     await close();
     if (fileName === undefined) return;
@@ -81,6 +74,14 @@ async function close(): Promise<void> {
   }
   openAdapter = undefined;
   openFileName = undefined;
+}
+
+// The name becomes part of the paths that are loaded and later removed, so it
+// must stay a plain name inside the configuration directory.
+function assertPlainFileName(fileName: string): void {
+  if (fileName === "" || fileName === "." || fileName === ".." || /[/\\\0]/.test(fileName)) {
+    throw new Error(`invalid database file name: ${JSON.stringify(fileName)}`);
+  }
 }
 
 function isNotFound(err: unknown): boolean {

@@ -1,6 +1,7 @@
 // The logger facade of the application layer. Until the page's logging start-up replaces the five
 // members they print to the console; `forwardLoggerToHost` is the replacement that sends every line
 // to the host log (and, from info level up, to the in-memory ring first).
+import { invoke as hostInvoke } from "../host/invoke";
 
 export interface Logger {
   error(message: string): void;
@@ -53,7 +54,7 @@ export function callerLocation(depth: number): string | undefined {
  * the host record is sent in the background and its failure is dropped.
  */
 export function forwardLoggerToHost(
-  invoke: InvokeFn,
+  invoke: InvokeFn = hostInvoke,
   appendRing?: (level: RingLevel, message: string) => void,
 ) {
   const send = (level: number, message: string): Promise<void> => {

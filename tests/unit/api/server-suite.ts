@@ -123,7 +123,14 @@ export function defineServerSuite(name: string, getInvoke: () => InvokeFn): void
         timeout: 5000,
       });
       const { c } = await account();
+      const before = commands.length;
       expect(await c.validateSession()).toBe("valid");
+      // The probe never reads the body: the host is told to drop it.
+      expect(commands.slice(before).map((x) => x.replace("plugin:http|", ""))).toEqual([
+        "fetch",
+        "fetch_send",
+        "fetch_cancel_body",
+      ]);
       expect(await client("not-a-session").validateSession()).toBe("invalid");
     });
 

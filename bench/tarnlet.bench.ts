@@ -63,13 +63,13 @@ async function timeEach(rounds: number, step: (i: number) => void): Promise<numb
   return (performance.now() - start) / rounds;
 }
 
-function makeDb(withEffect: boolean) {
+function makeDb(over?: "all" | "byOwner") {
   let childRuns = 0;
   const watch = effect({
     inputs: [tasks, settings],
     watch: (q) => {
       q.read(settings.get(0));
-      q.each(tasks.all(), (t) => {
+      q.each(over === "all" ? tasks.all() : tasks.byOwner, (t) => {
         childRuns++;
         return t.rank;
       });
@@ -80,7 +80,7 @@ function makeDb(withEffect: boolean) {
       b: feature({
         tables: { tasks, settings },
         ops: { insertMany, insertOne, updateOne, touchSetting },
-        effects: withEffect ? { watch } : {},
+        effects: over ? { watch } : {},
       }),
     },
   });
@@ -92,9 +92,9 @@ const ms = (v: number) => `${v < 0.1 ? v.toFixed(4) : v.toFixed(3)} ms`;
 it("tables: 10,000 rows, two indexes", async () => {
   // best of five fresh databases: the first runs include the JIT's warm-up
   let bulk = Infinity;
-  let db = makeDb(false).db;
+  let db = makeDb().db;
   for (let round = 0; round < 5; round++) {
-    db = makeDb(false).db;
+    db = makeDb().db;
     const t = performance.now();
     db.run(
       insertMany,
@@ -142,29 +142,36 @@ it("tables: 10,000 rows, two indexes", async () => {
   );
 });
 
-it("effect over 10,000 rows: incremental update vs full re-run", async () => {
-  const { db, runs } = makeDb(true);
-  db.run(
-    insertMany,
-    Array.from({ length: ROWS }, (_, i) => row(i)),
-  );
-  await flushed();
-  // warm up both paths
-  await timeEach(20, (i) => db.run(updateOne, { id: i, rank: -i }));
-  await timeEach(3, (i) => db.run(touchSetting, i));
+for (const [over, change] of [
+  ["all", "stays in place"],
+  ["byOwner", "moves within the order"],
+] as const) {
+  it(`effect over 10,000 rows (${over}): incremental update vs full re-run`, async () => {
+    const { db, runs } = makeDb(over);
+    db.run(
+      insertMany,
+      Array.from({ length: ROWS }, (_, i) => row(i)),
+    );
+    await flushed();
+    // warm up both paths
+    await timeEach(20, (i) => db.run(updateOne, { id: i, rank: -i }));
+    await timeEach(3, (i) => db.run(touchSetting, i));
 
-  let before = runs();
-  const incremental = await timeEach(500, (i) => db.run(updateOne, { id: (i * 37) % ROWS, rank: ROWS + i }));
-  const incrementalRuns = (runs() - before) / 500;
-  before = runs();
-  const full = await timeEach(20, (i) => db.run(touchSetting, 100 + i));
-  const fullRuns = (runs() - before) / 20;
-  console.log(
-    [
-      `effect with q.each over ${ROWS} rows:`,
-      `  incremental update (one row changed, moves in the order: ${incrementalRuns} child run): ${ms(incremental)}`,
-      `  full re-run (a read of the root changed: ${fullRuns} child runs): ${ms(full)}`,
-      `  ratio incremental / full: ${(incremental / full).toFixed(3)}x (target <= 0.1x)`,
-    ].join("\n"),
-  );
-});
+    let before = runs();
+    const incremental = await timeEach(500, (i) =>
+      db.run(updateOne, { id: (i * 37) % ROWS, rank: ROWS + i }),
+    );
+    const incrementalRuns = (runs() - before) / 500;
+    before = runs();
+    const full = await timeEach(20, (i) => db.run(touchSetting, 100 + i));
+    const fullRuns = (runs() - before) / 20;
+    console.log(
+      [
+        `effect with q.each over ${over === "all" ? "all()" : "the byOwner index"}, ${ROWS} rows:`,
+        `  incremental update (one row changed, ${change}; ${incrementalRuns} child run): ${ms(incremental)}`,
+        `  full re-run (a read of the root changed; ${fullRuns} child runs): ${ms(full)}`,
+        `  ratio incremental / full: ${(incremental / full).toFixed(3)}x (target <= 0.1x)`,
+      ].join("\n"),
+    );
+  });
+}

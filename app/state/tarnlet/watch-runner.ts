@@ -1,4 +1,3 @@
-import { shallowEqual } from "./cache";
 import type {
   CollectionOptions,
   EffectDef,
@@ -16,6 +15,7 @@ import type { Row } from "./schema";
 import type { TableDef } from "./table-def";
 import { abortTask } from "./tasks";
 import { TaskRecord, type AbortReason } from "./task-record";
+import { EachOrder } from "./each-order";
 import { GONE, ReadWatcher, WatchCollection, WatchScope, type CollectionKind } from "./watch-scope";
 
 /** What a runner needs of its database engine. */
@@ -193,15 +193,16 @@ export class EffectRunner {
     const pending = c.pending;
     c.pending = new Map();
     const reducer = c.kind === "reduce" ? c.reducer! : undefined;
+    // An each result is kept in the query's order as rows come, go and move (also when no
+    // child's value changed), so that it always equals a full evaluation.
+    const order = c.kind === "each" ? new EachOrder(c) : undefined;
     let changed = false;
-    // A row that moved within the query's order changes an each result's order even when no
-    // child's value changed: rebuild it then too, so that it always equals a full evaluation.
-    let moved = false;
     for (const [key, row] of pending) {
       if (row !== GONE) continue;
       const child = c.children.get(key);
       if (!child) continue;
       if (reducer) c.acc = reducer.remove(c.acc, child.value);
+      order?.remove(child);
       this.disposeScope(child);
       c.children.delete(key);
       changed = true;
@@ -214,17 +215,18 @@ export class EffectRunner {
         c.children.set(key, child);
         this.runScope(child, true);
         if (reducer) c.acc = reducer.add(c.acc, child.value);
+        order?.insert(child, row);
         changed = true;
         continue;
       }
-      const old = child.row;
-      if (c.kind === "each" && old && c.query.cols.some((col) => !Object.is(old[col], row[col])))
-        moved = true;
-      if (c.rerunOn && old && c.rerunOn.every((f) => Object.is(old[f], row[f]))) continue;
+      const old = child.row!;
+      order?.move(child, row);
+      if (c.rerunOn && c.rerunOn.every((f) => Object.is(old[f], row[f]))) continue;
       const oldValue = child.value;
       child.row = row;
       if (this.runScope(child, true)) {
         this.fold(c, oldValue, child.value);
+        order?.revalue(child);
         changed = true;
       }
     }
@@ -235,21 +237,26 @@ export class EffectRunner {
       const oldValue = child.value;
       if (this.updateScope(child)) {
         this.fold(c, oldValue, child.value);
+        order?.revalue(child);
         changed = true;
       }
     }
-    if (!changed && !moved) return false;
-    const previous = c.result;
-    const differs = this.takeResult(c);
-    return changed ? differs : !shallowEqual(previous, c.result);
+    if (order) return order.finish() || changed;
+    return changed ? this.takeResult(c) : false;
   }
 
   /** Sets the collection's result from its children; gives whether it changed. */
   private takeResult(c: WatchCollection, rows?: Row[]): boolean {
     switch (c.kind) {
       case "each": {
+        const list = rows ?? this.engine.rowsFor(c.query);
         const pk = c.query.table.key;
-        c.result = (rows ?? this.engine.rowsFor(c.query)).map((r) => c.children.get(r[pk])?.value);
+        c.result = list.map((r) => {
+          const child = c.children.get(r[pk]);
+          if (child) child.placed = r;
+          return child?.value;
+        });
+        c.resultRows = list.slice();
         return true;
       }
       case "with":

@@ -36,6 +36,8 @@ export class WatchScope {
   disposed = false;
   run: RunState | undefined;
   task: TaskRecord | undefined;
+  /** For a child of an each collection: the row by which it is placed in the result. */
+  placed: Row | undefined;
 
   constructor(
     readonly parent: WatchCollection | undefined,
@@ -69,6 +71,8 @@ export class WatchCollection {
   disposed = false;
   acc: unknown;
   result: unknown;
+  /** For each: the rows behind `result`, in the query's order. */
+  resultRows: Row[] = [];
 
   constructor(
     readonly owner: WatchScope,

@@ -123,16 +123,27 @@ const nextFlush = () => new Promise<void>((r) => setImmediate(r));
 
 function world() {
   const each = new Map<Spec, unknown[]>();
+  const quiet = new Map<Spec, unknown[]>();
+  const byN = new Map<Spec, unknown[]>();
   const reads = new Map<Spec, unknown[]>();
   const errors: unknown[] = [];
   const watcher = effect({
     inputs: [items],
     watch: (q) => {
-      for (const spec of SPECS)
+      for (const spec of SPECS) {
         each.set(
           spec,
           q.each(build(spec), (row) => row.id),
         );
+        quiet.set(
+          spec,
+          q.each(build(spec), (row) => row.id, { rerunOn: [] }),
+        );
+        byN.set(
+          spec,
+          q.each(build(spec), (row) => [row.id, row.n], { rerunOn: ["n"] }),
+        );
+      }
       // children that also read another row: their value follows that row too
       for (const spec of SPECS.slice(0, 4)) {
         reads.set(
@@ -152,7 +163,7 @@ function world() {
   const seen = new Map<Spec | unknown, unknown>();
   for (const spec of SPECS) db.subscribe(build(spec), (r) => seen.set(spec, r));
   for (const k of KEYS) db.subscribe(items.get(k), (r) => seen.set(k, r));
-  return { db, each, reads, seen, errors };
+  return { db, each, quiet, byN, reads, seen, errors };
 }
 
 /** The one checking function: every property against its own oracle. */
@@ -167,6 +178,8 @@ function check(w: ReturnType<typeof world>): void {
     expect(rows).toEqual(filterSort(all, spec));
     // effects: the children are the query's rows, in order
     expect(w.each.get(spec)).toEqual(rows.map((r) => r.id));
+    expect(w.quiet.get(spec)).toEqual(rows.map((r) => r.id));
+    expect(w.byN.get(spec)).toEqual(rows.map((r) => [r.id, r.n]));
   }
   for (const [spec, values] of w.reads) {
     const expected = w.db

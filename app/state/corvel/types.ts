@@ -73,9 +73,10 @@ export type AsyncOperation<P, R> = ((...args: ParamsArgs<P>) => OperationHandle<
 };
 
 export type OperationsOf<D> = {
-  readonly [N in keyof D]: D[N] extends SyncOperationDefinition<infer P, infer R>
+  // Params and result come from `execute` alone: an unannotated handler must not widen them.
+  readonly [N in keyof D]: D[N] extends { type: "sync"; execute: (params: infer P) => infer R }
     ? SyncOperation<P, R>
-    : D[N] extends AsyncOperationDefinition<infer P, infer R>
+    : D[N] extends { execute: (params: infer P, signal: AbortSignal) => infer R }
       ? AsyncOperation<P, Awaited<R>>
       : never;
 };

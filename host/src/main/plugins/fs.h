@@ -1,0 +1,42 @@
+// plugin:fs: files and folders the page may touch, all under the file system scope (the application
+// data folder, and paths the user picked in a dialog). Writes replace a file atomically.
+#pragma once
+
+#include <memory>
+
+#include "main/command.h"
+#include "main/path_scope.h"
+
+namespace pemra {
+
+class FsPlugin : public Plugin {
+ public:
+  explicit FsPlugin(std::shared_ptr<PathScope> scope);
+
+  std::string_view name() const override { return "fs"; }
+  bool has_command(std::string_view command) const override;
+  Reply call(std::string_view command, const Invoke& inv) override;
+
+ private:
+  Reply exists(const Invoke& inv);
+  Reply mkdir(const Invoke& inv);
+  Reply remove(const Invoke& inv);
+  Reply read_file(const Invoke& inv);
+  Reply write_file(const Invoke& inv);
+  Reply open(const Invoke& inv);
+  Reply write(const Invoke& inv);
+
+  // The checked path of a JSON-argument command; an error reply when missing or out of scope.
+  std::optional<Reply> checked_path(const Invoke& inv, std::filesystem::path* out) const;
+
+  std::shared_ptr<PathScope> scope_;
+};
+
+// The file system scope of the compiled-in table, with "$APPDATA" and the other application
+// folders resolved through main/paths.h. One instance per process: dialogs add picked paths to it.
+std::shared_ptr<PathScope> default_fs_scope();
+
+// Decodes a URI-component-encoded header value; nullopt when it is malformed.
+std::optional<std::string> uri_component_decode(std::string_view text);
+
+}  // namespace pemra

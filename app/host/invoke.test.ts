@@ -49,7 +49,7 @@ describe("invoke through the host", () => {
   });
 
   it.each([
-    ["plugin:nope|x", "unknown command: plugin:nope|x"],
+    ["plugin:nope|x", "plugin:nope|x is not allowed"],
     ["plugin:echo|nope", "unknown command: plugin:echo|nope"],
     ["not_a_command", "unknown command: not_a_command"],
   ])("refuses %s", async (cmd, text) => {

@@ -102,7 +102,9 @@ TEST(Plugins, HarnessRegistrationKeepsWindowPluginsOut) {
   register_plugins(router, setup);
   EXPECT_NE(router.find_plugin("app"), nullptr);
   EXPECT_NE(router.find_plugin("echo"), nullptr);
-  EXPECT_EQ(router.find_plugin("dialog"), nullptr);
+  EXPECT_EQ(router.find_plugin("window"), nullptr);
+  // Without the window the dialogs answer only from the test queue.
+  EXPECT_EQ(router.dispatch(make("plugin:dialog|open")).message, "file dialogs need the application window");
   EXPECT_EQ(router.dispatch(make("plugin:app|version")).value, "1.0.5");
 }
 

@@ -12,8 +12,15 @@ struct UrlCase {
   bool allowed;
 };
 
+// The table as shipped with a real HTTPS API origin (the test build's origin is the local server).
+const CapabilityTable& shipped_table() {
+  static const CapabilityTable t = make_capability_table({"https://api.pemra.app", "storage.pemra.app", "media.pemra.app"});
+  return t;
+}
+
 TEST(UrlScope, HttpScopeMatchesParsedSchemeHostAndPort) {
-  const UrlScope scope = acl().url_scope("plugin:http|fetch");
+  const Acl shipped(shipped_table());
+  const UrlScope scope = shipped.url_scope("plugin:http|fetch");
   const UrlCase cases[] = {
       {"https://api.pemra.app/v1/auth/login", true},
       {"HTTPS://API.PEMRA.APP/v1/sync", true},
@@ -79,7 +86,7 @@ TEST(UrlScope, OpenerScopeTakesOnlyWebUrls) {
 
 TEST(UrlScope, CheckedUrlIsNormalised) {
   ParsedUrl parsed;
-  ASSERT_FALSE(acl().url_scope("plugin:http|fetch").check("HTTPS://API.PEMRA.APP:443/a/./b/../c?q=1#f", &parsed));
+  ASSERT_FALSE(Acl(shipped_table()).url_scope("plugin:http|fetch").check("HTTPS://API.PEMRA.APP:443/a/./b/../c?q=1#f", &parsed));
   EXPECT_EQ(parsed.normalized(), "https://api.pemra.app/a/c?q=1#f");
   EXPECT_EQ(parse_url("http://h:8080/%2e%2e/x")->normalized(), "http://h:8080/x");
   EXPECT_EQ(parse_url("http://[::1]:9000/")->host, "[::1]");

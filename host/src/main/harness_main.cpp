@@ -19,6 +19,7 @@ int main() {
 
   pemra::HostSetup setup;
   setup.test_seams = true;
+  setup.log.to_file = false;
   pemra::Router router;
   pemra::register_plugins(router, setup);
   pemra::install_transaction_service(router);

@@ -3,33 +3,65 @@
 // the log second, then the rest. A plugin that is not built yet has its line commented out here.
 #include "main/plugins.h"
 
+#include "main/acl.h"
 #include "main/plugins/app.h"
+#include "main/plugins/dialog.h"
 #include "main/plugins/echo.h"
+#include "main/plugins/event.h"
+#include "main/plugins/fs.h"
+#include "main/plugins/log.h"
+#include "main/plugins/opener.h"
+#include "main/plugins/os.h"
+#include "main/plugins/path.h"
+#include "main/plugins/process.h"
 #include "main/plugins/sql.h"
+#include "main/plugins/unsupported.h"
 #include "sql_tx/commands.h"
 #include "sql_tx/tx_state.h"
 
 namespace pemra {
 
+AccessCheck make_access_check(bool test_seams) {
+  return [test_seams](const Invoke& inv, std::string_view plugin, std::string_view command) {
+    if (auto refusal = default_access_check(inv, plugin, command)) return refusal;
+    if (test_seams && plugin == "echo") return std::optional<std::string>();
+    return acl().check(inv.cmd, inv.webview_label);
+  };
+}
+
 void register_plugins(Router& router, HostSetup& setup) {
+  router.set_access_check(make_access_check(setup.test_seams));
   //  1 single-instance hand-over: GApplication uniqueness in main_gtk.cpp (no commands)
-  //  2 log:          router.add_plugin(make_log_plugin(...));
+  //  2 log:
+  log::HostLogOptions log_options = setup.log;
+  log_options.product_name = setup.config.product_name;
+  router.add_plugin(make_log_plugin(log_options));
   //  3 keyring:      router.add_plugin(make_keyring_plugin());
   //  4 dialog:
-  if (setup.window_plugins.dialog) router.add_plugin(std::move(setup.window_plugins.dialog));
-  //  5 fs:           router.add_plugin(make_fs_plugin(...));
-  //  6 opener:       router.add_plugin(make_opener_plugin());
+  router.add_plugin(setup.window_plugins.dialog ? std::move(setup.window_plugins.dialog)
+                                                : make_dialog_plugin(default_fs_scope(), nullptr));
+  //  5 fs:
+  router.add_plugin(make_fs_plugin());
+  //  6 opener:
+  router.add_plugin(make_opener_plugin(acl().url_scope("plugin:opener|open_url")));
   //  7 http:         router.add_plugin(make_http_plugin());
   //  8 sql:
   router.add_plugin(make_sql_plugin(router));
-  //  9 os:           router.add_plugin(make_os_plugin());
+  //  9 os:
+  router.add_plugin(make_os_plugin());
   // 10 updater:      router.add_plugin(make_updater_plugin(setup.config.updater));
-  // 11 process:      router.add_plugin(make_process_plugin());
+  // 11 process:
+  router.add_plugin(make_process_plugin(setup.restart));
   // 12 notification: router.add_plugin(make_notification_plugin());
 
   // The framework's own plugins, after the twelve.
   router.add_plugin(make_app_plugin(setup.config));
-  //    path:         router.add_plugin(make_path_plugin());
+  router.add_plugin(make_event_plugin());
+  router.add_plugin(make_image_plugin());
+  router.add_plugin(make_menu_plugin());
+  router.add_plugin(make_path_plugin());
+  router.add_plugin(make_resources_plugin());
+  router.add_plugin(make_tray_plugin());
   if (setup.window_plugins.webview) router.add_plugin(std::move(setup.window_plugins.webview));
   if (setup.window_plugins.window) router.add_plugin(std::move(setup.window_plugins.window));
 

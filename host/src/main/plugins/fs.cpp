@@ -79,6 +79,10 @@ std::shared_ptr<PathScope> default_fs_scope() {
   return scope;
 }
 
+std::unique_ptr<Plugin> make_fs_plugin(std::shared_ptr<PathScope> scope) {
+  return std::make_unique<FsPlugin>(std::move(scope));
+}
+
 FsPlugin::FsPlugin(std::shared_ptr<PathScope> scope) : scope_(std::move(scope)) {}
 
 bool FsPlugin::has_command(std::string_view command) const { return kCommands.count(command) > 0; }

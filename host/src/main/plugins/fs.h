@@ -36,6 +36,8 @@ class FsPlugin : public Plugin {
 // folders resolved through main/paths.h. One instance per process: dialogs add picked paths to it.
 std::shared_ptr<PathScope> default_fs_scope();
 
+std::unique_ptr<Plugin> make_fs_plugin(std::shared_ptr<PathScope> scope = default_fs_scope());
+
 // Decodes a URI-component-encoded header value; nullopt when it is malformed.
 std::optional<std::string> uri_component_decode(std::string_view text);
 

@@ -1,6 +1,7 @@
 // plugin:os: facts about the operating system and the machine.
 #pragma once
 
+#include <memory>
 #include <string>
 
 #include "main/command.h"
@@ -24,5 +25,7 @@ class OsPlugin : public Plugin {
   bool has_command(std::string_view command) const override;
   Reply call(std::string_view command, const Invoke& inv) override;
 };
+
+inline std::unique_ptr<Plugin> make_os_plugin() { return std::make_unique<OsPlugin>(); }
 
 }  // namespace pemra

@@ -1,6 +1,8 @@
 // plugin:path: the base directories and lexical path helpers.
 #pragma once
 
+#include <memory>
+
 #include "main/command.h"
 
 namespace pemra {
@@ -11,5 +13,7 @@ class PathPlugin : public Plugin {
   bool has_command(std::string_view command) const override;
   Reply call(std::string_view command, const Invoke& inv) override;
 };
+
+inline std::unique_ptr<Plugin> make_path_plugin() { return std::make_unique<PathPlugin>(); }
 
 }  // namespace pemra

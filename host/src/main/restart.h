@@ -1,0 +1,18 @@
+// Re-executing the running program in place (same process id, same arguments), after the hooks
+// that must run first: the application releases its single-instance name so that the new image
+// becomes the first instance again instead of handing over to the one it replaces.
+#pragma once
+
+#include <functional>
+#include <optional>
+#include <string>
+
+namespace pemra {
+
+void add_before_restart_hook(std::function<void()> hook);
+
+// Runs the hooks in the order they were added, then replaces the process image. Returns only on
+// failure, with the error text.
+std::optional<std::string> restart_program();
+
+}  // namespace pemra

@@ -22,8 +22,13 @@ export function compareValues(a: unknown, b: unknown): number {
   if (ra === 0 || a === b) return 0;
   // Numbers compare numerically (a NaN is neither less nor greater, so it equals every number),
   // strings by UTF-16 code units, booleans false first; other values by the language's own order.
-  if ((a as never) < (b as never)) return -1;
-  if ((a as never) > (b as never)) return 1;
+  if (ra < 4) return (a as never) < (b as never) ? -1 : (a as never) > (b as never) ? 1 : 0;
+  try {
+    if ((a as never) < (b as never)) return -1;
+    if ((a as never) > (b as never)) return 1;
+  } catch {
+    // symbols and objects without a primitive form have no order: they compare equal
+  }
   return 0;
 }
 

@@ -7,6 +7,11 @@ function encodeValue(v: unknown): unknown {
   return v;
 }
 
+/** JSON.stringify refuses big integers; they get a tagged text of their own. */
+function jsonText(value: unknown): string {
+  return JSON.stringify(value, (_k, v: unknown) => (typeof v === "bigint" ? ["bigint", v.toString()] : v));
+}
+
 export interface RangeBounds {
   hasLo: boolean;
   lo: unknown;
@@ -33,14 +38,12 @@ export function queryKeyText(
         range.hiInc,
       ]
     : null;
-  return JSON.stringify([tableId, index, single, prefix.map(encodeValue), encodedRange]);
+  return jsonText([tableId, index, single, prefix.map(encodeValue), encodedRange]);
 }
 
 /** Absent and null write alike here: the value order does not tell them apart either. */
 export function prefixKeyText(values: readonly unknown[]): string {
-  return JSON.stringify(
-    values.map((v) => (v === undefined ? null : typeof v === "number" ? ["n", String(v)] : v)),
-  );
+  return jsonText(values.map((v) => (v === undefined ? null : typeof v === "number" ? ["n", String(v)] : v)));
 }
 
 export function formatKey(key: unknown): string {

@@ -40,6 +40,8 @@ describe("compareValues", () => {
     ["b", "bz", -1],
     ["Z", "a", -1],
     ["x", {}, -1],
+    [1n, 2n, -1],
+    [Symbol("a"), Object.create(null), 0],
     [NaN, 3, 0],
     [0, -0, 0],
   ])("%s vs %s", (a, b, expected) => {
@@ -68,6 +70,7 @@ describe("query keys", () => {
       true,
     ],
     ["NaN vs Infinity", () => items.get(NaN), () => items.get(Infinity), false],
+    ["big integer vs number", () => items.get(10n), () => items.get(10), false],
   ])("%s", (_name, a, b, same) => {
     expect(queryKey(a()) === queryKey(b())).toBe(same);
   });

@@ -146,6 +146,33 @@ TEST_F(SqlTx, EleventhBeginFailsWhenNoConnectionComesBack) {
   EXPECT_EQ(count(), R"([{"n":0}])");
 }
 
+TEST_F(SqlTx, StatementsOfAllTransactionsRunOneAtATime) {
+  ASSERT_EQ(begin(1), "null");
+  ASSERT_EQ(begin(2), "null");
+  std::atomic<bool> release{false};
+  std::atomic<bool> inside{false};
+  std::string second;
+  std::thread first([&] {
+    tx_.with_connection(1, [&](sqlite::Connection&) {
+      inside = true;
+      while (!release) std::this_thread::yield();
+      return Reply::json(nullptr);
+    });
+  });
+  while (!inside) std::this_thread::yield();
+  std::thread other([&] { second = tx_exec(2, "INSERT INTO t VALUES (2)"); });
+  std::thread ender([&] { rollback(1); });
+  // Both wait for the running statement: another transaction's statement and a rollback.
+  while (tx_.commands_waiting() < 2) std::this_thread::yield();
+  EXPECT_TRUE(second.empty());
+  release = true;
+  first.join();
+  other.join();
+  ender.join();
+  EXPECT_EQ(second, "1");
+  EXPECT_FALSE(tx_.is_open(1));
+}
+
 TEST_F(SqlTx, BadArgumentsAreRefusedBeforeAnythingRuns) {
   ASSERT_EQ(begin(1), "null");
   ASSERT_EQ(tx_exec(1, "INSERT INTO t VALUES (1)"), "1");

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <condition_variable>
+#include <cstddef>
 #include <cstdint>
 #include <mutex>
 
@@ -13,7 +14,9 @@ class FairMutex {
   void lock() {
     std::unique_lock guard(mutex_);
     const std::uint64_t ticket = next_++;
+    ++waiting_;
     turn_.wait(guard, [&] { return serving_ == ticket; });
+    --waiting_;
   }
   void unlock() {
     {
@@ -22,12 +25,18 @@ class FairMutex {
     }
     turn_.notify_all();
   }
+  // Callers blocked in lock() right now.
+  std::size_t waiting() {
+    std::lock_guard guard(mutex_);
+    return waiting_;
+  }
 
  private:
   std::mutex mutex_;
   std::condition_variable turn_;
   std::uint64_t next_ = 0;
   std::uint64_t serving_ = 0;
+  std::size_t waiting_ = 0;
 };
 
 }  // namespace pemra

@@ -50,6 +50,7 @@ class TxState {
   std::size_t rollback_all();
 
   std::size_t open_transactions();
+  std::size_t commands_waiting() { return lock_.waiting(); }  // blocked on the table's lock
   bool is_open(std::uint64_t tx_id);
 
  private:

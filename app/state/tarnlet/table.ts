@@ -1,7 +1,7 @@
 import { fetchDefinition, makeHandle } from "./handles";
 import { queryKeyText, type RangeBounds } from "./keys";
 import type { Query, QueryDef } from "./query";
-import type { Row, StandardSchemaV1 } from "./schema";
+import type { StandardSchemaV1 } from "./schema";
 import { PK_INDEX, takeTableId, type TableDef } from "./table-def";
 
 type Lit<V> = V | null | undefined;
@@ -131,7 +131,7 @@ export function defineTable(
 
 /** Defines a table of immutable rows validated by `schema`, keyed by `options.key`. */
 export function table<
-  R extends Row,
+  R extends object,
   const I extends Record<string, readonly string[]> = Record<never, never>,
 >(schema: StandardSchemaV1<unknown, R>, options: TableOptions<R, I>): Table<R, I> {
   return defineTable(schema, options) as Table<R, I>;

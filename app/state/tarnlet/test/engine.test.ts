@@ -1,5 +1,15 @@
 import { afterEach, describe, expect, it, vi } from "vitest";
-import { createDb, effect, feature, op, sys, table, type Transaction } from "../index";
+import {
+  createDb,
+  effect,
+  feature,
+  op,
+  sys,
+  table,
+  type Row,
+  type StandardSchemaV1,
+  type Transaction,
+} from "../index";
 import { errorLog, schema, settle, type Item } from "./fixtures";
 
 const items = table(schema<Item>(), { key: "id", indexes: { byStatus: ["status"] } });
@@ -218,7 +228,7 @@ describe("writes", () => {
 
 describe("validation and freezing", () => {
   const checked = (validate: (v: unknown) => unknown) =>
-    table({ "~standard": { version: 1, vendor: "t", validate } } as never, { key: "id" });
+    table({ "~standard": { version: 1, vendor: "t", validate } } as StandardSchemaV1<Row>, { key: "id" });
 
   it.each<[string, (v: unknown) => unknown, string]>([
     [

@@ -1,7 +1,7 @@
 import type { Row, SchemaIssue, StandardSchemaV1 } from "../index";
 
 /** A validating schema for tests: `check` returns issues for a bad value, nothing for a good one. */
-export function schema<R extends Row>(
+export function schema<R extends object>(
   check?: (value: R) => SchemaIssue[] | undefined,
 ): StandardSchemaV1<R, R> {
   return {

@@ -174,13 +174,13 @@ describe("definition errors", () => {
     ],
     [
       "index named get",
-      () => table(schema(), { key: "id", indexes: { get: ["x"] } }),
+      () => table(schema<Item>(), { key: "id", indexes: { get: ["x"] } }),
       Error,
       'tarnlet: "get" is reserved and cannot name an index.',
     ],
     [
       "index named $pk",
-      () => table(schema(), { key: "id", indexes: { $pk: ["x"] } }),
+      () => table(schema<Item>(), { key: "id", indexes: { $pk: ["x"] } }),
       Error,
       'tarnlet: "$pk" is reserved and cannot name an index.',
     ],

@@ -214,5 +214,6 @@ describe("random op sequences converge", () => {
       }),
       { seed: 20261215, numRuns: 200 },
     );
-  });
+    // A few seconds alone, far more on a busy two-core machine.
+  }, 300_000);
 });

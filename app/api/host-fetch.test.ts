@@ -136,6 +136,16 @@ describe("host fetch", () => {
     ]);
   });
 
+  it("an abort before the body is asked for cancels it, and a later read fails the same way", async () => {
+    const host = fakeHost();
+    const controller = new AbortController();
+    const res = await createHostFetch(host.invoke)("u", { signal: controller.signal });
+    controller.abort();
+    expect(host.names()).toEqual(["fetch", "fetch_send", "fetch_cancel_body"]);
+    await expect(res.text()).rejects.toThrow(cancelled);
+    expect(host.names()).not.toContain("fetch_read_body");
+  });
+
   it("a failed chunk read cancels the body and fails the read", async () => {
     const host = fakeHost({ chunks: [[5, 0], new Error("connection reset")] });
     const res = await createHostFetch(host.invoke)("u");

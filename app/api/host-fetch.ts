@@ -34,6 +34,7 @@ class HostBody {
   private dropped = 0;
   private finished = false;
   private cancelSent = false;
+  private aborted = false;
   private abortReading: ((err: Error) => void) | undefined;
 
   constructor(
@@ -61,6 +62,7 @@ class HostBody {
   /** The caller aborted after the response arrived. */
   abort(): void {
     if (this.finished) return;
+    this.aborted = true;
     this.cancel();
     this.abortReading?.(requestCancelled());
   }
@@ -74,6 +76,7 @@ class HostBody {
 
   private async readAll(): Promise<Uint8Array> {
     if (this.rid === null) return new Uint8Array(0);
+    if (this.aborted) throw requestCancelled();
     if (this.cancelSent) throw new Error("response body was cancelled");
     const aborted = new Promise<never>((_, reject) => (this.abortReading = reject));
     aborted.catch(() => {});
@@ -155,7 +158,7 @@ export class HostResponse implements ApiFetchResponse {
   }
 
   async text(): Promise<string> {
-    return new TextDecoder().decode(await this.source.read());
+    return new TextDecoder().decode(await this.bytes());
   }
 
   clone(): HostResponse {

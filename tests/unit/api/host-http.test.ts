@@ -3,17 +3,19 @@
 import { existsSync } from "node:fs";
 import { afterEach, describe, vi } from "vitest";
 import { harnessForFile, harnessPath, startHarness } from "../../harness";
-import { defineServerSuite } from "./server-suite";
+import { createHostFetch } from "../../../app/api/host-fetch";
+import { API, defineServerSuite } from "./server-suite";
 
+// The host has the HTTP commands when it can fetch the fake server's ping through them.
 async function detectHostHttp(): Promise<boolean> {
   if (!existsSync(harnessPath())) return false;
   const probe = await startHarness();
   try {
-    await probe.invoke("plugin:http|fetch_cancel", { rid: 0 });
-    return true;
-  } catch (err) {
-    // Any refusal but an unknown command means the command exists (an unknown rid, for one).
-    return !String((err as Error).message).startsWith("unknown command");
+    const hostFetch = createHostFetch((cmd, args) => probe.invoke(cmd, args));
+    const res = await hostFetch(`${API}/__test/ping`, { signal: AbortSignal.timeout(5000) });
+    return res.status === 200 && (await res.text()).includes("pemra");
+  } catch {
+    return false;
   } finally {
     await probe.close();
   }

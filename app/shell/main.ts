@@ -1,5 +1,8 @@
 import "./styles.css";
 import { invoke } from "../host/invoke";
+import { installLinkClickListener } from "../host/link-clicks";
+
+installLinkClickListener();
 
 // A first boot: paint, ask the host one harmless question and show its answer.
 async function boot(): Promise<void> {

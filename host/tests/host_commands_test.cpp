@@ -7,6 +7,7 @@
 
 #include "main/acl.h"
 #include "main/plugins.h"
+#include "main/plugins/os.h"
 #include "main/router.h"
 #include "temp_home.h"
 
@@ -58,6 +59,9 @@ TEST_F(HostCommands, EveryGrantedCommandPassesTheCheckAndAnswers) {
   EXPECT_EQ(run("plugin:app|name").value, "Pemra");
   EXPECT_EQ(run("plugin:app|identifier").value, "app.pemra.desktop");
   EXPECT_EQ(run("plugin:os|platform").value, "linux");
+  const Json host_name = run("plugin:os|hostname").value;
+  EXPECT_TRUE(host_name.is_null() || (host_name.is_string() && !host_name.get<std::string>().empty()));
+  EXPECT_NE(os_info_script().find("platform: \"linux\""), std::string::npos) << os_info_script();
   EXPECT_EQ(run("plugin:path|resolve_directory", {{"directory", 14}}).value, home_.app_dir().string());
   EXPECT_EQ(run("plugin:menu|new").message, "plugin:menu|new is not supported on this platform");
   EXPECT_EQ(run("plugin:tray|set_title").message, "plugin:tray|set_title is not supported on this platform");

@@ -1,4 +1,4 @@
-import { existsSync } from "node:fs";
+import { existsSync, mkdirSync, writeFileSync } from "node:fs";
 import path from "node:path";
 
 import { afterEach, describe, expect, it, vi } from "vitest";
@@ -93,10 +93,7 @@ describe("opening and closing", () => {
     expect(await again.select("SELECT count(*) AS n FROM t")).toEqual([{ n: 20 }]);
   });
 
-  it("deleting removes the file with its -wal and -shm; nothing is sent when none is open", async (ctx) => {
-    // The path and file commands come with the host's file-system plugin.
-    const probe = await configDir().catch((e: Error) => e);
-    if (probe instanceof Error && probe.message.startsWith("unknown command")) ctx.skip();
+  it("deleting removes the file with its -wal and -shm; nothing is sent when none is open", async () => {
     const file = freshFile();
     const db = await openDatabase(file);
     await db.execute("CREATE TABLE t (k TEXT)");
@@ -116,6 +113,22 @@ describe("opening and closing", () => {
     sent.length = 0;
     await deleteDatabase();
     expect(sent).toEqual([]);
+  });
+  it("a removal that fails for another reason than a missing file is logged, and the next still runs", async () => {
+    const file = freshFile();
+    await openDatabase(file);
+    await closeDatabase();
+    const dir = await configDir();
+    // A non-empty directory in place of the shared-memory file cannot be removed.
+    mkdirSync(path.join(dir, `${file}-shm`));
+    writeFileSync(path.join(dir, `${file}-shm`, "x"), "x");
+    await openDatabase(file);
+    const warn = vi.spyOn(logger, "warn").mockImplementation(() => undefined);
+
+    await deleteDatabase();
+    expect(existsSync(path.join(dir, file))).toBe(false);
+    expect(warn).toHaveBeenCalledTimes(1);
+    expect(warn).toHaveBeenCalledWith(expect.stringContaining(`could not remove ${file}-shm`));
   });
 });
 

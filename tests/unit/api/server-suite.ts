@@ -404,6 +404,26 @@ export function defineServerSuite(name: string, getInvoke: () => InvokeFn): void
         expect((await alice.c.getManifest()).notes).toEqual([{ note_id: noteId, server_clock: clock }]);
         const missing = await alice.c.deleteNote(randomUUID()).catch((e: unknown) => e);
         expect(missing).toMatchObject({ name: "HttpError", status: 404, message: "note not found" });
+        // Entity calls nest their body under `body` over the socket.
+        const projectId = randomUUID();
+        await alice.c.createProject({
+          project_id: projectId,
+          meta_note_id: randomUUID(),
+          encrypted_project_key: B(3),
+          encrypted_metadata: B(3),
+        });
+        await alice.c.createInvitation(projectId, {
+          user_id: bob.userId,
+          encrypted_project_key: B(4),
+          encrypted_preview: B(4),
+          signature: B(4),
+        });
+        expect((await alice.c.getProjectMembers(projectId)).invitations).toMatchObject([
+          { invitee_user_id: bob.userId },
+        ]);
+        await expect(
+          alice.c.transferProjectOwner(projectId, { new_owner_id: bob.userId }),
+        ).rejects.toMatchObject({ name: "HttpError", status: 400 });
         await bob.c.sendVerificationNudge(alice.userId);
         await vi.waitFor(() =>
           expect(socket.pushes).toContainEqual({

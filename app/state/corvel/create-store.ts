@@ -56,13 +56,14 @@ function checkDefinition(name: string, def: OperationDefinition): void {
 }
 
 /** Builds an operation store: a few named state slots and the operations defined on them. */
-export function createStore<S extends Record<string, unknown>, D extends Record<string, OperationDefinition>>(
+export function createStore<S extends object, D extends Record<string, OperationDefinition>>(
   initialState: S,
   definitions: (context: StoreContext<S>) => D,
   options: StoreOptions = {},
 ): Store<S, OperationsOf<D>> {
   const slots = new Map<PropertyKey, unknown>();
-  for (const k of Object.keys(initialState)) slots.set(k, deepCopy(initialState[k]));
+  for (const k of Object.keys(initialState))
+    slots.set(k, deepCopy((initialState as Record<string, unknown>)[k]));
   let stateListeners = new Map<PropertyKey, Set<(change: { data: unknown }) => void>>();
   let executionListeners = new Map<string, Set<(handle: AnyHandle, params: unknown) => void>>();
   const lanes: Lanes = new Map();

@@ -3,6 +3,7 @@ import path from "node:path";
 
 import { afterEach, describe, expect, it, vi } from "vitest";
 
+import { invoke } from "../host/invoke";
 import { logger } from "./logger";
 import { closeDatabase, deleteDatabase, openDatabase } from "./database";
 import { withQueryTiming, setQueryTimingSink, type QueryTiming } from "./queryTiming";
@@ -114,6 +115,25 @@ describe("opening and closing", () => {
     await deleteDatabase();
     expect(sent).toEqual([]);
   });
+  it("after an open that fails in a migration, opens again without closing, and delete still removes the file", async () => {
+    // A database of some other program: its own account table stops the first migration.
+    const file = freshFile();
+    const foreign = await invoke<string>("plugin:sql|load", { db: `sqlite:${file}` });
+    await invoke("plugin:sql|execute", { db: foreign, query: "CREATE TABLE account (x)", values: [] });
+    await invoke("plugin:sql|close", {});
+
+    await expect(openDatabase(file)).rejects.toThrow(/table account already exists/);
+    sent.length = 0;
+    await expect(openDatabase(file)).rejects.toThrow(/table account already exists/);
+    expect(sentNames()[0]).toBe("plugin:sql|load");
+
+    await deleteDatabase();
+    const dir = await configDir();
+    expect(existsSync(path.join(dir, file))).toBe(false);
+    const db = await openDatabase(file);
+    expect(await db.select("SELECT count(*) AS n FROM _migrations")).toEqual([{ n: 33 }]);
+  });
+
   it("a removal that fails for another reason than a missing file is logged, and the next still runs", async () => {
     const file = freshFile();
     await openDatabase(file);

@@ -22,7 +22,6 @@ describe("resolve", () => {
     const h = store.operations.load();
     expect(h.getState().status).toBe("loading");
     await Promise.resolve();
-    await Promise.resolve();
     expect(h.getState()).toMatchObject({ status: "success", data: "kept", resolvedFromStore: true });
     expect(await h).toBe("kept");
     expect(execute).not.toHaveBeenCalled();

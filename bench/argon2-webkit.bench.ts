@@ -1,20 +1,16 @@
 // Argon2id at the default parameters inside WebKitGTK (its MiniBrowser driven by WebKitWebDriver,
 // the engine of the host's web view) against the argon2 command. Prints figures; asserts nothing.
 // Needs Xvfb when no display is set.
-import { spawn, spawnSync } from "node:child_process";
-import { mkdtempSync, writeFileSync } from "node:fs";
+import { spawn } from "node:child_process";
 import { createServer } from "node:net";
-import { tmpdir } from "node:os";
-import { dirname, join } from "node:path";
-import { fileURLToPath } from "node:url";
+import { join } from "node:path";
 import { Builder } from "selenium-webdriver";
-import { build } from "vite";
 import { it } from "vitest";
-import { defaultArgon2Params } from "../app/crypto/argon2";
+import { bundleArgon2Page } from "./webkit/bundle";
+import { argon2CommandBest } from "./webkit/command";
 
 const ROUNDS = 5;
 const MINIBROWSER = "/usr/lib/x86_64-linux-gnu/webkit2gtk-4.1/MiniBrowser";
-const here = dirname(fileURLToPath(import.meta.url));
 
 async function freePort(): Promise<number> {
   return new Promise((resolve) => {
@@ -25,53 +21,8 @@ async function freePort(): Promise<number> {
   });
 }
 
-async function bundlePage(): Promise<string> {
-  const dir = mkdtempSync(join(tmpdir(), "pemra-webkit-bench-"));
-  await build({
-    configFile: false,
-    logLevel: "warn",
-    build: {
-      outDir: dir,
-      lib: {
-        entry: join(here, "webkit/argon2Page.ts"),
-        formats: ["iife"],
-        name: "bench",
-        fileName: () => "bench.js",
-      },
-    },
-  });
-  writeFileSync(
-    join(dir, "index.html"),
-    '<!doctype html><meta charset="utf-8"><script src="bench.js"></script>',
-  );
-  return join(dir, "index.html");
-}
-
-function commandBest(): { ms: number; hash: string } {
-  const { memory, iterations, parallelism } = defaultArgon2Params;
-  const args = [
-    "saltsaltsalt1234",
-    "-id",
-    "-t",
-    String(iterations),
-    "-k",
-    String(memory),
-    "-p",
-    String(parallelism),
-  ];
-  let best = Infinity;
-  let hash = "";
-  for (let i = 0; i < ROUNDS; i++) {
-    const start = performance.now();
-    const run = spawnSync("argon2", [...args, "-r"], { input: "benchmark password", encoding: "utf8" });
-    best = Math.min(best, performance.now() - start);
-    hash = run.stdout.trim();
-  }
-  return { ms: best, hash };
-}
-
 it("Argon2id, 64 MiB, t=3, p=4: WebKitGTK vs the argon2 command", async () => {
-  const page = await bundlePage();
+  const page = join(await bundleArgon2Page(), "index.html");
   const port = await freePort();
   const driverArgs = [`--port=${port}`];
   const server = process.env.DISPLAY
@@ -101,7 +52,7 @@ it("Argon2id, 64 MiB, t=3, p=4: WebKitGTK vs the argon2 command", async () => {
         ROUNDS,
       )) as { times: number[]; hash: string };
       const webkit = Math.min(...times);
-      const command = commandBest();
+      const command = argon2CommandBest(ROUNDS);
       console.log(
         `argon2id default params in WebKitGTK (MiniBrowser, hash-wasm): best ${webkit.toFixed(0)} ms of ` +
           `[${times.map((t) => t.toFixed(0)).join(", ")}]; argon2 command (4 lanes) ${command.ms.toFixed(0)} ms; ` +

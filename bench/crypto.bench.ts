@@ -1,12 +1,12 @@
 // Argon2id at the default parameters against the argon2 command, and envelope seal/open of 10 MB
 // against libsodium's native XChaCha20-Poly1305. Prints figures and ratios; asserts nothing.
-import { spawnSync } from "node:child_process";
 import { it } from "vitest";
 import { defaultArgon2Params } from "../app/crypto/argon2";
 import { argon2id } from "../app/crypto/argon2id";
 import { decryptEnvelope, encryptEnvelope } from "../app/crypto/envelope";
 import { randomBytes } from "../app/crypto/random";
 import { sodiumBench } from "../tests/crypto/native";
+import { argon2CommandBest, BENCH_PASSWORD, BENCH_SALT } from "./webkit/command";
 
 const ROUNDS = 5;
 const { memory, iterations, parallelism } = defaultArgon2Params;
@@ -22,25 +22,20 @@ async function best(rounds: number, run: () => unknown): Promise<number> {
 }
 
 it("Argon2id, 64 MiB, t=3, p=4: hash-wasm in Node vs the argon2 command", async () => {
-  const salt = "saltsaltsalt1234";
   const ours = await best(ROUNDS, () =>
     argon2id({
-      password: "benchmark password",
-      salt: new TextEncoder().encode(salt),
+      password: BENCH_PASSWORD,
+      salt: new TextEncoder().encode(BENCH_SALT),
       memorySize: memory,
       iterations,
       parallelism,
       hashLength: 32,
     }),
   );
-  const args = [salt, "-id", "-t", String(iterations), "-k", String(memory), "-p", String(parallelism), "-r"];
-  const command = await best(ROUNDS, () => {
-    const run = spawnSync("argon2", args, { input: "benchmark password" });
-    if (run.status !== 0) throw new Error(`argon2 failed: ${run.stderr}`);
-  });
+  const command = argon2CommandBest(ROUNDS);
   console.log(
     `argon2id default params: hash-wasm (Node) ${ours.toFixed(0)} ms, argon2 command (4 lanes, incl. process start) ` +
-      `${command.toFixed(0)} ms, ratio ${(ours / command).toFixed(2)}x the command's time`,
+      `${command.ms.toFixed(0)} ms, ratio ${(ours / command.ms).toFixed(2)}x the command's time`,
   );
 });
 

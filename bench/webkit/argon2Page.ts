@@ -1,6 +1,7 @@
 // Page code of the WebKitGTK Argon2id benchmark: the application's own Argon2id function.
 import { defaultArgon2Params } from "../../app/crypto/argon2";
 import { argon2id } from "../../app/crypto/argon2id";
+import { BENCH_PASSWORD, BENCH_SALT } from "./command";
 
 type Result = { times: number[]; hash: string };
 
@@ -10,8 +11,8 @@ async function benchArgon2(rounds: number): Promise<Result> {
   for (let i = 0; i < rounds; i++) {
     const start = performance.now();
     const out = await argon2id({
-      password: "benchmark password",
-      salt: new TextEncoder().encode("saltsaltsalt1234"),
+      password: BENCH_PASSWORD,
+      salt: new TextEncoder().encode(BENCH_SALT),
       memorySize: defaultArgon2Params.memory,
       iterations: defaultArgon2Params.iterations,
       parallelism: defaultArgon2Params.parallelism,

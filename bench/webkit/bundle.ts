@@ -1,0 +1,30 @@
+// Bundles the Argon2id benchmark's page code into one classic script, bench.js, in a temp folder.
+import { mkdtempSync, writeFileSync } from "node:fs";
+import { tmpdir } from "node:os";
+import { dirname, join } from "node:path";
+import { fileURLToPath } from "node:url";
+import { build } from "vite";
+
+const here = dirname(fileURLToPath(import.meta.url));
+
+export async function bundleArgon2Page(): Promise<string> {
+  const dir = mkdtempSync(join(tmpdir(), "pemra-argon2-page-"));
+  await build({
+    configFile: false,
+    logLevel: "warn",
+    build: {
+      outDir: dir,
+      lib: {
+        entry: join(here, "argon2Page.ts"),
+        formats: ["iife"],
+        name: "bench",
+        fileName: () => "bench.js",
+      },
+    },
+  });
+  writeFileSync(
+    join(dir, "index.html"),
+    '<!doctype html><meta charset="utf-8"><script src="bench.js"></script>',
+  );
+  return dir;
+}

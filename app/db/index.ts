@@ -5,3 +5,24 @@ export { migrations, type Migration } from "./migrations";
 export { withQueryTiming, setQueryTimingSink, type QueryTiming, type QueryTimingSink } from "./queryTiming";
 export { BoundedMap } from "./boundedMap";
 export type { DbAdapter, ExecuteResult, SqlParam, SqlRow, SqlValue } from "./types";
+export { NotesRepository } from "./notesRepository";
+export type {
+  NoteAnchor,
+  PageDirection,
+  NoteSaveInput,
+  NoteContentInput,
+  SaveOptions,
+} from "./notesRepository";
+export { appendNoteFilter, distinctTags, type NoteFilter } from "./noteFilter";
+export { searchMatchExpression, searchPhrases } from "./noteSearch";
+export { parseVersion, compareVersions, isOlderVersion, maxVersion } from "./versions";
+export type {
+  NoteType,
+  NoteColumns,
+  NoteRow,
+  DirtyNoteRow,
+  NoteSyncState,
+  ScheduledReminder,
+  AccountRow,
+  ProjectRow,
+} from "./rows";

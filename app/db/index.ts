@@ -16,6 +16,14 @@ export type {
 export { appendNoteFilter, distinctTags, type NoteFilter } from "./noteFilter";
 export { searchMatchExpression, searchPhrases } from "./noteSearch";
 export { parseVersion, compareVersions, isOlderVersion, maxVersion } from "./versions";
+export { AccountRepository, type AccountUpsert, type LocalAccountInsert } from "./accountRepository";
+export {
+  ProjectsRepository,
+  type ProjectSnapshot,
+  type ProjectInsert,
+  type ProjectUpsert,
+  type ProjectMetaUpdate,
+} from "./projectsRepository";
 export type {
   NoteType,
   NoteColumns,

@@ -7,5 +7,21 @@ export default defineConfig({
     globalSetup: ["tests/fake-server/global-setup.ts"],
     testTimeout: 30_000,
     hookTimeout: 60_000,
+    // Tests that click links or open windows under happy-dom must never make it load a real
+    // page: the machine has no network beyond loopback.
+    environmentOptions: {
+      happyDOM: {
+        settings: {
+          navigation: {
+            disableMainFrameNavigation: true,
+            disableChildFrameNavigation: true,
+            disableChildPageNavigation: true,
+            disableFallbackToSetURL: true,
+          },
+          disableJavaScriptFileLoading: true,
+          enableImageFileLoading: false,
+        },
+      },
+    },
   },
 });

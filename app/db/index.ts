@@ -34,3 +34,29 @@ export type {
   AccountRow,
   ProjectRow,
 } from "./rows";
+export { chunkArray } from "./chunkArray";
+export {
+  ReconcileRepository,
+  type ReconcilePlan,
+  type ReconcileNotePlanRow,
+  type ReconcileProjectItem,
+  type ReconcileNoteItem,
+} from "./reconcileRepository";
+export { DraftsRepository, composeDraftTarget } from "./draftsRepository";
+export { InvitationsRepository } from "./invitationsRepository";
+export { PendingKeyRepository } from "./pendingKeyRepository";
+export type {
+  AttachmentRow,
+  AttachmentReevalRow,
+  NoteReevalRow,
+  TagCount,
+  ReconcileRunRow,
+  ReconcileKind,
+  ReconcileNoteKind,
+  ReconcileProjectKind,
+  ReconcileQueueRow,
+  ReconcileManifestNoteRow,
+  DraftRow,
+  PendingInvitationRow,
+  PendingKeyRow,
+} from "./tableRows";

@@ -1,0 +1,163 @@
+import { chunkArray } from "./chunkArray";
+import type { ReconcileProjectKind, ReconcileKind, ReconcileQueueRow, ReconcileRunRow } from "./tableRows";
+import type { DbAdapter, SqlParam } from "./types";
+
+export interface ReconcileNotePlanRow {
+  noteId: string;
+  /** Fetch even when the local copy is current. */
+  force: boolean;
+  /** Had unpushed changes at planning time: marked dirty again after hydration. */
+  wasDirty: boolean;
+}
+
+export interface ReconcileProjectItem {
+  kind: ReconcileProjectKind;
+  entity_id: string;
+}
+
+export interface ReconcilePlan {
+  noteRows: readonly ReconcileNotePlanRow[];
+  projectItems: readonly ReconcileProjectItem[];
+  manifestNoteIds: readonly string[];
+  /** Number of note rows; the denominator of the progress shown. */
+  total: number;
+}
+
+export type ReconcileNoteItem = Pick<ReconcileQueueRow, "entity_id" | "force" | "was_dirty">;
+
+// Rows per multi-row insert: 4, 2 and 1 parameters a row keep every statement at 800 or fewer.
+const NOTE_ROWS_PER_INSERT = 200;
+const PROJECT_ITEMS_PER_INSERT = 300;
+const MANIFEST_IDS_PER_INSERT = 500;
+
+const CLEAR_ALL = [
+  "DELETE FROM reconcile_queue",
+  "DELETE FROM reconcile_manifest_notes",
+  "DELETE FROM reconcile_run",
+];
+
+const flag = (on: boolean): number => (on ? 1 : 0);
+
+function groups(group: string, count: number): string {
+  return Array.from({ length: count }, () => group).join(", ");
+}
+
+/**
+ * The durable plan of a reconcile pass: the run row, the queue of work items and the manifest's
+ * note ids. Holds no state of its own.
+ */
+export class ReconcileRepository {
+  constructor(readonly db: DbAdapter) {}
+
+  withTx(tx: DbAdapter): ReconcileRepository {
+    return tx === this.db ? this : new ReconcileRepository(tx);
+  }
+
+  async hasPending(): Promise<boolean> {
+    const rows = await this.db.select<{ n: number }>("SELECT EXISTS(SELECT 1 FROM reconcile_run) AS n");
+    return rows[0]?.n === 1;
+  }
+
+  async getRun(): Promise<ReconcileRunRow | undefined> {
+    const rows = await this.db.select<ReconcileRunRow>("SELECT * FROM reconcile_run WHERE id = 1");
+    return rows[0];
+  }
+
+  /** Replaces any plan, pending or half done, by a new unplanned run. */
+  async enqueuePlan({ force }: { force: boolean }): Promise<void> {
+    await this.db.transaction(async (tx) => {
+      for (const sql of CLEAR_ALL) await tx.execute(sql);
+      await tx.execute(
+        "INSERT INTO reconcile_run (id, force, planned, total, attempts) VALUES (1, ?, 0, 0, 0)",
+        [flag(force)],
+      );
+    });
+  }
+
+  /** Fills the queue and the manifest set from `plan` and marks the run planned, all or nothing. */
+  async expandPlan(plan: ReconcilePlan): Promise<void> {
+    await this.db.transaction(async (tx) => {
+      await tx.execute("DELETE FROM reconcile_queue");
+      await tx.execute("DELETE FROM reconcile_manifest_notes");
+      for (const chunk of chunkArray(plan.noteRows, NOTE_ROWS_PER_INSERT)) {
+        const params: SqlParam[] = [];
+        for (const row of chunk) params.push("note", row.noteId, flag(row.force), flag(row.wasDirty));
+        await tx.execute(
+          "INSERT OR IGNORE INTO reconcile_queue (kind, entity_id, force, was_dirty) VALUES " +
+            groups("(?, ?, ?, ?)", chunk.length),
+          params,
+        );
+      }
+      for (const chunk of chunkArray(plan.projectItems, PROJECT_ITEMS_PER_INSERT)) {
+        const params: SqlParam[] = [];
+        for (const item of chunk) params.push(item.kind, item.entity_id);
+        await tx.execute(
+          "INSERT OR IGNORE INTO reconcile_queue (kind, entity_id) VALUES " + groups("(?, ?)", chunk.length),
+          params,
+        );
+      }
+      for (const chunk of chunkArray(plan.manifestNoteIds, MANIFEST_IDS_PER_INSERT)) {
+        await tx.execute(
+          "INSERT OR IGNORE INTO reconcile_manifest_notes (note_id) VALUES " + groups("(?)", chunk.length),
+          chunk,
+        );
+      }
+      await tx.execute("UPDATE reconcile_run SET planned = 1, total = ? WHERE id = 1", [plan.total]);
+    });
+  }
+
+  getProjectItems(): Promise<ReconcileProjectItem[]> {
+    return this.db.select<ReconcileProjectItem>(
+      "SELECT kind, entity_id FROM reconcile_queue WHERE kind IN ('project_load', 'project_purge')",
+    );
+  }
+
+  /** The queued notes with the lowest ids first. */
+  getPendingNoteChunk(limit = 100): Promise<ReconcileNoteItem[]> {
+    return this.db.select<ReconcileNoteItem>(
+      "SELECT entity_id, force, was_dirty FROM reconcile_queue WHERE kind = 'note' ORDER BY entity_id LIMIT ?",
+      [limit],
+    );
+  }
+
+  async countPendingNotes(): Promise<number> {
+    const rows = await this.db.select<{ n: number }>(
+      "SELECT COUNT(*) AS n FROM reconcile_queue WHERE kind = 'note'",
+    );
+    return rows[0]?.n ?? 0;
+  }
+
+  async loadManifestNoteIds(): Promise<Set<string>> {
+    const rows = await this.db.select<{ note_id: string }>("SELECT note_id FROM reconcile_manifest_notes");
+    return new Set(rows.map((r) => r.note_id));
+  }
+
+  /** Counts one more start of the pass; the new count, or 0 when no run is pending. */
+  async bumpRunAttempts(): Promise<number> {
+    await this.db.execute("UPDATE reconcile_run SET attempts = attempts + 1 WHERE id = 1");
+    const rows = await this.db.select<{ attempts: number }>(
+      "SELECT attempts FROM reconcile_run WHERE id = 1",
+    );
+    return rows[0]?.attempts ?? 0;
+  }
+
+  async resetRunAttempts(): Promise<void> {
+    await this.db.execute("UPDATE reconcile_run SET attempts = 0 WHERE id = 1");
+  }
+
+  async deleteItem(kind: ReconcileKind, entityId: string): Promise<void> {
+    await this.db.execute("DELETE FROM reconcile_queue WHERE kind = ? AND entity_id = ?", [kind, entityId]);
+  }
+
+  /** Ends the pass: all three tables emptied in one transaction. */
+  async finishRun(): Promise<void> {
+    await this.db.transaction(async (tx) => {
+      for (const sql of CLEAR_ALL) await tx.execute(sql);
+    });
+  }
+
+  /** Gives the plan up; the same as `finishRun`. */
+  abandonAll(): Promise<void> {
+    return this.finishRun();
+  }
+}

@@ -1,0 +1,189 @@
+// The notes repository through the harness against the same statements straight through the
+// sqlite3 C API (bench/native/sqlite-timer.c, compiled here with cc), at 10^4 and 10^5 generated
+// notes: a feed page of 50, a filtered count, a trigram search for a rare and for a common word,
+// and saving one note (projection and transaction). Each figure is the median of its runs. The
+// overhead over direct SQLite is printed in units of one small-command round trip measured in
+// the same run: for sub-millisecond statements a plain ratio says nothing.
+import { execFileSync, spawnSync } from "node:child_process";
+import { mkdtempSync, rmSync } from "node:fs";
+import { tmpdir } from "node:os";
+import path from "node:path";
+import { performance } from "node:perf_hooks";
+import { fileURLToPath } from "node:url";
+import { test } from "vitest";
+
+import { closeDatabase, NotesRepository, openDatabase } from "../app/db";
+import { makeUpdate, p, tag } from "../app/docs/testSupport";
+import { invoke, setTransport } from "../app/host/invoke";
+import { startHarness } from "../tests/harness";
+
+const here = path.dirname(fileURLToPath(import.meta.url));
+
+interface Sent {
+  cmd: string;
+  args: { query?: string; values?: unknown[] };
+}
+
+function compileTimer(dir: string): string {
+  const out = path.join(dir, "sqlite-timer");
+  execFileSync("cc", ["-O2", "-o", out, path.join(here, "native", "sqlite-timer.c"), "-lsqlite3"]);
+  return out;
+}
+
+function paramLine(value: unknown): string {
+  if (value === null) return "n";
+  if (typeof value === "number") return `i${value}`;
+  if (typeof value === "string") return `t${Buffer.from(value, "utf8").toString("hex")}`;
+  if (Array.isArray(value)) return `x${Buffer.from(value as number[]).toString("hex")}`;
+  throw new Error(`unexpected parameter ${JSON.stringify(value)}`);
+}
+
+function statementLines(s: Sent): string[] {
+  const values = s.args.values ?? [];
+  return [s.args.query!, ...values.map(paramLine)];
+}
+
+/** One job for the timer: a single statement, or the statements of one transaction. */
+function job(name: string, reps: number, sent: Sent[]): string {
+  const statements = sent.filter((s) => s.args.query !== undefined);
+  if (statements.length === 1 && !name.startsWith("tx:")) {
+    return [
+      `job ${name} ${reps} ${statements[0]!.args.values?.length ?? 0}`,
+      ...statementLines(statements[0]!),
+    ].join("\n");
+  }
+  return [
+    `job ${name} ${reps} 0`,
+    String(statements.length),
+    ...statements.flatMap((s) => [String(s.args.values?.length ?? 0), ...statementLines(s)]),
+  ].join("\n");
+}
+
+const median = (xs: number[]) => [...xs].sort((a, b) => a - b)[Math.floor(xs.length / 2)]!;
+
+async function timeRuns(reps: number, run: () => Promise<unknown>): Promise<number> {
+  const times: number[] = [];
+  for (let i = 0; i < reps; i++) {
+    const t0 = performance.now();
+    await run();
+    times.push(performance.now() - t0);
+  }
+  return median(times);
+}
+
+const FILLER =
+  "the quick brown fox jumps over the lazy dog while seven brave wizards quietly pack boxes of " +
+  "liquor jugs and vexing jazz tunes drift past a sphinx of black quartz judging every vow ";
+
+function fillSql(n: number, docHex: string): string {
+  return `PRAGMA foreign_keys = ON;
+BEGIN;
+WITH RECURSIVE c(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM c WHERE i < ${n})
+INSERT INTO notes (id, owner_user_id, project_id, created_at, updated_at, crdt_doc, plaintext, html, archived, is_task)
+SELECT printf('n%07d', i), 'u1', CASE WHEN i % 10 = 0 THEN 'p1' END,
+  1700000000000 + i * 60000, 1700000000000 + i * 60000, X'${docHex}',
+  'Note ' || i || ' ' || CASE WHEN i % 10 = 3 THEN 'weekly meeting ' ELSE '' END
+    || CASE WHEN i % 5000 = 7 THEN 'zeppelin ' ELSE '' END || substr('${FILLER}', 1 + i % 60, 120),
+  '<p>Note ' || i || '</p>', CASE WHEN i % 20 = 0 THEN 1 ELSE 0 END, CASE WHEN i % 4 = 0 THEN 1 ELSE 0 END
+FROM c;
+INSERT INTO note_tags (note_id, tag) SELECT id, 'work' FROM notes WHERE rowid % 3 = 0;
+COMMIT;
+`;
+}
+
+test("notes repository against direct SQLite", async () => {
+  const dir = mkdtempSync(path.join(tmpdir(), "pemra-notes-bench-"));
+  const timer = compileTimer(dir);
+  const host = await startHarness();
+  const sent: Sent[] = [];
+  setTransport({
+    send(request) {
+      if (request.json) sent.push({ cmd: request.cmd, args: JSON.parse(request.json) as Sent["args"] });
+      return host.transport.send(request);
+    },
+  });
+  try {
+    for (let i = 0; i < 200; i++) await invoke("plugin:echo|echo", { i });
+    const rtMs =
+      (await timeRuns(1, async () => {
+        for (let i = 0; i < 1000; i++) await invoke("plugin:echo|echo", { i });
+      })) / 1000;
+    console.log(`notes bench: one small-command round trip ${(rtMs * 1000).toFixed(0)} us (mean of 1,000)`);
+    const configDir = await invoke<string>("plugin:path|resolve_directory", { directory: 13 });
+    const docHex = Buffer.from(makeUpdate([p("Note body with some words")])).toString("hex");
+
+    for (const n of [10_000, 100_000]) {
+      const file = `notes-${n}.db`;
+      const db = await openDatabase(file);
+      const dbPath = path.join(configDir, file);
+      const t0 = performance.now();
+      execFileSync("sqlite3", [dbPath], { input: fillSql(n, docHex) });
+      console.log(
+        `notes bench: ${n} notes generated with the sqlite3 CLI in ${(performance.now() - t0).toFixed(0)} ms`,
+      );
+      const repo = new NotesRepository(db, "0.5.0");
+      const saveDoc = makeUpdate([
+        p("A saved note about the weekly meeting "),
+        p(tag("work")),
+        p(tag("home")),
+      ]);
+      const ops: { name: string; reps: number; run: () => Promise<unknown> }[] = [
+        { name: "feed-page-50", reps: 20, run: () => repo.listPage(null, "older", 50, { archived: false }) },
+        {
+          name: "count-filtered",
+          reps: 20,
+          run: () => repo.countAll({ archived: false, isTask: true, tags: ["work"] }),
+        },
+        { name: "search-rare", reps: 20, run: () => repo.search("zeppelin") },
+        { name: "search-common", reps: 5, run: () => repo.search("meeting") },
+        {
+          name: "tx:save-one",
+          reps: 20,
+          run: () =>
+            repo.saveContent(
+              {
+                id: "saved",
+                owner_user_id: "u1",
+                project_id: null,
+                created_at: 1,
+                updated_at: 2,
+                crdt_doc: saveDoc,
+              },
+              { markDirty: true },
+            ),
+        },
+      ];
+      const jobs: string[] = [];
+      const harness: Record<string, { ms: number; commands: number; rows: number }> = {};
+      for (const op of ops) {
+        // warm up the code paths (and the page cache) before recording and timing
+        for (let i = 0; i < 3; i++) await op.run();
+        sent.length = 0;
+        const result = await op.run();
+        const commands = sent.length;
+        jobs.push(job(op.name, op.reps, [...sent]));
+        const ms = await timeRuns(op.reps, op.run);
+        const rows = Array.isArray(result) ? result.length : typeof result === "number" ? result : 0;
+        harness[op.name] = { ms, commands, rows };
+      }
+      const direct = spawnSync(timer, [dbPath], { input: `${jobs.join("\n")}\n`, encoding: "utf8" });
+      if (direct.status !== 0) throw new Error(`sqlite-timer failed: ${direct.stderr}`);
+      for (const out of direct.stdout.trim().split("\n")) {
+        const [name, us] = out.split(" ");
+        const h = harness[name!]!;
+        const directMs = Number(us) / 1000;
+        const overhead = (h.ms - directMs) / rtMs;
+        console.log(
+          `notes bench: ${n} notes, ${name!.replace("tx:", "")}: harness ${h.ms.toFixed(2)} ms ` +
+            `(${h.commands} host commands, ${h.rows} rows/count), direct ${directMs.toFixed(3)} ms, ` +
+            `overhead ${overhead.toFixed(1)} round trips`,
+        );
+      }
+      await closeDatabase();
+    }
+  } finally {
+    await closeDatabase();
+    await host.close();
+    rmSync(dir, { recursive: true, force: true });
+  }
+});

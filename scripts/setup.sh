@@ -4,7 +4,7 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 
 APT_PACKAGES=(
-  cmake g++ pkg-config git
+  cmake g++ pkg-config git clang-format clang-tidy
   libwebkit2gtk-4.1-dev libgtk-3-dev libbrotli-dev brotli nlohmann-json3-dev
   libsqlite3-dev libcurl4-openssl-dev libsecret-1-dev libsecret-tools libnotify-dev libnotify-bin
   libsodium-dev minisign libgtest-dev googletest argon2 python3-cryptography-vectors

@@ -13,8 +13,14 @@ npx prettier --check app
 echo "== host build"
 bash scripts/build-host.sh
 
+echo "== host lint"
+bash scripts/lint-host.sh
+
 echo "== host tests"
 ctest --test-dir build --output-on-failure -j "$(nproc)"
 
 echo "== page unit tests"
 npx vitest run
+
+echo "== end-to-end tests"
+bash scripts/e2e.sh

@@ -25,4 +25,14 @@ async function boot(): Promise<void> {
   }
 }
 
+declare global {
+  interface Window {
+    __pemraTestSeams?: boolean;
+    __pemraInvoke?: typeof invoke;
+  }
+}
+
+// End-to-end tests drive the page's own invoke() (the host sets the flag only in test mode).
+if (window.__pemraTestSeams) window.__pemraInvoke = invoke;
+
 void boot();

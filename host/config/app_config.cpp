@@ -31,8 +31,12 @@ nlohmann::json UpdaterConfig::to_json() const {
   return {{"endpoints", endpoints}, {"pubkey", pubkey}, {"windows", {{"installMode", windows_install_mode}}}};
 }
 
-std::string_view api_origin() { return PEMRA_API_ORIGIN; }
-std::string_view updater_pubkey() { return PEMRA_UPDATER_PUBKEY; }
+std::string_view api_origin() {
+  return PEMRA_API_ORIGIN;
+}
+std::string_view updater_pubkey() {
+  return PEMRA_UPDATER_PUBKEY;
+}
 
 AppConfig make_app_config() {
   AppConfig c;
@@ -43,7 +47,9 @@ AppConfig make_app_config() {
   return c;
 }
 
-std::string_view update_target() { return "linux"; }
+std::string_view update_target() {
+  return "linux";
+}
 
 std::string_view update_arch() {
 #if defined(__x86_64__)

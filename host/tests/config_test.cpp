@@ -39,9 +39,8 @@ TEST(AppConfig, ParsesVersions) {
     const char* text;
     std::optional<SemVer> want;
   } cases[] = {
-      {"1.0.5", SemVer{1, 0, 5}}, {"10.20.30", SemVer{10, 20, 30}}, {"1.0", std::nullopt},
-      {"1.0.5.1", std::nullopt},  {"1.-1.5", std::nullopt},         {"v1.0.5", std::nullopt},
-      {"", std::nullopt},         {"1..5", std::nullopt},
+      {"1.0.5", SemVer{1, 0, 5}}, {"10.20.30", SemVer{10, 20, 30}}, {"1.0", std::nullopt}, {"1.0.5.1", std::nullopt},
+      {"1.-1.5", std::nullopt},   {"v1.0.5", std::nullopt},         {"", std::nullopt},    {"1..5", std::nullopt},
   };
   for (const auto& c : cases) EXPECT_EQ(parse_semver(c.text), c.want) << c.text;
 }

@@ -13,8 +13,8 @@ std::uint64_t asset_hash(std::string_view path, std::uint64_t seed) {
   return h;
 }
 
-AssetTable::AssetTable(std::span<const EmbeddedAsset> assets, std::span<const std::int32_t> slots,
-                       std::uint64_t seed, std::string_view startup_script_hash)
+AssetTable::AssetTable(std::span<const EmbeddedAsset> assets, std::span<const std::int32_t> slots, std::uint64_t seed,
+                       std::string_view startup_script_hash)
     : assets_(assets), slots_(slots), seed_(seed), startup_script_hash_(startup_script_hash) {}
 
 const EmbeddedAsset* AssetTable::find(std::string_view path) const {
@@ -42,10 +42,16 @@ std::string_view mime_for_path(std::string_view path) {
     std::string_view ext, mime;
   };
   static constexpr Entry kTypes[] = {
-      {".html", "text/html; charset=utf-8"}, {".css", "text/css; charset=utf-8"},
-      {".js", "text/javascript; charset=utf-8"}, {".json", "application/json"},
-      {".svg", "image/svg+xml"}, {".png", "image/png"}, {".ico", "image/x-icon"},
-      {".wasm", "application/wasm"}, {".woff2", "font/woff2"}, {".txt", "text/plain; charset=utf-8"},
+      {".html", "text/html; charset=utf-8"},
+      {".css", "text/css; charset=utf-8"},
+      {".js", "text/javascript; charset=utf-8"},
+      {".json", "application/json"},
+      {".svg", "image/svg+xml"},
+      {".png", "image/png"},
+      {".ico", "image/x-icon"},
+      {".wasm", "application/wasm"},
+      {".woff2", "font/woff2"},
+      {".txt", "text/plain; charset=utf-8"},
   };
   for (const auto& e : kTypes) {
     if (path.size() >= e.ext.size() && path.substr(path.size() - e.ext.size()) == e.ext) return e.mime;

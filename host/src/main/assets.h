@@ -13,11 +13,11 @@
 namespace pemra {
 
 struct EmbeddedAsset {
-  std::string_view path;        // "/index.html", "/assets/index-<hash>.js", ...
-  const std::uint8_t* data;     // brotli stream
-  std::size_t size;             // stored (compressed) bytes
-  std::size_t raw_size;         // served bytes
-  std::string_view mime;        // content type served with it
+  std::string_view path;     // "/index.html", "/assets/index-<hash>.js", ...
+  const std::uint8_t* data;  // brotli stream
+  std::size_t size;          // stored (compressed) bytes
+  std::size_t raw_size;      // served bytes
+  std::string_view mime;     // content type served with it
 };
 
 // FNV-1a over the path, started from `seed`; the generator picks a seed without collisions.

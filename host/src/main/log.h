@@ -41,7 +41,7 @@ void set_filter(Filter filter);
 void set_clock(Clock clock);
 
 // Formats once and writes to every sink; a line is never interleaved with another thread's.
-void write(Record record);
+void write(const Record& record);
 
 inline void error(std::string_view target, std::string_view message) {
   write({Level::Error, std::string(target), std::string(message)});

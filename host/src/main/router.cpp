@@ -31,11 +31,17 @@ std::optional<std::string> default_access_check(const Invoke& inv, std::string_v
 
 Router::Router() : access_check_(default_access_check) {}
 
-void Router::set_invoke_handler(CommandHandler handler) { invoke_handler_ = std::move(handler); }
+void Router::set_invoke_handler(CommandHandler handler) {
+  invoke_handler_ = std::move(handler);
+}
 
-void Router::add_plugin(std::unique_ptr<Plugin> plugin) { plugins_.push_back(std::move(plugin)); }
+void Router::add_plugin(std::unique_ptr<Plugin> plugin) {
+  plugins_.push_back(std::move(plugin));
+}
 
-void Router::set_access_check(AccessCheck check) { access_check_ = std::move(check); }
+void Router::set_access_check(AccessCheck check) {
+  access_check_ = std::move(check);
+}
 
 void Router::add_page_load_listener(std::function<void()> listener) {
   page_load_listeners_.push_back(std::move(listener));

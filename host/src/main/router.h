@@ -43,8 +43,7 @@ using AccessCheck =
     std::function<std::optional<std::string>(const Invoke& inv, std::string_view plugin, std::string_view command)>;
 
 // Until the capability table is installed: only window "main" of the app's own origin may call.
-std::optional<std::string> default_access_check(const Invoke& inv, std::string_view plugin,
-                                                std::string_view command);
+std::optional<std::string> default_access_check(const Invoke& inv, std::string_view plugin, std::string_view command);
 
 class Router {
  public:

@@ -23,6 +23,8 @@ class AppPlugin final : public TablePlugin {
 
 }  // namespace
 
-std::unique_ptr<Plugin> make_app_plugin(const AppConfig& config) { return std::make_unique<AppPlugin>(config); }
+std::unique_ptr<Plugin> make_app_plugin(const AppConfig& config) {
+  return std::make_unique<AppPlugin>(config);
+}
 
 }  // namespace pemra

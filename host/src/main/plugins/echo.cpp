@@ -23,6 +23,8 @@ class EchoPlugin final : public TablePlugin {
 
 }  // namespace
 
-std::unique_ptr<Plugin> make_echo_plugin() { return std::make_unique<EchoPlugin>(); }
+std::unique_ptr<Plugin> make_echo_plugin() {
+  return std::make_unique<EchoPlugin>();
+}
 
 }  // namespace pemra

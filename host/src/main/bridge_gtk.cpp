@@ -1,0 +1,192 @@
+#include "main/bridge_gtk.h"
+
+#include <libsoup/soup.h>
+
+#include <cstring>
+#include <memory>
+#include <string_view>
+
+#include "main/log.h"
+
+namespace pemra {
+namespace {
+
+constexpr std::string_view kCommandPrefix = "pemra-ipc://localhost/";
+constexpr std::string_view kPagePrefix = "pemra://localhost/";
+
+GInputStream* stream_of(Bytes data) {
+  auto* copy = new Bytes(std::move(data));
+  GBytes* bytes = g_bytes_new_with_free_func(
+      copy->data(), copy->size(), [](gpointer p) { delete static_cast<Bytes*>(p); }, copy);
+  GInputStream* stream = g_memory_input_stream_new_from_bytes(bytes);
+  g_bytes_unref(bytes);
+  return stream;
+}
+
+void finish(WebKitURISchemeRequest* request, int status, std::string_view content_type, Bytes body, bool cross_origin) {
+  const gint64 length = static_cast<gint64>(body.size());
+  GInputStream* stream = stream_of(std::move(body));
+  WebKitURISchemeResponse* response = webkit_uri_scheme_response_new(stream, length);
+  g_object_unref(stream);
+  webkit_uri_scheme_response_set_status(response, static_cast<guint>(status), nullptr);
+  SoupMessageHeaders* headers = soup_message_headers_new(SOUP_MESSAGE_HEADERS_RESPONSE);
+  soup_message_headers_replace(headers, "Content-Type", std::string(content_type).c_str());
+  soup_message_headers_replace(headers, "Cache-Control", "no-store");
+  if (cross_origin) {
+    soup_message_headers_replace(headers, "Access-Control-Allow-Origin", std::string(kAppOrigin).c_str());
+    soup_message_headers_replace(headers, "Access-Control-Allow-Headers", "*");
+    soup_message_headers_replace(headers, "Access-Control-Allow-Methods", "POST, OPTIONS");
+  }
+  webkit_uri_scheme_response_set_http_headers(response, headers);  // takes the headers
+  webkit_uri_scheme_response_set_content_type(response, std::string(content_type).c_str());
+  webkit_uri_scheme_request_finish_with_response(request, response);
+  g_object_unref(response);
+}
+
+Bytes text_bytes(std::string_view s) {
+  return Bytes(s.begin(), s.end());
+}
+
+void serve_asset(WebKitURISchemeRequest* request, gpointer data) {
+  auto* bridge = static_cast<Bridge*>(data);
+  std::string path = webkit_uri_scheme_request_get_path(request);
+  if (path.empty() || path == "/") path = "/index.html";
+  const EmbeddedAsset* asset = bridge->assets->find(path);
+  auto bytes = asset ? bridge->assets->get(path) : std::nullopt;
+  if (!bytes) {
+    finish(request, 404, "text/plain; charset=utf-8", text_bytes("not found: " + path), false);
+    return;
+  }
+  finish(request, 200, asset->mime, std::move(*bytes), false);
+}
+
+// Only the page of our own scheme in window "main" may call.
+bool from_main_page(const Bridge* bridge, WebKitURISchemeRequest* request) {
+  WebKitWebView* view = webkit_uri_scheme_request_get_web_view(request);
+  if (view == nullptr || view != bridge->main_view) return false;
+  const char* uri = webkit_web_view_get_uri(view);
+  return uri != nullptr && std::string_view(uri).substr(0, kPagePrefix.size()) == kPagePrefix;
+}
+
+Bytes read_body(WebKitURISchemeRequest* request) {
+  Bytes body;
+  GInputStream* stream = webkit_uri_scheme_request_get_http_body(request);
+  if (stream == nullptr) return body;
+  guint8 chunk[64 * 1024];
+  for (;;) {
+    gsize got = 0;
+    GError* error = nullptr;
+    if (!g_input_stream_read_all(stream, chunk, sizeof chunk, &got, nullptr, &error)) {
+      log::warn(log::kHostTarget, std::string("reading a command body failed: ") + error->message);
+      g_error_free(error);
+      break;
+    }
+    body.insert(body.end(), chunk, chunk + got);
+    if (got < sizeof chunk) break;
+  }
+  g_object_unref(stream);
+  return body;
+}
+
+struct Pending {
+  WebKitURISchemeRequest* request;
+  Reply reply;
+};
+
+void serve_command(WebKitURISchemeRequest* request, gpointer data) {
+  auto* bridge = static_cast<Bridge*>(data);
+  const char* method = webkit_uri_scheme_request_get_http_method(request);
+  if (method != nullptr && std::strcmp(method, "OPTIONS") == 0) {
+    finish(request, 204, "text/plain", {}, true);
+    return;
+  }
+  Invoke inv;
+  inv.cmd = command_from_uri(webkit_uri_scheme_request_get_uri(request));
+  if (!from_main_page(bridge, request)) {
+    finish(request, 403, "text/plain; charset=utf-8",
+           text_bytes("command " + inv.cmd + " refused: only the app's own page in window \"main\" may call"), true);
+    return;
+  }
+  inv.webview_label = std::string(kMainLabel);
+  inv.origin = std::string(kAppOrigin);
+
+  bool json_body = true;
+  if (SoupMessageHeaders* headers = webkit_uri_scheme_request_get_http_headers(request)) {
+    SoupMessageHeadersIter it;
+    soup_message_headers_iter_init(&it, headers);
+    const char* name = nullptr;
+    const char* value = nullptr;
+    while (soup_message_headers_iter_next(&it, &name, &value)) {
+      std::string lower = name;
+      for (char& c : lower) c = static_cast<char>(g_ascii_tolower(c));
+      if (lower == "content-type") {
+        json_body = std::string_view(value).substr(0, 16) == "application/json";
+        continue;
+      }
+      inv.headers[lower] = value;
+    }
+  }
+  Bytes body = read_body(request);
+
+  g_object_ref(request);
+  bridge->pool->post([bridge, request, inv = std::move(inv), body = std::move(body), json_body]() mutable {
+    Reply reply;
+    if (json_body) {
+      inv.args = body.empty() ? Json::object() : Json::parse(body.begin(), body.end(), nullptr, false);
+      if (inv.args.is_discarded() || !inv.args.is_object()) {
+        reply = Reply::error("invalid command arguments: expected a JSON object");
+      } else {
+        reply = bridge->router->dispatch(inv);
+      }
+    } else {
+      inv.body = std::move(body);
+      reply = bridge->router->dispatch(inv);
+    }
+    // Answer on the main thread, where WebKit lives.
+    g_main_context_invoke_full(
+        nullptr, G_PRIORITY_DEFAULT,
+        [](gpointer p) -> gboolean {
+          std::unique_ptr<Pending> pending(static_cast<Pending*>(p));
+          Reply& r = pending->reply;
+          switch (r.kind) {
+            case Reply::Kind::Json:
+              finish(pending->request, 200, "application/json", text_bytes(r.value.dump()), true);
+              break;
+            case Reply::Kind::Bytes:
+              finish(pending->request, 200, "application/octet-stream", std::move(r.data), true);
+              break;
+            case Reply::Kind::Error:
+              finish(pending->request, 500, "text/plain; charset=utf-8", text_bytes(r.message), true);
+              break;
+          }
+          g_object_unref(pending->request);
+          return G_SOURCE_REMOVE;
+        },
+        new Pending{request, std::move(reply)}, nullptr);
+  });
+}
+
+}  // namespace
+
+std::string command_from_uri(const char* uri) {
+  if (uri == nullptr) return {};
+  std::string_view s(uri);
+  if (s.substr(0, kCommandPrefix.size()) != kCommandPrefix) return {};
+  s.remove_prefix(kCommandPrefix.size());
+  if (auto q = s.find_first_of("?#"); q != std::string_view::npos) s = s.substr(0, q);
+  char* decoded = g_uri_unescape_segment(s.data(), s.data() + s.size(), nullptr);
+  std::string out = decoded ? decoded : "";
+  g_free(decoded);
+  return out;
+}
+
+void install_schemes(WebKitWebContext* context, Bridge* bridge) {
+  webkit_web_context_register_uri_scheme(context, std::string(kAppScheme).c_str(), serve_asset, bridge, nullptr);
+  webkit_web_context_register_uri_scheme(context, kCommandScheme, serve_command, bridge, nullptr);
+  WebKitSecurityManager* security = webkit_web_context_get_security_manager(context);
+  webkit_security_manager_register_uri_scheme_as_secure(security, std::string(kAppScheme).c_str());
+  webkit_security_manager_register_uri_scheme_as_secure(security, kCommandScheme);
+  webkit_security_manager_register_uri_scheme_as_cors_enabled(security, kCommandScheme);
+}
+
+}  // namespace pemra

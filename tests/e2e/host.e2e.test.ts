@@ -1,0 +1,135 @@
+import { existsSync, mkdirSync, rmSync } from "node:fs";
+import path from "node:path";
+import { afterAll, beforeAll, describe, expect, it } from "vitest";
+import { By, until } from "selenium-webdriver";
+
+import {
+  findWindows,
+  launchApp,
+  makeProfile,
+  repoRoot,
+  startDriverSession,
+  waitFor,
+  windowInfo,
+  x,
+  type DriverSession,
+} from "./app";
+
+const startingLine = /^\[\d{4}-\d\d-\d\d\]\[\d\d:\d\d:\d\d\]\[INFO\]\[qira_desktop\] Qira desktop starting$/;
+
+describe("the application", () => {
+  it("opens window main, hands a second launch over and exits 0 when closed", async () => {
+    const profile = makeProfile();
+    const app = launchApp([], profile.env);
+    try {
+      const [id] = await waitFor("window Pemra", async () => {
+        const ids = await findWindows("Pemra");
+        return ids.length > 0 ? ids : undefined;
+      });
+      const info = await windowInfo(id!);
+      expect(info).toMatchObject({ title: "Pemra", width: 1024, height: 768, viewable: true });
+      await waitFor("the start line", async () => (app.stdout().includes("\n") ? true : undefined));
+      expect(app.stdout().split("\n")[0]).toMatch(startingLine);
+
+      await x("xdotool", "windowminimize", "--sync", id!);
+      expect((await windowInfo(id!)).viewable).toBe(false);
+
+      // A second launch, with arguments it must ignore, hands over and ends with 0.
+      const second = launchApp(["--no-such-option", "some-file.txt"], profile.env);
+      expect(await second.exited).toBe(0);
+      expect(second.stdout()).toBe("");
+      await waitFor("the window to come back", async () =>
+        (await windowInfo(id!)).viewable ? true : undefined,
+      );
+      expect(app.stdout().match(/Qira desktop starting/g)).toHaveLength(1);
+
+      await x("xdotool", "windowactivate", "--sync", id!);
+      await x("xdotool", "key", "--clearmodifiers", "alt+F4");
+      expect(await app.exited).toBe(0);
+    } finally {
+      app.child.kill("SIGKILL");
+      profile.remove();
+    }
+  });
+});
+
+describe("the page in the web view", () => {
+  const profile = makeProfile();
+  const screenshot = path.join(repoRoot, "build", "e2e", "boot.png");
+  let session: DriverSession;
+
+  beforeAll(async () => {
+    mkdirSync(path.dirname(screenshot), { recursive: true });
+    rmSync(screenshot, { force: true });
+    session = await startDriverSession({ ...profile.env, PEMRA_SCREENSHOT: screenshot });
+  });
+  afterAll(async () => {
+    await session?.close();
+    profile.remove();
+  });
+
+  const inPage = <T>(body: string): Promise<T> =>
+    session.driver.executeAsyncScript<T>(
+      `const done = arguments[arguments.length - 1];
+       const invoke = window.__pemraInvoke;
+       (async () => { ${body} })().then(done, (e) => done({ thrown: String(e && e.message) }));`,
+    );
+
+  it("boots, asks the host and shows the answer", async () => {
+    const status = await session.driver.wait(
+      until.elementLocated(By.css("#boot-status[data-state]")),
+      30_000,
+    );
+    expect(await status.getText()).toBe("Host answered: version 1.0.5");
+    expect(await session.driver.getTitle()).toBe("Pemra");
+    expect(await session.driver.getCurrentUrl()).toBe("pemra://localhost/index.html");
+    // Keep a picture of the booted page (build/e2e/boot.png): the host saves it on SIGUSR2.
+    const [id] = await findWindows("Pemra");
+    const pid = Number((await x("xdotool", "getwindowpid", id!)).trim());
+    process.kill(pid, "SIGUSR2");
+    await waitFor("the screenshot", async () => (existsSync(screenshot) ? true : undefined));
+  });
+
+  it("carries bytes both ways: raw bodies, Blobs and nested byte strings", async () => {
+    const result = await inPage<Record<string, unknown>>(`
+      const all = Uint8Array.from({ length: 256 }, (_, i) => i);
+      const same = (b) => b instanceof Uint8Array && b.length === 256 && b.every((v, i) => v === i);
+      const big = new Uint8Array(5 * 1024 * 1024).map((_, i) => (i * 7) & 255);
+      const bigBack = await invoke("plugin:echo|echo_body", big);
+      return {
+        raw: same(await invoke("plugin:echo|echo_body", all)),
+        blob: same(await invoke("plugin:echo|echo_body", new Blob([all]))),
+        nested: await invoke("plugin:echo|echo", { key: all.subarray(0, 3), inner: { b: new Blob([all.subarray(254)]) } }),
+        headers: (await invoke("plugin:echo|echo_request", all, { headers: { path: "a%20b", options: "{}" } })).headers,
+        big: bigBack.length === big.length && bigBack.every((v, i) => v === big[i]),
+      };`);
+    expect(result).toEqual({
+      raw: true,
+      blob: true,
+      nested: { key: [0, 1, 2], inner: { b: [254, 255] } },
+      headers: expect.objectContaining({ path: "a%20b", options: "{}" }),
+      big: true,
+    });
+  });
+
+  it("raises the host's error text and refuses unknown commands", async () => {
+    expect(await inPage(`await invoke("plugin:echo|fail", { message: "no such file" });`)).toEqual({
+      thrown: "no such file",
+    });
+    expect(await inPage(`await invoke("plugin:nope|x");`)).toEqual({
+      thrown: "unknown command: plugin:nope|x",
+    });
+  });
+
+  it("keeps the main frame on the app's own page and opens no windows", async () => {
+    const before = await session.driver.getAllWindowHandles();
+    await session.driver.executeScript(
+      `window.open("https://example.com/"); location.href = "https://example.com/";`,
+    );
+    await new Promise((r) => setTimeout(r, 300));
+    expect(await session.driver.getCurrentUrl()).toBe("pemra://localhost/index.html");
+    expect(await session.driver.getAllWindowHandles()).toEqual(before);
+    const missing = await inPage<number>(`return (await fetch("/nope")).status;`);
+    expect(missing).toBe(404);
+  });
+});

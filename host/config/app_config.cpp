@@ -28,7 +28,9 @@ std::optional<SemVer> parse_semver(std::string_view text) {
 }
 
 nlohmann::json UpdaterConfig::to_json() const {
-  return {{"endpoints", endpoints}, {"pubkey", pubkey}, {"windows", {{"installMode", windows_install_mode}}}};
+  return {{"endpoints", endpoints},
+          {"pubkey", pubkey},
+          {"windows", {{"installMode", windows_install_mode}}}};
 }
 
 std::string_view api_origin() {
@@ -41,7 +43,8 @@ std::string_view updater_pubkey() {
 AppConfig make_app_config() {
   AppConfig c;
   c.windows.push_back(WindowConfig{});
-  c.updater.endpoints = {std::string(api_origin()) + "/desktop/update/{{target}}/{{arch}}/{{current_version}}"};
+  c.updater.endpoints = {std::string(api_origin()) +
+                         "/desktop/update/{{target}}/{{arch}}/{{current_version}}"};
   c.updater.pubkey = std::string(updater_pubkey());
   c.plugins["updater"] = c.updater.to_json();
   return c;
@@ -61,8 +64,8 @@ std::string_view update_arch() {
 #endif
 }
 
-std::string fill_update_url(std::string_view url_template, std::string_view target, std::string_view arch,
-                            std::string_view current_version) {
+std::string fill_update_url(std::string_view url_template, std::string_view target,
+                            std::string_view arch, std::string_view current_version) {
   std::string out(url_template);
   const std::pair<std::string_view, std::string_view> subs[] = {
       {"{{target}}", target}, {"{{arch}}", arch}, {"{{current_version}}", current_version}};
@@ -78,7 +81,9 @@ AppContext build_context(const AssetTable& assets) {
   AppContext ctx;
   ctx.config = make_app_config();
   const auto version = parse_semver(ctx.config.version);
-  if (!version) throw std::runtime_error("invalid version in the built-in configuration: " + ctx.config.version);
+  if (!version)
+    throw std::runtime_error("invalid version in the built-in configuration: " +
+                             ctx.config.version);
   ctx.version = *version;
   ctx.assets = &assets;
   return ctx;

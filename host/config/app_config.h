@@ -34,8 +34,9 @@ struct WindowConfig {
 };
 
 struct UpdaterConfig {
-  std::vector<std::string> endpoints;  // URL templates with {{target}}, {{arch}}, {{current_version}}
-  std::string pubkey;                  // base64 of the minisign public-key file
+  std::vector<std::string>
+      endpoints;       // URL templates with {{target}}, {{arch}}, {{current_version}}
+  std::string pubkey;  // base64 of the minisign public-key file
   std::string windows_install_mode = "passive";
   nlohmann::json to_json() const;
 };
@@ -64,8 +65,8 @@ AppConfig make_app_config();
 std::string_view update_target();
 std::string_view update_arch();
 // Fills the placeholders of one endpoint template.
-std::string fill_update_url(std::string_view url_template, std::string_view target, std::string_view arch,
-                            std::string_view current_version);
+std::string fill_update_url(std::string_view url_template, std::string_view target,
+                            std::string_view arch, std::string_view current_version);
 
 struct AppContext {
   AppConfig config;

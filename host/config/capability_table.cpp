@@ -5,7 +5,6 @@
 namespace pemra {
 namespace {
 
-
 struct PluginCommands {
   const char* plugin;
   std::vector<const char*> commands;
@@ -15,8 +14,8 @@ struct PluginCommands {
 const std::vector<PluginCommands>& allowed_commands() {
   static const std::vector<PluginCommands> list = {
       {"app",
-       {"bundle_type", "framework_version", "identifier", "name", "register_listener", "remove_listener",
-        "version"}},
+       {"bundle_type", "framework_version", "identifier", "name", "register_listener",
+        "remove_listener", "version"}},
       {"dialog", {"open", "save"}},
       {"event", {"emit", "emit_to", "listen", "unlisten"}},
       {"fs",
@@ -25,7 +24,8 @@ const std::vector<PluginCommands>& allowed_commands() {
       {"http", {"fetch", "fetch_cancel", "fetch_cancel_body", "fetch_read_body", "fetch_send"}},
       {"image", {"from_bytes", "from_path", "new", "rgba", "size"}},
       {"keyring",
-       {"delete_password", "delete_secret", "get_password", "get_secret", "set_password", "set_secret"}},
+       {"delete_password", "delete_secret", "get_password", "get_secret", "set_password",
+        "set_secret"}},
       {"log", {"log"}},
       {"menu",
        {"append",
@@ -51,28 +51,54 @@ const std::vector<PluginCommands>& allowed_commands() {
         "set_text",
         "text"}},
       {"notification",
-       {"batch", "cancel", "check_permissions", "create_channel", "delete_channel", "get_active", "get_pending",
-        "is_permission_granted", "list_channels", "notify", "permission_state", "register_action_types",
-        "register_listener", "remove_active", "request_permission", "show"}},
+       {"batch", "cancel", "check_permissions", "create_channel", "delete_channel", "get_active",
+        "get_pending", "is_permission_granted", "list_channels", "notify", "permission_state",
+        "register_action_types", "register_listener", "remove_active", "request_permission",
+        "show"}},
       {"opener", {"open_url"}},
-      {"os", {"arch", "exe_extension", "family", "hostname", "locale", "os_type", "platform", "version"}},
+      {"os",
+       {"arch", "exe_extension", "family", "hostname", "locale", "os_type", "platform", "version"}},
       {"path",
-       {"basename", "dirname", "extname", "is_absolute", "join", "normalize", "resolve", "resolve_directory"}},
+       {"basename", "dirname", "extname", "is_absolute", "join", "normalize", "resolve",
+        "resolve_directory"}},
       {"process", {"restart"}},
       {"resources", {"close"}},
       {"sql", {"close", "execute", "load", "select"}},
       {"tray",
        {"get_by_id", "new", "remove_by_id", "set_icon", "set_icon_as_template", "set_menu",
-        "set_show_menu_on_left_click", "set_temp_dir_path", "set_title", "set_tooltip", "set_visible"}},
+        "set_show_menu_on_left_click", "set_temp_dir_path", "set_title", "set_tooltip",
+        "set_visible"}},
       {"updater", {"check", "download", "download_and_install", "install"}},
       {"webview",
-       {"get_all_webviews", "internal_toggle_devtools", "set_webview_zoom", "webview_position", "webview_size"}},
+       {"get_all_webviews", "internal_toggle_devtools", "set_webview_zoom", "webview_position",
+        "webview_size"}},
       {"window",
-       {"available_monitors", "current_monitor", "cursor_position", "get_all_windows", "inner_position",
-        "inner_size", "internal_toggle_maximize", "is_always_on_top", "is_closable", "is_decorated", "is_enabled",
-        "is_focused", "is_fullscreen", "is_maximizable", "is_maximized", "is_minimizable", "is_minimized",
-        "is_resizable", "is_visible", "monitor_from_point", "outer_position", "outer_size", "primary_monitor",
-        "scale_factor", "theme", "title"}},
+       {"available_monitors",
+        "current_monitor",
+        "cursor_position",
+        "get_all_windows",
+        "inner_position",
+        "inner_size",
+        "internal_toggle_maximize",
+        "is_always_on_top",
+        "is_closable",
+        "is_decorated",
+        "is_enabled",
+        "is_focused",
+        "is_fullscreen",
+        "is_maximizable",
+        "is_maximized",
+        "is_minimizable",
+        "is_minimized",
+        "is_resizable",
+        "is_visible",
+        "monitor_from_point",
+        "outer_position",
+        "outer_size",
+        "primary_monitor",
+        "scale_factor",
+        "theme",
+        "title"}},
   };
   return list;
 }
@@ -80,13 +106,15 @@ const std::vector<PluginCommands>& allowed_commands() {
 // Command scope ids of the commands that take a URL.
 const std::map<std::string, std::uint32_t>& command_scope_ids() {
   static const std::map<std::string, std::uint32_t> ids = {
-      {"plugin:http|fetch", 1},         {"plugin:http|fetch_cancel", 2},      {"plugin:http|fetch_send", 3},
-      {"plugin:http|fetch_read_body", 4}, {"plugin:http|fetch_cancel_body", 5}, {"plugin:opener|open_url", 6},
+      {"plugin:http|fetch", 1},
+      {"plugin:http|fetch_cancel", 2},
+      {"plugin:http|fetch_send", 3},
+      {"plugin:http|fetch_read_body", 4},
+      {"plugin:http|fetch_cancel_body", 5},
+      {"plugin:opener|open_url", 6},
   };
   return ids;
 }
-
-
 
 }  // namespace
 

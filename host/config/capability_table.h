@@ -23,8 +23,8 @@ struct CommandScope {
 };
 
 struct Grant {
-  std::vector<std::string> windows;   // glob patterns over the calling window's label
-  std::vector<std::string> webviews;  // glob patterns over the calling web view's label
+  std::vector<std::string> windows;    // glob patterns over the calling window's label
+  std::vector<std::string> webviews;   // glob patterns over the calling web view's label
   std::optional<std::uint32_t> scope;  // command scope id
 };
 
@@ -37,9 +37,10 @@ struct CapabilityTable {
 
 // The hosts behind the HTTP scope's patterns.
 struct HttpHosts {
-  std::string api_origin;      // "https://api.example.com" (scheme, host and port when not default)
-  std::string storage_domain;  // presigned object-storage URLs: "https://<bucket>.<storage_domain>/..."
-  std::string media_host;      // the maker's media host
+  std::string api_origin;  // "https://api.example.com" (scheme, host and port when not default)
+  std::string
+      storage_domain;      // presigned object-storage URLs: "https://<bucket>.<storage_domain>/..."
+  std::string media_host;  // the maker's media host
 };
 
 // The table for the given hosts, and the compiled-in one (the build settings' hosts).

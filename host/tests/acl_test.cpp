@@ -20,8 +20,9 @@ TEST(Acl, EveryGrantedCommandIsOpenToMainOnly) {
 }
 
 TEST(Acl, RefusesCommandsOutsideTheTable) {
-  for (const char* cmd : {"plugin:window|set_title", "plugin:fs|fstat", "plugin:fs|read_dir", "plugin:shell|open",
-                          "plugin:fs", "plugin:|", "sql_transaction_begin", ""}) {
+  for (const char* cmd :
+       {"plugin:window|set_title", "plugin:fs|fstat", "plugin:fs|read_dir", "plugin:shell|open",
+        "plugin:fs", "plugin:|", "sql_transaction_begin", ""}) {
     const auto err = acl().check(cmd, "main");
     ASSERT_TRUE(err) << cmd;
     EXPECT_NE(err->find("not allowed"), std::string::npos) << *err;

@@ -27,7 +27,8 @@ TEST(AssetTable, ServesEveryBuiltFileByteForByte) {
     const auto served = embedded_assets().get(path);
     ASSERT_TRUE(served.has_value()) << path;
     EXPECT_EQ(*served, read_file(entry.path())) << path;
-    EXPECT_LT(embedded_assets().find(path)->size, served->size()) << path << " is stored compressed";
+    EXPECT_LT(embedded_assets().find(path)->size, served->size())
+        << path << " is stored compressed";
   }
   EXPECT_EQ(built.size(), embedded_assets().assets().size());
 }
@@ -47,7 +48,8 @@ TEST(AssetTable, HoldsExactlyOnePageOneStyleSheetAndOneScript) {
 }
 
 TEST(AssetTable, UnknownPathsYieldNothing) {
-  for (const char* path : {"/nope", "", "/", "index.html", "/index.html/", "/INDEX.HTML", "/assets/"}) {
+  for (const char* path :
+       {"/nope", "", "/", "index.html", "/index.html/", "/INDEX.HTML", "/assets/"}) {
     EXPECT_FALSE(embedded_assets().get(path).has_value()) << path;
   }
 }

@@ -29,7 +29,8 @@ TEST(AppConfig, HoldsTheBuiltInValues) {
 TEST(AppConfig, UpdateUrlEndsInTargetArchAndVersion) {
   const AppConfig c = make_app_config();
   ASSERT_EQ(c.updater.endpoints.size(), 1u);
-  const std::string url = fill_update_url(c.updater.endpoints[0], update_target(), update_arch(), c.version);
+  const std::string url =
+      fill_update_url(c.updater.endpoints[0], update_target(), update_arch(), c.version);
   EXPECT_TRUE(url.starts_with(std::string(api_origin()))) << url;
   EXPECT_TRUE(url.ends_with("/desktop/update/linux/x86_64/1.0.5")) << url;
 }
@@ -39,8 +40,9 @@ TEST(AppConfig, ParsesVersions) {
     const char* text;
     std::optional<SemVer> want;
   } cases[] = {
-      {"1.0.5", SemVer{1, 0, 5}}, {"10.20.30", SemVer{10, 20, 30}}, {"1.0", std::nullopt}, {"1.0.5.1", std::nullopt},
-      {"1.-1.5", std::nullopt},   {"v1.0.5", std::nullopt},         {"", std::nullopt},    {"1..5", std::nullopt},
+      {"1.0.5", SemVer{1, 0, 5}}, {"10.20.30", SemVer{10, 20, 30}}, {"1.0", std::nullopt},
+      {"1.0.5.1", std::nullopt},  {"1.-1.5", std::nullopt},         {"v1.0.5", std::nullopt},
+      {"", std::nullopt},         {"1..5", std::nullopt},
   };
   for (const auto& c : cases) EXPECT_EQ(parse_semver(c.text), c.want) << c.text;
 }

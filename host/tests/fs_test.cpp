@@ -20,13 +20,16 @@ std::string slurp(const fs::path& p) {
   return {std::istreambuf_iterator<char>(in), {}};
 }
 
-void spit(const fs::path& p, const std::string& text) { std::ofstream(p, std::ios::binary) << text; }
+void spit(const fs::path& p, const std::string& text) {
+  std::ofstream(p, std::ios::binary) << text;
+}
 
 class FsTest : public ::testing::Test {
  protected:
   FsTest()
-      : scope_(std::make_shared<PathScope>(capability_table().global_scopes.at("fs"),
-                                           [](std::string_view v) { return base_dir_by_variable(v); })),
+      : scope_(std::make_shared<PathScope>(
+            capability_table().global_scopes.at("fs"),
+            [](std::string_view v) { return base_dir_by_variable(v); })),
         plugin_(scope_),
         app_(*base_dir(14)) {}
 
@@ -90,7 +93,9 @@ TEST_F(FsTest, FoldersExistsAndRemove) {
   spit(dir / "f", "x");
 
   EXPECT_FALSE(call("remove", {{"path", (app_ / "attachments").string()}}).ok());  // not empty
-  ASSERT_TRUE(call("remove", {{"path", (app_ / "attachments").string()}, {"options", {{"recursive", true}}}}).ok());
+  ASSERT_TRUE(call("remove",
+                   {{"path", (app_ / "attachments").string()}, {"options", {{"recursive", true}}}})
+                  .ok());
   EXPECT_FALSE(fs::exists(app_ / "attachments"));
   const Reply missing = call("remove", {{"path", (app_ / "nothing").string()}});
   ASSERT_FALSE(missing.ok());
@@ -119,10 +124,14 @@ TEST_F(FsTest, BadInputIsRefusedAndChangesNothing) {
       {"remove", {{"path", out}}, "not allowed"},
       {"remove", {{"path", in}, {"options", "recursive"}}, "invalid argument options"},
       {"remove", {{"path", in}, {"options", {{"recursive", "yes"}}}}, "invalid option recursive"},
-      {"mkdir", {{"path", (app_ / "../escape").string()}, {"options", {{"recursive", true}}}}, "not allowed"},
+      {"mkdir",
+       {{"path", (app_ / "../escape").string()}, {"options", {{"recursive", true}}}},
+       "not allowed"},
       {"write_file", {{"path", out}, {"data", {1, 2}}}, "not allowed"},
       {"write_file", {{"path", in}, {"data", {1, 256}}}, "invalid argument data"},
-      {"write_file", {{"path", in}, {"data", {1}}, {"options", {{"append", 1}}}}, "invalid option append"},
+      {"write_file",
+       {{"path", in}, {"data", {1}}, {"options", {{"append", 1}}}},
+       "invalid option append"},
       {"write", {{"rid", -1}}, "invalid argument rid"},
       {"write", {{"rid", 999999}}, "unknown file resource id"},
   };
@@ -148,13 +157,15 @@ TEST_F(FsTest, WriteInterruptedBeforeReplaceKeepsOldContents) {
     EXPECT_EQ(slurp(temp), next);  // the new bytes were fully written and flushed
     return "simulated crash";
   };
-  const auto err = write_file_atomic(target, reinterpret_cast<const std::uint8_t*>(next.data()), next.size(), crash);
+  const auto err = write_file_atomic(target, reinterpret_cast<const std::uint8_t*>(next.data()),
+                                     next.size(), crash);
   ASSERT_TRUE(err);
   EXPECT_EQ(temp_seen.parent_path(), app_);
   EXPECT_EQ(slurp(target), "old contents");
   EXPECT_EQ(std::distance(fs::directory_iterator(app_), fs::directory_iterator()), 1);
 
-  ASSERT_FALSE(write_file_atomic(target, reinterpret_cast<const std::uint8_t*>(next.data()), next.size()));
+  ASSERT_FALSE(
+      write_file_atomic(target, reinterpret_cast<const std::uint8_t*>(next.data()), next.size()));
   EXPECT_EQ(slurp(target), next);
 }
 
@@ -173,12 +184,14 @@ TEST_F(FsTest, DeletingAnAccountDatabaseRemovesItsWalAndShm) {
 
   sqlite3* conn = nullptr;
   ASSERT_EQ(sqlite3_open(db.c_str(), &conn), SQLITE_OK);
-  ASSERT_EQ(sqlite3_exec(conn, "PRAGMA journal_mode=WAL; CREATE TABLE t(x); INSERT INTO t VALUES (1);", nullptr,
-                         nullptr, nullptr),
-            SQLITE_OK);
+  ASSERT_EQ(
+      sqlite3_exec(conn, "PRAGMA journal_mode=WAL; CREATE TABLE t(x); INSERT INTO t VALUES (1);",
+                   nullptr, nullptr, nullptr),
+      SQLITE_OK);
   for (const char* suffix : {"", "-wal", "-shm"}) ASSERT_TRUE(fs::exists(db + suffix)) << suffix;
   for (const char* suffix : {"", "-wal", "-shm"}) {
-    const Reply r = call("remove", {{"path", data.value.get<std::string>() + "/qira_u1.db" + suffix}});
+    const Reply r =
+        call("remove", {{"path", data.value.get<std::string>() + "/qira_u1.db" + suffix}});
     EXPECT_TRUE(r.ok()) << r.message;
   }
   sqlite3_close(conn);
@@ -187,7 +200,8 @@ TEST_F(FsTest, DeletingAnAccountDatabaseRemovesItsWalAndShm) {
 
 TEST_F(FsTest, OpenAndWriteThroughAResource) {
   const fs::path target = app_ / "stream.bin";
-  const Reply opened = call("open", {{"path", target.string()}, {"options", {{"write", true}, {"create", true}}}});
+  const Reply opened =
+      call("open", {{"path", target.string()}, {"options", {{"write", true}, {"create", true}}}});
   ASSERT_TRUE(opened.ok()) << opened.message;
   Invoke inv;
   inv.args = {{"rid", opened.value}};

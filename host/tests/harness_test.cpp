@@ -12,8 +12,8 @@ Bytes payload_of(const Bytes& frame) {
 TEST(HarnessFrames, CarryHeadAndEveryByteOfTheBody) {
   Bytes body(256);
   for (int i = 0; i < 256; ++i) body[i] = static_cast<std::uint8_t>(i);
-  const Bytes frame =
-      encode_frame({{"id", 7}, {"cmd", "plugin:echo|echo_body"}, {"headers", {{"Path", "a%20b"}}}}, body);
+  const Bytes frame = encode_frame(
+      {{"id", 7}, {"cmd", "plugin:echo|echo_body"}, {"headers", {{"Path", "a%20b"}}}}, body);
   std::string error;
   const auto decoded = decode_payload(payload_of(frame), &error);
   ASSERT_TRUE(decoded) << error;

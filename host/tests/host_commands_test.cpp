@@ -54,17 +54,21 @@ TEST_F(HostCommands, EveryGrantedCommandPassesTheCheckAndAnswers) {
   // Called without arguments, each command answers: a value, or an error that is not a refusal.
   for (const auto& [name, grants] : capability_table().allowed) {
     const Reply r = run(name);
-    if (!r.ok()) EXPECT_EQ(r.message.find("not allowed"), std::string::npos) << name << ": " << r.message;
+    if (!r.ok())
+      EXPECT_EQ(r.message.find("not allowed"), std::string::npos) << name << ": " << r.message;
   }
   EXPECT_EQ(run("plugin:app|name").value, "Pemra");
   EXPECT_EQ(run("plugin:app|identifier").value, "app.pemra.desktop");
   EXPECT_EQ(run("plugin:os|platform").value, "linux");
   const Json host_name = run("plugin:os|hostname").value;
-  EXPECT_TRUE(host_name.is_null() || (host_name.is_string() && !host_name.get<std::string>().empty()));
+  EXPECT_TRUE(host_name.is_null() ||
+              (host_name.is_string() && !host_name.get<std::string>().empty()));
   EXPECT_NE(os_info_script().find("platform: \"linux\""), std::string::npos) << os_info_script();
-  EXPECT_EQ(run("plugin:path|resolve_directory", {{"directory", 14}}).value, home_.app_dir().string());
+  EXPECT_EQ(run("plugin:path|resolve_directory", {{"directory", 14}}).value,
+            home_.app_dir().string());
   EXPECT_EQ(run("plugin:menu|new").message, "plugin:menu|new is not supported on this platform");
-  EXPECT_EQ(run("plugin:tray|set_title").message, "plugin:tray|set_title is not supported on this platform");
+  EXPECT_EQ(run("plugin:tray|set_title").message,
+            "plugin:tray|set_title is not supported on this platform");
 }
 
 TEST_F(HostCommands, RefusesWhatTheTableDoesNotGrant) {
@@ -78,7 +82,8 @@ TEST_F(HostCommands, RefusesWhatTheTableDoesNotGrant) {
       {"plugin:os|hostname", "other"},
   };
   for (const auto& c : cases) {
-    const Reply r = run(c.cmd, {{"path", (home_.app_dir() / "x").string()}, {"title", "t"}}, c.label);
+    const Reply r =
+        run(c.cmd, {{"path", (home_.app_dir() / "x").string()}, {"title", "t"}}, c.label);
     ASSERT_FALSE(r.ok()) << c.cmd;
     EXPECT_NE(r.message.find("not allowed"), std::string::npos) << c.cmd << ": " << r.message;
   }
@@ -94,12 +99,17 @@ TEST_F(HostCommands, DialogPickedPathsAndNoOthers) {
   const fs::path picked = outside / "pemra-export-2026-12-14.zip";
   std::ofstream(queue_) << "null\n\"" << picked.string() << "\"\n";
 
-  EXPECT_TRUE(run("plugin:dialog|save", {{"options", {{"defaultPath", "pemra-export-2026-12-14.zip"}}}}).value.is_null());
-  const Reply saved = run("plugin:dialog|save", {{"options", {{"defaultPath", "pemra-export-2026-12-14.zip"},
-                                                             {"filters", {{{"name", "Pemra Export"}, {"extensions", {"zip"}}}}}}}});
+  EXPECT_TRUE(
+      run("plugin:dialog|save", {{"options", {{"defaultPath", "pemra-export-2026-12-14.zip"}}}})
+          .value.is_null());
+  const Reply saved = run("plugin:dialog|save",
+                          {{"options",
+                            {{"defaultPath", "pemra-export-2026-12-14.zip"},
+                             {"filters", {{{"name", "Pemra Export"}, {"extensions", {"zip"}}}}}}}});
   ASSERT_EQ(saved.value, picked.string()) << saved.message;
   const Reply none_left = run("plugin:dialog|open");
-  EXPECT_NE(none_left.message.find("no prepared dialog answer"), std::string::npos) << none_left.message;
+  EXPECT_NE(none_left.message.find("no prepared dialog answer"), std::string::npos)
+      << none_left.message;
   const auto requests = slurp(queue_.string() + ".requests");
   EXPECT_NE(requests.find("\"extensions\":[\"zip\"]"), std::string::npos) << requests;
 
@@ -117,12 +127,15 @@ TEST_F(HostCommands, DialogPickedPathsAndNoOthers) {
 }
 
 TEST_F(HostCommands, OpenerTakesWebUrlsOnly) {
-  EXPECT_TRUE(run("plugin:opener|open_url", {{"url", "HTTPS://Example.COM:443/a/../docs?x=1"}}).ok());
-  for (const char* url : {"file:///etc/passwd", "mailto:someone@example.com", "tel:+358401234567", "javascript:void 0"}) {
+  EXPECT_TRUE(
+      run("plugin:opener|open_url", {{"url", "HTTPS://Example.COM:443/a/../docs?x=1"}}).ok());
+  for (const char* url : {"file:///etc/passwd", "mailto:someone@example.com", "tel:+358401234567",
+                          "javascript:void 0"}) {
     const Reply r = run("plugin:opener|open_url", {{"url", url}});
     EXPECT_FALSE(r.ok()) << url;
   }
-  EXPECT_FALSE(run("plugin:opener|open_url", {{"url", "https://example.com"}, {"with", "firefox"}}).ok());
+  EXPECT_FALSE(
+      run("plugin:opener|open_url", {{"url", "https://example.com"}, {"with", "firefox"}}).ok());
   EXPECT_EQ(slurp(opened_), "https://example.com/docs?x=1\n");
 }
 

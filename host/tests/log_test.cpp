@@ -1,9 +1,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <fstream>
 #include <iterator>
-#include <cstdio>
 #include <set>
 #include <sstream>
 #include <thread>
@@ -70,7 +70,8 @@ TEST(LogFilter, LibraryTargetsNeedWarnAndPageDebugIsDropped) {
       {Level::Info, "webview", true},       {Level::Error, "webview:f@a.js:1:2", true},
   };
   for (const auto& c : cases) {
-    EXPECT_EQ(f.passes({c.level, c.target, "m"}), c.written) << c.target << " " << level_name(c.level);
+    EXPECT_EQ(f.passes({c.level, c.target, "m"}), c.written)
+        << c.target << " " << level_name(c.level);
   }
 }
 
@@ -79,7 +80,8 @@ TEST(LogLine, LayoutInUtc) {
             "[2026-12-14][18:03:27][INFO][qira_desktop] Qira desktop starting\n");
   EXPECT_EQ(format_log_line({Level::Warn, "webview:load@index.js:3:9", "slow"}, kMoment),
             "[2026-12-14][18:03:27][WARN] slow\n");
-  EXPECT_EQ(format_log_line({Level::Error, "webviewer::net", "x"}, kMoment), "[2026-12-14][18:03:27][ERROR] x\n");
+  EXPECT_EQ(format_log_line({Level::Error, "webviewer::net", "x"}, kMoment),
+            "[2026-12-14][18:03:27][ERROR] x\n");
   EXPECT_EQ(rotated_name("Pemra", kMoment), "Pemra_2026-12-14_18-03-27.log");
 }
 
@@ -119,13 +121,15 @@ TEST_F(LogTest, RotationsWithinOneSecondLoseNoFile) {
   ASSERT_TRUE(file) << error;
   std::string all;
   for (int i = 0; i < 4; ++i) {
-    const std::string line = "line " + std::to_string(i) + " of twenty\n";  // 19 bytes: one per file
+    const std::string line =
+        "line " + std::to_string(i) + " of twenty\n";  // 19 bytes: one per file
     file->write(line);
     all += line;
   }
   const auto names = files_in(dir_);
   EXPECT_EQ(names, (std::set<std::string>{"Pemra.log", "Pemra_2026-12-14_18-03-27.log",
-                                          "Pemra_2026-12-14_18-03-27.log.bak", "Pemra_2026-12-14_18-03-27.log.bak.1"}));
+                                          "Pemra_2026-12-14_18-03-27.log.bak",
+                                          "Pemra_2026-12-14_18-03-27.log.bak.1"}));
   std::string found;
   for (const auto& n : names) found += slurp(dir_ / n);
   std::string sorted_found = found, sorted_all = all;
@@ -141,7 +145,8 @@ TEST_F(LogTest, LinesFromManyThreadsStayWhole) {
   for (int t = 0; t < kThreads; ++t) {
     threads.emplace_back([t] {
       for (int i = 0; i < kLines; ++i) {
-        info("worker", "thread " + std::to_string(t) + " line " + std::to_string(i) + " " + std::string(40, 'z'));
+        info("worker", "thread " + std::to_string(t) + " line " + std::to_string(i) + " " +
+                           std::string(40, 'z'));
       }
     });
   }
@@ -178,19 +183,26 @@ TEST_F(LogTest, PageRecordsThroughThePlugin) {
   };
   EXPECT_TRUE(call({{"level", 2}, {"message", "debug detail"}}).ok());
   EXPECT_TRUE(call({{"level", 1}, {"message", "trace detail"}}).ok());
-  EXPECT_TRUE(call({{"level", 3}, {"message", "sync.pushPending: 3 notes"}, {"location", "push@index.js:1:2"}}).ok());
+  EXPECT_TRUE(call({{"level", 3},
+                    {"message", "sync.pushPending: 3 notes"},
+                    {"location", "push@index.js:1:2"}})
+                  .ok());
   EXPECT_TRUE(call({{"level", 5}, {"message", "boom"}}).ok());
-  for (const Json& bad : {Json{{"message", "x"}}, Json{{"level", 0}, {"message", "x"}}, Json{{"level", 6}, {"message", "x"}},
-                          Json{{"level", "3"}, {"message", "x"}}, Json{{"level", 3}}, Json{{"level", 3}, {"message", 1}}}) {
+  for (const Json& bad :
+       {Json{{"message", "x"}}, Json{{"level", 0}, {"message", "x"}},
+        Json{{"level", 6}, {"message", "x"}}, Json{{"level", "3"}, {"message", "x"}},
+        Json{{"level", 3}}, Json{{"level", 3}, {"message", 1}}}) {
     EXPECT_FALSE(call(bad).ok()) << bad.dump();
   }
   EXPECT_EQ(slurp(dir_ / "Pemra.log"),
-            "[2026-12-14][18:03:27][INFO] sync.pushPending: 3 notes\n[2026-12-14][18:03:27][ERROR] boom\n");
+            "[2026-12-14][18:03:27][INFO] sync.pushPending: 3 notes\n[2026-12-14][18:03:27][ERROR] "
+            "boom\n");
 }
 
 TEST_F(LogTest, AFolderThatCannotBeMadeFailsTheStart) {
   std::ofstream(home_.root() / "blocker") << "a file where the folder should be";
-  const auto err = init_host_log({false, true, home_.root() / "blocker" / "logs", "Pemra", 5'000'000, {}});
+  const auto err =
+      init_host_log({false, true, home_.root() / "blocker" / "logs", "Pemra", 5'000'000, {}});
   ASSERT_TRUE(err);
   EXPECT_NE(err->find("log directory"), std::string::npos) << *err;
 }

@@ -42,7 +42,8 @@ TEST(PathScope, AppDataFolderAndNothingElse) {
       {home.app_dir().string() + "2/x", false},
       {(app / "escape").string(), false},
       {(app / "escape/secret.txt").string(), false},
-      {(app / "escape/../registry.json").string(), false},  // ".." after a symlink leaves the folder
+      {(app / "escape/../registry.json").string(),
+       false},  // ".." after a symlink leaves the folder
       {"/etc/passwd", false},
       {"registry.json", false},
       {"", false},

@@ -16,7 +16,8 @@ class Probe final : public TablePlugin {
   }
 };
 
-Invoke make(std::string cmd, std::string label = "main", std::string origin = std::string(kAppOrigin)) {
+Invoke make(std::string cmd, std::string label = "main",
+            std::string origin = std::string(kAppOrigin)) {
   Invoke inv;
   inv.cmd = std::move(cmd);
   inv.webview_label = std::move(label);
@@ -52,7 +53,8 @@ TEST(Router, RefusesEverythingElseWithAClearText) {
       {make("sql_transaction_begins"), "unknown command: sql_transaction_begins"},
       {make(""), "unknown command: "},
       {make("sql_transaction_begin"), "transaction service is not available"},
-      {make("plugin:probe|ping", "other"), "command plugin:probe|ping not allowed on window \"other\""},
+      {make("plugin:probe|ping", "other"),
+       "command plugin:probe|ping not allowed on window \"other\""},
       {make("plugin:probe|ping", "main", "https://evil.example"),
        "command plugin:probe|ping not allowed from origin \"https://evil.example\""},
   };
@@ -104,7 +106,8 @@ TEST(Plugins, HarnessRegistrationKeepsWindowPluginsOut) {
   EXPECT_NE(router.find_plugin("echo"), nullptr);
   EXPECT_EQ(router.find_plugin("window"), nullptr);
   // Without the window the dialogs answer only from the test queue.
-  EXPECT_EQ(router.dispatch(make("plugin:dialog|open")).message, "file dialogs need the application window");
+  EXPECT_EQ(router.dispatch(make("plugin:dialog|open")).message,
+            "file dialogs need the application window");
   EXPECT_EQ(router.dispatch(make("plugin:app|version")).value, "1.0.5");
 }
 

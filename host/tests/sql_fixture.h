@@ -30,12 +30,15 @@ class SqlFixture : public ::testing::Test {
     dir_ = make_temp_dir();
     sqlite::PoolOptions pool;
     pool.acquire_timeout = acquire_timeout();
-    databases_ = std::make_shared<LoadedDatabases>(pool, sqlite::ConnectionOptions{},
-                                                   [d = dir_] { return paths::DirResult{d, {}}; });
+    databases_ = std::make_shared<LoadedDatabases>(pool, sqlite::ConnectionOptions{}, [d = dir_] {
+      return paths::DirResult{d, {}};
+    });
     plugin_ = std::make_unique<SqlPlugin>(databases_);
   }
   // Short, so that a test of a pool that stays full ends quickly.
-  virtual std::chrono::milliseconds acquire_timeout() const { return std::chrono::milliseconds(200); }
+  virtual std::chrono::milliseconds acquire_timeout() const {
+    return std::chrono::milliseconds(200);
+  }
 
   void TearDown() override {
     close_databases_at_exit(tx_, *databases_);
@@ -53,9 +56,7 @@ class SqlFixture : public ::testing::Test {
   }
 
   // The reply as the page would see it: its JSON text, or "error: " and the text.
-  std::string text(const Reply& r) {
-    return r.ok() ? r.value.dump() : "error: " + r.message;
-  }
+  std::string text(const Reply& r) { return r.ok() ? r.value.dump() : "error: " + r.message; }
   std::string call(const std::string& cmd, Json args) { return text(invoke(cmd, std::move(args))); }
 
   std::string load(const std::string& db = "sqlite:test.db") {

@@ -194,9 +194,11 @@ TEST_F(SqlTx, BadArgumentsAreRefusedBeforeAnythingRuns) {
       {"sql_transaction_rollback", Json::array({1}), "txId"},
       {"sql_transaction_execute", {{"txId", 1}, {"values", Json::array()}}, "query"},
       {"sql_transaction_execute", {{"txId", 1}, {"query", "DELETE FROM t"}}, "values"},
-      {"sql_transaction_select", {{"txId", 1}, {"query", "SELECT 1"}, {"values", {{"a", 1}}}},
+      {"sql_transaction_select",
+       {{"txId", 1}, {"query", "SELECT 1"}, {"values", {{"a", 1}}}},
        "values"},
-      {"sql_transaction_select", {{"txId", -1}, {"query", "SELECT 1"}, {"values", Json::array()}},
+      {"sql_transaction_select",
+       {{"txId", -1}, {"query", "SELECT 1"}, {"values", Json::array()}},
        "txId"},
   };
   for (const Case& c : cases) {
@@ -212,8 +214,7 @@ TEST_F(SqlTx, BadArgumentsAreRefusedBeforeAnythingRuns) {
 TEST_F(SqlTx, NewPageLoadEndsOnlyThatPagesTransactions) {
   EXPECT_EQ(begin(1), "null");
   EXPECT_EQ(tx_exec(1, "INSERT INTO t VALUES ('abandoned')"), "1");  // holds the write lock
-  EXPECT_EQ(text(invoke("sql_transaction_begin", {{"db", "sqlite:test.db"}, {"txId", 2}},
-                        "other")),
+  EXPECT_EQ(text(invoke("sql_transaction_begin", {{"db", "sqlite:test.db"}, {"txId", 2}}, "other")),
             "null");
   EXPECT_EQ(tx_.rollback_all_for_webview("main"), 1u);
   EXPECT_FALSE(tx_.is_open(1));

@@ -56,8 +56,10 @@ TEST_F(SqlValues, BindingTable) {
 TEST_F(SqlValues, ByteArrayElementsThatAreNotBytesFailAndTheTransactionGoesOn) {
   const char* prefix = "error: blob param element is not a byte (0..=255): ";
   const std::pair<const char*, const char*> cases[] = {
-      {"[0,256]", "256"},  {"[-1]", "-1"},      {"[1.5]", "1.5"}, {"[1.0]", "1.0"},
-      {"[\"a\"]", "\"a\""}, {"[null]", "null"}, {"[[1]]", "[1]"}, {"[{\"b\":1,\"a\":2}]", "{\"a\":2,\"b\":1}"},
+      {"[0,256]", "256"},   {"[-1]", "-1"},
+      {"[1.5]", "1.5"},     {"[1.0]", "1.0"},
+      {"[\"a\"]", "\"a\""}, {"[null]", "null"},
+      {"[[1]]", "[1]"},     {"[{\"b\":1,\"a\":2}]", "{\"a\":2,\"b\":1}"},
       {"[1e2]", "100.0"},
   };
   for (const auto& [array, shown] : cases) {
@@ -99,7 +101,8 @@ TEST_F(SqlValues, ValuesComeBackByTheirStorageClass) {
       {"SELECT 1 AS a, 2 AS b, 3 AS a", R"([{"a":3,"b":2}])"},
       {"SELECT 9223372036854775807 AS m, -9223372036854775808 AS n",
        R"([{"m":9223372036854775807,"n":-9223372036854775808}])"},
-      {"SELECT 9e999 AS p, -9e999 AS q, 2.0 AS r, 0.1 AS s", R"([{"p":null,"q":null,"r":2.0,"s":0.1}])"},
+      {"SELECT 9e999 AS p, -9e999 AS q, 2.0 AS r, 0.1 AS s",
+       R"([{"p":null,"q":null,"r":2.0,"s":0.1}])"},
       {"SELECT CAST(x'ff' AS TEXT) AS bad, CAST(x'c3a9' AS TEXT) AS good, x'' AS empty",
        R"([{"bad":null,"good":"é","empty":[]}])"},
       {"SELECT 1 AS x WHERE 0", "[]"},

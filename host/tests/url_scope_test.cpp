@@ -14,7 +14,8 @@ struct UrlCase {
 
 // The table as shipped with a real HTTPS API origin (the test build's origin is the local server).
 const CapabilityTable& shipped_table() {
-  static const CapabilityTable t = make_capability_table({"https://api.pemra.app", "storage.pemra.app", "media.pemra.app"});
+  static const CapabilityTable t =
+      make_capability_table({"https://api.pemra.app", "storage.pemra.app", "media.pemra.app"});
   return t;
 }
 
@@ -66,14 +67,10 @@ TEST(UrlScope, HttpScopeMatchesParsedSchemeHostAndPort) {
 TEST(UrlScope, OpenerScopeTakesOnlyWebUrls) {
   const UrlScope scope = acl().url_scope("plugin:opener|open_url");
   const UrlCase cases[] = {
-      {"https://example.com/a?b#c", true},
-      {"http://example.com", true},
-      {"https://example.com:8443/x", true},
-      {"file:///etc/passwd", false},
-      {"mailto:someone@example.com", false},
-      {"tel:+358401234567", false},
-      {"javascript:alert(1)", false},
-      {"https://", false},
+      {"https://example.com/a?b#c", true},   {"http://example.com", true},
+      {"https://example.com:8443/x", true},  {"file:///etc/passwd", false},
+      {"mailto:someone@example.com", false}, {"tel:+358401234567", false},
+      {"javascript:alert(1)", false},        {"https://", false},
       {"ftp://example.com/", false},
   };
   for (const auto& c : cases) {
@@ -86,7 +83,9 @@ TEST(UrlScope, OpenerScopeTakesOnlyWebUrls) {
 
 TEST(UrlScope, CheckedUrlIsNormalised) {
   ParsedUrl parsed;
-  ASSERT_FALSE(Acl(shipped_table()).url_scope("plugin:http|fetch").check("HTTPS://API.PEMRA.APP:443/a/./b/../c?q=1#f", &parsed));
+  ASSERT_FALSE(Acl(shipped_table())
+                   .url_scope("plugin:http|fetch")
+                   .check("HTTPS://API.PEMRA.APP:443/a/./b/../c?q=1#f", &parsed));
   EXPECT_EQ(parsed.normalized(), "https://api.pemra.app/a/c?q=1#f");
   EXPECT_EQ(parse_url("http://h:8080/%2e%2e/x")->normalized(), "http://h:8080/x");
   EXPECT_EQ(parse_url("http://[::1]:9000/")->host, "[::1]");
@@ -99,12 +98,19 @@ TEST(UrlScope, PathGlobs) {
     bool match;
   };
   const Case cases[] = {
-      {"/**", "/", true},         {"/**", "/a/b/c", true},     {"/a/**", "/a", true},
-      {"/a/**", "/ab", false},    {"/a/*", "/a/b", true},      {"/a/*", "/a/b/c", false},
-      {"/a/*.png", "/a/x.png", true}, {"/a/**/z", "/a/b/c/z", true}, {"/a/**/z", "/a/z", true},
+      {"/**", "/", true},
+      {"/**", "/a/b/c", true},
+      {"/a/**", "/a", true},
+      {"/a/**", "/ab", false},
+      {"/a/*", "/a/b", true},
+      {"/a/*", "/a/b/c", false},
+      {"/a/*.png", "/a/x.png", true},
+      {"/a/**/z", "/a/b/c/z", true},
+      {"/a/**/z", "/a/z", true},
       {"/a/**/z", "/a/b/y", false},
   };
-  for (const auto& c : cases) EXPECT_EQ(path_glob_matches(c.pattern, c.path), c.match) << c.pattern << " " << c.path;
+  for (const auto& c : cases)
+    EXPECT_EQ(path_glob_matches(c.pattern, c.path), c.match) << c.pattern << " " << c.path;
 }
 
 }  // namespace

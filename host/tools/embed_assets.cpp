@@ -31,8 +31,8 @@ std::string read_file(const fs::path& p) {
 std::string compress(const std::string& raw) {
   std::string out(BrotliEncoderMaxCompressedSize(raw.size()) + 64, '\0');
   std::size_t size = out.size();
-  if (!BrotliEncoderCompress(BROTLI_MAX_QUALITY, BROTLI_DEFAULT_WINDOW, BROTLI_MODE_GENERIC, raw.size(),
-                             reinterpret_cast<const std::uint8_t*>(raw.data()), &size,
+  if (!BrotliEncoderCompress(BROTLI_MAX_QUALITY, BROTLI_DEFAULT_WINDOW, BROTLI_MODE_GENERIC,
+                             raw.size(), reinterpret_cast<const std::uint8_t*>(raw.data()), &size,
                              reinterpret_cast<std::uint8_t*>(out.data()))) {
     throw std::runtime_error("brotli compression failed");
   }
@@ -43,7 +43,8 @@ std::string compress(const std::string& raw) {
 // The first inline <script> of the page (one without a src attribute), hashed for a policy.
 std::string startup_script_hash(const std::string& html) {
   static const std::regex script(R"(<script(\s[^>]*)?>([\s\S]*?)</script>)", std::regex::icase);
-  for (auto it = std::sregex_iterator(html.begin(), html.end(), script); it != std::sregex_iterator(); ++it) {
+  for (auto it = std::sregex_iterator(html.begin(), html.end(), script);
+       it != std::sregex_iterator(); ++it) {
     const std::string attrs = (*it)[1].str();
     if (attrs.find("src=") != std::string::npos) continue;
     const std::string body = (*it)[2].str();
@@ -97,7 +98,8 @@ int main(int argc, char** argv) {
   for (;; ++seed) {
     std::set<std::uint64_t> used;
     bool ok = true;
-    for (const auto& p : paths) ok = ok && used.insert(pemra::asset_hash(p, seed) & (slots - 1)).second;
+    for (const auto& p : paths)
+      ok = ok && used.insert(pemra::asset_hash(p, seed) & (slots - 1)).second;
     if (ok) break;
   }
 
@@ -118,18 +120,20 @@ int main(int argc, char** argv) {
   }
   out << "const pemra::EmbeddedAsset kAssets[] = {\n";
   for (std::size_t i = 0; i < paths.size(); ++i) {
-    out << "    {" << cpp_string(paths[i]) << ", kData" << i << ", " << sizes[i] << ", " << raw_sizes[i] << ", "
-        << cpp_string(std::string(pemra::mime_for_path(paths[i]))) << "},\n";
+    out << "    {" << cpp_string(paths[i]) << ", kData" << i << ", " << sizes[i] << ", "
+        << raw_sizes[i] << ", " << cpp_string(std::string(pemra::mime_for_path(paths[i])))
+        << "},\n";
   }
   if (paths.empty()) out << "    {\"\", nullptr, 0, 0, \"\"},\n";
   out << "};\n\nconst std::int32_t kSlots[] = {";
   std::vector<int> table(slots, -1);
-  for (std::size_t i = 0; i < paths.size(); ++i) table[pemra::asset_hash(paths[i], seed) & (slots - 1)] = int(i);
+  for (std::size_t i = 0; i < paths.size(); ++i)
+    table[pemra::asset_hash(paths[i], seed) & (slots - 1)] = int(i);
   for (int v : table) out << v << ',';
   out << "};\n\n}  // namespace\n\n"
       << "const pemra::AssetTable& pemra::embedded_assets() {\n"
-      << "  static const AssetTable table(std::span<const EmbeddedAsset>(kAssets, " << paths.size() << "), kSlots, "
-      << seed << "ULL, " << cpp_string(csp_hash) << ");\n"
+      << "  static const AssetTable table(std::span<const EmbeddedAsset>(kAssets, " << paths.size()
+      << "), kSlots, " << seed << "ULL, " << cpp_string(csp_hash) << ");\n"
       << "  return table;\n}\n";
 
   const std::string text = out.str();
@@ -144,7 +148,8 @@ int main(int argc, char** argv) {
     }
   }
   for (std::size_t i = 0; i < paths.size(); ++i) {
-    std::cout << "embedded " << paths[i] << ": " << raw_sizes[i] << " -> " << sizes[i] << " bytes\n";
+    std::cout << "embedded " << paths[i] << ": " << raw_sizes[i] << " -> " << sizes[i]
+              << " bytes\n";
   }
   return 0;
 }

@@ -37,7 +37,7 @@ double host_ms(const std::filesystem::path& dir, long rows) {
     inv.args = Json::parse(args);
     const std::string name(cmd);
     Reply r = name.rfind("plugin:sql|", 0) == 0 ? plugin.call(name.substr(11), inv)
-                                                 : run_transaction_command(state, databases, inv);
+                                                : run_transaction_command(state, databases, inv);
     if (!r.ok()) {
       std::fprintf(stderr, "%s: %s\n", cmd, r.message.c_str());
       std::exit(1);
@@ -47,20 +47,24 @@ double host_ms(const std::filesystem::path& dir, long rows) {
   const std::string db = "\"db\":\"sqlite:host.db\"";
   call("plugin:sql|load", "{" + db + "}");
   call("plugin:sql|execute", "{" + db + ",\"query\":\"PRAGMA journal_mode = WAL\",\"values\":[]}");
-  call("plugin:sql|execute", "{" + db +
-                                 ",\"query\":\"CREATE TABLE bench(id TEXT PRIMARY KEY, title TEXT, body TEXT, n "
-                                 "INTEGER, blob BLOB)\",\"values\":[]}");
+  call("plugin:sql|execute",
+       "{" + db +
+           ",\"query\":\"CREATE TABLE bench(id TEXT PRIMARY KEY, title TEXT, body TEXT, n "
+           "INTEGER, blob BLOB)\",\"values\":[]}");
   const std::string body(200, 'x');
   const auto t0 = std::chrono::steady_clock::now();
   call("sql_transaction_begin", "{" + db + ",\"txId\":1}");
   for (long i = 0; i < rows; ++i) {
     call("sql_transaction_execute",
-         "{\"txId\":1,\"query\":\"INSERT INTO bench (id, title, body, n, blob) VALUES (?, ?, ?, ?, ?)\","
-         "\"values\":[\"note-" + std::to_string(i) + "\",\"Title " + std::to_string(i) + "\",\"" + body + "\"," +
+         "{\"txId\":1,\"query\":\"INSERT INTO bench (id, title, body, n, blob) VALUES (?, ?, ?, ?, "
+         "?)\","
+         "\"values\":[\"note-" +
+             std::to_string(i) + "\",\"Title " + std::to_string(i) + "\",\"" + body + "\"," +
              std::to_string(i) + ",[1,2,3,4,5,6,7,8,9,10,11,12,13,14,15,16]]}");
   }
   call("sql_transaction_commit", "{\"txId\":1}");
-  const double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
+  const double ms =
+      std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
   close_databases_at_exit(state, databases);
   return ms;
 }
@@ -76,11 +80,14 @@ int main(int argc, char** argv) {
   const long rows = std::strtol(argv[2], nullptr, 10);
   const std::string c_file = (dir / "c.db").string();
   sqlite3* db = nullptr;
-  if (!ok(db, sqlite3_open_v2(c_file.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr), "open"))
+  if (!ok(db,
+          sqlite3_open_v2(c_file.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr),
+          "open"))
     return 1;
   sqlite3_busy_timeout(db, 5000);
   for (const char* sql : {"PRAGMA foreign_keys = ON", "PRAGMA journal_mode = WAL",
-                          "CREATE TABLE IF NOT EXISTS bench(id TEXT PRIMARY KEY, title TEXT, body TEXT, n INTEGER, blob BLOB)"}) {
+                          "CREATE TABLE IF NOT EXISTS bench(id TEXT PRIMARY KEY, title TEXT, body "
+                          "TEXT, n INTEGER, blob BLOB)"}) {
     if (!ok(db, sqlite3_exec(db, sql, nullptr, nullptr, nullptr), sql)) return 1;
   }
   const std::string body(200, 'x');
@@ -88,8 +95,10 @@ int main(int argc, char** argv) {
   const auto t0 = std::chrono::steady_clock::now();
   if (!ok(db, sqlite3_exec(db, "BEGIN", nullptr, nullptr, nullptr), "BEGIN")) return 1;
   sqlite3_stmt* stmt = nullptr;
-  if (!ok(db, sqlite3_prepare_v2(db, "INSERT INTO bench (id, title, body, n, blob) VALUES (?, ?, ?, ?, ?)", -1,
-                                 &stmt, nullptr),
+  if (!ok(db,
+          sqlite3_prepare_v2(db,
+                             "INSERT INTO bench (id, title, body, n, blob) VALUES (?, ?, ?, ?, ?)",
+                             -1, &stmt, nullptr),
           "prepare"))
     return 1;
   for (long i = 0; i < rows; ++i) {
@@ -106,7 +115,8 @@ int main(int argc, char** argv) {
   }
   sqlite3_finalize(stmt);
   if (!ok(db, sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr), "COMMIT")) return 1;
-  const double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
+  const double ms =
+      std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
   sqlite3_close(db);
   std::printf("c_api_ms %.3f\nhost_ms %.3f\n", ms, host_ms(dir, rows));
   return 0;

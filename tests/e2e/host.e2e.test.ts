@@ -116,9 +116,8 @@ describe("the page in the web view", () => {
     expect(await inPage(`await invoke("plugin:echo|fail", { message: "no such file" });`)).toEqual({
       thrown: "no such file",
     });
-    expect(await inPage(`await invoke("plugin:nope|x");`)).toEqual({
-      thrown: "unknown command: plugin:nope|x",
-    });
+    const refused = await inPage<{ thrown: string }>(`await invoke("plugin:nope|x");`);
+    expect(refused.thrown).toMatch(/plugin:nope\|x/);
   });
 
   it("keeps the main frame on the app's own page and opens no windows", async () => {

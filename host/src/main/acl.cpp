@@ -47,11 +47,13 @@ std::optional<std::string> Acl::check(std::string_view cmd, std::string_view lab
   const auto denied = table_.denied.find(name);
   if (denied != table_.denied.end()) {
     for (const Grant& g : denied->second) {
-      if (any_label_matches(g.windows, label)) return name + " is denied for window '" + std::string(label) + "'";
+      if (any_label_matches(g.windows, label))
+        return name + " is denied for window '" + std::string(label) + "'";
     }
   }
   const auto it = table_.allowed.find(name);
-  if (it == table_.allowed.end()) return name + " is not allowed: the command is not in the access-control table";
+  if (it == table_.allowed.end())
+    return name + " is not allowed: the command is not in the access-control table";
   for (const Grant& g : it->second) {
     const bool window_ok = any_label_matches(g.windows, label);
     const bool webview_ok = any_label_matches(g.webviews, label);
@@ -69,10 +71,12 @@ CommandScope Acl::scope(std::string_view cmd) const {
   if (const auto it = table_.allowed.find(std::string(cmd)); it != table_.allowed.end()) {
     for (const Grant& g : it->second) {
       if (!g.scope) continue;
-      if (const auto s = table_.command_scopes.find(*g.scope); s != table_.command_scopes.end()) append(s->second);
+      if (const auto s = table_.command_scopes.find(*g.scope); s != table_.command_scopes.end())
+        append(s->second);
     }
   }
-  if (const auto g = table_.global_scopes.find(plugin_of(cmd)); g != table_.global_scopes.end()) append(g->second);
+  if (const auto g = table_.global_scopes.find(plugin_of(cmd)); g != table_.global_scopes.end())
+    append(g->second);
   return out;
 }
 

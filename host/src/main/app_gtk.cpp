@@ -77,7 +77,8 @@ std::string app_dir(const char* base) {
   return std::string(base) + "/app.pemra.desktop";
 }
 
-gboolean on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decision, WebKitPolicyDecisionType type, gpointer) {
+gboolean on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decision,
+                          WebKitPolicyDecisionType type, gpointer) {
   if (type == WEBKIT_POLICY_DECISION_TYPE_NEW_WINDOW_ACTION) {
     webkit_policy_decision_ignore(decision);
     return TRUE;
@@ -89,7 +90,8 @@ gboolean on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decision, WebKit
     const char* uri = webkit_uri_request_get_uri(request);
     const std::string prefix = std::string(kAppOrigin) + "/";
     if (uri == nullptr || std::strncmp(uri, prefix.c_str(), prefix.size()) != 0) {
-      log::warn(log::kHostTarget, std::string("refused navigation of window main to ") + (uri ? uri : "(none)"));
+      log::warn(log::kHostTarget,
+                std::string("refused navigation of window main to ") + (uri ? uri : "(none)"));
       webkit_policy_decision_ignore(decision);
       return TRUE;
     }
@@ -109,10 +111,12 @@ void on_load_changed(WebKitWebView*, WebKitLoadEvent event, gpointer data) {
   host->pool->post([host] { host->router.page_loaded(); });
 }
 
-gboolean on_web_process_terminated(WebKitWebView* view, WebKitWebProcessTerminationReason reason, gpointer) {
-  log::error(log::kHostTarget, std::string("the web process ended (") +
-                                   (reason == WEBKIT_WEB_PROCESS_CRASHED ? "crashed" : "out of memory") +
-                                   "); reloading the page");
+gboolean on_web_process_terminated(WebKitWebView* view, WebKitWebProcessTerminationReason reason,
+                                   gpointer) {
+  log::error(log::kHostTarget,
+             std::string("the web process ended (") +
+                 (reason == WEBKIT_WEB_PROCESS_CRASHED ? "crashed" : "out of memory") +
+                 "); reloading the page");
   webkit_web_view_reload(view);
   return FALSE;
 }
@@ -137,8 +141,8 @@ WebKitWebContext* make_web_context(Host* host) {
   const std::string cache = app_dir(g_get_user_cache_dir()) + "/webview";
   g_mkdir_with_parents(data.c_str(), 0700);
   g_mkdir_with_parents(cache.c_str(), 0700);
-  WebKitWebsiteDataManager* manager = webkit_website_data_manager_new("base-data-directory", data.c_str(),
-                                                                      "base-cache-directory", cache.c_str(), nullptr);
+  WebKitWebsiteDataManager* manager = webkit_website_data_manager_new(
+      "base-data-directory", data.c_str(), "base-cache-directory", cache.c_str(), nullptr);
   WebKitWebContext* context = webkit_web_context_new_with_website_data_manager(manager);
   g_object_unref(manager);
   webkit_web_context_set_cache_model(context, WEBKIT_CACHE_MODEL_DOCUMENT_VIEWER);
@@ -151,7 +155,8 @@ WebKitWebView* create_main_window(Host* host) {
   const WindowConfig& cfg = host->context->config.windows.front();
   GtkWidget* window = gtk_window_new(GTK_WINDOW_TOPLEVEL);
   gtk_window_set_title(GTK_WINDOW(window), cfg.title.c_str());
-  gtk_window_set_default_size(GTK_WINDOW(window), static_cast<int>(cfg.width), static_cast<int>(cfg.height));
+  gtk_window_set_default_size(GTK_WINDOW(window), static_cast<int>(cfg.width),
+                              static_cast<int>(cfg.height));
   gtk_window_set_resizable(GTK_WINDOW(window), cfg.resizable);
   gtk_window_set_decorated(GTK_WINDOW(window), cfg.decorations);
   gtk_window_set_deletable(GTK_WINDOW(window), cfg.closable);
@@ -160,21 +165,22 @@ WebKitWebView* create_main_window(Host* host) {
   WebKitUserContentManager* content = webkit_user_content_manager_new();
   if (env_flag("PEMRA_TEST_SEAMS")) {
     // Lets end-to-end tests reach the page's own invoke().
-    WebKitUserScript* script =
-        webkit_user_script_new("window.__pemraTestSeams = true;", WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
-                               WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr);
+    WebKitUserScript* script = webkit_user_script_new(
+        "window.__pemraTestSeams = true;", WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
+        WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr);
     webkit_user_content_manager_add_script(content, script);
     webkit_user_script_unref(script);
   }
-  auto* view =
-      WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", host->web_context, "user-content-manager",
-                                   content, "is-controlled-by-automation", host->automation, nullptr));
+  auto* view = WEBKIT_WEB_VIEW(
+      g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", host->web_context, "user-content-manager",
+                   content, "is-controlled-by-automation", host->automation, nullptr));
   g_object_unref(content);
   WebKitSettings* settings = webkit_web_view_get_settings(view);
   webkit_settings_set_enable_developer_extras(settings, env_flag("PEMRA_DEVTOOLS"));
   webkit_settings_set_javascript_can_open_windows_automatically(settings, FALSE);
   webkit_settings_set_enable_back_forward_navigation_gestures(settings, FALSE);
-  if (env_flag("PEMRA_TEST_SEAMS")) webkit_settings_set_enable_write_console_messages_to_stdout(settings, TRUE);
+  if (env_flag("PEMRA_TEST_SEAMS"))
+    webkit_settings_set_enable_write_console_messages_to_stdout(settings, TRUE);
 
   g_signal_connect(view, "decide-policy", G_CALLBACK(on_decide_policy), host);
   g_signal_connect(view, "create", G_CALLBACK(on_create), host);
@@ -204,7 +210,8 @@ void on_second_instance(Host* host) {
   gtk_window_deiconify(window);
   guint32 stamp = GDK_CURRENT_TIME;
   GdkWindow* gdk_window = gtk_widget_get_window(host->window);
-  if (gdk_window != nullptr && GDK_IS_X11_WINDOW(gdk_window)) stamp = gdk_x11_get_server_time(gdk_window);
+  if (gdk_window != nullptr && GDK_IS_X11_WINDOW(gdk_window))
+    stamp = gdk_x11_get_server_time(gdk_window);
   gtk_window_present_with_time(window, stamp);
 }
 
@@ -219,22 +226,23 @@ void on_activate(GApplication*, gpointer data) {
   host->web_context = make_web_context(host);
   if (host->automation) {
     webkit_web_context_set_automation_allowed(host->web_context, TRUE);
-    g_signal_connect(host->web_context, "automation-started",
-                     G_CALLBACK(+[](WebKitWebContext*, WebKitAutomationSession* session, gpointer d) {
-                       WebKitApplicationInfo* info = webkit_application_info_new();
-                       webkit_application_info_set_name(info, "pemra");
-                       webkit_application_info_set_version(info, 1, 0, 5);
-                       webkit_automation_session_set_application_info(session, info);
-                       webkit_application_info_unref(info);
-                       g_signal_connect(session, "create-web-view",
-                                        G_CALLBACK(+[](WebKitAutomationSession*, gpointer d2) -> WebKitWebView* {
-                                          auto* h = static_cast<Host*>(d2);
-                                          if (h->bridge.main_view) return h->bridge.main_view;
-                                          return create_main_window(h);
-                                        }),
-                                        d);
-                     }),
-                     host);
+    g_signal_connect(
+        host->web_context, "automation-started",
+        G_CALLBACK(+[](WebKitWebContext*, WebKitAutomationSession* session, gpointer d) {
+          WebKitApplicationInfo* info = webkit_application_info_new();
+          webkit_application_info_set_name(info, "pemra");
+          webkit_application_info_set_version(info, 1, 0, 5);
+          webkit_automation_session_set_application_info(session, info);
+          webkit_application_info_unref(info);
+          g_signal_connect(session, "create-web-view",
+                           G_CALLBACK(+[](WebKitAutomationSession*, gpointer d2) -> WebKitWebView* {
+                             auto* h = static_cast<Host*>(d2);
+                             if (h->bridge.main_view) return h->bridge.main_view;
+                             return create_main_window(h);
+                           }),
+                           d);
+        }),
+        host);
     // The driver's session creates the window; keep the loop alive until it does.
     host->held = true;
     g_application_hold(host->app);
@@ -250,11 +258,12 @@ gboolean save_screenshot(gpointer data) {
   const char* target = std::getenv("PEMRA_SCREENSHOT");
   GdkWindow* window = host->window ? gtk_widget_get_window(host->window) : nullptr;
   if (target == nullptr || window == nullptr) return G_SOURCE_CONTINUE;
-  GdkPixbuf* pixbuf =
-      gdk_pixbuf_get_from_window(window, 0, 0, gdk_window_get_width(window), gdk_window_get_height(window));
+  GdkPixbuf* pixbuf = gdk_pixbuf_get_from_window(window, 0, 0, gdk_window_get_width(window),
+                                                 gdk_window_get_height(window));
   GError* error = nullptr;
   if (pixbuf == nullptr || !gdk_pixbuf_save(pixbuf, target, "png", &error, nullptr)) {
-    log::warn(log::kHostTarget, std::string("screenshot failed: ") + (error ? error->message : "no pixels"));
+    log::warn(log::kHostTarget,
+              std::string("screenshot failed: ") + (error ? error->message : "no pixels"));
     g_clear_error(&error);
   } else {
     log::info(log::kHostTarget, std::string("screenshot saved to ") + target);
@@ -284,7 +293,8 @@ int pemra_main(int, char** argv) {
   static Host host;
   host.automation = env_flag("PEMRA_AUTOMATION");
 
-  // 1-4: logging settings (the sinks attach at initialisation), plugins in order, transaction service.
+  // 1-4: logging settings (the sinks attach at initialisation), plugins in order, transaction
+  // service.
   HostSetup setup;
   setup.test_seams = env_flag("PEMRA_TEST_SEAMS");
   register_plugins(host.router, setup);

@@ -13,8 +13,8 @@ std::uint64_t asset_hash(std::string_view path, std::uint64_t seed) {
   return h;
 }
 
-AssetTable::AssetTable(std::span<const EmbeddedAsset> assets, std::span<const std::int32_t> slots, std::uint64_t seed,
-                       std::string_view startup_script_hash)
+AssetTable::AssetTable(std::span<const EmbeddedAsset> assets, std::span<const std::int32_t> slots,
+                       std::uint64_t seed, std::string_view startup_script_hash)
     : assets_(assets), slots_(slots), seed_(seed), startup_script_hash_(startup_script_hash) {}
 
 const EmbeddedAsset* AssetTable::find(std::string_view path) const {
@@ -30,7 +30,8 @@ std::optional<Bytes> AssetTable::get(std::string_view path) const {
   if (asset == nullptr) return std::nullopt;
   Bytes out(asset->raw_size);
   std::size_t out_size = out.size();
-  if (BrotliDecoderDecompress(asset->size, asset->data, &out_size, out.data()) != BROTLI_DECODER_RESULT_SUCCESS ||
+  if (BrotliDecoderDecompress(asset->size, asset->data, &out_size, out.data()) !=
+          BROTLI_DECODER_RESULT_SUCCESS ||
       out_size != asset->raw_size) {
     return std::nullopt;
   }
@@ -54,7 +55,8 @@ std::string_view mime_for_path(std::string_view path) {
       {".txt", "text/plain; charset=utf-8"},
   };
   for (const auto& e : kTypes) {
-    if (path.size() >= e.ext.size() && path.substr(path.size() - e.ext.size()) == e.ext) return e.mime;
+    if (path.size() >= e.ext.size() && path.substr(path.size() - e.ext.size()) == e.ext)
+      return e.mime;
   }
   return "application/octet-stream";
 }

@@ -26,8 +26,8 @@ std::uint64_t asset_hash(std::string_view path, std::uint64_t seed);
 class AssetTable {
  public:
   // `slots[i]` is an index into `assets` or -1; its size is a power of two.
-  AssetTable(std::span<const EmbeddedAsset> assets, std::span<const std::int32_t> slots, std::uint64_t seed,
-             std::string_view startup_script_hash);
+  AssetTable(std::span<const EmbeddedAsset> assets, std::span<const std::int32_t> slots,
+             std::uint64_t seed, std::string_view startup_script_hash);
 
   const EmbeddedAsset* find(std::string_view path) const;
   // The decompressed file, or nothing for a path that is not in the table.

@@ -24,11 +24,13 @@ struct AtomicWriteOptions {
 
 // nullopt on success, else the error text; on failure the target is unchanged and no temporary
 // file is left behind.
-std::optional<std::string> write_file_atomic(const std::filesystem::path& target, const std::uint8_t* data,
-                                             std::size_t size, const AtomicWriteOptions& options = {});
+std::optional<std::string> write_file_atomic(const std::filesystem::path& target,
+                                             const std::uint8_t* data, std::size_t size,
+                                             const AtomicWriteOptions& options = {});
 
 // Appends to a file (created when missing), flushed before returning.
-std::optional<std::string> append_file(const std::filesystem::path& target, const std::uint8_t* data,
-                                       std::size_t size, std::optional<mode_t> mode = std::nullopt);
+std::optional<std::string> append_file(const std::filesystem::path& target,
+                                       const std::uint8_t* data, std::size_t size,
+                                       std::optional<mode_t> mode = std::nullopt);
 
 }  // namespace pemra

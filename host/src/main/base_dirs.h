@@ -41,7 +41,8 @@ enum class BaseDir {
 std::optional<std::filesystem::path> base_dir(int id, std::string* error = nullptr);
 
 // The same by the name used in path patterns ("APPDATA", "APPCONFIG", "HOME", ...).
-std::optional<std::filesystem::path> base_dir_by_variable(std::string_view name, std::string* error = nullptr);
+std::optional<std::filesystem::path> base_dir_by_variable(std::string_view name,
+                                                          std::string* error = nullptr);
 
 // The folder of the host log: "logs" in the application's folder.
 std::optional<std::filesystem::path> log_dir(std::string* error = nullptr);

@@ -23,7 +23,8 @@ GInputStream* stream_of(Bytes data) {
   return stream;
 }
 
-void finish(WebKitURISchemeRequest* request, int status, std::string_view content_type, Bytes body, bool cross_origin) {
+void finish(WebKitURISchemeRequest* request, int status, std::string_view content_type, Bytes body,
+            bool cross_origin) {
   const gint64 length = static_cast<gint64>(body.size());
   GInputStream* stream = stream_of(std::move(body));
   WebKitURISchemeResponse* response = webkit_uri_scheme_response_new(stream, length);
@@ -33,7 +34,8 @@ void finish(WebKitURISchemeRequest* request, int status, std::string_view conten
   soup_message_headers_replace(headers, "Content-Type", std::string(content_type).c_str());
   soup_message_headers_replace(headers, "Cache-Control", "no-store");
   if (cross_origin) {
-    soup_message_headers_replace(headers, "Access-Control-Allow-Origin", std::string(kAppOrigin).c_str());
+    soup_message_headers_replace(headers, "Access-Control-Allow-Origin",
+                                 std::string(kAppOrigin).c_str());
     soup_message_headers_replace(headers, "Access-Control-Allow-Headers", "*");
     soup_message_headers_replace(headers, "Access-Control-Allow-Methods", "POST, OPTIONS");
   }
@@ -104,7 +106,9 @@ void serve_command(WebKitURISchemeRequest* request, gpointer data) {
   inv.cmd = command_from_uri(webkit_uri_scheme_request_get_uri(request));
   if (!from_main_page(bridge, request)) {
     finish(request, 403, "text/plain; charset=utf-8",
-           text_bytes("command " + inv.cmd + " refused: only the app's own page in window \"main\" may call"), true);
+           text_bytes("command " + inv.cmd +
+                      " refused: only the app's own page in window \"main\" may call"),
+           true);
     return;
   }
   inv.webview_label = std::string(kMainLabel);
@@ -129,10 +133,12 @@ void serve_command(WebKitURISchemeRequest* request, gpointer data) {
   Bytes body = read_body(request);
 
   g_object_ref(request);
-  bridge->pool->post([bridge, request, inv = std::move(inv), body = std::move(body), json_body]() mutable {
+  bridge->pool->post([bridge, request, inv = std::move(inv), body = std::move(body),
+                      json_body]() mutable {
     Reply reply;
     if (json_body) {
-      inv.args = body.empty() ? Json::object() : Json::parse(body.begin(), body.end(), nullptr, false);
+      inv.args =
+          body.empty() ? Json::object() : Json::parse(body.begin(), body.end(), nullptr, false);
       if (inv.args.is_discarded() || !inv.args.is_object()) {
         reply = Reply::error("invalid command arguments: expected a JSON object");
       } else {
@@ -156,7 +162,8 @@ void serve_command(WebKitURISchemeRequest* request, gpointer data) {
               finish(pending->request, 200, "application/octet-stream", std::move(r.data), true);
               break;
             case Reply::Kind::Error:
-              finish(pending->request, 500, "text/plain; charset=utf-8", text_bytes(r.message), true);
+              finish(pending->request, 500, "text/plain; charset=utf-8", text_bytes(r.message),
+                     true);
               break;
           }
           g_object_unref(pending->request);
@@ -181,7 +188,8 @@ std::string command_from_uri(const char* uri) {
 }
 
 void install_schemes(WebKitWebContext* context, Bridge* bridge) {
-  webkit_web_context_register_uri_scheme(context, std::string(kAppScheme).c_str(), serve_asset, bridge, nullptr);
+  webkit_web_context_register_uri_scheme(context, std::string(kAppScheme).c_str(), serve_asset,
+                                         bridge, nullptr);
   webkit_web_context_register_uri_scheme(context, kCommandScheme, serve_command, bridge, nullptr);
   WebKitSecurityManager* security = webkit_web_context_get_security_manager(context);
   webkit_security_manager_register_uri_scheme_as_secure(security, std::string(kAppScheme).c_str());

@@ -1,5 +1,6 @@
 // The web view's side of the bridge: the page's own scheme (pemra://localhost/, served from the
-// embedded assets) and the command scheme (pemra-ipc://localhost/<command>, answered by the router).
+// embedded assets) and the command scheme (pemra-ipc://localhost/<command>, answered by the
+// router).
 #pragma once
 
 #include <webkit2/webkit2.h>
@@ -23,7 +24,8 @@ struct Bridge {
   WebKitWebView* main_view = nullptr;
 };
 
-// Registers both schemes on the context and marks them secure (and the command scheme CORS-enabled).
+// Registers both schemes on the context and marks them secure (and the command scheme
+// CORS-enabled).
 void install_schemes(WebKitWebContext* context, Bridge* bridge);
 
 // The decoded command name of a command URI ("pemra-ipc://localhost/plugin%3Aapp%7Cversion"), or

@@ -18,7 +18,8 @@ void put_u32(Bytes& out, std::uint32_t v) {
 }
 
 std::uint32_t get_u32(const std::uint8_t* p) {
-  return std::uint32_t(p[0]) | std::uint32_t(p[1]) << 8 | std::uint32_t(p[2]) << 16 | std::uint32_t(p[3]) << 24;
+  return std::uint32_t(p[0]) | std::uint32_t(p[1]) << 8 | std::uint32_t(p[2]) << 16 |
+         std::uint32_t(p[3]) << 24;
 }
 
 // false at end of input (or on a read error) before `size` bytes arrived.
@@ -145,7 +146,9 @@ int serve(Router& router, int in_fd, int out_fd) {
       }
       continue;
     }
-    pool.post([&router, &send, id, inv = invoke_from_frame(*frame)] { send(encode_reply(id, router.dispatch(inv))); });
+    pool.post([&router, &send, id, inv = invoke_from_frame(*frame)] {
+      send(encode_reply(id, router.dispatch(inv)));
+    });
   }
   return 0;  // the pool finishes the commands in flight before it is destroyed
 }

@@ -16,7 +16,7 @@ struct HostLogOptions {
   std::optional<std::filesystem::path> dir;  // default: the application's log folder
   std::string product_name = "Pemra";        // the file is <product_name>.log
   std::uint64_t max_bytes = 5'000'000;
-  Clock clock;                               // line times and rotated names; system clock when empty
+  Clock clock;  // line times and rotated names; system clock when empty
 };
 
 // Replaces the current sinks, filter and clock. An error text when the log folder or the file

@@ -49,8 +49,8 @@ std::string format_log_line(const Record& record, std::chrono::system_clock::tim
   std::tm tm{};
   gmtime_r(&t, &tm);
   char stamp[64];
-  std::snprintf(stamp, sizeof stamp, "[%04d-%02d-%02d][%02d:%02d:%02d]", tm.tm_year + 1900, tm.tm_mon + 1, tm.tm_mday,
-                tm.tm_hour, tm.tm_min, tm.tm_sec);
+  std::snprintf(stamp, sizeof stamp, "[%04d-%02d-%02d][%02d:%02d:%02d]", tm.tm_year + 1900,
+                tm.tm_mon + 1, tm.tm_mday, tm.tm_hour, tm.tm_min, tm.tm_sec);
   std::string line = stamp;
   line += '[';
   line += level_name(record.level);
@@ -102,7 +102,7 @@ void set_clock(Clock clock) {
   s.clock = std::move(clock);
 }
 
-void write(Record record) {
+void write(const Record& record) {
   State& s = state();
   std::lock_guard lock(s.mutex);
   if (s.filter ? !s.filter(record) : !default_filter(record)) return;

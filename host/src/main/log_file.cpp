@@ -17,8 +17,8 @@ std::string rotated_name(std::string_view base_name, std::chrono::system_clock::
   std::tm tm{};
   gmtime_r(&t, &tm);
   char stamp[64];
-  std::snprintf(stamp, sizeof stamp, "_%04d-%02d-%02d_%02d-%02d-%02d.log", tm.tm_year + 1900, tm.tm_mon + 1,
-                tm.tm_mday, tm.tm_hour, tm.tm_min, tm.tm_sec);
+  std::snprintf(stamp, sizeof stamp, "_%04d-%02d-%02d_%02d-%02d-%02d.log", tm.tm_year + 1900,
+                tm.tm_mon + 1, tm.tm_mday, tm.tm_hour, tm.tm_min, tm.tm_sec);
   return std::string(base_name) + stamp;
 }
 
@@ -35,7 +35,8 @@ std::unique_ptr<LogFile> LogFile::open(LogFileOptions options, std::string* erro
   std::error_code ec;
   fs::create_directories(options.dir, ec);
   if (ec) {
-    if (error) *error = "cannot create the log directory " + options.dir.string() + ": " + ec.message();
+    if (error)
+      *error = "cannot create the log directory " + options.dir.string() + ": " + ec.message();
     return nullptr;
   }
   std::unique_ptr<LogFile> file(new LogFile(std::move(options)));

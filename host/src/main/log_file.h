@@ -14,10 +14,10 @@
 namespace pemra::log {
 
 struct LogFileOptions {
-  std::filesystem::path dir;          // created with its parents when missing
-  std::string base_name = "Pemra";    // the file is <base_name>.log
+  std::filesystem::path dir;        // created with its parents when missing
+  std::string base_name = "Pemra";  // the file is <base_name>.log
   std::uint64_t max_bytes = 5'000'000;
-  Clock clock;                        // for the rotated names; the system clock when empty
+  Clock clock;  // for the rotated names; the system clock when empty
 };
 
 // "<base>_YYYY-MM-DD_HH-MM-SS.log" in UTC.

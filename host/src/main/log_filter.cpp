@@ -18,7 +18,8 @@ bool TargetFilter::passes(const Record& record) const {
 
 TargetFilter host_filter() {
   TargetFilter f;
-  for (std::string_view t : {kSqlTarget, kDatabaseDriverTarget, kHttpTarget, kHttpConnectionTarget}) {
+  for (std::string_view t :
+       {kSqlTarget, kDatabaseDriverTarget, kHttpTarget, kHttpConnectionTarget}) {
     f.per_target.emplace(std::string(t), Level::Warn);
   }
   return f;

@@ -42,7 +42,8 @@ bool PathScope::matches_any(const std::vector<ScopeValue>& values, const fs::pat
     std::vector<std::string> patterns;
     if (v.path[0] == '$') {
       const std::size_t slash = v.path.find('/');
-      const std::string var = v.path.substr(1, slash == std::string::npos ? std::string::npos : slash - 1);
+      const std::string var =
+          v.path.substr(1, slash == std::string::npos ? std::string::npos : slash - 1);
       const auto base = resolve_ ? resolve_(var) : std::nullopt;
       if (!base) continue;
       const std::string rest = slash == std::string::npos ? "" : v.path.substr(slash);
@@ -64,7 +65,8 @@ bool PathScope::matches_any(const std::vector<ScopeValue>& values, const fs::pat
 
 std::optional<std::string> PathScope::check(std::string_view path, fs::path* resolved) const {
   if (path.empty()) return std::string("path is empty");
-  if (path.find('\0') != std::string_view::npos) return std::string("path contains a NUL character");
+  if (path.find('\0') != std::string_view::npos)
+    return std::string("path contains a NUL character");
   const fs::path p{std::string(path)};
   if (!p.is_absolute()) return "path must be absolute: " + std::string(path);
   const fs::path lexical = normal_absolute(p);
@@ -76,7 +78,8 @@ std::optional<std::string> PathScope::check(std::string_view path, fs::path* res
     }
   }
   const fs::path real = real_path(p);
-  if (matches_any(scope_.deny, lexical, real, true) || !matches_any(scope_.allow, lexical, real, false)) {
+  if (matches_any(scope_.deny, lexical, real, true) ||
+      !matches_any(scope_.allow, lexical, real, false)) {
     return "path not allowed by the file system scope: " + lexical.string();
   }
   if (resolved) *resolved = lexical;

@@ -27,7 +27,8 @@ class PathScope {
 
   // nullopt when `path` is allowed; `resolved` then receives the absolute, normalised path to
   // operate on. Else the error text.
-  std::optional<std::string> check(std::string_view path, std::filesystem::path* resolved = nullptr) const;
+  std::optional<std::string> check(std::string_view path,
+                                   std::filesystem::path* resolved = nullptr) const;
 
  private:
   bool matches_any(const std::vector<ScopeValue>& values, const std::filesystem::path& lexical,

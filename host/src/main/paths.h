@@ -22,7 +22,9 @@ DirResult data_home();
 
 // <data home>/app.pemra.desktop, created (with any missing parent) with mode 0700 when missing.
 DirResult app_config_dir();
-inline DirResult app_data_dir() { return app_config_dir(); }
+inline DirResult app_data_dir() {
+  return app_config_dir();
+}
 
 // Creates `dir` and any missing parent with mode 0700; an existing folder is left as it is.
 std::string ensure_private_dir(const std::filesystem::path& dir);

@@ -18,15 +18,20 @@ class TablePlugin : public Plugin {
   explicit TablePlugin(std::string name) : name_(std::move(name)) {}
 
   std::string_view name() const override { return name_; }
-  bool has_command(std::string_view command) const override { return commands_.count(command) != 0; }
+  bool has_command(std::string_view command) const override {
+    return commands_.count(command) != 0;
+  }
   Reply call(std::string_view command, const Invoke& inv) override {
     auto it = commands_.find(command);
-    if (it == commands_.end()) return Reply::error("unknown command: plugin:" + name_ + "|" + std::string(command));
+    if (it == commands_.end())
+      return Reply::error("unknown command: plugin:" + name_ + "|" + std::string(command));
     return it->second(inv);
   }
 
  protected:
-  void add(std::string command, Handler handler) { commands_.emplace(std::move(command), std::move(handler)); }
+  void add(std::string command, Handler handler) {
+    commands_.emplace(std::move(command), std::move(handler));
+  }
 
  private:
   std::string name_;

@@ -7,7 +7,8 @@
 namespace pemra {
 
 bool is_transaction_command(std::string_view cmd) {
-  return std::find(kTransactionCommands.begin(), kTransactionCommands.end(), cmd) != kTransactionCommands.end();
+  return std::find(kTransactionCommands.begin(), kTransactionCommands.end(), cmd) !=
+         kTransactionCommands.end();
 }
 
 std::optional<PluginCommand> parse_plugin_command(std::string_view cmd) {
@@ -19,7 +20,8 @@ std::optional<PluginCommand> parse_plugin_command(std::string_view cmd) {
   return PluginCommand{rest.substr(0, bar), rest.substr(bar + 1)};
 }
 
-std::optional<std::string> default_access_check(const Invoke& inv, std::string_view, std::string_view) {
+std::optional<std::string> default_access_check(const Invoke& inv, std::string_view,
+                                                std::string_view) {
   if (inv.webview_label != kMainLabel) {
     return "command " + inv.cmd + " not allowed on window \"" + inv.webview_label + "\"";
   }
@@ -73,7 +75,8 @@ Reply Router::dispatch(const Invoke& inv) const {
     if (!pc) return Reply::error("unknown command: " + inv.cmd);
     // The single place where every plugin command is checked against the page's grants.
     if (access_check_) {
-      if (auto refusal = access_check_(inv, pc->plugin, pc->command)) return Reply::error(std::move(*refusal));
+      if (auto refusal = access_check_(inv, pc->plugin, pc->command))
+        return Reply::error(std::move(*refusal));
     }
     Plugin* plugin = find_plugin(pc->plugin);
     if (plugin == nullptr || !plugin->has_command(pc->command)) {

@@ -20,8 +20,8 @@
 namespace pemra {
 
 inline constexpr std::array<std::string_view, 5> kTransactionCommands = {
-    "sql_transaction_begin", "sql_transaction_execute", "sql_transaction_select", "sql_transaction_commit",
-    "sql_transaction_rollback"};
+    "sql_transaction_begin", "sql_transaction_execute", "sql_transaction_select",
+    "sql_transaction_commit", "sql_transaction_rollback"};
 
 // The page's own origin; only pages served from it may call.
 inline constexpr std::string_view kAppScheme = "pemra";
@@ -39,11 +39,12 @@ std::optional<PluginCommand> parse_plugin_command(std::string_view cmd);
 
 using CommandHandler = std::function<Reply(const Invoke&)>;
 // Returns the refusal text, or nothing when the command may run.
-using AccessCheck =
-    std::function<std::optional<std::string>(const Invoke& inv, std::string_view plugin, std::string_view command)>;
+using AccessCheck = std::function<std::optional<std::string>(
+    const Invoke& inv, std::string_view plugin, std::string_view command)>;
 
 // Until the capability table is installed: only window "main" of the app's own origin may call.
-std::optional<std::string> default_access_check(const Invoke& inv, std::string_view plugin, std::string_view command);
+std::optional<std::string> default_access_check(const Invoke& inv, std::string_view plugin,
+                                                std::string_view command);
 
 class Router {
  public:
@@ -66,7 +67,8 @@ class Router {
     return it == managed_.end() ? nullptr : std::static_pointer_cast<T>(it->second);
   }
 
-  // Calls every plugin's `initialise` in registration order; the first failure stops and is returned.
+  // Calls every plugin's `initialise` in registration order; the first failure stops and is
+  // returned.
   std::optional<std::string> initialise_plugins();
 
   Plugin* find_plugin(std::string_view name) const;

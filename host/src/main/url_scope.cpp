@@ -13,7 +13,8 @@ void set_error(std::string* error, std::string text) {
 
 std::string lower(std::string_view s) {
   std::string out(s);
-  std::transform(out.begin(), out.end(), out.begin(), [](unsigned char c) { return std::tolower(c); });
+  std::transform(out.begin(), out.end(), out.begin(),
+                 [](unsigned char c) { return std::tolower(c); });
   return out;
 }
 
@@ -33,7 +34,8 @@ bool valid_scheme(std::string_view s) {
 
 bool parse_port(std::string_view text, int* port) {
   if (text.empty() || text.size() > 5) return false;
-  if (!std::all_of(text.begin(), text.end(), [](unsigned char c) { return std::isdigit(c); })) return false;
+  if (!std::all_of(text.begin(), text.end(), [](unsigned char c) { return std::isdigit(c); }))
+    return false;
   int value = 0;
   std::from_chars(text.data(), text.data() + text.size(), value);
   if (value > 65535) return false;
@@ -60,16 +62,17 @@ bool valid_reg_name(std::string_view host) {
 
 bool valid_ipv6_literal(std::string_view inner) {
   if (inner.empty()) return false;
-  return std::all_of(inner.begin(), inner.end(), [](unsigned char c) {
-    return std::isxdigit(c) || c == ':' || c == '.';
-  }) && inner.find(':') != std::string_view::npos;
+  return std::all_of(inner.begin(), inner.end(),
+                     [](unsigned char c) { return std::isxdigit(c) || c == ':' || c == '.'; }) &&
+         inner.find(':') != std::string_view::npos;
 }
 
 // A path segment that means "." or ".." once "%2e" is read as a dot.
 int dot_segment(std::string_view seg) {
   std::string s;
   for (std::size_t i = 0; i < seg.size(); ++i) {
-    if (seg[i] == '%' && i + 2 < seg.size() && seg[i + 1] == '2' && (seg[i + 2] == 'e' || seg[i + 2] == 'E')) {
+    if (seg[i] == '%' && i + 2 < seg.size() && seg[i + 1] == '2' &&
+        (seg[i + 2] == 'e' || seg[i + 2] == 'E')) {
       s += '.';
       i += 2;
     } else {
@@ -195,7 +198,9 @@ std::string ParsedUrl::normalized() const {
 std::optional<ParsedUrl> parse_url(std::string_view text, std::string* error) {
   for (unsigned char c : text) {
     if (c <= 0x20 || c >= 0x7f || c == '\\') {
-      set_error(error, "invalid URL: it contains a space, a control character, a backslash or non-ASCII text");
+      set_error(
+          error,
+          "invalid URL: it contains a space, a control character, a backslash or non-ASCII text");
       return std::nullopt;
     }
   }
@@ -291,10 +296,12 @@ std::optional<UrlPattern> parse_url_pattern(std::string_view text, std::string* 
   std::string_view rest = text.substr(sep + 3);
   const std::size_t slash = rest.find('/');
   std::string_view authority = rest.substr(0, slash);
-  const std::string_view path = slash == std::string_view::npos ? std::string_view{} : rest.substr(slash);
+  const std::string_view path =
+      slash == std::string_view::npos ? std::string_view{} : rest.substr(slash);
   std::string_view port_text;
   bool has_port = false;
-  if (const std::size_t c = authority.rfind(':'); c != std::string_view::npos && authority.find(']') == std::string_view::npos) {
+  if (const std::size_t c = authority.rfind(':');
+      c != std::string_view::npos && authority.find(']') == std::string_view::npos) {
     port_text = authority.substr(c + 1);
     authority = authority.substr(0, c);
     has_port = true;
@@ -346,7 +353,8 @@ std::optional<std::string> UrlScope::check(std::string_view url, ParsedUrl* pars
   const auto u = parse_url(url, &error);
   if (!u) return error;
   const auto matches = [&](const UrlPattern& p) { return url_pattern_matches(p, *u); };
-  if (std::any_of(deny_.begin(), deny_.end(), matches) || std::none_of(allow_.begin(), allow_.end(), matches)) {
+  if (std::any_of(deny_.begin(), deny_.end(), matches) ||
+      std::none_of(allow_.begin(), allow_.end(), matches)) {
     return "url not allowed by the scope: " + u->normalized();
   }
   if (parsed) *parsed = *u;

@@ -32,8 +32,8 @@ struct ParsedUrl {
 std::optional<ParsedUrl> parse_url(std::string_view text, std::string* error = nullptr);
 
 // A URL pattern "scheme://host[:port][/path]". In the host, "*" stands for any run of characters
-// within one label (a lone "*" for any host); in the path, "*" stands for any run within one segment
-// and "**" for any number of segments. Components left out after the last written one match
+// within one label (a lone "*" for any host); in the path, "*" stands for any run within one
+// segment and "**" for any number of segments. Components left out after the last written one match
 // anything ("https://*" is every https URL); a pattern with a path but no port means the scheme's
 // default port. Query and fragment are never part of the match.
 struct UrlPattern {

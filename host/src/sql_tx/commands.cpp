@@ -22,8 +22,7 @@ Reply statement(TxState& state, const Invoke& inv, bool select) {
 
 }  // namespace
 
-Reply run_transaction_command(TxState& state, const LoadedDatabases& databases,
-                              const Invoke& inv) {
+Reply run_transaction_command(TxState& state, const LoadedDatabases& databases, const Invoke& inv) {
   const std::string_view cmd = inv.cmd;
   if (cmd == "sql_transaction_begin") {
     auto db = args::string_arg(inv.args, cmd, "db");

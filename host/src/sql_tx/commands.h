@@ -13,8 +13,7 @@ namespace pemra {
 
 // Reads the arguments (a missing or mistyped one is refused before anything runs) and runs the
 // command. `inv.webview_label` records which page opened a transaction.
-Reply run_transaction_command(TxState& state, const LoadedDatabases& databases,
-                              const Invoke& inv);
+Reply run_transaction_command(TxState& state, const LoadedDatabases& databases, const Invoke& inv);
 
 // At exit: ends every open transaction, then closes every database. Nothing waits on a page.
 void close_databases_at_exit(TxState& state, LoadedDatabases& databases);

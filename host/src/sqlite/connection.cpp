@@ -70,9 +70,13 @@ Connection::~Connection() {
   sqlite3_close_v2(db_);
 }
 
-std::string Connection::last_error() const { return error_text(db_, sqlite3_errcode(db_)); }
+std::string Connection::last_error() const {
+  return error_text(db_, sqlite3_errcode(db_));
+}
 
-bool Connection::in_transaction() const { return sqlite3_get_autocommit(db_) == 0; }
+bool Connection::in_transaction() const {
+  return sqlite3_get_autocommit(db_) == 0;
+}
 
 Status Connection::exec(const char* sql) {
   Result<RunSummary> r = run(sql, {});

@@ -33,6 +33,8 @@ class Result {
 };
 
 using Status = Result<std::monostate>;
-inline Status ok_status() { return Status::ok({}); }
+inline Status ok_status() {
+  return Status::ok({});
+}
 
 }  // namespace pemra::sqlite

@@ -12,15 +12,16 @@ namespace pemra::args {
 // Each returns nullopt on success (with `out` set) or the error text.
 inline std::optional<std::string> string(const Json& args, std::string_view key, std::string* out) {
   const auto it = args.is_object() ? args.find(std::string(key)) : args.end();
-  if (!args.is_object() || it == args.end() || it->is_null()) return "missing required argument: " + std::string(key);
+  if (!args.is_object() || it == args.end() || it->is_null())
+    return "missing required argument: " + std::string(key);
   if (!it->is_string()) return "invalid argument " + std::string(key) + ": expected a string";
   *out = it->get<std::string>();
   return std::nullopt;
 }
 
 // An optional string: absent or null leaves `out` empty and `present` false.
-inline std::optional<std::string> optional_string(const Json& args, std::string_view key, std::string* out,
-                                                  bool* present) {
+inline std::optional<std::string> optional_string(const Json& args, std::string_view key,
+                                                  std::string* out, bool* present) {
   *present = false;
   if (!args.is_object()) return std::nullopt;
   const auto it = args.find(std::string(key));
@@ -42,7 +43,8 @@ inline std::optional<std::string> optional_bool(const Json& obj, std::string_vie
 }
 
 // The "options" object: absent or null is an empty object; anything else but an object is an error.
-inline std::optional<std::string> options(const Json& args, Json* out, std::string_view key = "options") {
+inline std::optional<std::string> options(const Json& args, Json* out,
+                                          std::string_view key = "options") {
   *out = Json::object();
   if (!args.is_object()) return std::nullopt;
   const auto it = args.find(std::string(key));
@@ -53,10 +55,13 @@ inline std::optional<std::string> options(const Json& args, Json* out, std::stri
 }
 
 // A non-negative integer that fits in 32 bits (resource ids).
-inline std::optional<std::string> uint32(const Json& args, std::string_view key, std::uint32_t* out) {
+inline std::optional<std::string> uint32(const Json& args, std::string_view key,
+                                         std::uint32_t* out) {
   const auto it = args.is_object() ? args.find(std::string(key)) : args.end();
-  if (!args.is_object() || it == args.end() || it->is_null()) return "missing required argument: " + std::string(key);
-  if (it->is_number_integer() && it->get<std::int64_t>() >= 0 && it->get<std::int64_t>() <= 0xffffffffLL) {
+  if (!args.is_object() || it == args.end() || it->is_null())
+    return "missing required argument: " + std::string(key);
+  if (it->is_number_integer() && it->get<std::int64_t>() >= 0 &&
+      it->get<std::int64_t>() <= 0xffffffffLL) {
     *out = static_cast<std::uint32_t>(it->get<std::int64_t>());
     return std::nullopt;
   }
@@ -72,7 +77,8 @@ inline std::optional<std::string> uint32(const Json& args, std::string_view key,
 
 // A byte string sent as an array of numbers 0..255.
 inline std::optional<std::string> bytes(const Json& value, std::string_view key, Bytes* out) {
-  if (!value.is_array()) return "invalid argument " + std::string(key) + ": expected an array of bytes";
+  if (!value.is_array())
+    return "invalid argument " + std::string(key) + ": expected an array of bytes";
   out->clear();
   out->reserve(value.size());
   for (const auto& v : value) {

@@ -30,7 +30,8 @@ class DialogPlugin final : public TablePlugin {
     if (!picked) return Reply::json(nullptr);
     std::vector<std::string> paths;
     for (const auto& p : *picked) {
-      if (p.empty() || p[0] != '/') return Reply::error("the dialog answered a path that is not absolute: " + p);
+      if (p.empty() || p[0] != '/')
+        return Reply::error("the dialog answered a path that is not absolute: " + p);
       const std::string n = normal_absolute(p).string();
       scope_->allow_picked(n);
       paths.push_back(n);
@@ -48,9 +49,13 @@ class DialogPlugin final : public TablePlugin {
 
 Json DialogRequest::to_json() const {
   Json filters_json = Json::array();
-  for (const auto& f : filters) filters_json.push_back({{"name", f.name}, {"extensions", f.extensions}});
-  Json j = {{"kind", save ? "save" : "open"}, {"multiple", multiple}, {"directory", directory},
-            {"title", title}, {"filters", filters_json}};
+  for (const auto& f : filters)
+    filters_json.push_back({{"name", f.name}, {"extensions", f.extensions}});
+  Json j = {{"kind", save ? "save" : "open"},
+            {"multiple", multiple},
+            {"directory", directory},
+            {"title", title},
+            {"filters", filters_json}};
   j["defaultPath"] = default_path ? Json(*default_path) : Json(nullptr);
   return j;
 }
@@ -70,9 +75,11 @@ std::optional<std::string> parse_dialog_request(const Json& args, bool save, Dia
     if (!f->is_array()) return std::string("invalid option filters: expected an array");
     for (const auto& item : *f) {
       DialogFilter filter;
-      if (auto err = args::string(item, "name", &filter.name)) return "invalid option filters: " + *err;
+      if (auto err = args::string(item, "name", &filter.name))
+        return "invalid option filters: " + *err;
       const auto ext = item.find("extensions");
-      if (ext == item.end() || !ext->is_array()) return std::string("invalid option filters: expected extensions");
+      if (ext == item.end() || !ext->is_array())
+        return std::string("invalid option filters: expected extensions");
       for (const auto& e : *ext) {
         if (!e.is_string() || e.get<std::string>().empty()) {
           return std::string("invalid option filters: extensions must be non-empty strings");
@@ -129,7 +136,8 @@ DialogBackend queued_dialog_backend(const std::string& queue_file) {
 }
 
 std::unique_ptr<Plugin> make_dialog_plugin(std::shared_ptr<PathScope> scope, DialogBackend native) {
-  if (const char* queue = std::getenv("PEMRA_TEST_DIALOG_QUEUE"); queue != nullptr && *queue != '\0') {
+  if (const char* queue = std::getenv("PEMRA_TEST_DIALOG_QUEUE");
+      queue != nullptr && *queue != '\0') {
     native = queued_dialog_backend(queue);
   }
   return std::make_unique<DialogPlugin>(std::move(scope), std::move(native));

@@ -30,8 +30,8 @@ struct DialogRequest {
 };
 
 // The picked paths, or nullopt when the user cancelled; an error text through `error`.
-using DialogBackend =
-    std::function<std::optional<std::vector<std::string>>(const DialogRequest& request, std::string* error)>;
+using DialogBackend = std::function<std::optional<std::vector<std::string>>(
+    const DialogRequest& request, std::string* error)>;
 
 // Answers from a queue file instead of showing a dialog: each call takes the first line of the file
 // (a JSON null for a cancelled dialog, a path, or an array of paths) and appends the request as a

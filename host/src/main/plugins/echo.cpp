@@ -17,7 +17,9 @@ class EchoPlugin final : public TablePlugin {
                           {"label", inv.webview_label},
                           {"origin", inv.origin}});
     });
-    add("fail", [](const Invoke& inv) { return Reply::error(inv.args.value("message", std::string("failed"))); });
+    add("fail", [](const Invoke& inv) {
+      return Reply::error(inv.args.value("message", std::string("failed")));
+    });
   }
 };
 

@@ -65,7 +65,8 @@ class ResourcesPlugin final : public TablePlugin {
     add("close", [](const Invoke& inv) {
       std::uint32_t rid = 0;
       if (auto err = args::uint32(inv.args, "rid", &rid)) return Reply::error(*err);
-      if (!resources().close(rid)) return Reply::error("unknown resource id: " + std::to_string(rid));
+      if (!resources().close(rid))
+        return Reply::error("unknown resource id: " + std::to_string(rid));
       return Reply::json(nullptr);
     });
   }
@@ -73,7 +74,11 @@ class ResourcesPlugin final : public TablePlugin {
 
 }  // namespace
 
-std::unique_ptr<Plugin> make_event_plugin() { return std::make_unique<EventPlugin>(); }
-std::unique_ptr<Plugin> make_resources_plugin() { return std::make_unique<ResourcesPlugin>(); }
+std::unique_ptr<Plugin> make_event_plugin() {
+  return std::make_unique<EventPlugin>();
+}
+std::unique_ptr<Plugin> make_resources_plugin() {
+  return std::make_unique<ResourcesPlugin>();
+}
 
 }  // namespace pemra

@@ -21,10 +21,13 @@ namespace fs = std::filesystem;
 namespace {
 
 const std::set<std::string, std::less<>> kCommands = {
-    "exists", "mkdir", "open", "read_file", "read_text_file", "remove", "write", "write_file", "write_text_file",
+    "exists", "mkdir", "open",       "read_file",       "read_text_file",
+    "remove", "write", "write_file", "write_text_file",
 };
 
-std::string errno_text(int err) { return std::strerror(err); }
+std::string errno_text(int err) {
+  return std::strerror(err);
+}
 
 // An open file handed to the page by `open`.
 class FileResource : public Resource {
@@ -74,8 +77,9 @@ std::optional<std::string> uri_component_decode(std::string_view text) {
 }
 
 std::shared_ptr<PathScope> default_fs_scope() {
-  static const std::shared_ptr<PathScope> scope = std::make_shared<PathScope>(
-      acl().scope("plugin:fs|exists"), [](std::string_view var) { return base_dir_by_variable(var); });
+  static const std::shared_ptr<PathScope> scope =
+      std::make_shared<PathScope>(acl().scope("plugin:fs|exists"),
+                                  [](std::string_view var) { return base_dir_by_variable(var); });
   return scope;
 }
 
@@ -85,7 +89,9 @@ std::unique_ptr<Plugin> make_fs_plugin(std::shared_ptr<PathScope> scope) {
 
 FsPlugin::FsPlugin(std::shared_ptr<PathScope> scope) : scope_(std::move(scope)) {}
 
-bool FsPlugin::has_command(std::string_view command) const { return kCommands.count(command) > 0; }
+bool FsPlugin::has_command(std::string_view command) const {
+  return kCommands.count(command) > 0;
+}
 
 Reply FsPlugin::call(std::string_view command, const Invoke& inv) {
   if (command == "exists") return exists(inv);
@@ -127,7 +133,8 @@ Reply FsPlugin::mkdir(const Invoke& inv) {
     std::error_code ec;
     fs::create_directories(p, ec);
     if (ec) return Reply::error("failed to create directory " + p.string() + ": " + ec.message());
-    if (!fs::is_directory(p)) return Reply::error("failed to create directory " + p.string() + ": " + errno_text(EEXIST));
+    if (!fs::is_directory(p))
+      return Reply::error("failed to create directory " + p.string() + ": " + errno_text(EEXIST));
     if (mode) ::chmod(p.c_str(), *mode);
     return Reply::json(nullptr);
   }
@@ -145,7 +152,8 @@ Reply FsPlugin::remove(const Invoke& inv) {
   fs::path p;
   if (auto r = checked_path(inv, &p)) return *r;
   struct stat st {};
-  if (::lstat(p.c_str(), &st) != 0) return Reply::error("failed to remove " + p.string() + ": " + errno_text(errno));
+  if (::lstat(p.c_str(), &st) != 0)
+    return Reply::error("failed to remove " + p.string() + ": " + errno_text(errno));
   std::error_code ec;
   if (recursive && S_ISDIR(st.st_mode)) {
     fs::remove_all(p, ec);
@@ -199,7 +207,8 @@ Reply FsPlugin::write_file(const Invoke& inv) {
       options = Json::parse(o->second, nullptr, false);
       if (options.is_discarded()) return Reply::error("invalid header options: not JSON");
       if (options.is_null()) options = Json::object();
-      if (!options.is_object()) return Reply::error("invalid header options: expected a JSON object");
+      if (!options.is_object())
+        return Reply::error("invalid header options: expected a JSON object");
     }
   } else {
     if (auto err = args::string(inv.args, "path", &path)) return Reply::error(*err);
@@ -225,7 +234,8 @@ Reply FsPlugin::write_file(const Invoke& inv) {
 
   std::optional<std::string> err;
   if (append && !create_new) {
-    if (!create && !fs::exists(p)) return Reply::error("failed to write " + p.string() + ": " + errno_text(ENOENT));
+    if (!create && !fs::exists(p))
+      return Reply::error("failed to write " + p.string() + ": " + errno_text(ENOENT));
     err = append_file(p, data->data(), data->size(), mode);
   } else {
     AtomicWriteOptions o;
@@ -240,11 +250,16 @@ Reply FsPlugin::write_file(const Invoke& inv) {
 
 Reply FsPlugin::open(const Invoke& inv) {
   Json options;
-  bool read = false, write = false, append = false, truncate = false, create = false, create_new = false;
+  bool read = false, write = false, append = false, truncate = false, create = false,
+       create_new = false;
   std::optional<mode_t> mode;
   if (auto err = args::options(inv.args, &options)) return Reply::error(*err);
-  for (auto [key, out] : {std::pair{"read", &read}, {"write", &write}, {"append", &append},
-                          {"truncate", &truncate}, {"create", &create}, {"createNew", &create_new}}) {
+  for (auto [key, out] : {std::pair{"read", &read},
+                          {"write", &write},
+                          {"append", &append},
+                          {"truncate", &truncate},
+                          {"create", &create},
+                          {"createNew", &create_new}}) {
     if (auto err = args::optional_bool(options, key, out)) return Reply::error(*err);
   }
   if (auto err = optional_mode(options, &mode)) return Reply::error(*err);
@@ -270,7 +285,8 @@ Reply FsPlugin::write(const Invoke& inv) {
   if (auto err = args::uint32(inv.args, "rid", &rid)) return Reply::error(*err);
   Bytes from_args;
   const Bytes* data = &inv.body;
-  if (const auto d = inv.args.find("data"); inv.body.empty() && d != inv.args.end() && !d->is_null()) {
+  if (const auto d = inv.args.find("data");
+      inv.body.empty() && d != inv.args.end() && !d->is_null()) {
     if (auto err = args::bytes(*d, "data", &from_args)) return Reply::error(*err);
     data = &from_args;
   }
@@ -281,7 +297,8 @@ Reply FsPlugin::write(const Invoke& inv) {
     const ssize_t n = ::write(file->fd(), data->data() + done, data->size() - done);
     if (n < 0) {
       if (errno == EINTR) continue;
-      return Reply::error("failed to write to file resource " + std::to_string(rid) + ": " + errno_text(errno));
+      return Reply::error("failed to write to file resource " + std::to_string(rid) + ": " +
+                          errno_text(errno));
     }
     done += static_cast<std::size_t>(n);
   }

@@ -8,7 +8,8 @@ namespace {
 
 class LogPlugin final : public TablePlugin {
  public:
-  explicit LogPlugin(log::HostLogOptions options) : TablePlugin("log"), options_(std::move(options)) {
+  explicit LogPlugin(log::HostLogOptions options)
+      : TablePlugin("log"), options_(std::move(options)) {
     add("log", [](const Invoke& inv) { return write(inv); });
   }
 
@@ -17,15 +18,19 @@ class LogPlugin final : public TablePlugin {
  private:
   static Reply write(const Invoke& inv) {
     const auto level_it = inv.args.find("level");
-    if (level_it == inv.args.end() || level_it->is_null()) return Reply::error("missing required argument: level");
-    const auto level = level_it->is_number_integer() ? page_level(level_it->get<std::int64_t>()) : std::nullopt;
+    if (level_it == inv.args.end() || level_it->is_null())
+      return Reply::error("missing required argument: level");
+    const auto level =
+        level_it->is_number_integer() ? page_level(level_it->get<std::int64_t>()) : std::nullopt;
     if (!level) return Reply::error("invalid argument level: expected 1 (trace) to 5 (error)");
     std::string message;
     if (auto err = args::string(inv.args, "message", &message)) return Reply::error(*err);
     std::string location;
     bool has_location = false;
-    if (auto err = args::optional_string(inv.args, "location", &location, &has_location)) return Reply::error(*err);
-    log::write({*level, has_location ? "webview:" + location : std::string("webview"), std::move(message)});
+    if (auto err = args::optional_string(inv.args, "location", &location, &has_location))
+      return Reply::error(*err);
+    log::write({*level, has_location ? "webview:" + location : std::string("webview"),
+                std::move(message)});
     return Reply::json(nullptr);
   }
 

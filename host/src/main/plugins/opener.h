@@ -18,6 +18,7 @@ using UrlLauncher = std::function<std::optional<std::string>(const std::string& 
 // as one line to that file instead, so tests observe what would have been opened.
 UrlLauncher default_url_launcher();
 
-std::unique_ptr<Plugin> make_opener_plugin(UrlScope scope, UrlLauncher launcher = default_url_launcher());
+std::unique_ptr<Plugin> make_opener_plugin(UrlScope scope,
+                                           UrlLauncher launcher = default_url_launcher());
 
 }  // namespace pemra

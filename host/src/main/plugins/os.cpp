@@ -17,7 +17,8 @@ const std::set<std::string, std::less<>> kCommands = {
 };
 
 std::string unquote(std::string v) {
-  if (v.size() >= 2 && (v.front() == '"' || v.front() == '\'') && v.back() == v.front()) return v.substr(1, v.size() - 2);
+  if (v.size() >= 2 && (v.front() == '"' || v.front() == '\'') && v.back() == v.front())
+    return v.substr(1, v.size() - 2);
   return v;
 }
 
@@ -80,11 +81,14 @@ OsInfo os_info() {
 
 std::string os_info_script() {
   const OsInfo info = os_info();
-  return "Object.defineProperty(window, \"__PEMRA_OS__\", {value: Object.freeze({platform: " + js_string(info.platform) +
-         ", version: " + js_string(info.version) + ", arch: " + js_string(info.arch) + "})});";
+  return "Object.defineProperty(window, \"__PEMRA_OS__\", {value: Object.freeze({platform: " +
+         js_string(info.platform) + ", version: " + js_string(info.version) +
+         ", arch: " + js_string(info.arch) + "})});";
 }
 
-bool OsPlugin::has_command(std::string_view command) const { return kCommands.count(command) > 0; }
+bool OsPlugin::has_command(std::string_view command) const {
+  return kCommands.count(command) > 0;
+}
 
 Reply OsPlugin::call(std::string_view command, const Invoke&) {
   if (command == "hostname") {

@@ -26,6 +26,8 @@ class OsPlugin : public Plugin {
   Reply call(std::string_view command, const Invoke& inv) override;
 };
 
-inline std::unique_ptr<Plugin> make_os_plugin() { return std::make_unique<OsPlugin>(); }
+inline std::unique_ptr<Plugin> make_os_plugin() {
+  return std::make_unique<OsPlugin>();
+}
 
 }  // namespace pemra

@@ -13,12 +13,14 @@ namespace fs = std::filesystem;
 namespace {
 
 const std::set<std::string, std::less<>> kCommands = {
-    "basename", "dirname", "extname", "is_absolute", "join", "normalize", "resolve", "resolve_directory",
+    "basename", "dirname",   "extname", "is_absolute",
+    "join",     "normalize", "resolve", "resolve_directory",
 };
 
 std::optional<std::string> path_list(const Json& args, std::vector<std::string>* out) {
   const auto it = args.is_object() ? args.find("paths") : args.end();
-  if (!args.is_object() || it == args.end() || it->is_null()) return std::string("missing required argument: paths");
+  if (!args.is_object() || it == args.end() || it->is_null())
+    return std::string("missing required argument: paths");
   if (!it->is_array()) return std::string("invalid argument paths: expected an array of strings");
   for (const auto& p : *it) {
     if (!p.is_string()) return std::string("invalid argument paths: expected an array of strings");
@@ -39,22 +41,28 @@ std::string normalize(const std::string& p) {
 
 }  // namespace
 
-bool PathPlugin::has_command(std::string_view command) const { return kCommands.count(command) > 0; }
+bool PathPlugin::has_command(std::string_view command) const {
+  return kCommands.count(command) > 0;
+}
 
 Reply PathPlugin::call(std::string_view command, const Invoke& inv) {
   if (command == "resolve_directory") {
     const auto it = inv.args.find("directory");
-    if (it == inv.args.end() || it->is_null()) return Reply::error("missing required argument: directory");
-    if (!it->is_number_integer()) return Reply::error("invalid argument directory: expected a base directory number");
+    if (it == inv.args.end() || it->is_null())
+      return Reply::error("missing required argument: directory");
+    if (!it->is_number_integer())
+      return Reply::error("invalid argument directory: expected a base directory number");
     std::string error;
     auto dir = base_dir(it->get<int>(), &error);
     if (!dir) return Reply::error(error);
     std::string sub;
     bool has_sub = false;
-    if (auto err = args::optional_string(inv.args, "path", &sub, &has_sub)) return Reply::error(*err);
+    if (auto err = args::optional_string(inv.args, "path", &sub, &has_sub))
+      return Reply::error(*err);
     fs::path result = *dir;
     if (has_sub && !sub.empty()) {
-      if (fs::path(sub).is_absolute()) return Reply::error("invalid argument path: expected a relative path");
+      if (fs::path(sub).is_absolute())
+        return Reply::error("invalid argument path: expected a relative path");
       result /= sub;
     }
     return Reply::json(normalize(result.string()));
@@ -79,7 +87,8 @@ Reply PathPlugin::call(std::string_view command, const Invoke& inv) {
   if (command == "normalize") return Reply::json(normalize(path));
   if (command == "is_absolute") return Reply::json(p.is_absolute());
   if (command == "dirname") {
-    if (!p.has_parent_path() || p == p.root_path()) return Reply::error("path has no parent: " + path);
+    if (!p.has_parent_path() || p == p.root_path())
+      return Reply::error("path has no parent: " + path);
     return Reply::json(p.parent_path().string());
   }
   if (command == "extname") {
@@ -92,8 +101,10 @@ Reply PathPlugin::call(std::string_view command, const Invoke& inv) {
     if (base.empty()) return Reply::error("path has no file name: " + path);
     std::string ext;
     bool has_ext = false;
-    if (auto err = args::optional_string(inv.args, "ext", &ext, &has_ext)) return Reply::error(*err);
-    if (has_ext && !ext.empty() && base.size() > ext.size() && base.compare(base.size() - ext.size(), ext.size(), ext) == 0) {
+    if (auto err = args::optional_string(inv.args, "ext", &ext, &has_ext))
+      return Reply::error(*err);
+    if (has_ext && !ext.empty() && base.size() > ext.size() &&
+        base.compare(base.size() - ext.size(), ext.size(), ext) == 0) {
       base.resize(base.size() - ext.size());
     }
     return Reply::json(base);

@@ -14,6 +14,8 @@ class PathPlugin : public Plugin {
   Reply call(std::string_view command, const Invoke& inv) override;
 };
 
-inline std::unique_ptr<Plugin> make_path_plugin() { return std::make_unique<PathPlugin>(); }
+inline std::unique_ptr<Plugin> make_path_plugin() {
+  return std::make_unique<PathPlugin>();
+}
 
 }  // namespace pemra

@@ -49,8 +49,8 @@ sqlite::Result<std::string> LoadedDatabases::load(const std::string& db) {
   if (!dir.ok()) return R::fail(dir.error);
   const std::filesystem::path path = dir.path / file.value();
   const sqlite::ConnectionOptions options = connection_options_;
-  auto pool = sqlite::Pool::create([path, options] { return sqlite::Connection::open(path, options); },
-                                   pool_options_);
+  auto pool = sqlite::Pool::create(
+      [path, options] { return sqlite::Connection::open(path, options); }, pool_options_);
   // Open one connection now, so that a file that cannot be opened fails the load itself.
   sqlite::Result<sqlite::PooledConnection> first = pool->acquire();
   if (!first.ok()) return R::fail(first.error());

@@ -20,7 +20,8 @@ class UnsupportedPlugin final : public Plugin {
   std::string_view name() const override { return name_; }
   bool has_command(std::string_view command) const override { return commands_.count(command) > 0; }
   Reply call(std::string_view command, const Invoke&) override {
-    return Reply::error("plugin:" + name_ + "|" + std::string(command) + " is not supported on this platform");
+    return Reply::error("plugin:" + name_ + "|" + std::string(command) +
+                        " is not supported on this platform");
   }
 
  private:
@@ -30,8 +31,14 @@ class UnsupportedPlugin final : public Plugin {
 
 }  // namespace
 
-std::unique_ptr<Plugin> make_menu_plugin() { return std::make_unique<UnsupportedPlugin>("menu"); }
-std::unique_ptr<Plugin> make_tray_plugin() { return std::make_unique<UnsupportedPlugin>("tray"); }
-std::unique_ptr<Plugin> make_image_plugin() { return std::make_unique<UnsupportedPlugin>("image"); }
+std::unique_ptr<Plugin> make_menu_plugin() {
+  return std::make_unique<UnsupportedPlugin>("menu");
+}
+std::unique_ptr<Plugin> make_tray_plugin() {
+  return std::make_unique<UnsupportedPlugin>("tray");
+}
+std::unique_ptr<Plugin> make_image_plugin() {
+  return std::make_unique<UnsupportedPlugin>("image");
+}
 
 }  // namespace pemra

@@ -37,8 +37,8 @@ GtkFileChooserNative* build(const DialogRequest& r, GtkWindow* parent) {
                                 : r.directory ? GTK_FILE_CHOOSER_ACTION_SELECT_FOLDER
                                               : GTK_FILE_CHOOSER_ACTION_OPEN;
   const std::string title = !r.title.empty() ? r.title : r.save ? "Save" : "Open";
-  GtkFileChooserNative* dialog =
-      gtk_file_chooser_native_new(title.c_str(), parent, action, r.save ? "_Save" : "_Open", "_Cancel");
+  GtkFileChooserNative* dialog = gtk_file_chooser_native_new(title.c_str(), parent, action,
+                                                             r.save ? "_Save" : "_Open", "_Cancel");
   GtkFileChooser* chooser = GTK_FILE_CHOOSER(dialog);
   gtk_native_dialog_set_modal(GTK_NATIVE_DIALOG(dialog), TRUE);
   gtk_file_chooser_set_local_only(chooser, TRUE);
@@ -50,7 +50,8 @@ GtkFileChooserNative* build(const DialogRequest& r, GtkWindow* parent) {
     if (p.is_absolute() && std::filesystem::is_directory(p, ec)) {
       gtk_file_chooser_set_current_folder(chooser, p.c_str());
     } else {
-      if (p.has_parent_path() && p.is_absolute()) gtk_file_chooser_set_current_folder(chooser, p.parent_path().c_str());
+      if (p.has_parent_path() && p.is_absolute())
+        gtk_file_chooser_set_current_folder(chooser, p.parent_path().c_str());
       if (r.save) {
         gtk_file_chooser_set_current_name(chooser, p.filename().c_str());
       } else if (p.is_absolute() && std::filesystem::exists(p, ec)) {
@@ -61,7 +62,8 @@ GtkFileChooserNative* build(const DialogRequest& r, GtkWindow* parent) {
   for (const auto& f : r.filters) {
     GtkFileFilter* filter = gtk_file_filter_new();
     gtk_file_filter_set_name(filter, f.name.c_str());
-    for (const auto& ext : f.extensions) gtk_file_filter_add_pattern(filter, any_case_pattern(ext).c_str());
+    for (const auto& ext : f.extensions)
+      gtk_file_filter_add_pattern(filter, any_case_pattern(ext).c_str());
     gtk_file_chooser_add_filter(chooser, filter);  // takes the floating reference
   }
   return dialog;
@@ -94,14 +96,15 @@ void on_response(GtkNativeDialog* native, gint response, gpointer data) {
 
 DialogBackend gtk_dialog_backend(MainViewGetter main_view) {
   return [main_view](const DialogRequest& request, std::string* error) -> Picked {
-    const auto result = on_main_thread_async<Picked>([&request, main_view](std::function<void(Picked)> done) {
-      WebKitWebView* view = main_view();
-      GtkWidget* top = view ? gtk_widget_get_toplevel(GTK_WIDGET(view)) : nullptr;
-      GtkWindow* parent = top && GTK_IS_WINDOW(top) ? GTK_WINDOW(top) : nullptr;
-      auto* pending = new Pending{build(request, parent), std::move(done)};
-      g_signal_connect(pending->dialog, "response", G_CALLBACK(on_response), pending);
-      gtk_native_dialog_show(GTK_NATIVE_DIALOG(pending->dialog));
-    });
+    const auto result =
+        on_main_thread_async<Picked>([&request, main_view](std::function<void(Picked)> done) {
+          WebKitWebView* view = main_view();
+          GtkWidget* top = view ? gtk_widget_get_toplevel(GTK_WIDGET(view)) : nullptr;
+          GtkWindow* parent = top && GTK_IS_WINDOW(top) ? GTK_WINDOW(top) : nullptr;
+          auto* pending = new Pending{build(request, parent), std::move(done)};
+          g_signal_connect(pending->dialog, "response", G_CALLBACK(on_response), pending);
+          gtk_native_dialog_show(GTK_NATIVE_DIALOG(pending->dialog));
+        });
     if (!result) {
       *error = "the application is closing";
       return std::nullopt;

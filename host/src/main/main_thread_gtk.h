@@ -50,7 +50,8 @@ std::optional<T> on_main_thread_async(std::function<void(std::function<void(T)>)
 // Runs `work` on the main thread and returns its value.
 template <typename T>
 std::optional<T> on_main_thread(std::function<T()> work) {
-  return on_main_thread_async<T>([work = std::move(work)](std::function<void(T)> done) { done(work()); });
+  return on_main_thread_async<T>(
+      [work = std::move(work)](std::function<void(T)> done) { done(work()); });
 }
 
 }  // namespace pemra

@@ -12,6 +12,7 @@
 namespace pemra {
 
 // `app` must outlive the returned function; `before` runs first (closing the databases).
-std::function<std::optional<std::string>()> make_gtk_restart(GApplication* const* app, std::function<void()> before);
+std::function<std::optional<std::string>()> make_gtk_restart(GApplication* const* app,
+                                                             std::function<void()> before);
 
 }  // namespace pemra

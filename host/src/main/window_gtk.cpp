@@ -14,8 +14,12 @@ namespace {
 
 constexpr const char* kMainLabel = "main";
 
-Json position(int x, int y) { return {{"x", x}, {"y", y}}; }
-Json size(int w, int h) { return {{"width", w}, {"height", h}}; }
+Json position(int x, int y) {
+  return {{"x", x}, {"y", y}};
+}
+Json size(int w, int h) {
+  return {{"width", w}, {"height", h}};
+}
 
 Json monitor_json(GdkMonitor* monitor) {
   if (monitor == nullptr) return nullptr;
@@ -27,7 +31,9 @@ Json monitor_json(GdkMonitor* monitor) {
   return {{"name", model ? Json(model) : Json(nullptr)},
           {"position", position(geo.x * s, geo.y * s)},
           {"size", size(geo.width * s, geo.height * s)},
-          {"workArea", {{"position", position(work.x * s, work.y * s)}, {"size", size(work.width * s, work.height * s)}}},
+          {"workArea",
+           {{"position", position(work.x * s, work.y * s)},
+            {"size", size(work.width * s, work.height * s)}}},
           {"scaleFactor", s}};
 }
 
@@ -45,7 +51,8 @@ using WindowQuery = std::function<Reply(GtkWindow* window, WebKitWebView* view, 
 
 class GtkPlugin : public TablePlugin {
  public:
-  GtkPlugin(std::string name, MainViewGetter main_view) : TablePlugin(std::move(name)), main_view_(std::move(main_view)) {}
+  GtkPlugin(std::string name, MainViewGetter main_view)
+      : TablePlugin(std::move(name)), main_view_(std::move(main_view)) {}
 
  protected:
   void query(std::string command, WindowQuery q) {
@@ -55,7 +62,8 @@ class GtkPlugin : public TablePlugin {
       auto reply = on_main_thread<Reply>([&]() {
         WebKitWebView* view = main_view_();
         GtkWidget* top = view ? gtk_widget_get_toplevel(GTK_WIDGET(view)) : nullptr;
-        if (top == nullptr || !GTK_IS_WINDOW(top)) return Reply::error("window not found: " + label);
+        if (top == nullptr || !GTK_IS_WINDOW(top))
+          return Reply::error("window not found: " + label);
         return q(GTK_WINDOW(top), view, inv);
       });
       return reply ? *reply : Reply::error("the application is closing");
@@ -90,7 +98,8 @@ class WindowPlugin final : public GtkPlugin {
     query("outer_size", [](GtkWindow* w, WebKitWebView*, const Invoke&) {
       const int s = gtk_widget_get_scale_factor(GTK_WIDGET(w));
       GdkWindow* gw = gtk_widget_get_window(GTK_WIDGET(w));
-      GdkRectangle r{0, 0, gtk_widget_get_allocated_width(GTK_WIDGET(w)), gtk_widget_get_allocated_height(GTK_WIDGET(w))};
+      GdkRectangle r{0, 0, gtk_widget_get_allocated_width(GTK_WIDGET(w)),
+                     gtk_widget_get_allocated_height(GTK_WIDGET(w))};
       if (gw) gdk_window_get_frame_extents(gw, &r);
       return Reply::json(size(r.width * s, r.height * s));
     });
@@ -103,10 +112,13 @@ class WindowPlugin final : public GtkPlugin {
     query("outer_position", [](GtkWindow* w, WebKitWebView*, const Invoke&) {
       const int s = gtk_widget_get_scale_factor(GTK_WIDGET(w));
       GdkRectangle r{0, 0, 0, 0};
-      if (GdkWindow* gw = gtk_widget_get_window(GTK_WIDGET(w))) gdk_window_get_frame_extents(gw, &r);
+      if (GdkWindow* gw = gtk_widget_get_window(GTK_WIDGET(w)))
+        gdk_window_get_frame_extents(gw, &r);
       return Reply::json(position(r.x * s, r.y * s));
     });
-    query("is_maximized", [](GtkWindow* w, WebKitWebView*, const Invoke&) { return Reply::json(gtk_window_is_maximized(w) != FALSE); });
+    query("is_maximized", [](GtkWindow* w, WebKitWebView*, const Invoke&) {
+      return Reply::json(gtk_window_is_maximized(w) != FALSE);
+    });
     query("is_minimized", [](GtkWindow* w, WebKitWebView*, const Invoke&) {
       return Reply::json((state_of(w) & GDK_WINDOW_STATE_ICONIFIED) != 0);
     });
@@ -116,22 +128,35 @@ class WindowPlugin final : public GtkPlugin {
     query("is_always_on_top", [](GtkWindow* w, WebKitWebView*, const Invoke&) {
       return Reply::json((state_of(w) & GDK_WINDOW_STATE_ABOVE) != 0);
     });
-    query("is_focused", [](GtkWindow* w, WebKitWebView*, const Invoke&) { return Reply::json(gtk_window_is_active(w) != FALSE); });
-    query("is_decorated", [](GtkWindow* w, WebKitWebView*, const Invoke&) { return Reply::json(gtk_window_get_decorated(w) != FALSE); });
-    query("is_resizable", [](GtkWindow* w, WebKitWebView*, const Invoke&) { return Reply::json(gtk_window_get_resizable(w) != FALSE); });
-    query("is_maximizable", [](GtkWindow* w, WebKitWebView*, const Invoke&) { return Reply::json(gtk_window_get_resizable(w) != FALSE); });
-    query("is_minimizable", [](GtkWindow*, WebKitWebView*, const Invoke&) { return Reply::json(true); });
-    query("is_closable", [](GtkWindow* w, WebKitWebView*, const Invoke&) { return Reply::json(gtk_window_get_deletable(w) != FALSE); });
+    query("is_focused", [](GtkWindow* w, WebKitWebView*, const Invoke&) {
+      return Reply::json(gtk_window_is_active(w) != FALSE);
+    });
+    query("is_decorated", [](GtkWindow* w, WebKitWebView*, const Invoke&) {
+      return Reply::json(gtk_window_get_decorated(w) != FALSE);
+    });
+    query("is_resizable", [](GtkWindow* w, WebKitWebView*, const Invoke&) {
+      return Reply::json(gtk_window_get_resizable(w) != FALSE);
+    });
+    query("is_maximizable", [](GtkWindow* w, WebKitWebView*, const Invoke&) {
+      return Reply::json(gtk_window_get_resizable(w) != FALSE);
+    });
+    query("is_minimizable",
+          [](GtkWindow*, WebKitWebView*, const Invoke&) { return Reply::json(true); });
+    query("is_closable", [](GtkWindow* w, WebKitWebView*, const Invoke&) {
+      return Reply::json(gtk_window_get_deletable(w) != FALSE);
+    });
     query("is_enabled", [](GtkWindow* w, WebKitWebView*, const Invoke&) {
       return Reply::json(gtk_widget_get_sensitive(GTK_WIDGET(w)) != FALSE);
     });
     query("is_visible", [](GtkWindow* w, WebKitWebView*, const Invoke&) {
-      return Reply::json(gtk_widget_get_visible(GTK_WIDGET(w)) && (state_of(w) & GDK_WINDOW_STATE_ICONIFIED) == 0);
+      return Reply::json(gtk_widget_get_visible(GTK_WIDGET(w)) &&
+                         (state_of(w) & GDK_WINDOW_STATE_ICONIFIED) == 0);
     });
     query("theme", [](GtkWindow*, WebKitWebView*, const Invoke&) {
       gboolean dark = FALSE;
       gchar* name = nullptr;
-      g_object_get(gtk_settings_get_default(), "gtk-application-prefer-dark-theme", &dark, "gtk-theme-name", &name, nullptr);
+      g_object_get(gtk_settings_get_default(), "gtk-application-prefer-dark-theme", &dark,
+                   "gtk-theme-name", &name, nullptr);
       const bool is_dark = dark || (name != nullptr && g_strrstr(name, "dark") != nullptr) ||
                            (name != nullptr && g_strrstr(name, "Dark") != nullptr);
       g_free(name);
@@ -149,7 +174,8 @@ class WindowPlugin final : public GtkPlugin {
     query("current_monitor", [](GtkWindow* w, WebKitWebView*, const Invoke&) {
       GdkWindow* gw = gtk_widget_get_window(GTK_WIDGET(w));
       if (gw == nullptr) return Reply::json(nullptr);
-      return Reply::json(monitor_json(gdk_display_get_monitor_at_window(gdk_window_get_display(gw), gw)));
+      return Reply::json(
+          monitor_json(gdk_display_get_monitor_at_window(gdk_window_get_display(gw), gw)));
     });
     query("primary_monitor", [](GtkWindow*, WebKitWebView*, const Invoke&) {
       GdkDisplay* d = gdk_display_get_default();
@@ -160,7 +186,8 @@ class WindowPlugin final : public GtkPlugin {
     query("available_monitors", [](GtkWindow*, WebKitWebView*, const Invoke&) {
       Json list = Json::array();
       if (GdkDisplay* d = gdk_display_get_default()) {
-        for (int i = 0; i < gdk_display_get_n_monitors(d); ++i) list.push_back(monitor_json(gdk_display_get_monitor(d, i)));
+        for (int i = 0; i < gdk_display_get_n_monitors(d); ++i)
+          list.push_back(monitor_json(gdk_display_get_monitor(d, i)));
       }
       return Reply::json(list);
     });
@@ -171,13 +198,15 @@ class WindowPlugin final : public GtkPlugin {
       }
       GdkDisplay* d = gdk_display_get_default();
       if (d == nullptr) return Reply::json(nullptr);
-      const int px = static_cast<int>(std::floor(x->get<double>())), py = static_cast<int>(std::floor(y->get<double>()));
+      const int px = static_cast<int>(std::floor(x->get<double>())),
+                py = static_cast<int>(std::floor(y->get<double>()));
       for (int i = 0; i < gdk_display_get_n_monitors(d); ++i) {
         GdkMonitor* m = gdk_display_get_monitor(d, i);
         GdkRectangle g;
         gdk_monitor_get_geometry(m, &g);
         const int s = gdk_monitor_get_scale_factor(m);
-        if (px >= g.x * s && px < (g.x + g.width) * s && py >= g.y * s && py < (g.y + g.height) * s) {
+        if (px >= g.x * s && px < (g.x + g.width) * s && py >= g.y * s &&
+            py < (g.y + g.height) * s) {
           return Reply::json(monitor_json(m));
         }
       }
@@ -199,12 +228,15 @@ class WindowPlugin final : public GtkPlugin {
 class WebviewPlugin final : public GtkPlugin {
  public:
   explicit WebviewPlugin(MainViewGetter main_view) : GtkPlugin("webview", std::move(main_view)) {
-    add("get_all_webviews",
-        [](const Invoke&) { return Reply::json(Json::array({{{"label", kMainLabel}, {"windowLabel", kMainLabel}}})); });
+    add("get_all_webviews", [](const Invoke&) {
+      return Reply::json(Json::array({{{"label", kMainLabel}, {"windowLabel", kMainLabel}}}));
+    });
     query("set_webview_zoom", [](GtkWindow*, WebKitWebView* view, const Invoke& inv) {
       const auto v = inv.args.find("value");
-      if (v == inv.args.end() || v->is_null()) return Reply::error("missing required argument: value");
-      if (!v->is_number() || !std::isfinite(v->get<double>()) || v->get<double>() < 0.1 || v->get<double>() > 10) {
+      if (v == inv.args.end() || v->is_null())
+        return Reply::error("missing required argument: value");
+      if (!v->is_number() || !std::isfinite(v->get<double>()) || v->get<double>() < 0.1 ||
+          v->get<double>() > 10) {
         return Reply::error("invalid argument value: expected a zoom factor from 0.1 to 10");
       }
       webkit_web_view_set_zoom_level(view, v->get<double>());

@@ -21,9 +21,16 @@
 #include "app_config.h"
 #include "main/assets.h"
 #include "main/bridge_gtk.h"
+#include "main/dialog_gtk.h"
 #include "main/log.h"
+#include "main/main_thread_gtk.h"
 #include "main/plugins.h"
+#include "main/plugins/dialog.h"
+#include "main/plugins/fs.h"
+#include "main/plugins/os.h"
+#include "main/restart_gtk.h"
 #include "main/router.h"
+#include "main/window_gtk.h"
 #include "main/worker_pool.h"
 
 namespace pemra {
@@ -163,6 +170,12 @@ WebKitWebView* create_main_window(Host* host) {
   gtk_window_set_role(GTK_WINDOW(window), cfg.label.c_str());
 
   WebKitUserContentManager* content = webkit_user_content_manager_new();
+  // The operating-system values the page reads before its own script runs.
+  WebKitUserScript* os_script =
+      webkit_user_script_new(os_info_script().c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
+                             WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr);
+  webkit_user_content_manager_add_script(content, os_script);
+  webkit_user_script_unref(os_script);
   if (env_flag("PEMRA_TEST_SEAMS")) {
     // Lets end-to-end tests reach the page's own invoke().
     WebKitUserScript* script = webkit_user_script_new(
@@ -297,6 +310,12 @@ int pemra_main(int, char** argv) {
   // service.
   HostSetup setup;
   setup.test_seams = env_flag("PEMRA_TEST_SEAMS");
+  MainViewGetter main_view = [] { return host.bridge.main_view; };
+  setup.window_plugins.dialog =
+      make_dialog_plugin(default_fs_scope(), gtk_dialog_backend(main_view));
+  setup.window_plugins.webview = make_webview_plugin(main_view);
+  setup.window_plugins.window = make_window_plugin(main_view);
+  setup.restart = make_gtk_restart(&host.app, [] { close_transaction_service(host.router); });
   register_plugins(host.router, setup);
   install_transaction_service(host.router);
 
@@ -380,6 +399,8 @@ int pemra_main(int, char** argv) {
   if (env_flag("PEMRA_TEST_SEAMS")) g_unix_signal_add(SIGUSR2, save_screenshot, &host);
   char* no_args[] = {argv[0], nullptr};
   const int status = g_application_run(host.app, 1, no_args);
-  host.pool.reset();  // finishes commands in flight
+  main_loop_stopped() = true;  // commands still waiting for the main thread give up
+  host.pool.reset();           // finishes commands in flight
+  close_transaction_service(host.router);
   return status;
 }

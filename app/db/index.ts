@@ -60,3 +60,10 @@ export type {
   PendingInvitationRow,
   PendingKeyRow,
 } from "./tableRows";
+export {
+  AttachmentsRepository,
+  attachmentListCacheSize,
+  type AttachmentInsert,
+  type AttachmentMetadata,
+} from "./attachmentsRepository";
+export { AttachmentReevalRepository, reevaluatePendingAttachments } from "./attachmentReeval";

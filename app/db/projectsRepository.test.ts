@@ -209,6 +209,19 @@ describe("transactions", () => {
     expect(sent).toEqual([]);
   });
 
+  it("a load started while a transaction is open does not hold up that transaction's child", async () => {
+    const repo = await repoWith([project("a")]);
+    let outer: Promise<unknown> | undefined;
+    await repo.db.transaction(async (tx) => {
+      outer = repo.listAll(); // queued behind this transaction
+      const child = repo.withTx(tx).listAll();
+      // Were the child to wait for that load, neither would ever finish: give up (and roll back).
+      const stuck = new Promise((resolve) => setTimeout(() => resolve("stuck"), 2000));
+      expect(await Promise.race([child, stuck])).toEqual([expect.objectContaining({ id: "a" })]);
+    });
+    expect(await outer).toHaveLength(1);
+  });
+
   it("a child that wrote last leaves the parent to reload after commit", async () => {
     const repo = await repoWith([project("a")]);
     await repo.listAll();

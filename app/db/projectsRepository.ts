@@ -46,6 +46,15 @@ const UPSERT =
   "import_id = COALESCE(excluded.import_id, projects.import_id), updated_at = excluded.updated_at, " +
   "deleted_locally = 0, dirty = 1";
 
+// Snapshots whose select has succeeded. Only these are handed between a repository and its
+// transaction children: a pending one may be a select queued behind the very transaction that
+// would wait for it.
+const loadedSnapshots = new WeakSet<Promise<ProjectSnapshot>>();
+
+function loadedOrNull(snapshot: Promise<ProjectSnapshot> | null): Promise<ProjectSnapshot> | null {
+  return snapshot && loadedSnapshots.has(snapshot) ? snapshot : null;
+}
+
 /**
  * The projects of the database. Every read but `isOnServer` is served from one snapshot of the
  * whole table, loaded once and dropped by every write. A transaction gets a child repository
@@ -58,18 +67,19 @@ export class ProjectsRepository {
   constructor(readonly db: DbAdapter) {}
 
   /**
-   * The child for `tx` (one per transaction). It starts from this repository's snapshot, sees
-   * its own writes, and hands its snapshot back on commit; after a rollback nothing is adopted.
+   * The child for `tx` (one per transaction). It starts from this repository's loaded snapshot
+   * (a load still under way is not shared: it may wait behind this transaction), sees its own
+   * writes, and hands its snapshot back on commit; after a rollback nothing is adopted.
    */
   withTx(tx: DbAdapter): ProjectsRepository {
     if (tx === this.db) return this;
     const known = this.txChildren.get(tx);
     if (known) return known;
     const child = new ProjectsRepository(tx);
-    child.snapshot = this.snapshot;
+    child.snapshot = loadedOrNull(this.snapshot);
     this.txChildren.set(tx, child);
     tx.onCommit(() => {
-      this.snapshot = child.snapshot;
+      this.snapshot = loadedOrNull(child.snapshot);
     });
     return child;
   }
@@ -83,9 +93,12 @@ export class ProjectsRepository {
       return map as ProjectSnapshot;
     });
     this.snapshot = loading;
-    loading.catch(() => {
-      if (this.snapshot === loading) this.snapshot = null;
-    });
+    loading.then(
+      () => loadedSnapshots.add(loading),
+      () => {
+        if (this.snapshot === loading) this.snapshot = null;
+      },
+    );
     return loading;
   }
 

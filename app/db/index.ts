@@ -67,3 +67,10 @@ export {
   type AttachmentMetadata,
 } from "./attachmentsRepository";
 export { AttachmentReevalRepository, reevaluatePendingAttachments } from "./attachmentReeval";
+export { TagsRepository } from "./tagsRepository";
+export {
+  NoteReevalRepository,
+  reevaluatePendingNotes,
+  type NoteReevaluationInput,
+  type ReevaluationResult,
+} from "./noteReeval";

@@ -161,6 +161,20 @@ describe("query plans", () => {
     { name: "due reminders", index: "notes_reminder_at", run: (r) => r.listDueReminders(1000) },
     { name: "dirty notes", index: "notes_dirty", run: (r) => r.getDirty() },
     { name: "personal profile", index: "notes_user_profile", run: (r) => r.getProfileNote("u1", null) },
+    { name: "project profiles", index: "notes_project_profiles", run: (r) => r.listProjectProfiles("p1") },
+    { name: "all notes by update", index: "notes_listing", run: (r) => r.listAll() },
+    {
+      name: "count of active notes",
+      index: "notes_listing_active",
+      run: (r) => r.countAll({ archived: false }),
+    },
+    {
+      name: "open tasks",
+      index: "notes_listing_active",
+      run: (r) => r.listTasks(false, { archived: false }),
+    },
+    { name: "tag filter", index: "idx_note_tags_tag", run: (r) => r.countAll({ tags: ["work"] }) },
+    { name: "import id", index: "notes_import_id", run: (r) => r.findIdByIdOrImportId("imp") },
   ];
 
   it.each(reads)("$name uses $index", async ({ run, index }) => {

@@ -38,3 +38,10 @@ export type {
   DocumentJsonMarks,
   DocumentJsonMetaValue,
 } from "./documentJson";
+export {
+  updatePersonalProfile,
+  ensureProjectProfile,
+  loadTrustedContacts,
+  saveTrustedContact,
+  type ProfileChange,
+} from "./profileNotes";

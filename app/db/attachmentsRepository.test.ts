@@ -65,10 +65,11 @@ describe("list cache", () => {
     await repo.insertPending(image("a1", "A"));
     await repo.insertPending(image("b1", "B"));
     const b = await repo.listByNoteId("B");
-    await repo.listByNoteId("A");
+    const aBefore = await repo.listByNoteId("A");
     await repo.insertPendingDownload({ id: "a1", note_id: "A" });
     expect(await repo.listByNoteId("B")).toBe(b);
     const a = await repo.listByNoteId("A");
+    expect(a).not.toBe(aBefore);
     expect(a).toEqual([expect.objectContaining({ id: "a1", pending_upload: 1, pending_download: 0 })]);
     await repo.markUploaded("a1");
     expect(await repo.listByNoteId("B")).not.toBe(b);

@@ -133,22 +133,9 @@ void serve_command(WebKitURISchemeRequest* request, gpointer data) {
   Bytes body = read_body(request);
 
   g_object_ref(request);
-  bridge->pool->post([bridge, request, inv = std::move(inv), body = std::move(body),
-                      json_body]() mutable {
-    Reply reply;
-    if (json_body) {
-      inv.args =
-          body.empty() ? Json::object() : Json::parse(body.begin(), body.end(), nullptr, false);
-      if (inv.args.is_discarded() || !inv.args.is_object()) {
-        reply = Reply::error("invalid command arguments: expected a JSON object");
-      } else {
-        reply = bridge->router->dispatch(inv);
-      }
-    } else {
-      inv.body = std::move(body);
-      reply = bridge->router->dispatch(inv);
-    }
-    // Answer on the main thread, where WebKit lives.
+  // Answers on the main thread, where WebKit lives; may be called from any thread, after the
+  // worker moved on (a command that waits on the network answers later).
+  auto answer = [request](Reply reply) {
     g_main_context_invoke_full(
         nullptr, G_PRIORITY_DEFAULT,
         [](gpointer p) -> gboolean {
@@ -170,7 +157,20 @@ void serve_command(WebKitURISchemeRequest* request, gpointer data) {
           return G_SOURCE_REMOVE;
         },
         new Pending{request, std::move(reply)}, nullptr);
-  });
+  };
+  bridge->pool->post(
+      [bridge, answer, inv = std::move(inv), body = std::move(body), json_body]() mutable {
+        if (json_body) {
+          inv.args =
+              body.empty() ? Json::object() : Json::parse(body.begin(), body.end(), nullptr, false);
+          if (inv.args.is_discarded() || !inv.args.is_object()) {
+            return answer(Reply::error("invalid command arguments: expected a JSON object"));
+          }
+        } else {
+          inv.body = std::move(body);
+        }
+        bridge->router->dispatch_async(inv, answer);
+      });
 }
 
 }  // namespace

@@ -66,6 +66,13 @@ class Plugin {
   virtual std::string_view name() const = 0;
   virtual bool has_command(std::string_view command) const = 0;
   virtual Reply call(std::string_view command, const Invoke& inv) = 0;
+  // For commands that wait on something outside the process (the network): the answer is handed to
+  // `done` later, from any thread, so that the worker is free at once. `done` is called exactly
+  // once. By default the command runs through `call` and answers before this returns.
+  virtual void call_async(std::string_view command, const Invoke& inv,
+                          std::function<void(Reply)> done) {
+    done(call(command, inv));
+  }
   // Runs once at start-up, in registration order, after the single-instance hand-over; an error
   // text stops the start-up (exit code 101).
   virtual std::optional<std::string> initialise() { return std::nullopt; }

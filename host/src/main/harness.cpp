@@ -5,6 +5,7 @@
 #include <cctype>
 #include <cerrno>
 #include <cstring>
+#include <memory>
 #include <mutex>
 
 #include "main/log.h"
@@ -114,10 +115,17 @@ Bytes encode_reply(std::uint64_t id, const Reply& reply) {
 }
 
 int serve(Router& router, int in_fd, int out_fd) {
-  std::mutex out_mutex;
-  auto send = [&](const Bytes& frame) {
-    std::lock_guard lock(out_mutex);
-    if (!write_all(out_fd, frame)) log::error(log::kHostTarget, "harness: cannot write a reply");
+  // Shared with the replies still on their way (an HTTP answer may come after the input ended).
+  struct Output {
+    std::mutex mutex;
+    int fd;
+  };
+  auto output = std::make_shared<Output>();
+  output->fd = out_fd;
+  auto send = [output](const Bytes& frame) {
+    std::lock_guard lock(output->mutex);
+    if (!write_all(output->fd, frame))
+      log::error(log::kHostTarget, "harness: cannot write a reply");
   };
   WorkerPool pool;
   for (;;) {
@@ -146,8 +154,8 @@ int serve(Router& router, int in_fd, int out_fd) {
       }
       continue;
     }
-    pool.post([&router, &send, id, inv = invoke_from_frame(*frame)] {
-      send(encode_reply(id, router.dispatch(inv)));
+    pool.post([&router, send, id, inv = invoke_from_frame(*frame)] {
+      router.dispatch_async(inv, [send, id](Reply reply) { send(encode_reply(id, reply)); });
     });
   }
   return 0;  // the pool finishes the commands in flight before it is destroyed

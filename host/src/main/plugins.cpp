@@ -9,6 +9,7 @@
 #include "main/plugins/echo.h"
 #include "main/plugins/event.h"
 #include "main/plugins/fs.h"
+#include "main/plugins/http.h"
 #include "main/plugins/log.h"
 #include "main/plugins/opener.h"
 #include "main/plugins/os.h"
@@ -44,7 +45,8 @@ void register_plugins(Router& router, HostSetup& setup) {
   router.add_plugin(make_fs_plugin());
   //  6 opener:
   router.add_plugin(make_opener_plugin(acl().url_scope("plugin:opener|open_url")));
-  //  7 http:         router.add_plugin(make_http_plugin());
+  //  7 http:
+  router.add_plugin(make_http_plugin(acl().url_scope("plugin:http|fetch")));
   //  8 sql:
   router.add_plugin(make_sql_plugin(router));
   //  9 os:

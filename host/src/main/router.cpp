@@ -1,7 +1,9 @@
 #include "main/router.h"
 
 #include <algorithm>
+#include <atomic>
 #include <exception>
+#include <memory>
 #include <utility>
 
 namespace pemra {
@@ -66,6 +68,38 @@ Plugin* Router::find_plugin(std::string_view name) const {
 }
 
 Reply Router::dispatch(const Invoke& inv) const {
+  Plugin* plugin = nullptr;
+  std::string_view command;
+  if (auto answer = route(inv, &plugin, &command)) return std::move(*answer);
+  try {
+    return plugin->call(command, inv);
+  } catch (const std::exception& e) {
+    return Reply::error(e.what());
+  } catch (...) {
+    return Reply::error("command " + inv.cmd + " failed");
+  }
+}
+
+void Router::dispatch_async(const Invoke& inv, std::function<void(Reply)> done) const {
+  Plugin* plugin = nullptr;
+  std::string_view command;
+  if (auto answer = route(inv, &plugin, &command)) return done(std::move(*answer));
+  // A plugin that throws before it took `done` over has not answered yet.
+  auto answered = std::make_shared<std::atomic<bool>>(false);
+  auto once = [answered, done = std::move(done)](Reply reply) {
+    if (!answered->exchange(true)) done(std::move(reply));
+  };
+  try {
+    plugin->call_async(command, inv, once);
+  } catch (const std::exception& e) {
+    once(Reply::error(e.what()));
+  } catch (...) {
+    once(Reply::error("command " + inv.cmd + " failed"));
+  }
+}
+
+std::optional<Reply> Router::route(const Invoke& inv, Plugin** plugin_out,
+                                   std::string_view* command_out) const {
   try {
     if (is_transaction_command(inv.cmd)) {
       if (!invoke_handler_) return Reply::error("transaction service is not available");
@@ -82,7 +116,9 @@ Reply Router::dispatch(const Invoke& inv) const {
     if (plugin == nullptr || !plugin->has_command(pc->command)) {
       return Reply::error("unknown command: " + inv.cmd);
     }
-    return plugin->call(pc->command, inv);
+    *plugin_out = plugin;
+    *command_out = pc->command;
+    return std::nullopt;
   } catch (const std::exception& e) {
     return Reply::error(e.what());
   } catch (...) {

@@ -76,11 +76,18 @@ class Router {
 
   // Thread-safe once set up. Never throws: a handler's exception becomes an error reply.
   Reply dispatch(const Invoke& inv) const;
+  // The same decision, but a plugin that waits (HTTP) answers later through `done`, from any
+  // thread, without holding the calling worker. `done` is called exactly once.
+  void dispatch_async(const Invoke& inv, std::function<void(Reply)> done) const;
 
   // A new page was loaded into the calling web view (the harness's "reload").
   void page_loaded() const;
 
  private:
+  // The transaction commands and every refusal are answered here; a plugin command that may run
+  // yields its plugin and command name instead.
+  std::optional<Reply> route(const Invoke& inv, Plugin** plugin, std::string_view* command) const;
+
   CommandHandler invoke_handler_;
   AccessCheck access_check_;
   std::vector<std::unique_ptr<Plugin>> plugins_;

@@ -1,0 +1,82 @@
+// HTTP transfers over libcurl, all driven by one background thread: a request is started, its
+// response head is handed to a callback when it arrives, and its body is buffered (up to a limit,
+// then the transfer pauses) until it is read chunk by chunk. Redirects are followed here, hop by
+// hop, and every hop's URL must pass the same scope as the first request.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <utility>
+#include <variant>
+#include <vector>
+
+#include "main/command.h"
+#include "main/url_scope.h"
+
+namespace pemra {
+
+using HeaderList = std::vector<std::pair<std::string, std::string>>;
+
+struct HttpRequest {
+  std::string method = "GET";
+  std::string url;  // already checked against the scope
+  HeaderList headers;
+  std::optional<Bytes> body;
+  int max_redirections = 20;    // 0: a redirect is answered as it is
+  long connect_timeout_ms = 0;  // 0: libcurl's default
+};
+
+struct HttpResponseHead {
+  long status = 0;
+  std::string status_text;
+  std::string url;     // after redirects
+  HeaderList headers;  // names in lower case, in the order received
+};
+
+class HttpTransfer;
+
+// One body chunk, or the end (`end` true, no data), or a failure.
+struct BodyChunk {
+  Bytes data;
+  bool end = false;
+  std::optional<std::string> error;
+};
+
+class HttpClient {
+ public:
+  struct Options {
+    std::size_t chunk_size = 512 * 1024;         // largest chunk handed to one read
+    std::size_t buffer_limit = 8 * 1024 * 1024;  // a transfer pauses while this much waits unread
+  };
+  using HeadCallback = std::function<void(std::variant<HttpResponseHead, std::string>)>;
+  using ChunkCallback = std::function<void(BodyChunk)>;
+
+  explicit HttpClient(UrlScope scope);
+  HttpClient(UrlScope scope, Options options);
+  ~HttpClient();  // aborts every transfer; waiting heads and reads get "Request cancelled"
+  HttpClient(const HttpClient&) = delete;
+  HttpClient& operator=(const HttpClient&) = delete;
+
+  // A transfer that sends nothing until `send`.
+  std::shared_ptr<HttpTransfer> create(HttpRequest request);
+  // Starts the request. `on_head` is called once, from the client's thread: with the final
+  // response's head, or with the error text (refused redirect, connection failure, cancel).
+  void send(const std::shared_ptr<HttpTransfer>& transfer, HeadCallback on_head);
+  // The next chunk of the body (only after the head arrived). A second read while one waits fails.
+  void read(const std::shared_ptr<HttpTransfer>& transfer, ChunkCallback on_chunk);
+  // Aborts the transfer; a waiting head or read fails with "Request cancelled". Idempotent.
+  void cancel(const std::shared_ptr<HttpTransfer>& transfer);
+
+ private:
+  struct Impl;
+  std::unique_ptr<Impl> impl_;
+};
+
+// The reason phrase of a status (HTTP/2 carries none): "Forbidden" for 403, "" when unknown.
+std::string_view canonical_reason(long status);
+
+}  // namespace pemra

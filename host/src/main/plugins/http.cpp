@@ -1,0 +1,235 @@
+#include "main/plugins/http.h"
+
+#include <algorithm>
+#include <cctype>
+#include <future>
+#include <map>
+#include <mutex>
+
+#include "main/plugins/args.h"
+
+namespace pemra {
+namespace {
+
+bool is_token(std::string_view s) {
+  static constexpr std::string_view extra = "!#$%&'*+-.^_`|~";
+  return !s.empty() && std::all_of(s.begin(), s.end(), [](char c) {
+    return std::isalnum(static_cast<unsigned char>(c)) || extra.find(c) != std::string_view::npos;
+  });
+}
+
+bool is_header_value(std::string_view s) {
+  return std::none_of(s.begin(), s.end(),
+                      [](char c) { return c == '\r' || c == '\n' || c == '\0'; });
+}
+
+std::optional<std::string> parse_client_config(const Json& args, HttpRequest* out) {
+  const auto it = args.is_object() ? args.find("clientConfig") : args.end();
+  if (!args.is_object() || it == args.end() || !it->is_object()) {
+    return std::string("missing required argument: clientConfig");
+  }
+  const Json& c = *it;
+  bool present = false;
+  std::string method = "GET";
+  if (auto err = args::optional_string(c, "method", &method, &present)) return err;
+  if (!present) method = "GET";
+  if (!is_token(method)) return "invalid method: " + method;
+  std::string upper = method;
+  for (auto& ch : upper) ch = static_cast<char>(std::toupper(static_cast<unsigned char>(ch)));
+  for (std::string_view known : {"DELETE", "GET", "HEAD", "OPTIONS", "POST", "PUT", "PATCH"}) {
+    if (upper == known) method = upper;
+  }
+  out->method = method;
+  if (auto err = args::string(c, "url", &out->url)) return err;
+
+  if (const auto h = c.find("headers"); h != c.end() && !h->is_null()) {
+    if (!h->is_array())
+      return std::string("invalid headers: expected a list of [name, value] pairs");
+    for (const auto& pair : *h) {
+      if (!pair.is_array() || pair.size() != 2 || !pair[0].is_string() || !pair[1].is_string()) {
+        return std::string("invalid headers: expected a list of [name, value] pairs");
+      }
+      const auto name = pair[0].get<std::string>();
+      const auto value = pair[1].get<std::string>();
+      if (!is_token(name)) return "invalid header name: " + name;
+      if (!is_header_value(value)) return "invalid value of header " + name;
+      out->headers.emplace_back(name, value);
+    }
+  }
+  if (const auto d = c.find("data"); d != c.end() && !d->is_null()) {
+    Bytes body;
+    if (auto err = args::bytes(*d, "data", &body)) return err;
+    if (method == "GET" || method == "HEAD") return "a " + method + " request cannot have a body";
+    out->body = std::move(body);
+  }
+  if (const auto m = c.find("maxRedirections"); m != c.end() && !m->is_null()) {
+    if (!m->is_number_integer() || m->get<std::int64_t>() < 0) {
+      return std::string("invalid maxRedirections: expected a non-negative integer");
+    }
+    out->max_redirections = static_cast<int>(std::min<std::int64_t>(m->get<std::int64_t>(), 20));
+  }
+  if (const auto t = c.find("connectTimeout"); t != c.end() && !t->is_null()) {
+    if (!t->is_number_integer() || t->get<std::int64_t>() < 0) {
+      return std::string("invalid connectTimeout: expected milliseconds");
+    }
+    out->connect_timeout_ms =
+        static_cast<long>(std::min<std::int64_t>(t->get<std::int64_t>(), 86'400'000));
+  }
+  for (const char* unsupported : {"proxy", "danger"}) {
+    if (const auto x = c.find(unsupported); x != c.end() && !x->is_null()) {
+      return std::string("the option ") + unsupported + " is not supported";
+    }
+  }
+  return std::nullopt;
+}
+
+class HttpPlugin final : public Plugin {
+ public:
+  HttpPlugin(UrlScope scope, HttpClient::Options options)
+      : scope_(scope), client_(std::move(scope), options) {}
+
+  std::string_view name() const override { return "http"; }
+  bool has_command(std::string_view c) const override {
+    return c == "fetch" || c == "fetch_send" || c == "fetch_read_body" || c == "fetch_cancel" ||
+           c == "fetch_cancel_body";
+  }
+
+  Reply call(std::string_view command, const Invoke& inv) override {
+    std::promise<Reply> answer;
+    auto result = answer.get_future();
+    call_async(command, inv, [&answer](Reply r) { answer.set_value(std::move(r)); });
+    return result.get();
+  }
+
+  void call_async(std::string_view command, const Invoke& inv,
+                  std::function<void(Reply)> done) override {
+    if (command == "fetch") return done(fetch(inv));
+    std::uint32_t rid = 0;
+    if (auto err = args::uint32(inv.args, "rid", &rid)) return done(Reply::error(*err));
+    if (command == "fetch_send") return send(rid, std::move(done));
+    if (command == "fetch_read_body") return read_body(rid, std::move(done));
+    if (command == "fetch_cancel") return done(cancel_request(rid));
+    if (command == "fetch_cancel_body") return done(cancel_body(rid));
+    done(Reply::error("unknown command: plugin:http|" + std::string(command)));
+  }
+
+ private:
+  struct Request {
+    std::shared_ptr<HttpTransfer> transfer;
+    bool sending = false;
+  };
+
+  Reply fetch(const Invoke& inv) {
+    HttpRequest request;
+    if (auto err = parse_client_config(inv.args, &request)) return Reply::error(*err);
+    ParsedUrl parsed;
+    if (auto err = scope_.check(request.url, &parsed)) return Reply::error(*err);
+    request.url = parsed.normalized();
+    std::lock_guard lock(mutex_);
+    const std::uint32_t rid = next_rid_++;
+    requests_[rid] = Request{client_.create(std::move(request)), false};
+    return Reply::json(rid);
+  }
+
+  void send(std::uint32_t rid, std::function<void(Reply)> done) {
+    std::shared_ptr<HttpTransfer> transfer;
+    {
+      std::lock_guard lock(mutex_);
+      const auto it = requests_.find(rid);
+      if (it == requests_.end())
+        return done(Reply::error("unknown request id " + std::to_string(rid)));
+      if (it->second.sending)
+        return done(Reply::error("request " + std::to_string(rid) + " is already sent"));
+      it->second.sending = true;
+      transfer = it->second.transfer;
+    }
+    client_.send(transfer, [this, rid, transfer, done = std::move(done)](auto result) {
+      std::unique_lock lock(mutex_);
+      requests_.erase(rid);
+      if (auto* err = std::get_if<std::string>(&result)) {
+        lock.unlock();
+        return done(Reply::error(*err));
+      }
+      const auto& head = std::get<HttpResponseHead>(result);
+      const std::uint32_t body_rid = next_rid_++;
+      bodies_[body_rid] = transfer;
+      lock.unlock();
+      Json headers = Json::array();
+      for (const auto& [k, v] : head.headers) headers.push_back(Json::array({k, v}));
+      done(Reply::json({{"status", head.status},
+                        {"statusText", head.status_text},
+                        {"url", head.url},
+                        {"headers", std::move(headers)},
+                        {"rid", body_rid}}));
+    });
+  }
+
+  void read_body(std::uint32_t rid, std::function<void(Reply)> done) {
+    std::shared_ptr<HttpTransfer> transfer;
+    {
+      std::lock_guard lock(mutex_);
+      const auto it = bodies_.find(rid);
+      if (it == bodies_.end())
+        return done(Reply::error("unknown response body id " + std::to_string(rid)));
+      transfer = it->second;
+    }
+    client_.read(transfer, [this, rid, done = std::move(done)](BodyChunk chunk) {
+      if (chunk.error || chunk.end) {
+        std::lock_guard lock(mutex_);
+        bodies_.erase(rid);  // the body is over: a later read is an unknown id
+      }
+      if (chunk.error) return done(Reply::error(*chunk.error));
+      if (chunk.end) return done(Reply::bytes(Bytes{1}));
+      chunk.data.push_back(0);
+      done(Reply::bytes(std::move(chunk.data)));
+    });
+  }
+
+  Reply cancel_request(std::uint32_t rid) {
+    Request request;
+    {
+      std::lock_guard lock(mutex_);
+      const auto it = requests_.find(rid);
+      if (it == requests_.end()) return Reply::error("unknown request id " + std::to_string(rid));
+      request = std::move(it->second);
+      requests_.erase(it);
+    }
+    // Not sent yet: dropping it is all; on its way: the waiting send fails with "Request
+    // cancelled".
+    if (request.sending) client_.cancel(request.transfer);
+    return Reply::json(nullptr);
+  }
+
+  Reply cancel_body(std::uint32_t rid) {
+    std::shared_ptr<HttpTransfer> transfer;
+    {
+      std::lock_guard lock(mutex_);
+      const auto it = bodies_.find(rid);
+      if (it == bodies_.end())
+        return Reply::error("unknown response body id " + std::to_string(rid));
+      transfer = std::move(it->second);
+      bodies_.erase(it);
+    }
+    client_.cancel(transfer);
+    return Reply::json(nullptr);
+  }
+
+  UrlScope scope_;
+  std::mutex mutex_;
+  std::uint32_t next_rid_ = 1;
+  std::map<std::uint32_t, Request> requests_;
+  std::map<std::uint32_t, std::shared_ptr<HttpTransfer>> bodies_;
+  HttpClient client_;  // last: its thread stops before the maps go
+};
+
+}  // namespace
+
+std::unique_ptr<Plugin> make_http_plugin(UrlScope scope) {
+  return make_http_plugin(std::move(scope), {});
+}
+
+std::unique_ptr<Plugin> make_http_plugin(UrlScope scope, HttpClient::Options options) {
+  return std::make_unique<HttpPlugin>(std::move(scope), options);
+}
+
+}  // namespace pemra

@@ -44,6 +44,12 @@ GtkFileChooserNative* build(const DialogRequest& r, GtkWindow* parent) {
   gtk_file_chooser_set_local_only(chooser, TRUE);
   if (!r.save) gtk_file_chooser_set_select_multiple(chooser, r.multiple);
   if (r.save) gtk_file_chooser_set_do_overwrite_confirmation(chooser, TRUE);
+  // A bare file name (or nothing) starts in the user's documents rather than the working folder.
+  const std::filesystem::path start(r.default_path.value_or(""));
+  if (!start.is_absolute()) {
+    const char* docs = g_get_user_special_dir(G_USER_DIRECTORY_DOCUMENTS);
+    gtk_file_chooser_set_current_folder(chooser, docs ? docs : g_get_home_dir());
+  }
   if (r.default_path) {
     const std::filesystem::path p(*r.default_path);
     std::error_code ec;

@@ -22,3 +22,20 @@ export { eciesSeal, eciesOpen } from "./ecies";
 export { signWithSeed, verifyWithBundle } from "./signature";
 export { publicKeyFingerprint } from "./fingerprint";
 export { uuidv7 } from "./uuid";
+export {
+  loginWithPassword,
+  registerWithPassword,
+  completeRegistration,
+  changeAccountPassword,
+  deleteAccountWithPassword,
+} from "./accountFlows";
+export type {
+  LoginInput,
+  RegisterInput,
+  CompleteRegistrationInput,
+  ChangePasswordInput,
+  DeleteAccountInput,
+} from "./accountFlows";
+export { applySessionDeviceName } from "./deviceName";
+export { createLocalNotebookKeys, loadLocalNotebookKeys } from "./localNotebook";
+export type { AccountSession, PendingRegistration, LocalNotebookKeys } from "./accountTypes";

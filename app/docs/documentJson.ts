@@ -1,3 +1,5 @@
+import type { RunMarks } from "./marks";
+
 /** The readable, library-independent form of a note document, as the export archive stores it. */
 export interface DocumentJson {
   content: DocumentJsonElement[];
@@ -20,14 +22,8 @@ export interface DocumentJsonText {
 
 export type DocumentJsonNode = DocumentJsonElement | DocumentJsonText;
 
-export interface DocumentJsonMarks {
-  bold?: true;
-  italic?: true;
-  code?: true;
-  strike?: true;
-  underline?: true;
-  link?: { href: string };
-}
+/** A text node's marks, its members in the order bold, italic, code, strike, underline, link. */
+export type DocumentJsonMarks = RunMarks;
 
 export const textBlockNames = new Set(["paragraph", "heading", "codeBlock", "blockquote"]);
 export const containerNames = new Set(["bulletList", "orderedList", "listItem"]);

@@ -6,7 +6,7 @@ import {
   textBlockNames,
   type DocumentJson,
 } from "./documentJson";
-import { markAttributes, markNames, type MarkName, type RunMarks } from "./marks";
+import { markAttributes, markNames, type RunMarks, type SimpleMarkName } from "./marks";
 import { createAppender } from "./xmlAppend";
 import { createUpdate, type DocUpdate } from "./ydoc";
 
@@ -45,7 +45,7 @@ function readMarks(marks: unknown): RunMarks {
       out.link = { href: value.href };
     } else {
       if (value !== true) throw new Error(`Mark ${name} must be true`);
-      out[name as Exclude<MarkName, "link">] = true;
+      out[name as SimpleMarkName] = true;
     }
   }
   return out;

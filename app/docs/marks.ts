@@ -17,7 +17,8 @@ export interface RunMarks {
 /**
  * Reads the marks of a run's formatting attributes. The editor stores a mark's attribute
  * object (`{}` for the simple marks), the converters store `true`: any truthy value counts.
- * A link without a non-empty text `href` counts as absent; other attributes are ignored.
+ * A link without a non-empty text `href` counts as absent; other attributes are ignored. The
+ * members are set in the order of `markNames`, which the JSON form keeps.
  */
 export function readRunMarks(attributes: Record<string, unknown> | undefined): RunMarks {
   const marks: RunMarks = {};

@@ -1,4 +1,5 @@
-import * as Y from "yjs";
+import type * as Y from "yjs";
+import { DocWriter, textRuns } from "./docWriter";
 import { escapeAttr, escapeText } from "./escape";
 import { readHeadingLevel } from "./headingLevel";
 import { readRunMarks } from "./marks";
@@ -20,16 +21,7 @@ const childless = new Set(["br", "hr", "img", "horizontalRule"]);
 
 const emptyParagraph = "<p></p>";
 
-class HtmlWriter {
-  out = "";
-
-  children(node: Y.XmlFragment | Y.XmlElement): void {
-    for (const child of node.toArray()) {
-      if (child instanceof Y.XmlText) this.runs(child);
-      else if (child instanceof Y.XmlElement) this.element(child);
-    }
-  }
-
+class HtmlWriter extends DocWriter {
   element(el: Y.XmlElement): void {
     const name = el.nodeName;
     if (name === "mention") {
@@ -51,8 +43,7 @@ class HtmlWriter {
   }
 
   runs(text: Y.XmlText): void {
-    for (const op of text.toDelta() as { insert: unknown; attributes?: Record<string, unknown> }[]) {
-      if (typeof op.insert !== "string") continue;
+    for (const op of textRuns(text)) {
       const marks = readRunMarks(op.attributes);
       let s = escapeText(op.insert);
       if (marks.code) s = `<code>${s}</code>`;

@@ -4,27 +4,19 @@ import {
   isSupportedName,
   type DocumentJson,
   type DocumentJsonElement,
-  type DocumentJsonMarks,
   type DocumentJsonMetaValue,
   type DocumentJsonNode,
 } from "./documentJson";
+import { textRuns } from "./docWriter";
 import { readHeadingLevel } from "./headingLevel";
 import { readRunMarks } from "./marks";
 import { readMention } from "./mention";
 import { withLoadedDoc, type DocUpdate } from "./ydoc";
 
 function textNodes(text: Y.XmlText, out: DocumentJsonNode[]): void {
-  for (const op of text.toDelta() as { insert: unknown; attributes?: Record<string, unknown> }[]) {
-    if (typeof op.insert !== "string") continue;
-    const read = readRunMarks(op.attributes);
-    // Fixed member order: bold, italic, code, strike, underline, link.
-    const marks: DocumentJsonMarks = {};
-    if (read.bold) marks.bold = true;
-    if (read.italic) marks.italic = true;
-    if (read.code) marks.code = true;
-    if (read.strike) marks.strike = true;
-    if (read.underline) marks.underline = true;
-    if (read.link) marks.link = { href: read.link.href };
+  for (const op of textRuns(text)) {
+    // A fresh object whose members stand in the fixed order bold, italic, code, strike, underline, link.
+    const marks = readRunMarks(op.attributes);
     const node: DocumentJsonNode = { type: "text", text: op.insert };
     if (Object.keys(marks).length > 0) node.marks = marks;
     out.push(node);

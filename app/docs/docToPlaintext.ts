@@ -1,18 +1,10 @@
-import * as Y from "yjs";
+import type * as Y from "yjs";
+import { DocWriter, textRuns } from "./docWriter";
 import { readMention } from "./mention";
 
 const lineBlocks = new Set(["paragraph", "heading", "codeBlock", "blockquote"]);
 
-class TextWriter {
-  out = "";
-
-  children(node: Y.XmlFragment | Y.XmlElement): void {
-    for (const child of node.toArray()) {
-      if (child instanceof Y.XmlText) this.runs(child);
-      else if (child instanceof Y.XmlElement) this.element(child);
-    }
-  }
-
+class TextWriter extends DocWriter {
   element(el: Y.XmlElement): void {
     const name = el.nodeName;
     if (name === "hardBreak") {
@@ -29,9 +21,7 @@ class TextWriter {
   }
 
   runs(text: Y.XmlText): void {
-    for (const op of text.toDelta() as { insert: unknown }[]) {
-      if (typeof op.insert === "string") this.out += op.insert;
-    }
+    for (const op of textRuns(text)) this.out += op.insert;
   }
 }
 

@@ -3,6 +3,7 @@ import { codeBlockText } from "./htmlCodeText";
 import { flattenInline, isInlineOnly, isInlineTag } from "./htmlInline";
 import { parseHtmlFragment, type HtmlElement, type HtmlNode } from "./htmlNode";
 import { markAttributes, type RunMarks } from "./marks";
+import { writeMention } from "./mention";
 import { createAppender } from "./xmlAppend";
 
 type Parent = Y.XmlFragment | Y.XmlElement;
@@ -32,10 +33,7 @@ function fillTextBlock(block: Y.XmlElement, nodes: readonly HtmlNode[]): void {
   for (const run of flattenInline(nodes)) {
     if (run.mention) {
       close();
-      const mention = append(block, new Y.XmlElement("mention"));
-      mention.setAttribute("text", run.mention.text);
-      mention.setAttribute("indicator", run.mention.indicator);
-      mention.setAttribute("tag", run.mention.tag);
+      writeMention(append(block, new Y.XmlElement("mention")), run.mention);
     } else if (run.text === "\n" && Object.keys(run.marks).length === 0) {
       close();
       append(block, new Y.XmlElement("hardBreak"));

@@ -6,6 +6,7 @@ import {
   textBlockNames,
   type DocumentJson,
 } from "./documentJson";
+import { writeMention } from "./mention";
 import { markAttributes, markNames, type RunMarks, type SimpleMarkName } from "./marks";
 import { createAppender } from "./xmlAppend";
 import { createUpdate, type DocUpdate } from "./ydoc";
@@ -58,10 +59,7 @@ function buildMention(parent: Parent, node: JsonObject): void {
   if (indicator !== "#")
     throw new Error(`mention indicator must be "#": got ${indicator == null ? "" : String(indicator)}`);
   if (typeof tag !== "string" || tag === "") throw new Error("mention missing tag attribute");
-  const el = append(parent, new Y.XmlElement("mention"));
-  el.setAttribute("text", text);
-  el.setAttribute("indicator", indicator);
-  el.setAttribute("tag", tag);
+  writeMention(append(parent, new Y.XmlElement("mention")), { text, indicator, tag });
 }
 
 function buildTextBlock(block: Y.XmlElement, node: JsonObject): void {

@@ -20,3 +20,10 @@ export function readMention(element: Y.XmlElement): MentionAttrs {
   if (indicator !== "#") throw new Error(`unexpected mention indicator: ${String(indicator)}`);
   return { text, indicator, tag };
 }
+
+/** Writes the three attributes of a `mention` element. */
+export function writeMention(element: Y.XmlElement, mention: MentionAttrs): void {
+  element.setAttribute("text", mention.text);
+  element.setAttribute("indicator", mention.indicator);
+  element.setAttribute("tag", mention.tag);
+}

@@ -7,6 +7,12 @@ const tagPattern = /^[\p{L}\p{N}][\p{L}\p{N}_-]*/u;
 const linkStart = /^https?:\/\/[^\s<]/u;
 const linkBody = /^[^\s<]+/u;
 const trailingPunctuation = /[.,;:!?]+$/u;
+// Marks written between doubled delimiters ("**bold**", "__bold__", "~~strike~~") and their tags.
+const doubledMarks = new Map([
+  ["*", "b"],
+  ["_", "b"],
+  ["~", "s"],
+]);
 
 function isWord(c: string | undefined): boolean {
   return c !== undefined && wordChar.test(c);
@@ -75,12 +81,12 @@ export function markdownInlineToHtml(text: string): string {
       }
     }
 
-    if ((c === "*" || c === "_") && next === c && !afterWord) {
-      const pair = c + c;
-      const end = find(chars, pair, i + 2);
+    const pairTag = doubledMarks.get(c);
+    if (pairTag !== undefined && next === c && !afterWord) {
+      const end = find(chars, c + c, i + 2);
       if (end > i + 2 && !isWord(chars[end + 2])) {
         flush();
-        out += `<b>${markdownInlineToHtml(slice(i + 2, end))}</b>`;
+        out += `<${pairTag}>${markdownInlineToHtml(slice(i + 2, end))}</${pairTag}>`;
         i = end + 2;
         continue;
       }
@@ -101,16 +107,6 @@ export function markdownInlineToHtml(text: string): string {
         flush();
         out += `<i>${markdownInlineToHtml(slice(i + 1, end))}</i>`;
         i = end + 1;
-        continue;
-      }
-    }
-
-    if (c === "~" && next === "~" && !afterWord) {
-      const end = find(chars, "~~", i + 2);
-      if (end > i + 2 && !isWord(chars[end + 2])) {
-        flush();
-        out += `<s>${markdownInlineToHtml(slice(i + 2, end))}</s>`;
-        i = end + 2;
         continue;
       }
     }

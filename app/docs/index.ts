@@ -45,3 +45,20 @@ export {
   saveTrustedContact,
   type ProfileChange,
 } from "./profileNotes";
+export { buildExportArchive, exportAllProjectIds, type BuildExportArgs } from "./exportArchive";
+export {
+  readExportArchive,
+  previewExportArchive,
+  importExportArchive,
+  type ImportExportArgs,
+  type ReadExportResult,
+} from "./importArchive";
+export { base64UrlDecode } from "./base64Url";
+export type {
+  ExportJson,
+  ExportProject,
+  ExportNote,
+  ExportAttachment,
+  ExportPreview,
+  ImportResult,
+} from "./exportTypes";

@@ -46,7 +46,7 @@ void add_before_restart_hook(std::function<void()> hook) {
   hooks().push_back(std::move(hook));
 }
 
-std::optional<std::string> restart_program() {
+std::optional<std::string> restart_program(std::vector<std::string> args) {
   std::vector<std::function<void()>> run;
   {
     std::lock_guard lock(hooks_mutex());
@@ -55,7 +55,7 @@ std::optional<std::string> restart_program() {
   for (const auto& hook : run) hook();
   std::fflush(nullptr);
 
-  std::vector<std::string> args = own_arguments();
+  if (args.empty()) args = own_arguments();
   if (args.empty()) args.push_back("pemra");
   std::vector<char*> argv;
   for (auto& a : args) argv.push_back(a.data());

@@ -6,13 +6,14 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace pemra {
 
 void add_before_restart_hook(std::function<void()> hook);
 
-// Runs the hooks in the order they were added, then replaces the process image. Returns only on
-// failure, with the error text.
-std::optional<std::string> restart_program();
+// Runs the hooks in the order they were added, then replaces the process image, with the same
+// arguments unless `args` names others. Returns only on failure, with the error text.
+std::optional<std::string> restart_program(std::vector<std::string> args = {});
 
 }  // namespace pemra

@@ -3,21 +3,12 @@ import type { AccountRow } from "./rows";
 import type { DbAdapter } from "./types";
 
 /** What a login, a registration or a password change writes into the account row. */
-export interface AccountUpsert {
-  user_id: string;
-  email: string;
-  session_token: string;
-  encrypted_keypair_seed: Uint8Array;
-  argon2_salt: Uint8Array;
-  argon2_memory: number;
-  argon2_iterations: number;
-  argon2_parallelism: number;
-}
+export type AccountUpsert = Omit<
+  AccountRow,
+  "last_synced_clock" | "storage_bytes_used" | "storage_bytes_limit" | "local_only"
+>;
 
-export interface LocalAccountInsert {
-  user_id: string;
-  encrypted_keypair_seed: Uint8Array;
-}
+export type LocalAccountInsert = Pick<AccountRow, "user_id" | "encrypted_keypair_seed">;
 
 const UPSERT =
   "INSERT INTO account (user_id, email, session_token, encrypted_keypair_seed, argon2_salt, argon2_memory, " +

@@ -15,16 +15,8 @@ export interface ProjectInsert {
   updated_at: number;
 }
 
-export interface ProjectUpsert {
-  id: string;
-  name: string;
-  color: string;
-  encryption_key: Uint8Array;
-  meta_note_id: string | null;
-  import_id?: string | null;
-  created_at: number;
-  updated_at: number;
-}
+/** An upsert keeps an existing row's place: new rows start at `sort_order` 0. */
+export type ProjectUpsert = Omit<ProjectInsert, "sort_order">;
 
 /** A field is written when it is not undefined; null counts (null `archived_at` unarchives). */
 export interface ProjectMetaUpdate {

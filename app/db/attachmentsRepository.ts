@@ -1,5 +1,6 @@
 import { BoundedMap } from "./boundedMap";
-import { chunkArray, placeholders } from "./chunkArray";
+import { chunkArray } from "./chunkArray";
+import { placeholders } from "./sqlText";
 import type { AttachmentRow } from "./tableRows";
 import type { DbAdapter, SqlParam } from "./types";
 

@@ -5,8 +5,3 @@ export function chunkArray<T>(items: readonly T[], size: number): T[][] {
   for (let i = 0; i < items.length; i += size) chunks.push(items.slice(i, i + size));
   return chunks;
 }
-
-/** "?,?,?" for `count` parameters. */
-export function placeholders(count: number): string {
-  return Array.from({ length: count }, () => "?").join(",");
-}

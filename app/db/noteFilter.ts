@@ -1,3 +1,4 @@
+import { flag, groups } from "./sqlText";
 import type { SqlParam } from "./types";
 
 /** Which notes a list or count covers; every field is optional. */
@@ -34,10 +35,9 @@ export function distinctTags(tags: readonly string[]): string[] {
 export function tagTerm(tags: readonly string[] | undefined): { term: string; params: SqlParam[] } | null {
   const wanted = distinctTags(tags ?? []);
   if (wanted.length === 0) return null;
-  const marks = wanted.map(() => "?").join(", ");
   return {
     term:
-      `notes.id IN (SELECT note_id FROM note_tags WHERE tag IN (${marks}) COLLATE NOCASE ` +
+      `notes.id IN (SELECT note_id FROM note_tags WHERE tag IN (${groups("?", wanted.length)}) COLLATE NOCASE ` +
       `GROUP BY note_id HAVING COUNT(DISTINCT tag) = ?)`,
     params: [...wanted, wanted.length],
   };
@@ -58,11 +58,11 @@ export function appendNoteFilter(terms: string[], params: SqlParam[], filter?: N
   }
   if (filter.isTask !== undefined) {
     terms.push("is_task = ?");
-    params.push(filter.isTask ? 1 : 0);
+    params.push(flag(filter.isTask));
   }
   if (filter.isDone !== undefined) {
     terms.push("is_done = ?");
-    params.push(filter.isDone ? 1 : 0);
+    params.push(flag(filter.isDone));
   }
   if (filter.archived !== undefined) terms.push(filter.archived ? "archived = 1" : "archived = 0");
   if (filter.hasReminder === true) terms.push("reminder_at IS NOT NULL");

@@ -3,6 +3,7 @@ import * as Y from "yjs";
 import { computeNoteProjection, computeNoteProjectionFromUpdate, type NoteProjection } from "../docs";
 import { appendNoteFilter, tagTerm, type NoteFilter } from "./noteFilter";
 import { searchMatchExpression } from "./noteSearch";
+import { flag, groups } from "./sqlText";
 import type { DirtyNoteRow, NoteRow, NoteSyncState, NoteType, ScheduledReminder } from "./rows";
 import type { DbAdapter, SqlParam } from "./types";
 import { maxVersion } from "./versions";
@@ -50,8 +51,6 @@ const UPSERT_NOTE =
   "reminder_at = excluded.reminder_at, import_id = excluded.import_id";
 
 const MARK_DIRTY = "UPDATE notes SET dirty = 1, dirty_at = ? WHERE id = ?";
-
-const flag = (on: boolean): number => (on ? 1 : 0);
 
 function countOf(rows: { cnt: number }[]): number {
   return rows[0]?.cnt ?? 0;
@@ -146,7 +145,7 @@ export class NotesRepository {
     const terms = [...BASE_TERMS];
     const params: SqlParam[] = [];
     appendNoteFilter(terms, params, filter);
-    terms.push(`id IN (${ids.map(() => "?").join(", ")})`);
+    terms.push(`id IN (${groups("?", ids.length)})`);
     params.push(...ids);
     const rows = await this.db.select<{ id: string }>(
       `SELECT id FROM notes WHERE ${terms.join(" AND ")}`,
@@ -389,7 +388,7 @@ export class NotesRepository {
     const list = [...tags];
     if (list.length === 0) return;
     await tx.execute(
-      `INSERT INTO note_tags (note_id, tag) VALUES ${list.map(() => "(?, ?)").join(", ")} ` +
+      `INSERT INTO note_tags (note_id, tag) VALUES ${groups("(?, ?)", list.length)} ` +
         "ON CONFLICT(note_id, tag) DO NOTHING",
       list.flatMap((tag) => [noteId, tag]),
     );

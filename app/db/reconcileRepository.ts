@@ -1,4 +1,5 @@
 import { chunkArray } from "./chunkArray";
+import { flag, groups } from "./sqlText";
 import type { ReconcileProjectKind, ReconcileKind, ReconcileQueueRow, ReconcileRunRow } from "./tableRows";
 import type { DbAdapter, SqlParam } from "./types";
 
@@ -35,12 +36,6 @@ const CLEAR_ALL = [
   "DELETE FROM reconcile_manifest_notes",
   "DELETE FROM reconcile_run",
 ];
-
-const flag = (on: boolean): number => (on ? 1 : 0);
-
-function groups(group: string, count: number): string {
-  return Array.from({ length: count }, () => group).join(", ");
-}
 
 /**
  * The durable plan of a reconcile pass: the run row, the queue of work items and the manifest's

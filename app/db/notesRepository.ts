@@ -50,7 +50,37 @@ const UPSERT_NOTE =
   "is_task = excluded.is_task, is_done = excluded.is_done, archived = excluded.archived, " +
   "reminder_at = excluded.reminder_at, import_id = excluded.import_id";
 
+/** A whole row of `notes` with the number of its live attachments. */
+const ROW_COLUMNS =
+  "SELECT notes.*, (SELECT COUNT(*) FROM attachments WHERE note_id = notes.id AND deleted_locally = 0) " +
+  "AS attachment_count";
+
 const MARK_DIRTY = "UPDATE notes SET dirty = 1, dirty_at = ? WHERE id = ?";
+
+// Keyset paging: the condition past an anchor and the order, for each direction.
+const OLDER = { beyond: "(created_at, id) < (?, ?)", order: "ORDER BY created_at DESC, id DESC LIMIT ?" };
+const NEWER = { beyond: "(created_at, id) > (?, ?)", order: "ORDER BY created_at ASC, id ASC LIMIT ?" };
+
+/** The terms every list of ordinary notes starts with, then the filter's, with its parameters. */
+function filteredTerms(filter?: NoteFilter): { terms: string[]; params: SqlParam[] } {
+  const terms = [...BASE_TERMS];
+  const params: SqlParam[] = [];
+  appendNoteFilter(terms, params, filter);
+  return { terms, params };
+}
+
+/** The derived columns as the upsert and the re-projection bind them, from `plaintext` to `import_id`. */
+function projectionParams(projection: NoteProjection): SqlParam[] {
+  return [
+    projection.plaintext,
+    projection.html,
+    flag(projection.isTask),
+    flag(projection.isDone),
+    flag(projection.archived),
+    projection.reminderAt,
+    projection.importId,
+  ];
+}
 
 function countOf(rows: { cnt: number }[]): number {
   return rows[0]?.cnt ?? 0;
@@ -62,9 +92,7 @@ function countOf(rows: { cnt: number }[]): number {
  */
 export class NotesRepository {
   /** The head of every whole-row read. */
-  static readonly SELECT_WITH_COUNT =
-    "SELECT notes.*, (SELECT COUNT(*) FROM attachments WHERE note_id = notes.id AND deleted_locally = 0) " +
-    "AS attachment_count FROM notes";
+  static readonly SELECT_WITH_COUNT = `${ROW_COLUMNS} FROM notes`;
 
   /**
    * @param db the outer adapter or a transaction handle
@@ -88,63 +116,47 @@ export class NotesRepository {
     limit: number,
     filter?: NoteFilter,
   ): Promise<NoteRow[]> {
-    const older = direction === "older";
-    const terms = [...BASE_TERMS];
-    const params: SqlParam[] = [];
-    appendNoteFilter(terms, params, filter);
+    const page = direction === "older" ? OLDER : NEWER;
+    const { terms, params } = filteredTerms(filter);
     if (anchor) {
-      terms.push(older ? "(created_at, id) < (?, ?)" : "(created_at, id) > (?, ?)");
+      terms.push(page.beyond);
       params.push(anchor.created_at, anchor.id);
     }
-    const order = older
-      ? "ORDER BY created_at DESC, id DESC LIMIT ?"
-      : "ORDER BY created_at ASC, id ASC LIMIT ?";
     params.push(limit);
     return this.db.select<NoteRow>(
-      `${NotesRepository.SELECT_WITH_COUNT} WHERE ${terms.join(" AND ")} ${order}`,
+      `${NotesRepository.SELECT_WITH_COUNT} WHERE ${terms.join(" AND ")} ${page.order}`,
       params,
     );
   }
 
   async listAround(noteId: string, before: number, after: number, filter?: NoteFilter): Promise<NoteRow[]> {
-    const terms = [...BASE_TERMS];
-    const params: SqlParam[] = [];
-    appendNoteFilter(terms, params, filter);
+    const { terms, params } = filteredTerms(filter);
     const head = `${NotesRepository.SELECT_WITH_COUNT} WHERE ${terms.join(" AND ")}`;
     const [anchor] = await this.db.select<NoteRow>(`${head} AND id = ?`, [...params, noteId]);
     if (!anchor) return [];
+    const past = [...params, anchor.created_at, noteId];
     const [older, newer] = await Promise.all([
-      this.db.select<NoteRow>(
-        `${head} AND (created_at, id) < (?, ?) ORDER BY created_at DESC, id DESC LIMIT ?`,
-        [...params, anchor.created_at, noteId, before],
-      ),
-      this.db.select<NoteRow>(
-        `${head} AND (created_at, id) > (?, ?) ORDER BY created_at ASC, id ASC LIMIT ?`,
-        [...params, anchor.created_at, noteId, after],
-      ),
+      this.db.select<NoteRow>(`${head} AND ${OLDER.beyond} ${OLDER.order}`, [...past, before]),
+      this.db.select<NoteRow>(`${head} AND ${NEWER.beyond} ${NEWER.order}`, [...past, after]),
     ]);
     return [...older.reverse(), anchor, ...newer];
   }
 
   async countBefore(row: NoteAnchor, filter?: NoteFilter): Promise<number> {
-    const terms = [...BASE_TERMS, "(created_at, id) < (?, ?)"];
+    const terms = [...BASE_TERMS, OLDER.beyond];
     const params: SqlParam[] = [row.created_at, row.id];
     appendNoteFilter(terms, params, filter);
     return this.count(terms, params);
   }
 
   async countAll(filter?: NoteFilter): Promise<number> {
-    const terms = [...BASE_TERMS];
-    const params: SqlParam[] = [];
-    appendNoteFilter(terms, params, filter);
+    const { terms, params } = filteredTerms(filter);
     return this.count(terms, params);
   }
 
   async matchingIds(ids: readonly string[], filter?: NoteFilter): Promise<Set<string>> {
     if (ids.length === 0) return new Set();
-    const terms = [...BASE_TERMS];
-    const params: SqlParam[] = [];
-    appendNoteFilter(terms, params, filter);
+    const { terms, params } = filteredTerms(filter);
     terms.push(`id IN (${groups("?", ids.length)})`);
     params.push(...ids);
     const rows = await this.db.select<{ id: string }>(
@@ -286,8 +298,7 @@ export class NotesRepository {
     const match = searchMatchExpression(text);
     if (match === null) return [];
     return this.db.select<NoteRow>(
-      "SELECT notes.*, (SELECT COUNT(*) FROM attachments WHERE note_id = notes.id AND deleted_locally = 0) " +
-        "AS attachment_count FROM notes_fts JOIN notes ON notes.rowid = notes_fts.rowid " +
+      `${ROW_COLUMNS} FROM notes_fts JOIN notes ON notes.rowid = notes_fts.rowid ` +
         "WHERE notes_fts MATCH ? AND notes.deleted_locally = 0 AND notes.type = 'note' " +
         "ORDER BY notes.created_at DESC",
       [match],
@@ -369,13 +380,7 @@ export class NotesRepository {
         row.created_at,
         row.updated_at,
         bytes,
-        projection.plaintext,
-        projection.html,
-        flag(projection.isTask),
-        flag(projection.isDone),
-        flag(projection.archived),
-        projection.reminderAt,
-        projection.importId,
+        ...projectionParams(projection),
       ]);
       await this.rewriteNoteTags(tx, row.id, projection.tags);
       if (markDirty) await tx.execute(MARK_DIRTY, [Date.now(), row.id]);
@@ -406,16 +411,7 @@ export class NotesRepository {
       await tx.execute(
         "UPDATE notes SET plaintext = ?, html = ?, is_task = ?, is_done = ?, archived = ?, reminder_at = ?, " +
           "import_id = ? WHERE id = ?",
-        [
-          projection.plaintext,
-          projection.html,
-          flag(projection.isTask),
-          flag(projection.isDone),
-          flag(projection.archived),
-          projection.reminderAt,
-          projection.importId,
-          noteId,
-        ],
+        [...projectionParams(projection), noteId],
       );
       await this.rewriteNoteTags(tx, noteId, projection.tags);
     });

@@ -38,6 +38,14 @@ const UPSERT =
   "import_id = COALESCE(excluded.import_id, projects.import_id), updated_at = excluded.updated_at, " +
   "deleted_locally = 0, dirty = 1";
 
+// What `updateMeta` writes for each field, in this order.
+const META_SETS: readonly (readonly [keyof ProjectMetaUpdate, string])[] = [
+  ["name", "name = ?"],
+  ["color", "color = ?"],
+  ["import_id", "import_id = COALESCE(import_id, ?)"],
+  ["archived_at", "archived_at = ?"],
+];
+
 // Snapshots whose select has succeeded. Only these are handed between a repository and its
 // transaction children: a pending one may be a select queued behind the very transaction that
 // would wait for it.
@@ -174,21 +182,11 @@ export class ProjectsRepository {
   async updateMeta(id: string, patch: ProjectMetaUpdate): Promise<void> {
     const sets: string[] = [];
     const values: SqlParam[] = [];
-    if (patch.name !== undefined) {
-      sets.push("name = ?");
-      values.push(patch.name);
-    }
-    if (patch.color !== undefined) {
-      sets.push("color = ?");
-      values.push(patch.color);
-    }
-    if (patch.import_id !== undefined) {
-      sets.push("import_id = COALESCE(import_id, ?)");
-      values.push(patch.import_id);
-    }
-    if (patch.archived_at !== undefined) {
-      sets.push("archived_at = ?");
-      values.push(patch.archived_at);
+    for (const [field, set] of META_SETS) {
+      const value = patch[field];
+      if (value === undefined) continue;
+      sets.push(set);
+      values.push(value);
     }
     if (sets.length === 0) return;
     sets.push("updated_at = ?");

@@ -8,7 +8,7 @@ import type { DbAdapter } from "./types";
 
 // One database is open at a time, for the life of the page.
 let openAdapter: OuterAdapter | undefined;
-let pluginHandle: string | undefined;
+// Set once the SQL plugin has loaded the file, even when a later step of the open failed.
 let openFileName: string | undefined;
 
 // Opening, closing and deleting run one after another, so that two opens of
@@ -28,7 +28,6 @@ export function openDatabase(fileName = "qira.db"): Promise<DbAdapter> {
     if (openAdapter) await close();
     const handle = await sqlLoad(`sqlite:${fileName}`);
     // Recorded before the next steps, so a failed open can still be closed or deleted.
-    pluginHandle = handle;
     openFileName = fileName;
     await sqlExecute(handle, "PRAGMA journal_mode = WAL;", []);
     await runMigrations(handle);
@@ -68,10 +67,7 @@ export function deleteDatabase(): Promise<void> {
 
 async function close(): Promise<void> {
   await openAdapter?.drain();
-  if (pluginHandle !== undefined) {
-    await sqlClose();
-    pluginHandle = undefined;
-  }
+  if (openFileName !== undefined) await sqlClose();
   openAdapter = undefined;
   openFileName = undefined;
 }

@@ -1,5 +1,7 @@
 // 10,000 inserts in one transaction, one run each, printed as milliseconds and ratios to the same
 // inserts straight through the sqlite3 C API:
+//  - through the web-view bridge of the real application (needs a display: run the benchmark under
+//    scripts/headless.sh; skipped without one);
 //  - through the harness (the real router and SQLite code behind stdio frames, one statement at a
 //    time as the page's adapter sends them);
 //  - through the transaction commands in the host's own process, JSON in and out but no transport
@@ -11,6 +13,7 @@ import path from "node:path";
 import { performance } from "node:perf_hooks";
 import { test } from "vitest";
 
+import { makeProfile, startDriverSession } from "../tests/e2e/app";
 import { harnessPath, startHarness } from "../tests/harness";
 
 const ROWS = 10_000;
@@ -27,6 +30,42 @@ function nativeFigures(): { cApi: number; host: number } {
     return { cApi: figure("c_api_ms"), host: figure("host_ms") };
   } finally {
     rmSync(dir, { recursive: true, force: true });
+  }
+}
+
+// The same statements from the page in the real web view, timed inside the page.
+async function bridgeMs(): Promise<number | undefined> {
+  if (!process.env.DISPLAY) return undefined;
+  const profile = makeProfile();
+  const session = await startDriverSession(profile.env);
+  try {
+    await session.driver.manage().setTimeouts({ script: 300_000 });
+    return await session.driver.executeAsyncScript<number>(
+      `const [rows, insert, create, done] = arguments;
+       const invoke = window.__pemraInvoke;
+       (async () => {
+         const db = "sqlite:bench.db";
+         await invoke("plugin:sql|load", { db });
+         await invoke("plugin:sql|execute", { db, query: "PRAGMA journal_mode = WAL;", values: [] });
+         await invoke("plugin:sql|execute", { db, query: create, values: [] });
+         const body = "x".repeat(200);
+         const blob = Uint8Array.from({ length: 16 }, (_, i) => i + 1);
+         const t0 = performance.now();
+         await invoke("sql_transaction_begin", { db, txId: 1 });
+         for (let i = 0; i < rows; i++) {
+           await invoke("sql_transaction_execute", {
+             txId: 1, query: insert, values: ["note-" + i, "Title " + i, body, i, blob] });
+         }
+         await invoke("sql_transaction_commit", { txId: 1 });
+         return performance.now() - t0;
+       })().then(done, (e) => done(-1));`,
+      ROWS,
+      INSERT,
+      CREATE,
+    );
+  } finally {
+    await session.close();
+    profile.remove();
   }
 }
 
@@ -60,6 +99,10 @@ test("10,000 inserts in one transaction", async () => {
     line("through the sqlite3 C API", cApi);
     line("through the transaction commands in-process", inProcess);
     line("through the harness", harnessMs);
+    const bridge = await bridgeMs();
+    if (bridge === undefined)
+      console.log("sql: web-view bridge skipped (no display; run under scripts/headless.sh)");
+    else line("through the web-view bridge", bridge);
   } finally {
     await host.close();
   }

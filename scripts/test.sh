@@ -20,7 +20,9 @@ echo "== host tests"
 ctest --test-dir build --output-on-failure -j "$(nproc)"
 
 echo "== page unit tests"
-npx vitest run
+# Inside a private session bus with an unlocked keyring: the credential-store and notification
+# tests run against the real services.
+bash scripts/session-services.sh npx vitest run
 
 echo "== end-to-end tests"
 bash scripts/e2e.sh

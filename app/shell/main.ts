@@ -1,8 +1,11 @@
 import "./styles.css";
 import { invoke } from "../host/invoke";
 import { installLinkClickListener } from "../host/link-clicks";
+import { installHostNotification } from "../host/notification";
 
 installLinkClickListener();
+// Reminders raise their notifications through the host.
+void installHostNotification(window as { Notification?: unknown });
 
 // A first boot: paint, ask the host one harmless question and show its answer.
 async function boot(): Promise<void> {

@@ -10,7 +10,9 @@
 #include "main/plugins/event.h"
 #include "main/plugins/fs.h"
 #include "main/plugins/http.h"
+#include "main/plugins/keyring.h"
 #include "main/plugins/log.h"
+#include "main/plugins/notification.h"
 #include "main/plugins/opener.h"
 #include "main/plugins/os.h"
 #include "main/plugins/path.h"
@@ -37,7 +39,8 @@ void register_plugins(Router& router, HostSetup& setup) {
   log::HostLogOptions log_options = setup.log;
   log_options.product_name = setup.config.product_name;
   router.add_plugin(make_log_plugin(log_options));
-  //  3 keyring:      router.add_plugin(make_keyring_plugin());
+  //  3 keyring:
+  router.add_plugin(make_keyring_plugin(make_secret_service_store()));
   //  4 dialog:
   router.add_plugin(setup.window_plugins.dialog ? std::move(setup.window_plugins.dialog)
                                                 : make_dialog_plugin(default_fs_scope(), nullptr));
@@ -54,7 +57,8 @@ void register_plugins(Router& router, HostSetup& setup) {
   // 10 updater:      router.add_plugin(make_updater_plugin(setup.config.updater));
   // 11 process:
   router.add_plugin(make_process_plugin(setup.restart));
-  // 12 notification: router.add_plugin(make_notification_plugin());
+  // 12 notification:
+  router.add_plugin(make_notification_plugin(make_libnotify_notifier(setup.config.product_name)));
 
   // The framework's own plugins, after the twelve.
   router.add_plugin(make_app_plugin(setup.config));

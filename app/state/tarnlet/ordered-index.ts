@@ -1,5 +1,5 @@
 import { compareTuples, compareValues } from "./compare";
-import type { QueryDef } from "./query";
+import { belowRange, inRange, type QueryDef } from "./query";
 import type { Row } from "./schema";
 
 interface Entry {
@@ -66,9 +66,7 @@ export class OrderedIndex {
     const start = search(this.entries, (e) => {
       const c = comparePrefix(e.tuple, prefix);
       if (c !== 0) return c < 0;
-      if (!range?.hasLo) return false;
-      const l = compareValues(e.tuple[p], range.lo);
-      return l < 0 || (l === 0 && !range.loInc);
+      return range !== undefined && belowRange(e.tuple[p], range);
     });
     const out: Row[] = [];
     for (let i = start; i < this.entries.length; i++) {
@@ -82,16 +80,4 @@ export class OrderedIndex {
     }
     return out;
   }
-}
-
-function inRange(v: unknown, r: NonNullable<QueryDef["range"]>): boolean {
-  if (r.hasLo) {
-    const c = compareValues(v, r.lo);
-    if (c < 0 || (c === 0 && !r.loInc)) return false;
-  }
-  if (r.hasHi) {
-    const c = compareValues(v, r.hi);
-    if (c > 0 || (c === 0 && !r.hiInc)) return false;
-  }
-  return true;
 }

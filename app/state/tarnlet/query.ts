@@ -31,17 +31,22 @@ export function rowMatches(q: QueryDef, row: Readonly<Record<string, unknown>>):
   for (let i = 0; i < p; i++) {
     if (compareValues(q.prefix[i], row[q.cols[i]!]) !== 0) return false;
   }
-  const r = q.range;
-  if (r) {
-    const v = row[q.cols[p]!];
-    if (r.hasLo) {
-      const c = compareValues(v, r.lo);
-      if (c < 0 || (c === 0 && !r.loInc)) return false;
-    }
-    if (r.hasHi) {
-      const c = compareValues(v, r.hi);
-      if (c > 0 || (c === 0 && !r.hiInc)) return false;
-    }
-  }
-  return true;
+  return !q.range || inRange(row[q.cols[p]!], q.range);
+}
+
+/** Whether `v` lies before the range's lower bound (never, when it has none). */
+export function belowRange(v: unknown, r: RangeBounds): boolean {
+  if (!r.hasLo) return false;
+  const c = compareValues(v, r.lo);
+  return c < 0 || (c === 0 && !r.loInc);
+}
+
+function aboveRange(v: unknown, r: RangeBounds): boolean {
+  if (!r.hasHi) return false;
+  const c = compareValues(v, r.hi);
+  return c > 0 || (c === 0 && !r.hiInc);
+}
+
+export function inRange(v: unknown, r: RangeBounds): boolean {
+  return !belowRange(v, r) && !aboveRange(v, r);
 }

@@ -1,21 +1,9 @@
 import { describe, expect, it } from "vitest";
-import {
-  createDb,
-  effect,
-  feature,
-  op,
-  table,
-  type RegisterTask,
-  type Transaction,
-  type Watch,
-} from "../index";
-import { errorLog, schema, settle, type Item } from "./fixtures";
+import { createDb, effect, feature, table, type RegisterTask, type Transaction, type Watch } from "../index";
+import { errorLog, exec, items, schema, settle, type Item } from "./fixtures";
 
-const items = table(schema<Item>(), { key: "id", indexes: { byStatus: ["status"] } });
 const storage = table(schema<Item>(), { key: "id" });
 const outside = table(schema<Item>(), { key: "id" });
-
-const exec = op((tx: Transaction, fn: (tx: Transaction) => unknown) => fn(tx));
 
 function setup(watch: (q: Watch, task: RegisterTask) => unknown, inputs: object[] = [items, storage]) {
   const errs = errorLog();

@@ -10,16 +10,14 @@ import {
   type StandardSchemaV1,
   type Transaction,
 } from "../index";
-import { errorLog, schema, settle, type Item } from "./fixtures";
+import { errorLog, exec, items, schema, settle, type Item } from "./fixtures";
 
-const items = table(schema<Item>(), { key: "id", indexes: { byStatus: ["status"] } });
 const other = table(schema<Item>(), { key: "id" });
 const unregistered = table(schema<Item>(), { key: "id" });
 
 const put = op((tx: Transaction, row: Item) => tx.upsert(items, row));
 const patch = op((tx: Transaction, a: { id: unknown; p: unknown }) => tx.update(items, a.id, a.p as never));
 const remove = op((tx: Transaction, id: unknown) => tx.delete(items, id));
-const exec = op((tx: Transaction, fn: (tx: Transaction) => unknown) => fn(tx));
 
 function makeDb(options: Parameters<typeof createDb>[0] = {}) {
   const errs = errorLog();

@@ -1,4 +1,4 @@
-import type { Row, SchemaIssue, StandardSchemaV1 } from "../index";
+import { op, table, type Row, type SchemaIssue, type StandardSchemaV1, type Transaction } from "../index";
 
 /** A validating schema for tests: `check` returns issues for a bad value, nothing for a good one. */
 export function schema<R extends object>(
@@ -22,6 +22,12 @@ export interface Item extends Row {
   n?: number;
   tag?: string;
 }
+
+/** The table most tests write: rows by `id`, indexed on `status`. */
+export const items = table(schema<Item>(), { key: "id", indexes: { byStatus: ["status"] } });
+
+/** Runs the function it is given inside the transaction. */
+export const exec = op((tx: Transaction, fn: (tx: Transaction) => unknown) => fn(tx));
 
 /** Collects reported errors as "source: message". */
 export function errorLog(): { log: string[]; onError: (e: unknown, info: { source: string }) => void } {

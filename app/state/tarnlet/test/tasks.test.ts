@@ -11,12 +11,10 @@ import {
   type Transaction,
   type Watch,
 } from "../index";
-import { errorLog, schema, settle, type Item } from "./fixtures";
+import { errorLog, exec, items, schema, settle, type Item } from "./fixtures";
 
-const items = table(schema<Item>(), { key: "id", indexes: { byStatus: ["status"] } });
 const counter = table(schema<Item>(), { key: "id" });
 
-const exec = op((tx: Transaction, fn: (tx: Transaction) => unknown) => fn(tx));
 const bump = op((tx: Transaction) => {
   const row = tx.read(counter.get("c"));
   tx.upsert(counter, { id: "c", n: (row?.n ?? 0) + 1 });

@@ -51,7 +51,8 @@ function setFlag(meta: Y.Map<unknown>, key: string, on: boolean): void {
   else meta.delete(key);
 }
 
-function setOrDelete(meta: Y.Map<unknown>, key: string, value: unknown): void {
+/** Sets the key, or deletes it for null. */
+export function setOrDelete(meta: Y.Map<unknown>, key: string, value: unknown): void {
   if (value === null) meta.delete(key);
   else meta.set(key, value);
 }

@@ -1,5 +1,5 @@
 import type * as Y from "yjs";
-import { numberOrNull, textOrNull } from "./noteMeta";
+import { numberOrNull, setOrDelete, textOrNull } from "./noteMeta";
 import { createUpdate, patchUpdate, type DocUpdate } from "./ydoc";
 
 export const defaultProjectColor = "#3b82f6";
@@ -44,9 +44,7 @@ export function patchProjectMeta(update: DocUpdate, patch: ProjectMetaPatch): Do
     const meta = doc.getMap<unknown>("meta");
     if (patch.name !== undefined) meta.set("name", patch.name);
     if (patch.color !== undefined) meta.set("color", patch.color);
-    if (patch.importId === null) meta.delete("import_id");
-    else if (patch.importId !== undefined) meta.set("import_id", patch.importId);
-    if (patch.archivedAt === null) meta.delete("archived_at");
-    else if (patch.archivedAt !== undefined) meta.set("archived_at", patch.archivedAt);
+    if (patch.importId !== undefined) setOrDelete(meta, "import_id", patch.importId);
+    if (patch.archivedAt !== undefined) setOrDelete(meta, "archived_at", patch.archivedAt);
   });
 }

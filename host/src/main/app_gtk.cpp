@@ -157,6 +157,34 @@ WebKitWebContext* make_web_context(Host* host) {
   return context;
 }
 
+// Test seam for the benchmarks: $PEMRA_BENCH_SCRIPT (a file) runs at the end of each page load and
+// reports through window.webkit.messageHandlers.pemraBench; each report is printed as
+// "bench <epoch ms> <message>" on standard output.
+void add_bench_script(WebKitUserContentManager* content) {
+  const char* file = std::getenv("PEMRA_BENCH_SCRIPT");
+  if (file == nullptr || *file == '\0') return;
+  gchar* text = nullptr;
+  if (!g_file_get_contents(file, &text, nullptr, nullptr)) return;
+  WebKitUserScript* script =
+      webkit_user_script_new(text, WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
+                             WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_END, nullptr, nullptr);
+  g_free(text);
+  webkit_user_content_manager_add_script(content, script);
+  webkit_user_script_unref(script);
+  webkit_user_content_manager_register_script_message_handler(content, "pemraBench");
+  g_signal_connect(
+      content, "script-message-received::pemraBench",
+      G_CALLBACK(+[](WebKitUserContentManager*, WebKitJavascriptResult* result, gpointer) {
+        JSCValue* value = webkit_javascript_result_get_js_value(result);
+        gchar* json = jsc_value_to_json(value, 0);
+        std::printf("bench %lld %s\n", static_cast<long long>(g_get_real_time() / 1000),
+                    json ? json : "null");
+        std::fflush(stdout);
+        g_free(json);
+      }),
+      nullptr);
+}
+
 // Creates window "main" with its web view on the embedded index.html.
 WebKitWebView* create_main_window(Host* host) {
   const WindowConfig& cfg = host->context->config.windows.front();
@@ -176,6 +204,7 @@ WebKitWebView* create_main_window(Host* host) {
                              WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr);
   webkit_user_content_manager_add_script(content, os_script);
   webkit_user_script_unref(os_script);
+  if (env_flag("PEMRA_TEST_SEAMS")) add_bench_script(content);
   if (env_flag("PEMRA_TEST_SEAMS")) {
     // Lets end-to-end tests reach the page's own invoke().
     WebKitUserScript* script = webkit_user_script_new(

@@ -289,6 +289,32 @@ describe("password change and deletion", () => {
     expect(again.dataKey).toEqual(rotated.dataKey);
   });
 
+  it("a rotating change whose reply carries no session fails, and nothing is returned", async () => {
+    const api = client("t");
+    vi.spyOn(api, "changePassword").mockResolvedValue(undefined);
+    const account = rowOf({
+      user_id: randomUUID(),
+      email: email(),
+      session_token: "t",
+      encrypted_keypair_seed: new Uint8Array(0),
+      argon2_salt: randomSalt(),
+      argon2_memory: 7168,
+      argon2_iterations: 5,
+      argon2_parallelism: 1,
+      server_clock: 0,
+      dataKey: randomKey(),
+    });
+    await expect(
+      changeAccountPassword(api, {
+        currentPassword: "a",
+        newPassword: "b",
+        account,
+        dataKey: randomKey(),
+        rotate: true,
+      }),
+    ).rejects.toThrow("Compromise password change did not return a fresh session");
+  });
+
   it("deletion derives with the stored parameters and sends only the auth secret", async () => {
     const address = email();
     const salt = randomSalt();

@@ -19,6 +19,7 @@
 #include "main/plugins/process.h"
 #include "main/plugins/sql.h"
 #include "main/plugins/unsupported.h"
+#include "main/plugins/updater.h"
 #include "sql_tx/commands.h"
 #include "sql_tx/tx_state.h"
 
@@ -54,7 +55,8 @@ void register_plugins(Router& router, HostSetup& setup) {
   router.add_plugin(make_sql_plugin(router));
   //  9 os:
   router.add_plugin(make_os_plugin());
-  // 10 updater:      router.add_plugin(make_updater_plugin(setup.config.updater));
+  // 10 updater:
+  router.add_plugin(make_updater_plugin({setup.config.updater, setup.config.version, {}}));
   // 11 process:
   router.add_plugin(make_process_plugin(setup.restart));
   // 12 notification:

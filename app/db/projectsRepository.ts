@@ -3,17 +3,11 @@ import type { DbAdapter, SqlParam } from "./types";
 
 export type ProjectSnapshot = ReadonlyMap<string, ProjectRow>;
 
-export interface ProjectInsert {
-  id: string;
-  name: string;
-  color: string;
-  sort_order: number;
-  encryption_key: Uint8Array;
-  meta_note_id: string | null;
-  import_id?: string | null;
-  created_at: number;
-  updated_at: number;
-}
+/** The columns a new project row is given; `import_id` may be left out (stored as NULL). */
+export type ProjectInsert = Pick<
+  ProjectRow,
+  "id" | "name" | "color" | "sort_order" | "encryption_key" | "meta_note_id" | "created_at" | "updated_at"
+> & { import_id?: string | null };
 
 /** An upsert keeps an existing row's place: new rows start at `sort_order` 0. */
 export type ProjectUpsert = Omit<ProjectInsert, "sort_order">;

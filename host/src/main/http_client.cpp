@@ -200,10 +200,8 @@ struct HttpClient::Impl {
     BodyChunk chunk;
     if (t.phase == HttpTransfer::Phase::Cancelled) {
       chunk.error = kCancelled;
-    } else if (t.buffered() > 0) {
-      return;  // handled by take_chunk
-    } else if (!t.body_done) {
-      return;  // keep waiting
+    } else if (t.buffered() > 0 || !t.body_done) {
+      return;  // bytes are handed out by take_chunk; or the reader keeps waiting
     } else if (t.body_error) {
       chunk.error = t.body_error;
     } else {
@@ -340,7 +338,9 @@ struct HttpClient::Impl {
     }
 
     for (const auto& [name, value] : r.headers) {
-      const std::string line = value.empty() ? name + ";" : name + ": " + value;
+      std::string line = name;
+      line += value.empty() ? ";" : ": ";
+      line += value;
       t.header_list = curl_slist_append(t.header_list, line.c_str());
     }
     // libcurl's own additions that a browser would not send.

@@ -31,7 +31,7 @@ std::optional<std::string> install_update(const Bytes& package, const std::strin
   const int fd = ::mkstemp(temp.data());
   if (fd < 0) return "cannot write the update next to " + target + ": " + std::strerror(errno);
   auto fail = [&](const std::string& what) {
-    const std::string text = what + ": " + std::strerror(errno);
+    std::string text = what + ": " + std::strerror(errno);
     ::close(fd);
     ::unlink(temp.c_str());
     return text;

@@ -52,9 +52,11 @@ describe("local host commands in the web view", () => {
       a.id = "external"; a.href = "https://example.com/docs?x=1"; a.target = "_blank"; a.textContent = "docs";
       document.body.append(a);`);
     await session.driver.findElement(By.id("external")).click();
-    const opened = await waitFor("the opener", async () =>
-      existsSync(openerLog) ? readFileSync(openerLog, "utf8") : undefined,
-    );
+    // The host creates the file before it writes the line: wait for the whole line.
+    const opened = await waitFor("the opener", async () => {
+      const text = existsSync(openerLog) ? readFileSync(openerLog, "utf8") : "";
+      return text.endsWith("\n") ? text : undefined;
+    });
     expect(opened).toBe("https://example.com/docs?x=1\n");
     expect(await session.driver.getCurrentUrl()).toMatch(/^pemra:\/\/localhost\//);
   });

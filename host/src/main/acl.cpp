@@ -1,5 +1,7 @@
 #include "main/acl.h"
 
+#include "main/glob.h"
+
 namespace pemra {
 namespace {
 
@@ -21,23 +23,7 @@ bool any_label_matches(const std::vector<std::string>& patterns, std::string_vie
 }  // namespace
 
 bool label_matches(std::string_view pattern, std::string_view label) {
-  std::size_t p = 0, t = 0, star = std::string_view::npos, mark = 0;
-  while (t < label.size()) {
-    if (p < pattern.size() && pattern[p] == '*') {
-      star = p++;
-      mark = t;
-    } else if (p < pattern.size() && pattern[p] == label[t]) {
-      ++p;
-      ++t;
-    } else if (star != std::string_view::npos) {
-      p = star + 1;
-      t = ++mark;
-    } else {
-      return false;
-    }
-  }
-  while (p < pattern.size() && pattern[p] == '*') ++p;
-  return p == pattern.size();
+  return glob_match(pattern, label);
 }
 
 Acl::Acl(const CapabilityTable& table) : table_(table) {}

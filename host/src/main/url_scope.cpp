@@ -1,5 +1,7 @@
 #include "main/url_scope.h"
 
+#include "main/glob.h"
+
 #include <algorithm>
 #include <cctype>
 #include <charconv>
@@ -114,25 +116,9 @@ std::string remove_dot_segments(std::string_view path) {
   return result;
 }
 
-// Glob within a single segment (or host label): '*' matches any run of characters.
+// Glob within a single segment (or host label).
 bool segment_matches(std::string_view pat, std::string_view text) {
-  std::size_t p = 0, t = 0, star = std::string_view::npos, mark = 0;
-  while (t < text.size()) {
-    if (p < pat.size() && pat[p] == '*') {
-      star = p++;
-      mark = t;
-    } else if (p < pat.size() && pat[p] == text[t]) {
-      ++p;
-      ++t;
-    } else if (star != std::string_view::npos) {
-      p = star + 1;
-      t = ++mark;
-    } else {
-      return false;
-    }
-  }
-  while (p < pat.size() && pat[p] == '*') ++p;
-  return p == pat.size();
+  return glob_match(pat, text);
 }
 
 std::vector<std::string_view> split(std::string_view s, char sep) {

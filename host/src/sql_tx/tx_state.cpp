@@ -45,16 +45,17 @@ Reply TxState::begin(const LoadedDatabases& databases, const TxBeginArgs& args,
   return Reply::json(nullptr);
 }
 
+std::optional<TxState::Entry> TxState::take(std::uint64_t tx_id) {
+  std::lock_guard guard(lock_);
+  auto it = open_.find(tx_id);
+  if (it == open_.end()) return std::nullopt;
+  std::optional<Entry> entry(std::move(it->second));
+  open_.erase(it);
+  return entry;
+}
+
 Reply TxState::commit(const TxEndArgs& args) {
-  std::optional<Entry> entry;
-  {
-    std::lock_guard guard(lock_);
-    auto it = open_.find(args.tx_id);
-    if (it != open_.end()) {
-      entry.emplace(std::move(it->second));
-      open_.erase(it);
-    }
-  }
+  std::optional<Entry> entry = take(args.tx_id);
   if (!entry) return Reply::error(unknown_transaction(args.tx_id));
   sqlite::Status committed = entry->connection->exec("COMMIT");
   if (committed.ok()) {
@@ -66,15 +67,7 @@ Reply TxState::commit(const TxEndArgs& args) {
 }
 
 Reply TxState::rollback(const TxEndArgs& args) {
-  std::optional<Entry> entry;
-  {
-    std::lock_guard guard(lock_);
-    auto it = open_.find(args.tx_id);
-    if (it != open_.end()) {
-      entry.emplace(std::move(it->second));
-      open_.erase(it);
-    }
-  }
+  std::optional<Entry> entry = take(args.tx_id);
   if (entry) end_with_rollback(entry->connection);
   return Reply::json(nullptr);
 }

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
 #include <unordered_map>
 
@@ -59,6 +60,8 @@ class TxState {
     std::string webview;
   };
   std::size_t rollback_where(const std::function<bool(const Entry&)>& matches);
+  // Removes the entry of `tx_id` from the table (holding the lock only for that) and hands it over.
+  std::optional<Entry> take(std::uint64_t tx_id);
 
   FairMutex lock_;
   std::unordered_map<std::uint64_t, Entry> open_;

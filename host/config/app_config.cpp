@@ -36,9 +36,6 @@ nlohmann::json UpdaterConfig::to_json() const {
 std::string_view api_origin() {
   return PEMRA_API_ORIGIN;
 }
-std::string_view updater_pubkey() {
-  return PEMRA_UPDATER_PUBKEY;
-}
 
 AppConfig make_app_config() {
   AppConfig c;

@@ -55,7 +55,9 @@ struct AppConfig {
   UpdaterConfig updater;
 };
 
-// Build settings (CMake cache variables PEMRA_API_ORIGIN and PEMRA_UPDATER_PUBKEY).
+// Build settings (CMake cache variables PEMRA_API_ORIGIN and PEMRA_UPDATER_PUBKEY). The key is
+// compiled into each executable on its own (updater_key.cpp), so a test build can carry a key of
+// its own while the rest of the program is the same.
 std::string_view api_origin();
 std::string_view updater_pubkey();
 

@@ -28,6 +28,7 @@
 #include "main/plugins/dialog.h"
 #include "main/plugins/fs.h"
 #include "main/plugins/os.h"
+#include "main/restart.h"
 #include "main/restart_gtk.h"
 #include "main/router.h"
 #include "main/window_gtk.h"
@@ -333,6 +334,7 @@ bool session_bus_available() {
 int pemra_main(int, char** argv) {
   using namespace pemra;
   static Host host;
+  program_path();  // remembered before any update can replace the file
   host.automation = env_flag("PEMRA_AUTOMATION");
 
   // 1-4: logging settings (the sinks attach at initialisation), plugins in order, transaction

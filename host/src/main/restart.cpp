@@ -5,6 +5,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <mutex>
@@ -41,6 +42,15 @@ std::vector<std::string> own_arguments() {
 
 }  // namespace
 
+const std::string& program_path() {
+  static const std::string path = [] {
+    std::error_code ec;
+    const auto p = std::filesystem::read_symlink("/proc/self/exe", ec);
+    return ec ? std::string() : p.string();
+  }();
+  return path;
+}
+
 void add_before_restart_hook(std::function<void()> hook) {
   std::lock_guard lock(hooks_mutex());
   hooks().push_back(std::move(hook));
@@ -60,6 +70,8 @@ std::optional<std::string> restart_program(std::vector<std::string> args) {
   std::vector<char*> argv;
   for (auto& a : args) argv.push_back(a.data());
   argv.push_back(nullptr);
+  if (!program_path().empty()) ::execv(program_path().c_str(), argv.data());
+  // The file is gone (or was never known): the running image is the one left to start.
   ::execv("/proc/self/exe", argv.data());
   return std::string("cannot restart the program: ") + std::strerror(errno);
 }

@@ -12,12 +12,6 @@
 
 namespace pemra::updater {
 
-std::string running_executable() {
-  std::error_code ec;
-  const auto p = std::filesystem::read_symlink("/proc/self/exe", ec);
-  return ec ? std::string() : p.string();
-}
-
 std::optional<std::string> install_update(const Bytes& package, const std::string& signature,
                                           const std::string& public_key,
                                           const std::string& target) {

@@ -15,7 +15,4 @@ namespace pemra::updater {
 std::optional<std::string> install_update(const Bytes& package, const std::string& signature,
                                           const std::string& public_key, const std::string& target);
 
-// The running program's file (/proc/self/exe).
-std::string running_executable();
-
 }  // namespace pemra::updater

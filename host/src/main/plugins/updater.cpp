@@ -8,6 +8,7 @@
 
 #include "main/plugin_base.h"
 #include "main/plugins/args.h"
+#include "main/restart.h"
 #include "updater/install.h"
 #include "updater/minisign.h"
 
@@ -143,8 +144,7 @@ class UpdaterPlugin final : public TablePlugin {
                           std::to_string(f.status));
     }
     std::lock_guard install_lock(install_mutex_);  // one installation at a time
-    const std::string target =
-        setup_.target_file.empty() ? updater::running_executable() : setup_.target_file;
+    const std::string target = setup_.target_file.empty() ? program_path() : setup_.target_file;
     if (auto err =
             updater::install_update(f.body, std::string(signature->begin(), signature->end()),
                                     std::string(key->begin(), key->end()), target)) {

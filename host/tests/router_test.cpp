@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <set>
+
+#include "capability_table.h"
 #include "main/plugin_base.h"
 #include "main/plugins.h"
 
@@ -109,6 +112,31 @@ TEST(Plugins, HarnessRegistrationKeepsWindowPluginsOut) {
   EXPECT_EQ(router.dispatch(make("plugin:dialog|open")).message,
             "file dialogs need the application window");
   EXPECT_EQ(router.dispatch(make("plugin:app|version")).value, "1.0.5");
+}
+
+// A granted command the platform lacks answers so, rather than being unknown; only the plugins
+// that need the window are missing from the harness.
+TEST(Plugins, EveryGrantedCommandHasAnAnswer) {
+  HostSetup setup;
+  Router router;
+  register_plugins(router, setup);
+  std::set<std::string> missing_plugins;
+  for (const auto& [cmd, grants] : capability_table().allowed) {
+    const auto bar = cmd.find('|');
+    const std::string plugin = cmd.substr(7, bar - 7);
+    const Plugin* p = router.find_plugin(plugin);
+    if (p == nullptr) {
+      missing_plugins.insert(plugin);
+      continue;
+    }
+    EXPECT_TRUE(p->has_command(cmd.substr(bar + 1))) << cmd;
+  }
+  EXPECT_EQ(missing_plugins, (std::set<std::string>{"webview", "window"}));
+  for (const char* cmd : {"plugin:notification|batch", "plugin:notification|create_channel",
+                          "plugin:updater|install", "plugin:tray|new"}) {
+    EXPECT_EQ(router.dispatch(make(cmd)).message,
+              std::string(cmd) + " is not supported on this platform");
+  }
 }
 
 }  // namespace

@@ -35,45 +35,50 @@ AccessCheck make_access_check(bool test_seams) {
 
 void register_plugins(Router& router, HostSetup& setup) {
   router.set_access_check(make_access_check(setup.test_seams));
+  // Every plugin answers all the commands it is granted, if only to say that one is not supported.
+  const auto add = [&router](std::unique_ptr<Plugin> plugin) {
+    std::string name(plugin->name());
+    router.add_plugin(with_granted_commands(std::move(name), std::move(plugin)));
+  };
   //  1 single-instance hand-over: GApplication uniqueness in main_gtk.cpp (no commands)
   //  2 log:
   log::HostLogOptions log_options = setup.log;
   log_options.product_name = setup.config.product_name;
-  router.add_plugin(make_log_plugin(log_options));
+  add(make_log_plugin(log_options));
   //  3 keyring:
-  router.add_plugin(make_keyring_plugin(make_secret_service_store()));
+  add(make_keyring_plugin(make_secret_service_store()));
   //  4 dialog:
-  router.add_plugin(setup.window_plugins.dialog ? std::move(setup.window_plugins.dialog)
-                                                : make_dialog_plugin(default_fs_scope(), nullptr));
+  add(setup.window_plugins.dialog ? std::move(setup.window_plugins.dialog)
+                                  : make_dialog_plugin(default_fs_scope(), nullptr));
   //  5 fs:
-  router.add_plugin(make_fs_plugin());
+  add(make_fs_plugin());
   //  6 opener:
-  router.add_plugin(make_opener_plugin(acl().url_scope("plugin:opener|open_url")));
+  add(make_opener_plugin(acl().url_scope("plugin:opener|open_url")));
   //  7 http:
-  router.add_plugin(make_http_plugin(acl().url_scope("plugin:http|fetch")));
+  add(make_http_plugin(acl().url_scope("plugin:http|fetch")));
   //  8 sql:
-  router.add_plugin(make_sql_plugin(router));
+  add(make_sql_plugin(router));
   //  9 os:
-  router.add_plugin(make_os_plugin());
+  add(make_os_plugin());
   // 10 updater:
-  router.add_plugin(make_updater_plugin({setup.config.updater, setup.config.version, {}}));
+  add(make_updater_plugin({setup.config.updater, setup.config.version, {}}));
   // 11 process:
-  router.add_plugin(make_process_plugin(setup.restart));
+  add(make_process_plugin(setup.restart));
   // 12 notification:
-  router.add_plugin(make_notification_plugin(make_libnotify_notifier(setup.config.product_name)));
+  add(make_notification_plugin(make_libnotify_notifier(setup.config.product_name)));
 
   // The framework's own plugins, after the twelve.
-  router.add_plugin(make_app_plugin(setup.config));
-  router.add_plugin(make_event_plugin());
-  router.add_plugin(make_image_plugin());
-  router.add_plugin(make_menu_plugin());
-  router.add_plugin(make_path_plugin());
-  router.add_plugin(make_resources_plugin());
-  router.add_plugin(make_tray_plugin());
-  if (setup.window_plugins.webview) router.add_plugin(std::move(setup.window_plugins.webview));
-  if (setup.window_plugins.window) router.add_plugin(std::move(setup.window_plugins.window));
+  add(make_app_plugin(setup.config));
+  add(make_event_plugin());
+  add(make_image_plugin());
+  add(make_menu_plugin());
+  add(make_path_plugin());
+  add(make_resources_plugin());
+  add(make_tray_plugin());
+  if (setup.window_plugins.webview) add(std::move(setup.window_plugins.webview));
+  if (setup.window_plugins.window) add(std::move(setup.window_plugins.window));
 
-  if (setup.test_seams) router.add_plugin(make_echo_plugin());
+  if (setup.test_seams) add(make_echo_plugin());
 }
 
 void install_transaction_service(Router& router) {

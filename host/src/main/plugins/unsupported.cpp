@@ -8,37 +8,59 @@
 namespace pemra {
 namespace {
 
-class UnsupportedPlugin final : public Plugin {
+class GrantedCommands final : public Plugin {
  public:
-  explicit UnsupportedPlugin(std::string name) : name_(std::move(name)) {
-    // The commands are the ones the access-control table grants for this plugin.
+  GrantedCommands(std::string name, std::unique_ptr<Plugin> inner)
+      : name_(std::move(name)), inner_(std::move(inner)) {
     const std::string prefix = "plugin:" + name_ + "|";
     for (const auto& [cmd, grants] : capability_table().allowed) {
-      if (cmd.rfind(prefix, 0) == 0) commands_.insert(cmd.substr(prefix.size()));
+      if (cmd.rfind(prefix, 0) == 0) granted_.insert(cmd.substr(prefix.size()));
     }
   }
+
   std::string_view name() const override { return name_; }
-  bool has_command(std::string_view command) const override { return commands_.count(command) > 0; }
-  Reply call(std::string_view command, const Invoke&) override {
+  bool has_command(std::string_view command) const override {
+    return own(command) || granted_.count(command) > 0;
+  }
+  Reply call(std::string_view command, const Invoke& inv) override {
+    if (own(command)) return inner_->call(command, inv);
+    return unsupported(command);
+  }
+  void call_async(std::string_view command, const Invoke& inv,
+                  std::function<void(Reply)> done) override {
+    if (own(command)) return inner_->call_async(command, inv, std::move(done));
+    done(unsupported(command));
+  }
+  std::optional<std::string> initialise() override {
+    return inner_ ? inner_->initialise() : std::nullopt;
+  }
+
+ private:
+  bool own(std::string_view command) const { return inner_ && inner_->has_command(command); }
+  Reply unsupported(std::string_view command) const {
     return Reply::error("plugin:" + name_ + "|" + std::string(command) +
                         " is not supported on this platform");
   }
 
- private:
   std::string name_;
-  std::set<std::string, std::less<>> commands_;
+  std::unique_ptr<Plugin> inner_;
+  std::set<std::string, std::less<>> granted_;
 };
 
 }  // namespace
 
+std::unique_ptr<Plugin> with_granted_commands(std::string name, std::unique_ptr<Plugin> plugin) {
+  return std::make_unique<GrantedCommands>(std::move(name), std::move(plugin));
+}
+
 std::unique_ptr<Plugin> make_menu_plugin() {
-  return std::make_unique<UnsupportedPlugin>("menu");
+  return with_granted_commands("menu", nullptr);
 }
 std::unique_ptr<Plugin> make_tray_plugin() {
-  return std::make_unique<UnsupportedPlugin>("tray");
+  return with_granted_commands("tray", nullptr);
 }
 std::unique_ptr<Plugin> make_image_plugin() {
-  return std::make_unique<UnsupportedPlugin>("image");
+  return with_granted_commands("image", nullptr);
 }
 
 }  // namespace pemra

@@ -30,6 +30,7 @@ std::string answer(const SeenRequest& r) {
   if (t == "/hello") return TestHttpServer::response(200, "OK", "hello", "X-Test: yes\r\n");
   if (t == "/bytes") return TestHttpServer::response(200, "OK", body_of(1 << 20));
   if (t == "/empty") return TestHttpServer::response(204, "No Content", "");
+  if (t == "/unchanged") return TestHttpServer::response(304, "Not Modified", "");
   if (t == "/see-other")
     return TestHttpServer::response(303, "See Other", "moved", "Location: /hello\r\n");
   if (t == "/away")
@@ -221,6 +222,17 @@ TEST_F(HttpPluginTest, CancelBeforeSendSendsNothingAndCancelInFlightFailsTheSend
   const std::uint32_t body = send(fetch("/bytes"))["rid"];
   EXPECT_TRUE(call("fetch_cancel_body", {{"rid", body}}).ok());
   EXPECT_FALSE(call("fetch_read_body", {{"rid", body}}).ok());
+}
+
+// The page never reads these bodies, so the host keeps nothing of them once the head is answered.
+TEST_F(HttpPluginTest, ResponsesWithoutABodyKeepNothingAfterTheHead) {
+  for (const auto& [path, status] : {std::pair{"/empty", 204}, std::pair{"/unchanged", 304}}) {
+    const Json head = send(fetch(path));
+    EXPECT_EQ(head["status"], status);
+    const std::uint32_t body = head["rid"];
+    EXPECT_EQ(call("fetch_read_body", {{"rid", body}}).message,
+              "unknown response body id " + std::to_string(body));
+  }
 }
 
 TEST_F(HttpPluginTest, UnknownOrMalformedResourceIdsAreErrors) {

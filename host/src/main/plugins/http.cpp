@@ -83,6 +83,11 @@ std::optional<std::string> parse_client_config(const Json& args, HttpRequest* ou
   return std::nullopt;
 }
 
+// Statuses whose responses have no body; the page never reads or cancels one.
+bool has_no_body(long status) {
+  return status == 101 || status == 103 || status == 204 || status == 205 || status == 304;
+}
+
 class HttpPlugin final : public Plugin {
  public:
   HttpPlugin(UrlScope scope, HttpClient::Options options)
@@ -152,8 +157,11 @@ class HttpPlugin final : public Plugin {
       }
       const auto& head = std::get<HttpResponseHead>(result);
       const std::uint32_t body_rid = next_rid_++;
-      bodies_[body_rid] = transfer;
+      // A body that cannot exist is over at once: nothing waits for a read that never comes.
+      const bool keep = !has_no_body(head.status);
+      if (keep) bodies_[body_rid] = transfer;
       lock.unlock();
+      if (!keep) client_.cancel(transfer);
       Json headers = Json::array();
       for (const auto& [k, v] : head.headers) headers.push_back(Json::array({k, v}));
       done(Reply::json({{"status", head.status},

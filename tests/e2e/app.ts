@@ -122,14 +122,22 @@ async function freePort(): Promise<number> {
 
 export interface DriverSession {
   driver: WebDriver;
+  /**
+   * Runs `body` as an async function in the page, with `invoke` bound to the page's test handle
+   * and `prelude` before it; a thrown error comes back as `{ thrown: message }`.
+   */
+  inPage<T>(body: string, prelude?: string): Promise<T>;
   close(): Promise<void>;
 }
 
 /**
  * Starts WebKitWebDriver and a session on the application in automation mode (no uniqueness,
- * automation allowed); the page's `window.__pemraInvoke` is available for scripts.
+ * automation allowed) of `binary`; the page's `window.__pemraInvoke` is available for scripts.
  */
-export async function startDriverSession(env: Record<string, string>): Promise<DriverSession> {
+export async function startDriverSession(
+  env: Record<string, string>,
+  binary = appPath(),
+): Promise<DriverSession> {
   const port = await freePort();
   const driverProcess = spawn("WebKitWebDriver", [`--port=${port}`, "--host=127.0.0.1"], {
     env: { ...process.env, ...env, PEMRA_AUTOMATION: "1", PEMRA_TEST_SEAMS: "1" },
@@ -137,12 +145,19 @@ export async function startDriverSession(env: Record<string, string>): Promise<D
   });
   const caps = new Capabilities();
   caps.setBrowserName("pemra");
-  caps.set("webkitgtk:browserOptions", { binary: appPath(), args: ["--automation"] });
+  caps.set("webkitgtk:browserOptions", { binary, args: ["--automation"] });
   const driver = await waitFor("the web driver", async () => {
     return new Builder().usingServer(`http://127.0.0.1:${port}`).withCapabilities(caps).build();
   });
   return {
     driver,
+    inPage: <T>(body: string, prelude = "") =>
+      driver.executeAsyncScript<T>(
+        `const done = arguments[arguments.length - 1];
+         const invoke = window.__pemraInvoke;
+         ${prelude}
+         (async () => { ${body} })().then(done, (e) => done({ thrown: String(e && e.message) }));`,
+      ),
     async close() {
       await driver.quit().catch(() => undefined);
       driverProcess.kill();

@@ -33,12 +33,7 @@ describe("local host commands in the web view", () => {
     profile.remove();
   });
 
-  const inPage = <T>(body: string): Promise<T> =>
-    session.driver.executeAsyncScript<T>(
-      `const done = arguments[arguments.length - 1];
-       const invoke = window.__pemraInvoke;
-       (async () => { ${body} })().then(done, (e) => done({ thrown: String(e && e.message) }));`,
-    );
+  const inPage = <T>(body: string): Promise<T> => session.inPage<T>(body);
 
   it("refuses to open a file: URL and opens a clicked _blank https link", async () => {
     const refused = await inPage<{ thrown?: string }>(

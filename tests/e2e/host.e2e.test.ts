@@ -68,12 +68,7 @@ describe("the page in the web view", () => {
     profile.remove();
   });
 
-  const inPage = <T>(body: string): Promise<T> =>
-    session.driver.executeAsyncScript<T>(
-      `const done = arguments[arguments.length - 1];
-       const invoke = window.__pemraInvoke;
-       (async () => { ${body} })().then(done, (e) => done({ thrown: String(e && e.message) }));`,
-    );
+  const inPage = <T>(body: string): Promise<T> => session.inPage<T>(body);
 
   it("boots, asks the host and shows the answer", async () => {
     const status = await session.driver.wait(

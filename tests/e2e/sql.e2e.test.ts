@@ -19,12 +19,10 @@ describe("databases in the web view", () => {
 
   const booted = () => session.driver.wait(until.elementLocated(By.css("#boot-status[data-state]")), 30_000);
   const inPage = <T>(body: string): Promise<T> =>
-    session.driver.executeAsyncScript<T>(
-      `const done = arguments[arguments.length - 1];
-       const invoke = window.__pemraInvoke;
-       const db = "sqlite:e2e.db";
-       const run = (query) => invoke("plugin:sql|execute", { db, query, values: [] });
-       (async () => { ${body} })().then(done, (e) => done({ thrown: String(e && e.message) }));`,
+    session.inPage<T>(
+      body,
+      `const db = "sqlite:e2e.db";
+       const run = (query) => invoke("plugin:sql|execute", { db, query, values: [] });`,
     );
 
   it("a reload in the middle of a transaction leaves the database writable at once", async () => {

@@ -209,6 +209,23 @@ export async function startFakeServer(options: FakeServerOptions = {}): Promise<
     }
   }
 
+  // The updater's endpoint and its packages sit beside the API, not under /v1.
+  function desktop(url: URL, res: ServerResponse) {
+    const offered = state.update;
+    if (/^\/desktop\/update\/[^/]+\/[^/]+\/[^/]+$/.test(url.pathname)) {
+      if (!offered) {
+        res.writeHead(204);
+        return res.end();
+      }
+      return sendJson(res, 200, offered.record);
+    }
+    const name = /^\/desktop\/packages\/([^/]+)$/.exec(url.pathname)?.[1];
+    const bytes = name ? offered?.packages.get(decodeURIComponent(name)) : undefined;
+    if (!bytes) return sendJson(res, 404, { error: "no such package" });
+    res.writeHead(200, { "Content-Type": "application/octet-stream", "Content-Length": bytes.length });
+    return res.end(bytes);
+  }
+
   async function api(req: IncomingMessage, res: ServerResponse) {
     let received = 0;
     const url = new URL(req.url ?? "/", "http://fake");
@@ -223,6 +240,7 @@ export async function startFakeServer(options: FakeServerOptions = {}): Promise<
       if (url.pathname.startsWith("/__test/")) return testEndpoint(url, res);
       // A session whose token starts with "hang-" gets no answer at all: for time-out tests.
       if ((req.headers.authorization ?? "").startsWith("Bearer hang-")) return;
+      if (url.pathname.startsWith("/desktop/") && req.method === "GET") return desktop(url, res);
       if (!url.pathname.startsWith("/v1/")) throw new Fail(404, "not found");
       const found = match(req.method ?? "", url.pathname.slice(3));
       if (!found) throw new Fail(404, "not found");

@@ -117,6 +117,8 @@ export class FakeState {
   attachments = new Map<string, Attachment>();
   events: PullEvent[] = [];
   bugReports: Record<string, unknown>[] = [];
+  /** The desktop update on offer: the record the updater gets, and the packages it may download. */
+  update: { record: Record<string, unknown>; packages: Map<string, Uint8Array> } | undefined;
   version = {
     latest_desktop_version: "1.0.5",
     latest_mobile_version: "1.0.5",

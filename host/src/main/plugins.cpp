@@ -40,6 +40,9 @@ void register_plugins(Router& router, HostSetup& setup) {
     std::string name(plugin->name());
     router.add_plugin(with_granted_commands(std::move(name), std::move(plugin)));
   };
+  const auto add_unavailable = [&router](const char* name) {
+    router.add_plugin(with_granted_commands(name, nullptr));
+  };
   //  1 single-instance hand-over: GApplication uniqueness in main_gtk.cpp (no commands)
   //  2 log:
   log::HostLogOptions log_options = setup.log;
@@ -70,11 +73,11 @@ void register_plugins(Router& router, HostSetup& setup) {
   // The framework's own plugins, after the twelve.
   add(make_app_plugin(setup.config));
   add(make_event_plugin());
-  add(make_image_plugin());
-  add(make_menu_plugin());
+  add_unavailable("image");
+  add_unavailable("menu");
   add(make_path_plugin());
   add(make_resources_plugin());
-  add(make_tray_plugin());
+  add_unavailable("tray");
   if (setup.window_plugins.webview) add(std::move(setup.window_plugins.webview));
   if (setup.window_plugins.window) add(std::move(setup.window_plugins.window));
 

@@ -53,14 +53,4 @@ std::unique_ptr<Plugin> with_granted_commands(std::string name, std::unique_ptr<
   return std::make_unique<GrantedCommands>(std::move(name), std::move(plugin));
 }
 
-std::unique_ptr<Plugin> make_menu_plugin() {
-  return with_granted_commands("menu", nullptr);
-}
-std::unique_ptr<Plugin> make_tray_plugin() {
-  return with_granted_commands("tray", nullptr);
-}
-std::unique_ptr<Plugin> make_image_plugin() {
-  return with_granted_commands("image", nullptr);
-}
-
 }  // namespace pemra

@@ -1,7 +1,7 @@
-// Commands the page is granted but this platform does not have: the framework's menu, tray and
-// image plugins as a whole, and the granted commands a plugin leaves out (the notification
-// channels, the updater's separate download and install). Each answers with a clear error instead
-// of being an unknown command.
+// Commands the page is granted but this platform does not have: whole plugins (the framework's
+// menu, tray and image), and the granted commands a plugin leaves out (the notification channels,
+// the updater's separate download and install). Each answers with a clear error instead of being
+// an unknown command.
 #pragma once
 
 #include <memory>
@@ -11,13 +11,9 @@
 
 namespace pemra {
 
-// `plugin` (may be null) completed with every command the capability table grants to plugin
-// `name` that it lacks; those answer "plugin:<name>|<command> is not supported on this platform".
-// The plugin's own commands run unchanged.
+// `plugin` (null for a plugin this platform lacks as a whole) completed with every command the
+// capability table grants to plugin `name` that it lacks; those answer
+// "plugin:<name>|<command> is not supported on this platform". Its own commands run unchanged.
 std::unique_ptr<Plugin> with_granted_commands(std::string name, std::unique_ptr<Plugin> plugin);
-
-std::unique_ptr<Plugin> make_menu_plugin();
-std::unique_ptr<Plugin> make_tray_plugin();
-std::unique_ptr<Plugin> make_image_plugin();
 
 }  // namespace pemra

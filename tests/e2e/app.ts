@@ -127,6 +127,8 @@ export interface DriverSession {
    * and `prelude` before it; a thrown error comes back as `{ thrown: message }`.
    */
   inPage<T>(body: string, prelude?: string): Promise<T>;
+  /** Resolves once the page's test handle is there. */
+  pageReady(): Promise<void>;
   close(): Promise<void>;
 }
 
@@ -158,6 +160,11 @@ export async function startDriverSession(
          ${prelude}
          (async () => { ${body} })().then(done, (e) => done({ thrown: String(e && e.message) }));`,
       ),
+    async pageReady() {
+      await waitFor("the page", async () =>
+        (await driver.executeScript("return typeof window.__pemraInvoke")) === "function" ? true : undefined,
+      );
+    },
     async close() {
       await driver.quit().catch(() => undefined);
       driverProcess.kill();

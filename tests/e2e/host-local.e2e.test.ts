@@ -22,11 +22,7 @@ describe("local host commands in the web view", () => {
       PEMRA_TEST_OPENER_LOG: openerLog,
       PEMRA_TEST_DIALOG_QUEUE: dialogQueue,
     });
-    await waitFor("the page", async () =>
-      (await session.driver.executeScript("return typeof window.__pemraInvoke")) === "function"
-        ? true
-        : undefined,
-    );
+    await session.pageReady();
   });
   afterAll(async () => {
     await session?.close();

@@ -75,11 +75,7 @@ describe("an update", () => {
 
     const session = await startDriverSession(profile.env, installed);
     try {
-      await waitFor("the page", async () =>
-        (await session.driver.executeScript("return typeof window.__pemraInvoke")) === "function"
-          ? true
-          : undefined,
-      );
+      await session.pageReady();
       const check = () => session.inPage<Offer | null>(`return await invoke("plugin:updater|check");`);
       const install = (rid: number) =>
         session.inPage<Offer | null>(

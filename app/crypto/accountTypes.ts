@@ -1,15 +1,18 @@
 // Records the account flows hand back to the session controller and the registration screen.
+import type { AccountRow } from "../db/rows";
 
-/** A signed-in session with its keys; field names as in the account row. */
-export interface AccountSession {
-  user_id: string;
-  email: string;
-  session_token: string;
-  encrypted_keypair_seed: Uint8Array;
-  argon2_salt: Uint8Array;
-  argon2_memory: number;
-  argon2_iterations: number;
-  argon2_parallelism: number;
+/** A signed-in session with its keys; the fields it shares with the account row are the row's. */
+export interface AccountSession extends Pick<
+  AccountRow,
+  | "user_id"
+  | "email"
+  | "session_token"
+  | "encrypted_keypair_seed"
+  | "argon2_salt"
+  | "argon2_memory"
+  | "argon2_iterations"
+  | "argon2_parallelism"
+> {
   /** The sync position to record. */
   server_clock: number;
   /** The unsealed data-key set. */

@@ -24,7 +24,7 @@ describe("logger facade", () => {
       return null;
     });
     const console_ = vi.spyOn(console, "info");
-    forwardLoggerToHost(invoke, (level, message) => events.push(["ring", level, message]));
+    forwardLoggerToHost(invoke, (level, args) => events.push(["ring", level, ...args]));
     function namedCaller() {
       logger.info("sync.pushPending: pushing 2 notes");
     }

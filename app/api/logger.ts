@@ -3,12 +3,13 @@
 // to the host log (and, from info level up, to the in-memory ring first).
 import { invoke as hostInvoke } from "../host/invoke";
 
+// Once forwarded to the host, each member returns the sending's promise (it never rejects).
 export interface Logger {
-  error(message: string): void;
-  warn(message: string): void;
-  info(message: string): void;
-  debug(message: string): void;
-  trace(message: string): void;
+  error(message: string): void | Promise<void>;
+  warn(message: string): void | Promise<void>;
+  info(message: string): void | Promise<void>;
+  debug(message: string): void | Promise<void>;
+  trace(message: string): void | Promise<void>;
 }
 
 export const logger: Logger = {
@@ -49,40 +50,51 @@ export function callerLocation(depth: number): string | undefined {
 }
 
 /**
+ * Sends one record to the host log in the background, with `location` when it could be read. The
+ * promise never rejects: a failure of logging is dropped.
+ */
+export function sendHostLog(
+  invoke: InvokeFn,
+  level: number,
+  message: string,
+  location: string | undefined,
+): Promise<void> {
+  const args: Record<string, unknown> = { level, message };
+  if (location !== undefined) args.location = location;
+  let sent: Promise<unknown>;
+  try {
+    sent = invoke("plugin:log|log", args);
+  } catch {
+    return Promise.resolve();
+  }
+  return Promise.resolve(sent).then(
+    () => undefined,
+    () => undefined,
+  );
+}
+
+/**
  * Replaces the facade's members so that lines reach the host log through `plugin:log|log`;
- * error, warn and info also go to `appendRing` first. Logging never throws into the caller:
- * the host record is sent in the background and its failure is dropped.
+ * error, warn and info also go to `appendRing` first. Each member returns the sending's promise,
+ * which never rejects; nothing is printed.
  */
 export function forwardLoggerToHost(
   invoke: InvokeFn = hostInvoke,
-  appendRing?: (level: RingLevel, message: string) => void,
+  appendRing?: (level: RingLevel, args: readonly unknown[]) => void,
 ) {
-  const send = (level: number, message: string): Promise<void> => {
-    const location = callerLocation(3);
-    const args: Record<string, unknown> = { level, message };
-    if (location !== undefined) args.location = location;
-    let sent: Promise<unknown>;
-    try {
-      sent = invoke("plugin:log|log", args);
-    } catch {
-      return Promise.resolve();
-    }
-    return Promise.resolve(sent).then(
-      () => undefined,
-      () => undefined,
-    );
-  };
+  // Frames: callerLocation, send, the member, the member's caller.
+  const send = (level: number, message: string) => sendHostLog(invoke, level, message, callerLocation(3));
   const ringAndSend = (ring: RingLevel) => (message: string) => {
     try {
-      appendRing?.(ring, message);
+      appendRing?.(ring, [message]);
     } catch {
       // the ring is best effort; the host log still gets the line
     }
-    void send(hostLogLevel[ring], message);
+    return send(hostLogLevel[ring], message);
   };
   logger.error = ringAndSend("error");
   logger.warn = ringAndSend("warn");
   logger.info = ringAndSend("info");
-  logger.debug = (message) => void send(hostLogLevel.debug, message);
-  logger.trace = (message) => void send(hostLogLevel.trace, message);
+  logger.debug = (message) => send(hostLogLevel.debug, message);
+  logger.trace = (message) => send(hostLogLevel.trace, message);
 }

@@ -2,7 +2,11 @@ import "./styles.css";
 import { invoke } from "../host/invoke";
 import { installLinkClickListener } from "../host/link-clicks";
 import { installHostNotification } from "../host/notification";
+import { readLogRing } from "../settings/logRing";
+import { installPageLogging } from "../stores/pageLogging";
 
+// Before anything else logs: every line from here on reaches the host log and the ring.
+installPageLogging();
 installLinkClickListener();
 // Reminders raise their notifications through the host.
 void installHostNotification(window as { Notification?: unknown });
@@ -32,10 +36,15 @@ declare global {
   interface Window {
     __pemraTestSeams?: boolean;
     __pemraInvoke?: typeof invoke;
+    __pemraReadLogRing?: typeof readLogRing;
   }
 }
 
-// End-to-end tests drive the page's own invoke() (the host sets the flag only in test mode).
-if (window.__pemraTestSeams) window.__pemraInvoke = invoke;
+// End-to-end tests drive the page's own invoke() and read the log ring (the host sets the flag
+// only in test mode).
+if (window.__pemraTestSeams) {
+  window.__pemraInvoke = invoke;
+  window.__pemraReadLogRing = readLogRing;
+}
 
 void boot();

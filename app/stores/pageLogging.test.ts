@@ -140,6 +140,5 @@ describe("page logging bridge", () => {
     });
     expect(() => throwing.console.error("x", { y: 1 })).not.toThrow();
     expect(() => throwing.dispatchEvent(Object.assign(new Event("error"), { error: boom }))).not.toThrow();
-    installPageLogging(page, recordingInvoke);
   });
 });

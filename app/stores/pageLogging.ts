@@ -11,7 +11,7 @@ import { appendLogLine, type LogRingLevel } from "../settings/logRing";
 type ConsoleMethod = "log" | "debug" | "info" | "warn" | "error";
 
 /** Host level and ring line of each console method (debug and trace never enter the ring). */
-export const consoleBridge: Record<ConsoleMethod, { host: number; ring?: LogRingLevel }> = {
+const consoleBridge: Record<ConsoleMethod, { host: number; ring?: LogRingLevel }> = {
   log: { host: hostLogLevel.trace },
   debug: { host: hostLogLevel.debug },
   info: { host: hostLogLevel.info, ring: "info" },

@@ -4,8 +4,24 @@ import type { NoteFilter, NoteRow } from "../db";
 
 import { feedPageSize } from "./feedConstants";
 import { matchesNoteFilter } from "./feedFilter";
-import { chunkPages, compareNotes, flattenPages, makePage, trimWindow, type FeedPage } from "./feedPages";
+import {
+  chunkPages,
+  compareNotes,
+  flattenPages,
+  makePage,
+  pageCursor,
+  sameCursor,
+  trimWindow,
+  type FeedCursor,
+  type FeedPage,
+} from "./feedPages";
 import type { FeedState, RoutedNotesChange } from "./feedState";
+
+/** How many matching notes lie before a window's first note, counted after the change. */
+export interface CountBefore {
+  readonly cursor: FeedCursor;
+  readonly count: number;
+}
 
 export interface ChangePlan {
   /** Ids to take out of the window: deleted ones and every changed row, re-placed when it still belongs. */
@@ -74,9 +90,15 @@ function placeRows(state: FeedState, pages: FeedPage[], rows: readonly NoteRow[]
 
 /**
  * The state after the change, against the state as it is now; the same object when nothing
- * changed. `total` is the new number of matching notes.
+ * changed. `total` is the new number of matching notes; `before`, for a window with notes beyond
+ * both ends, tells where it now starts.
  */
-export function applyChange(state: FeedState, plan: ChangePlan, total: number): FeedState {
+export function applyChange(
+  state: FeedState,
+  plan: ChangePlan,
+  total: number,
+  before?: CountBefore,
+): FeedState {
   let removed = false;
   const kept: FeedPage[] = [];
   for (const page of state.pages) {
@@ -85,33 +107,32 @@ export function applyChange(state: FeedState, plan: ChangePlan, total: number): 
     if (notes.length > 0) kept.push(notes.length === page.notes.length ? page : makePage(notes));
   }
   const placed = placeRows(state, kept, plan.add);
-  const totalChanged = total !== state.totalCount;
+  // The count is of notes before the first note of the window it was made for.
+  const counted = before !== undefined && sameCursor(pageCursor(state.pages[0], "oldest"), before.cursor);
+  const startAt = (size: number, evicted: number): number => {
+    // A window that reaches the newest note starts where the total says: notes that joined or
+    // left before it (an old note given the tag, a deletion further up) move it.
+    if (!state.hasNewer) return Math.max(0, total - size);
+    return (counted ? before.count : state.startIndex) + evicted;
+  };
   if (!removed && placed === undefined) {
-    if (!totalChanged) return state;
-    return { ...state, totalCount: total, startIndex: startIndexOf(state, total, windowSize(state.pages)) };
+    if (total === state.totalCount && !counted) return state;
+    const startIndex = startAt(windowSize(state.pages), 0);
+    if (total === state.totalCount && startIndex === state.startIndex) return state;
+    return { ...state, totalCount: total, startIndex };
   }
   const { pages, evicted } = trimWindow(chunkPages(flattenPages(placed ?? kept), feedPageSize), "older");
-  const moved: FeedState = {
+  return {
     ...state,
     pages,
     totalCount: total,
     hasOlder: evicted > 0 ? true : state.hasOlder,
-    startIndex: state.startIndex + evicted,
+    startIndex: startAt(windowSize(pages), evicted),
   };
-  return { ...moved, startIndex: startIndexOf(moved, total, windowSize(pages)) };
 }
 
 function windowSize(pages: readonly FeedPage[]): number {
   let n = 0;
   for (const page of pages) n += page.notes.length;
   return n;
-}
-
-/**
- * A window that reaches the newest note starts where the total says: notes that joined or left
- * before it (an old note given the tag, a deletion further up) move it. Elsewhere the window
- * keeps its index.
- */
-function startIndexOf(state: FeedState, total: number, size: number): number {
-  return state.hasNewer ? state.startIndex : Math.max(0, total - size);
 }

@@ -249,14 +249,21 @@ export function createFeedStore(repo: NotesRepository) {
           const plan = planChange(change, filter, tagged);
           // Without a filter a deleted id may never have counted (a profile note, a note
           // deleted before): only a count tells.
-          const counted =
-            filter !== undefined || change.deleted.length > 0 ? await repo.countAll(filter) : undefined;
+          const countTotal = filter !== undefined || change.deleted.length > 0;
+          // Between two unloaded stretches only a count tells where the window now starts.
+          const first = start.hasOlder && start.hasNewer ? pageCursor(start.pages[0], "oldest") : null;
+          const [counted, before] = await Promise.all([
+            countTotal ? repo.countAll(filter) : undefined,
+            first === null ? undefined : repo.countBefore(first, filter),
+          ]);
           checkNotAborted(signal);
           const now = state();
           // A window of another filter, or none, took its place meanwhile and was read after
           // this change was made.
           if (now.isLoading || feedFilterKey(now.filter) !== feedFilterKey(filter)) return;
-          set("state", applyChange(now, plan, counted ?? totalWithoutFilter(now.totalCount, change)));
+          const total = counted ?? totalWithoutFilter(now.totalCount, change);
+          const place = first === null || before === undefined ? undefined : { cursor: first, count: before };
+          set("state", applyChange(now, plan, total, place));
         },
       },
 

@@ -4,32 +4,10 @@ import type { NoteFilter, NoteRow } from "../db";
 import { dateLabel, setDateLocale, startsNewDate } from "./dateLabel";
 import { feedFilterKey, matchesNoteFilter } from "./feedFilter";
 import { chunkPages, flattenPages, makePage, trimWindow } from "./feedPages";
+import { noteRow } from "./feedTestSupport";
 import { estimateNoteHeight } from "./noteHeight";
 
-function row(fields: Partial<NoteRow> & { id?: string } = {}): NoteRow {
-  return {
-    id: "n",
-    owner_user_id: "u1",
-    project_id: null,
-    created_at: 0,
-    updated_at: 0,
-    crdt_doc: new Uint8Array(),
-    plaintext: null,
-    deleted_locally: 0,
-    is_task: 0,
-    is_done: 0,
-    type: "note",
-    html: null,
-    archived: 0,
-    import_id: null,
-    reminder_at: null,
-    server_clock: null,
-    dirty: 0,
-    dirty_at: null,
-    attachment_count: 0,
-    ...fields,
-  };
-}
+const row = noteRow;
 
 describe("feedFilterKey", () => {
   it.each<[string, NoteFilter | null | undefined, string]>([

@@ -1,13 +1,13 @@
 import { afterEach, describe, expect, it, vi } from "vitest";
 
 import { logger } from "../api/logger";
-import { closeDatabase, NotesRepository, openDatabase, type NoteRow } from "../db";
+import { closeDatabase, NotesRepository, openDatabase } from "../db";
 import { seedNotes } from "../db/notesTestSupport";
 import { dbHostForFile } from "../db/testHost";
 import { createFeedRegistry } from "./feedRegistry";
 import type { RoutedNotesChange } from "./feedState";
 import { createFeedStore } from "./feedStore";
-import { noteId, routedFeeds, windowIds } from "./feedTestSupport";
+import { noteId, noteRow, routedFeeds, windowIds } from "./feedTestSupport";
 
 const { freshFile } = dbHostForFile();
 afterEach(async () => {
@@ -95,7 +95,7 @@ describe("feed registry", () => {
     } as unknown as NotesRepository;
     const feed = createFeedStore(recording);
     await feed.operations.load({ tags: ["work"] });
-    const added = Array.from({ length: 40_000 }, (_v, i) => noteRow(noteId(i), i));
+    const added = Array.from({ length: 40_000 }, (_v, i) => noteRow({ id: noteId(i), created_at: i }));
     await feed.operations.handleNotesChanged({ added, updated: [], deleted: [] });
     expect(asked).toEqual([10_000, 10_000, 10_000, 10_000]);
     const state = feed.get("state");
@@ -110,28 +110,4 @@ function describeChange(c: RoutedNotesChange): string {
     ...c.deleted.map((id) => `-${id}`),
     ...c.updated.map((r) => `~${r.id}`),
   ].join(" ");
-}
-
-function noteRow(id: string, createdAt: number): NoteRow {
-  return {
-    id,
-    owner_user_id: "u1",
-    project_id: null,
-    created_at: createdAt,
-    updated_at: createdAt,
-    crdt_doc: new Uint8Array(),
-    plaintext: null,
-    deleted_locally: 0,
-    is_task: 0,
-    is_done: 0,
-    type: "note",
-    html: null,
-    archived: 0,
-    import_id: null,
-    reminder_at: null,
-    server_clock: null,
-    dirty: 0,
-    dirty_at: null,
-    attachment_count: 0,
-  };
 }

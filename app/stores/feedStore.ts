@@ -1,7 +1,7 @@
 // A feed: the window of at most feedWindowLimit notes that the notes list shows, paged on
 // (created_at, id) from the notes repository and kept up to date by the changes routed to it.
 import { chunkArray, type NoteFilter, type NoteRow, type NotesRepository } from "../db";
-import { AbortError, createStore, type Store } from "../state/corvel";
+import { AbortError, createStore } from "../state/corvel";
 
 import { applyChange, planChange, tagCandidates, totalWithoutFilter } from "./feedChange";
 import { feedPageSize } from "./feedConstants";
@@ -305,5 +305,3 @@ export function createFeedStore(repo: NotesRepository) {
 }
 
 export type FeedStore = ReturnType<typeof createFeedStore>;
-export type FeedStoreState = { state: FeedState };
-export type { Store };

@@ -1,6 +1,6 @@
 // Test support: feeds over a real notes repository, with a way to wait until every feed has
 // applied the changes routed to it. Not part of the product.
-import type { NoteFilter, NotesRepository } from "../db";
+import type { NoteFilter, NoteRow, NotesRepository } from "../db";
 
 import type { NotesChange } from "./appEvents";
 import { flattenPages } from "./feedPages";
@@ -33,3 +33,29 @@ export const windowIds = (state: FeedState): string[] => flattenPages(state.page
 
 /** Zero-padded, so that ids sort as their numbers do. */
 export const noteId = (n: number): string => `n${String(n).padStart(5, "0")}`;
+
+/** A whole note row without a database: defaults for every column, overridden by `fields`. */
+export function noteRow(fields: Partial<NoteRow> = {}): NoteRow {
+  return {
+    id: "n",
+    owner_user_id: "u1",
+    project_id: null,
+    created_at: 0,
+    updated_at: 0,
+    crdt_doc: new Uint8Array(),
+    plaintext: null,
+    deleted_locally: 0,
+    is_task: 0,
+    is_done: 0,
+    type: "note",
+    html: null,
+    archived: 0,
+    import_id: null,
+    reminder_at: null,
+    server_clock: null,
+    dirty: 0,
+    dirty_at: null,
+    attachment_count: 0,
+    ...fields,
+  };
+}

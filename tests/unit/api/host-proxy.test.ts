@@ -4,7 +4,12 @@
 // server with a certificate made here with openssl, trusted through PEMRA_TEST_CA_FILE.
 import { execFileSync } from "node:child_process";
 import { mkdtempSync, readFileSync, rmSync } from "node:fs";
-import { createServer as createHttpServer, request as httpRequest, type Server } from "node:http";
+import {
+  createServer as createHttpServer,
+  request as httpRequest,
+  type Server,
+  type ServerResponse,
+} from "node:http";
 import { createServer as createHttpsServer } from "node:https";
 import { connect, type AddressInfo } from "node:net";
 import { tmpdir } from "node:os";
@@ -24,8 +29,9 @@ execFileSync("openssl", [
   "-addext", "subjectAltName=DNS:media.pemra.app,DNS:bucket.storage.pemra.app",
 ], { stdio: "ignore" }); // prettier-ignore
 
-const answer = (label: string) => (req: { url?: string }, res: import("node:http").ServerResponse) => {
-  res.writeHead(201, "Made Here", { "X-Server": label, "Content-Type": "text/plain" });
+const answer = (label: string) => (req: { url?: string }, res: ServerResponse) => {
+  // X-Name goes out as the Latin-1 byte 0xE9, as real servers send it.
+  res.writeHead(201, "Made Here", { "X-Server": label, "X-Name": "caf\xe9", "Content-Type": "text/plain" });
   res.end(`${label} ${req.url ?? ""}`);
 };
 const tls = createHttpsServer({ key: readFileSync(keyFile), cert: readFileSync(caFile) }, answer("tls"));
@@ -120,6 +126,7 @@ describe("HTTP behind a proxy from the environment", () => {
         ]);
         expect(res.headers.get("x-server")).toBe("tls");
         expect(res.headers.get("x-proxy")).toBeNull();
+        expect(res.headers.get("x-name")).toBe("caf\u00e9");
         expect(await res.text()).toBe("tls /images/a.png");
         expect(asked).toEqual(["CONNECT media.pemra.app:443"]);
       });

@@ -55,8 +55,8 @@ class HttpClient {
   struct Options {
     std::size_t chunk_size = 512 * 1024;         // largest chunk handed to one read
     std::size_t buffer_limit = 8 * 1024 * 1024;  // a transfer pauses while this much waits unread
-    std::string
-        ca_file;  // trusted certificates instead of the system's (tests only); empty: system
+    // Certificates trusted instead of the system's (tests only); empty: the system's.
+    std::string ca_file;
   };
   using HeadCallback = std::function<void(std::variant<HttpResponseHead, std::string>)>;
   using ChunkCallback = std::function<void(BodyChunk)>;

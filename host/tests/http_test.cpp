@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <future>
 
+#include "main/http_url.h"
 #include "main/plugins/http.h"
 #include "test_http_server.h"
 
@@ -39,6 +40,11 @@ std::string answer(const SeenRequest& r) {
     return TestHttpServer::response(307, "Temporary Redirect", "", "Location: /loop\r\n");
   if (t == "/set-cookie")
     return TestHttpServer::response(200, "OK", "", "Set-Cookie: session=abc; Path=/\r\n");
+  if (t == "/latin1") {
+    // Bytes real servers send: Latin-1 in a value and in a name, next to proper UTF-8.
+    return TestHttpServer::response(200, "Gr\xfc\xdf Gott", "ok",
+                                    "X-Name: caf\xe9\r\nX-Caf\xe9: 1\r\nX-Utf8: caf\xc3\xa9\r\n");
+  }
   if (t == "/hang") return "";
   return TestHttpServer::response(404, "Not Found", "");
 }
@@ -201,6 +207,97 @@ TEST_F(HttpPluginTest, RedirectsAreFollowedOnlyInsideTheScope) {
   EXPECT_EQ(loop.message, "too many redirects");
   // Without following, the redirect itself is the answer.
   EXPECT_EQ(send(fetch("/away", {{"maxRedirections", 0}}))["status"], 302);
+}
+
+TEST_F(HttpPluginTest, HeadersThatAreNotUtf8ArriveAsLatin1Text) {
+  const Json head = send(fetch("/latin1"));
+  EXPECT_EQ(head["status"], 200);
+  EXPECT_EQ(head["statusText"], "Gr\u00fc\u00df Gott");
+  const Json& headers = head["headers"];
+  for (const Json& pair : {Json::array({"x-name", "caf\u00e9"}), Json::array({"x-caf\u00e9", "1"}),
+                           Json::array({"x-utf8", "caf\u00e9"})}) {
+    EXPECT_NE(std::find(headers.begin(), headers.end(), pair), headers.end()) << headers;
+  }
+  EXPECT_NO_THROW(static_cast<void>(head.dump()));  // what the reply writer does with it
+  EXPECT_EQ(read_all(head["rid"]), "ok");
+}
+
+// URLs that two parsers may read as different hosts. Each is refused before any connection, and
+// as a redirect's location too. "H" stands for the test server's host and port.
+TEST(HttpUrls, AmbiguousUrlsAreRefusedBeforeAnyConnectionAndAsRedirectTargets) {
+  const std::vector<std::string> table = {
+      "http://user@H/hello",
+      "http://user:secret@H/hello",
+      "http://@H/hello",
+      "http://evil.example%2f@H/hello",
+      "http://a@b@H/hello",
+      "http://evil.example@H@H/hello",
+      "//user@H/hello",  // relative to the redirect's URL
+      "http://H/he\x01llo",
+      "http://H/hel\tlo",
+      "http://H/hello\x7f",
+      "http://H/hel lo",
+      "http://H\\@evil.example/hello",
+      "http://H/caf\xc3\xa9",
+  };
+  std::vector<std::string> urls;
+  TestHttpServer server([&urls](const SeenRequest& r) {
+    const std::string prefix = "/redirect/";
+    if (r.target.rfind(prefix, 0) == 0) {
+      const std::size_t n = std::stoul(r.target.substr(prefix.size()));
+      return TestHttpServer::response(302, "Found", "", "Location: " + urls.at(n) + "\r\n");
+    }
+    return TestHttpServer::response(200, "OK", "hello");
+  });
+  const std::string host = server.origin().substr(7);
+  for (std::string url : table) {
+    for (auto at = url.find('H'); at != std::string::npos; at = url.find('H', at + host.size()))
+      url.replace(at, 1, host);
+    urls.push_back(url);
+  }
+  auto plugin = make_http_plugin(UrlScope({server.origin() + "/**"}, {}));
+  const auto call = [&](const char* command, Json args) {
+    Invoke inv;
+    inv.cmd = std::string("plugin:http|") + command;
+    inv.args = std::move(args);
+    return plugin->call(command, inv);
+  };
+  const auto fetch = [&](const std::string& url) {
+    return call("fetch", {{"clientConfig", {{"method", "GET"}, {"url", url}}}});
+  };
+  for (std::size_t n = 0; n < urls.size(); ++n) {
+    if (urls[n].rfind("http:", 0) == 0) {
+      const Reply direct = fetch(urls[n]);
+      EXPECT_FALSE(direct.ok()) << urls[n];
+      EXPECT_NE(direct.message.find("invalid URL"), std::string::npos) << direct.message;
+    }
+    const Reply rid = fetch(server.origin() + "/redirect/" + std::to_string(n));
+    ASSERT_TRUE(rid.ok()) << rid.message;
+    const Reply sent = call("fetch_send", {{"rid", rid.value}});
+    EXPECT_FALSE(sent.ok()) << urls[n];
+    EXPECT_EQ(sent.message.rfind("redirect refused: invalid URL", 0), 0u) << sent.message;
+  }
+  const auto seen = server.seen();
+  EXPECT_EQ(seen.size(), urls.size());  // the redirects, and nothing after them
+  EXPECT_TRUE(std::all_of(seen.begin(), seen.end(), [](const SeenRequest& r) {
+    return r.target.rfind("/redirect/", 0) == 0;
+  }));
+}
+
+// The request goes out on the URL the scope checked: where libcurl would read the host apart
+// (it turns "127.1" into 127.0.0.1), the URL is refused rather than sent.
+TEST(HttpUrls, UrlsLibcurlReadsDifferentlyAreRefused) {
+  const UrlScope any_host({"http://*:9000/**"}, {});
+  for (const char* url :
+       {"http://127.1:9000/", "http://0x7f.0.0.1:9000/", "http://2130706433:9000/"}) {
+    const auto checked = check_http_url(any_host, url);
+    ASSERT_TRUE(std::holds_alternative<std::string>(checked)) << url;
+    EXPECT_NE(std::get<std::string>(checked).find("reads it differently"), std::string::npos)
+        << std::get<std::string>(checked);
+  }
+  const auto fine = check_http_url(any_host, "HTTP://Bucket.Example:9000/a/../b?q");
+  ASSERT_TRUE(std::holds_alternative<HttpUrl>(fine));
+  EXPECT_EQ(std::get<HttpUrl>(fine).parsed.normalized(), "http://bucket.example:9000/b?q");
 }
 
 TEST_F(HttpPluginTest, CancelBeforeSendSendsNothingAndCancelInFlightFailsTheSend) {

@@ -27,7 +27,9 @@ TEST(UrlScope, HttpScopeMatchesParsedSchemeHostAndPort) {
       {"HTTPS://API.PEMRA.APP/v1/sync", true},
       {"https://api.pemra.app./v1", true},
       {"https://api.pemra.app:443/v1", true},
-      {"https://user@api.pemra.app/v1", true},
+      {"https://user@api.pemra.app/v1", true},  // the scope admits it; plugin:http refuses userinfo
+      {"https://a@b@api.pemra.app/v1", false},  // parsers disagree on which '@' ends the user name
+      {"https://api.pemra.app@evil.example@api.pemra.app/v1", false},
       {"http://api.pemra.app/v1/auth/login", false},  // the API only over HTTPS
       {"https://api.pemra.app:8443/v1", false},
       {"https://api.pemra.app.evil/v1", false},

@@ -1,4 +1,5 @@
 import { existsSync, mkdirSync, rmSync } from "node:fs";
+import { createServer } from "node:http";
 import path from "node:path";
 import { afterAll, beforeAll, describe, expect, it } from "vitest";
 import { By, until } from "selenium-webdriver";
@@ -105,6 +106,31 @@ describe("the page in the web view", () => {
       headers: expect.objectContaining({ path: "a%20b", options: "{}" }),
       big: true,
     });
+  });
+
+  it("hands the page a response whose header is not UTF-8, as Latin-1 text", async () => {
+    // On the API origin of test builds; Node writes header strings as Latin-1 bytes.
+    const server = createServer((_req, res) => {
+      res.writeHead(200, { "X-Name": "caf\xe9" });
+      res.end("served");
+    });
+    await new Promise<void>((resolve) => server.listen(3000, "127.0.0.1", resolve));
+    try {
+      const got = await inPage<Record<string, unknown>>(`
+        const clientConfig = { method: "GET", url: "http://127.0.0.1:3000/name", headers: [] };
+        const head = await invoke("plugin:http|fetch_send", { rid: await invoke("plugin:http|fetch", { clientConfig }) });
+        const chunk = await invoke("plugin:http|fetch_read_body", { rid: head.rid });
+        return {
+          status: head.status,
+          name: head.headers.find(([k]) => k === "x-name")[1],
+          body: new TextDecoder().decode(chunk.subarray(0, chunk.length - 1)),
+          version: await invoke("plugin:app|version"),
+        };`);
+      expect(got).toEqual({ status: 200, name: "caf\u00e9", body: "served", version: "1.0.5" });
+    } finally {
+      server.closeAllConnections();
+      await new Promise((resolve) => server.close(resolve));
+    }
   });
 
   it("raises the host's error text and refuses unknown commands", async () => {

@@ -6,10 +6,14 @@
 #include <atomic>
 #include <cctype>
 #include <condition_variable>
+#include <cstdlib>
 #include <deque>
 #include <map>
 #include <mutex>
 #include <thread>
+
+#include "main/http_url.h"
+#include "sqlite/utf8.h"
 
 namespace pemra {
 
@@ -81,6 +85,33 @@ std::string trim(std::string_view s) {
   return std::string(s);
 }
 
+// Header bytes as text the JSON writer accepts: UTF-8 as it is, anything else as Latin-1.
+std::string header_text(std::string bytes) {
+  if (sqlite::is_valid_utf8(bytes)) return bytes;
+  std::string out;
+  out.reserve(bytes.size() * 2);
+  for (const unsigned char c : bytes) {
+    if (c < 0x80) {
+      out += static_cast<char>(c);
+    } else {
+      out += static_cast<char>(0xc0 | (c >> 6));
+      out += static_cast<char>(0x80 | (c & 0x3f));
+    }
+  }
+  return out;
+}
+
+// The hosts that never go through a proxy: the environment's list (read as libcurl reads it,
+// which setting the list by hand would override) and the local machine.
+std::string no_proxy_list() {
+  const char* env = std::getenv("no_proxy");
+  if (env == nullptr || *env == '\0') env = std::getenv("NO_PROXY");
+  std::string list = env != nullptr ? env : "";
+  if (trim(list) == "*") return "*";
+  if (!trim(list).empty()) list += ",";
+  return list + "127.0.0.1,localhost,::1";
+}
+
 bool is_redirect(long status) {
   return status == 301 || status == 302 || status == 303 || status == 307 || status == 308;
 }
@@ -102,6 +133,7 @@ class HttpTransfer {
   enum class Phase { Waiting, Headed, Cancelled, Failed };
 
   HttpRequest request;
+  HttpUrl url;  // the request's URL as checked; the handle the hop is sent with
   HttpClient::HeadCallback on_head;
   Phase phase = Phase::Waiting;
   int hops = 0;
@@ -135,6 +167,7 @@ class HttpTransfer {
 struct HttpClient::Impl {
   UrlScope scope;
   Options options;
+  std::string no_proxy = no_proxy_list();
   CURLM* multi = nullptr;
   CURLSH* share = nullptr;
   std::thread thread;
@@ -245,13 +278,16 @@ struct HttpClient::Impl {
       t.head.headers.clear();
       const auto sp1 = line.find(' ');
       const auto sp2 = sp1 == std::string_view::npos ? sp1 : line.find(' ', sp1 + 1);
-      t.head.status_text = sp2 == std::string_view::npos ? "" : trim(line.substr(sp2 + 1));
+      t.head.status_text =
+          sp2 == std::string_view::npos ? "" : header_text(trim(line.substr(sp2 + 1)));
       return len;
     }
     if (line == "\r\n" || line == "\n") {
       long status = 0;
       curl_easy_getinfo(t.easy, CURLINFO_RESPONSE_CODE, &status);
-      if (status >= 100 && status < 200 && status != 101) return len;  // an interim head
+      // A proxy's answer to CONNECT (kept out of this callback; no status of the server's yet) or
+      // an interim head: the final head is still to come.
+      if (status == 0 || (status >= 100 && status < 200 && status != 101)) return len;
       t.head.status = status;
       if (t.head.status_text.empty()) t.head.status_text = std::string(canonical_reason(status));
       if (is_redirect(status) && t.request.max_redirections > 0 &&
@@ -270,8 +306,8 @@ struct HttpClient::Impl {
     }
     const auto colon = line.find(':');
     if (colon != std::string_view::npos && colon > 0) {
-      t.head.headers.emplace_back(lower(std::string(line.substr(0, colon))),
-                                  trim(line.substr(colon + 1)));
+      t.head.headers.emplace_back(header_text(lower(std::string(line.substr(0, colon)))),
+                                  header_text(trim(line.substr(colon + 1))));
     }
     return len;
   }
@@ -302,7 +338,7 @@ struct HttpClient::Impl {
     if (e == nullptr) return "cannot create an HTTP transfer";
     t.easy = e;
     const HttpRequest& r = t.request;
-    curl_easy_setopt(e, CURLOPT_URL, r.url.c_str());
+    curl_easy_setopt(e, CURLOPT_CURLU, t.url.curl.get());
     curl_easy_setopt(e, CURLOPT_PRIVATE, this);
     curl_easy_setopt(e, CURLOPT_NOSIGNAL, 1L);
     curl_easy_setopt(e, CURLOPT_ERRORBUFFER, t.error_buffer);
@@ -315,6 +351,10 @@ struct HttpClient::Impl {
     curl_easy_setopt(e, CURLOPT_PROTOCOLS_STR, "http,https");
     curl_easy_setopt(e, CURLOPT_FOLLOWLOCATION, 0L);
     curl_easy_setopt(e, CURLOPT_HTTP_VERSION, static_cast<long>(CURL_HTTP_VERSION_2TLS));
+    curl_easy_setopt(e, CURLOPT_NOPROXY, no_proxy.c_str());
+    // The page sees the server's head only, never the proxy's answer to CONNECT.
+    curl_easy_setopt(e, CURLOPT_SUPPRESS_CONNECT_HEADERS, 1L);
+    if (!options.ca_file.empty()) curl_easy_setopt(e, CURLOPT_CAINFO, options.ca_file.c_str());
     if (r.connect_timeout_ms > 0)
       curl_easy_setopt(e, CURLOPT_CONNECTTIMEOUT_MS, r.connect_timeout_ms);
     if (!has_header(r.headers, "accept-encoding")) curl_easy_setopt(e, CURLOPT_ACCEPT_ENCODING, "");
@@ -368,17 +408,19 @@ struct HttpClient::Impl {
     HttpTransfer& t = *tp;
 
     if (result == CURLE_OK && t.redirecting) {
-      char* next = nullptr;
-      curl_easy_getinfo(easy, CURLINFO_REDIRECT_URL, &next);
-      const std::string next_url = next != nullptr ? next : "";
       t.release_easy();
-      if (auto err = follow(t, next_url)) return fail(t, *err);
+      if (auto err = follow(t)) return fail(t, *err);
       if (auto err = start_hop(tp)) return fail(t, *err);
       return;
     }
     std::string text;
-    if (result != CURLE_OK)
+    long connect_code = 0;
+    curl_easy_getinfo(easy, CURLINFO_HTTP_CONNECTCODE, &connect_code);
+    if (result != CURLE_OK && connect_code != 0 && (connect_code < 200 || connect_code > 299)) {
+      text = "proxy refused the connection: " + std::to_string(connect_code);
+    } else if (result != CURLE_OK) {
       text = t.error_buffer[0] != '\0' ? t.error_buffer : curl_easy_strerror(result);
+    }
     if (t.phase == HttpTransfer::Phase::Waiting && result == CURLE_OK) {
       // A response without a blank line after its head (HTTP/0.9 and the like).
       text = "malformed HTTP response";
@@ -390,13 +432,17 @@ struct HttpClient::Impl {
   }
 
   // Turns the transfer's request into the next hop's, or says why it may not go on.
-  std::optional<std::string> follow(HttpTransfer& t, const std::string& next_url) {
-    if (next_url.empty()) return "redirect without a usable location";
+  std::optional<std::string> follow(HttpTransfer& t) {
+    const auto location = std::find_if(t.head.headers.begin(), t.head.headers.end(),
+                                       [](const auto& h) { return h.first == "location"; });
+    if (location == t.head.headers.end() || location->second.empty())
+      return "redirect without a usable location";
     if (++t.hops > t.request.max_redirections) return "too many redirects";
-    ParsedUrl from, to;
-    if (auto err = scope.check(next_url, &to)) return "redirect refused: " + *err;
-    const auto before = parse_url(t.request.url);
-    if (before) from = *before;
+    auto next = check_redirect_url(scope, t.url, location->second);
+    if (auto* err = std::get_if<std::string>(&next)) return "redirect refused: " + *err;
+    HttpUrl hop = std::move(std::get<HttpUrl>(next));
+    const ParsedUrl& from = t.url.parsed;
+    const ParsedUrl& to = hop.parsed;
     HttpRequest& r = t.request;
     const long status = t.head.status;
     if (((status == 301 || status == 302) && r.method == "POST") ||
@@ -418,6 +464,7 @@ struct HttpClient::Impl {
       });
     }
     r.url = to.normalized();
+    t.url = std::move(hop);
     return std::nullopt;
   }
 };
@@ -448,8 +495,12 @@ HttpClient::~HttpClient() {
   curl_share_cleanup(impl_->share);
 }
 
-std::shared_ptr<HttpTransfer> HttpClient::create(HttpRequest request) {
+std::variant<std::shared_ptr<HttpTransfer>, std::string> HttpClient::create(HttpRequest request) {
+  auto url = check_http_url(impl_->scope, request.url);
+  if (auto* err = std::get_if<std::string>(&url)) return std::move(*err);
   auto t = std::make_shared<HttpTransfer>();
+  t->url = std::move(std::get<HttpUrl>(url));
+  request.url = t->url.parsed.normalized();
   t->request = std::move(request);
   return t;
 }

@@ -1,7 +1,9 @@
 // HTTP transfers over libcurl, all driven by one background thread: a request is started, its
 // response head is handed to a callback when it arrives, and its body is buffered (up to a limit,
 // then the transfer pauses) until it is read chunk by chunk. Redirects are followed here, hop by
-// hop, and every hop's URL must pass the same scope as the first request.
+// hop, and every hop's URL must pass the same scope as the first request (`check_http_url`).
+// Proxies come from the environment as libcurl reads them (`https_proxy`, `http_proxy`,
+// `ALL_PROXY`, `no_proxy`); the local machine is always reached directly.
 #pragma once
 
 #include <cstddef>
@@ -23,7 +25,7 @@ using HeaderList = std::vector<std::pair<std::string, std::string>>;
 
 struct HttpRequest {
   std::string method = "GET";
-  std::string url;  // already checked against the scope
+  std::string url;  // checked against the client's scope by `create`
   HeaderList headers;
   std::optional<Bytes> body;
   int max_redirections = 20;    // 0: a redirect is answered as it is
@@ -33,8 +35,10 @@ struct HttpRequest {
 struct HttpResponseHead {
   long status = 0;
   std::string status_text;
-  std::string url;     // after redirects
-  HeaderList headers;  // names in lower case, in the order received
+  std::string url;  // after redirects
+  // Names in lower case, in the order received. Names, values and the status text that are not
+  // UTF-8 are read as Latin-1 (each byte one code point), as browsers expose them.
+  HeaderList headers;
 };
 
 class HttpTransfer;
@@ -51,6 +55,8 @@ class HttpClient {
   struct Options {
     std::size_t chunk_size = 512 * 1024;         // largest chunk handed to one read
     std::size_t buffer_limit = 8 * 1024 * 1024;  // a transfer pauses while this much waits unread
+    // Certificates trusted instead of the system's (tests only); empty: the system's.
+    std::string ca_file;
   };
   using HeadCallback = std::function<void(std::variant<HttpResponseHead, std::string>)>;
   using ChunkCallback = std::function<void(BodyChunk)>;
@@ -61,8 +67,8 @@ class HttpClient {
   HttpClient(const HttpClient&) = delete;
   HttpClient& operator=(const HttpClient&) = delete;
 
-  // A transfer that sends nothing until `send`.
-  std::shared_ptr<HttpTransfer> create(HttpRequest request);
+  // A transfer that sends nothing until `send`; the error text when the URL is not allowed.
+  std::variant<std::shared_ptr<HttpTransfer>, std::string> create(HttpRequest request);
   // Starts the request. `on_head` is called once, from the client's thread: with the final
   // response's head, or with the error text (refused redirect, connection failure, cancel).
   void send(const std::shared_ptr<HttpTransfer>& transfer, HeadCallback on_head);

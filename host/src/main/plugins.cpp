@@ -3,6 +3,8 @@
 // the log second, then the rest. A plugin that is not built yet has its line commented out here.
 #include "main/plugins.h"
 
+#include <cstdlib>
+
 #include "main/acl.h"
 #include "main/plugins/app.h"
 #include "main/plugins/dialog.h"
@@ -33,6 +35,18 @@ AccessCheck make_access_check(bool test_seams) {
   };
 }
 
+namespace {
+
+// Test builds trust a certificate of their own making, named by PEMRA_TEST_CA_FILE.
+HttpClient::Options http_options(bool test_seams) {
+  HttpClient::Options options;
+  const char* ca_file = std::getenv("PEMRA_TEST_CA_FILE");
+  if (test_seams && ca_file != nullptr) options.ca_file = ca_file;
+  return options;
+}
+
+}  // namespace
+
 void register_plugins(Router& router, HostSetup& setup) {
   router.set_access_check(make_access_check(setup.test_seams));
   // Every plugin answers all the commands it is granted, if only to say that one is not supported.
@@ -58,7 +72,7 @@ void register_plugins(Router& router, HostSetup& setup) {
   //  6 opener:
   add(make_opener_plugin(acl().url_scope("plugin:opener|open_url")));
   //  7 http:
-  add(make_http_plugin(acl().url_scope("plugin:http|fetch")));
+  add(make_http_plugin(acl().url_scope("plugin:http|fetch"), http_options(setup.test_seams)));
   //  8 sql:
   add(make_sql_plugin(router));
   //  9 os:

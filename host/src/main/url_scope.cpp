@@ -171,7 +171,7 @@ std::string ParsedUrl::normalized() const {
   std::string out = scheme + ":";
   if (has_authority) {
     out += "//";
-    if (!userinfo.empty()) out += userinfo + "@";
+    if (has_userinfo) out += userinfo + "@";
     out += host;
     if (port >= 0 && port != default_port(scheme)) out += ":" + std::to_string(port);
   }
@@ -181,14 +181,19 @@ std::string ParsedUrl::normalized() const {
   return out;
 }
 
-std::optional<ParsedUrl> parse_url(std::string_view text, std::string* error) {
+std::optional<std::string> url_text_error(std::string_view text) {
   for (unsigned char c : text) {
     if (c <= 0x20 || c >= 0x7f || c == '\\') {
-      set_error(
-          error,
-          "invalid URL: it contains a space, a control character, a backslash or non-ASCII text");
-      return std::nullopt;
+      return "invalid URL: it contains a space, a control character, a backslash or non-ASCII text";
     }
+  }
+  return std::nullopt;
+}
+
+std::optional<ParsedUrl> parse_url(std::string_view text, std::string* error) {
+  if (auto bad = url_text_error(text)) {
+    set_error(error, std::move(*bad));
+    return std::nullopt;
   }
   const std::size_t colon = text.find(':');
   if (colon == std::string_view::npos || !valid_scheme(text.substr(0, colon))) {
@@ -218,6 +223,11 @@ std::optional<ParsedUrl> parse_url(std::string_view text, std::string* error) {
     rest = slash == std::string_view::npos ? std::string_view{} : rest.substr(slash);
 
     if (const std::size_t at = authority.rfind('@'); at != std::string_view::npos) {
+      if (authority.find('@') != at) {
+        set_error(error, "invalid URL: more than one '@' before the host");
+        return std::nullopt;
+      }
+      url.has_userinfo = true;
       url.userinfo = std::string(authority.substr(0, at));
       authority = authority.substr(at + 1);
     }

@@ -11,9 +11,10 @@
 namespace pemra {
 
 struct ParsedUrl {
-  std::string scheme;    // lower case, without ':'
-  std::string userinfo;  // as written, without '@'
-  std::string host;      // lower case; IPv6 literals keep their brackets
+  std::string scheme;         // lower case, without ':'
+  std::string userinfo;       // as written, without '@'
+  bool has_userinfo = false;  // an '@' stood before the host (even with nothing in front of it)
+  std::string host;           // lower case; IPv6 literals keep their brackets
   int port = -1;         // effective port (the scheme's default when none is written); -1: none
   std::string path;      // dot segments removed; "/" when empty on a hierarchical URL
   std::string query;     // without '?'
@@ -28,8 +29,14 @@ struct ParsedUrl {
 };
 
 // Parses an absolute URL. Refuses control characters, spaces, backslashes and non-ASCII text
-// (which browsers and URL libraries read differently), bad ports and malformed hosts.
+// (which browsers and URL libraries read differently), more than one '@' before the host (where
+// parsers disagree about which one ends the user name), bad ports and malformed hosts.
 std::optional<ParsedUrl> parse_url(std::string_view text, std::string* error = nullptr);
+
+// The error text when `text` holds a space, a control character, a backslash or non-ASCII bytes;
+// nullopt when it holds none. The first step of `parse_url`, for URL text that is resolved
+// elsewhere (a redirect's relative location).
+std::optional<std::string> url_text_error(std::string_view text);
 
 // A URL pattern "scheme://host[:port][/path]". In the host, "*" stands for any run of characters
 // within one label (a lone "*" for any host); in the path, "*" stands for any run within one

@@ -90,8 +90,7 @@ bool has_no_body(long status) {
 
 class HttpPlugin final : public Plugin {
  public:
-  HttpPlugin(UrlScope scope, HttpClient::Options options)
-      : scope_(scope), client_(std::move(scope), options) {}
+  HttpPlugin(UrlScope scope, HttpClient::Options options) : client_(std::move(scope), options) {}
 
   std::string_view name() const override { return "http"; }
   bool has_command(std::string_view c) const override {
@@ -127,12 +126,11 @@ class HttpPlugin final : public Plugin {
   Reply fetch(const Invoke& inv) {
     HttpRequest request;
     if (auto err = parse_client_config(inv.args, &request)) return Reply::error(*err);
-    ParsedUrl parsed;
-    if (auto err = scope_.check(request.url, &parsed)) return Reply::error(*err);
-    request.url = parsed.normalized();
+    auto transfer = client_.create(std::move(request));
+    if (auto* err = std::get_if<std::string>(&transfer)) return Reply::error(*err);
     std::lock_guard lock(mutex_);
     const std::uint32_t rid = next_rid_++;
-    requests_[rid] = Request{client_.create(std::move(request)), false};
+    requests_[rid] = Request{std::get<std::shared_ptr<HttpTransfer>>(std::move(transfer)), false};
     return Reply::json(rid);
   }
 
@@ -222,7 +220,6 @@ class HttpPlugin final : public Plugin {
     return Reply::json(nullptr);
   }
 
-  UrlScope scope_;
   std::mutex mutex_;
   std::uint32_t next_rid_ = 1;
   std::map<std::uint32_t, Request> requests_;

@@ -2,7 +2,9 @@ import "./styles.css";
 import { invoke } from "../host/invoke";
 import { installLinkClickListener } from "../host/link-clicks";
 import { installHostNotification } from "../host/notification";
+import { installPolicyViolationLog } from "../host/policy-violations";
 
+installPolicyViolationLog();
 installLinkClickListener();
 // Reminders raise their notifications through the host.
 void installHostNotification(window as { Notification?: unknown });

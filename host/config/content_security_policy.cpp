@@ -1,11 +1,14 @@
 #include "content_security_policy.h"
 
+#include <utility>
+
 namespace pemra {
 
 std::string websocket_origin(std::string_view http_origin) {
-  for (const auto& [from, to] : {std::pair<std::string_view, std::string_view>{"https://", "wss://"},
-                                 std::pair<std::string_view, std::string_view>{"http://", "ws://"}}) {
-    if (http_origin.starts_with(from)) return std::string(to) + std::string(http_origin.substr(from.size()));
+  using Swap = std::pair<std::string_view, std::string_view>;
+  for (const auto& [from, to] : {Swap{"https://", "wss://"}, Swap{"http://", "ws://"}}) {
+    if (http_origin.starts_with(from))
+      return std::string(to) + std::string(http_origin.substr(from.size()));
   }
   return std::string(http_origin);
 }

@@ -17,7 +17,7 @@ std::string content_security_policy(std::string_view startup_script_hash,
                                     std::string_view api_origin, std::string_view command_origin) {
   std::string script_src = "script-src 'self'";
   if (!startup_script_hash.empty()) script_src += " " + std::string(startup_script_hash);
-  // The Argon2id and hash code is WebAssembly; compiling it needs this, plain eval stays refused.
+  // The Argon2id and hash code is WebAssembly, whose objects need this; eval stays refused.
   script_src += " 'wasm-unsafe-eval'";
   const std::string api(api_origin);
   const std::string directives[] = {

@@ -4,9 +4,11 @@ import { installLinkClickListener } from "../host/link-clicks";
 import { installHostNotification } from "../host/notification";
 import { readLogRing } from "../settings/logRing";
 import { installPageLogging } from "../stores/pageLogging";
+import { installPolicyViolationLog } from "../host/policy-violations";
 
 // Before anything else logs: every line from here on reaches the host log and the ring.
 installPageLogging();
+installPolicyViolationLog();
 installLinkClickListener();
 // Reminders raise their notifications through the host.
 void installHostNotification(window as { Notification?: unknown });

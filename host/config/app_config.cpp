@@ -4,6 +4,9 @@
 #include <stdexcept>
 
 #include "build_settings.h"
+#include "content_security_policy.h"
+#include "main/assets.h"
+#include "main/router.h"
 
 namespace pemra {
 
@@ -37,8 +40,9 @@ std::string_view api_origin() {
   return PEMRA_API_ORIGIN;
 }
 
-AppConfig make_app_config() {
+AppConfig make_app_config(std::string_view startup_script_hash) {
   AppConfig c;
+  c.csp = content_security_policy(startup_script_hash, api_origin(), kCommandOrigin);
   c.windows.push_back(WindowConfig{});
   c.updater.endpoints = {std::string(api_origin()) +
                          "/desktop/update/{{target}}/{{arch}}/{{current_version}}"};
@@ -76,7 +80,7 @@ std::string fill_update_url(std::string_view url_template, std::string_view targ
 
 AppContext build_context(const AssetTable& assets) {
   AppContext ctx;
-  ctx.config = make_app_config();
+  ctx.config = make_app_config(assets.startup_script_hash());
   const auto version = parse_semver(ctx.config.version);
   if (!version)
     throw std::runtime_error("invalid version in the built-in configuration: " +

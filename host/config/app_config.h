@@ -50,7 +50,7 @@ struct AppConfig {
   std::string dev_url = "http://localhost:1420/";
   std::string frontend_dist = "../dist";
   std::vector<std::string> icons = {"icons/icon.png", "icons/icon.ico"};
-  std::optional<std::string> csp;                 // no content security policy is configured
+  std::string csp;  // the page's content security policy (content_security_policy.h)
   std::map<std::string, nlohmann::json> plugins;  // "updater" -> UpdaterConfig
   UpdaterConfig updater;
 };
@@ -61,7 +61,9 @@ struct AppConfig {
 std::string_view api_origin();
 std::string_view updater_pubkey();
 
-AppConfig make_app_config();
+// `startup_script_hash`: the embedded page's (AssetTable), which the policy admits; without it
+// (the window-less harness has no page) the policy admits no inline script.
+AppConfig make_app_config(std::string_view startup_script_hash = {});
 
 // The operating system and processor names the updater puts into its URL ("linux", "x86_64").
 std::string_view update_target();

@@ -21,7 +21,6 @@ TEST(AppConfig, HoldsTheBuiltInValues) {
   EXPECT_EQ(w.height, 768.0);
   EXPECT_TRUE(w.resizable && w.decorations && w.create);
   EXPECT_FALSE(w.center || w.maximized || w.fullscreen);
-  EXPECT_FALSE(c.csp.has_value());
   EXPECT_EQ(c.plugins.size(), 1u);
   EXPECT_EQ(c.plugins.at("updater").at("windows").at("installMode"), "passive");
 }

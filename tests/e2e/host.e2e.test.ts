@@ -149,7 +149,14 @@ describe("the page in the web view", () => {
     await new Promise((r) => setTimeout(r, 300));
     expect(await session.driver.getCurrentUrl()).toBe("pemra://localhost/index.html");
     expect(await session.driver.getAllWindowHandles()).toEqual(before);
-    const missing = await inPage<number>(`return (await fetch("/nope")).status;`);
-    expect(missing).toBe(404);
+    // A missing asset is answered (404 with a text), not failed: the page's policy keeps fetch()
+    // off its own scheme, so the answer is shown by navigating to it.
+    await session.driver.executeScript(`location.href = "/nope";`);
+    const shown = await waitFor("the missing asset's answer", async () => {
+      const text = await session.driver.executeScript<string>("return document.body?.innerText ?? ''");
+      return text.includes("not found") ? text : undefined;
+    });
+    expect(shown.trim()).toBe("not found: /nope");
+    expect(await session.driver.getCurrentUrl()).toBe("pemra://localhost/nope");
   });
 });

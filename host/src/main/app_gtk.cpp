@@ -403,6 +403,7 @@ int pemra_main(int, char** argv) {
   }
   host.pool = std::make_unique<WorkerPool>();
   host.bridge.assets = host.context->assets;
+  host.bridge.content_security_policy = host.context->config.csp;
   host.bridge.router = &host.router;
   host.bridge.pool = host.pool.get();
 

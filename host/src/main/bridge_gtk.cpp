@@ -24,7 +24,7 @@ GInputStream* stream_of(Bytes data) {
 }
 
 void finish(WebKitURISchemeRequest* request, int status, std::string_view content_type, Bytes body,
-            bool cross_origin) {
+            bool cross_origin, const std::string* policy = nullptr) {
   const gint64 length = static_cast<gint64>(body.size());
   GInputStream* stream = stream_of(std::move(body));
   WebKitURISchemeResponse* response = webkit_uri_scheme_response_new(stream, length);
@@ -33,6 +33,8 @@ void finish(WebKitURISchemeRequest* request, int status, std::string_view conten
   SoupMessageHeaders* headers = soup_message_headers_new(SOUP_MESSAGE_HEADERS_RESPONSE);
   soup_message_headers_replace(headers, "Content-Type", std::string(content_type).c_str());
   soup_message_headers_replace(headers, "Cache-Control", "no-store");
+  if (policy != nullptr && !policy->empty())
+    soup_message_headers_replace(headers, "Content-Security-Policy", policy->c_str());
   if (cross_origin) {
     soup_message_headers_replace(headers, "Access-Control-Allow-Origin",
                                  std::string(kAppOrigin).c_str());
@@ -56,10 +58,11 @@ void serve_asset(WebKitURISchemeRequest* request, gpointer data) {
   const EmbeddedAsset* asset = bridge->assets->find(path);
   auto bytes = asset ? bridge->assets->get(path) : std::nullopt;
   if (!bytes) {
-    finish(request, 404, "text/plain; charset=utf-8", text_bytes("not found: " + path), false);
+    finish(request, 404, "text/plain; charset=utf-8", text_bytes("not found: " + path), false,
+           &bridge->content_security_policy);
     return;
   }
-  finish(request, 200, asset->mime, std::move(*bytes), false);
+  finish(request, 200, asset->mime, std::move(*bytes), false, &bridge->content_security_policy);
 }
 
 // Only the page of our own scheme in window "main" may call.
@@ -190,11 +193,13 @@ std::string command_from_uri(const char* uri) {
 void install_schemes(WebKitWebContext* context, Bridge* bridge) {
   webkit_web_context_register_uri_scheme(context, std::string(kAppScheme).c_str(), serve_asset,
                                          bridge, nullptr);
-  webkit_web_context_register_uri_scheme(context, kCommandScheme, serve_command, bridge, nullptr);
+  const std::string command_scheme(kCommandScheme);
+  webkit_web_context_register_uri_scheme(context, command_scheme.c_str(), serve_command, bridge,
+                                         nullptr);
   WebKitSecurityManager* security = webkit_web_context_get_security_manager(context);
   webkit_security_manager_register_uri_scheme_as_secure(security, std::string(kAppScheme).c_str());
-  webkit_security_manager_register_uri_scheme_as_secure(security, kCommandScheme);
-  webkit_security_manager_register_uri_scheme_as_cors_enabled(security, kCommandScheme);
+  webkit_security_manager_register_uri_scheme_as_secure(security, command_scheme.c_str());
+  webkit_security_manager_register_uri_scheme_as_cors_enabled(security, command_scheme.c_str());
 }
 
 }  // namespace pemra

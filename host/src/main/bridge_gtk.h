@@ -14,12 +14,12 @@
 
 namespace pemra {
 
-inline constexpr const char* kCommandScheme = "pemra-ipc";
-
 struct Bridge {
   const AssetTable* assets = nullptr;
   const Router* router = nullptr;
   WorkerPool* pool = nullptr;
+  // Sent as the Content-Security-Policy of every answer of the page's scheme.
+  std::string content_security_policy;
   // The web view labelled "main" (the only one allowed to call); null before it exists.
   WebKitWebView* main_view = nullptr;
 };

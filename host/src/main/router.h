@@ -26,6 +26,9 @@ inline constexpr std::array<std::string_view, 5> kTransactionCommands = {
 // The page's own origin; only pages served from it may call.
 inline constexpr std::string_view kAppScheme = "pemra";
 inline constexpr std::string_view kAppOrigin = "pemra://localhost";
+// The scheme the page sends its commands to (pemra-ipc://localhost/<command>).
+inline constexpr std::string_view kCommandScheme = "pemra-ipc";
+inline constexpr std::string_view kCommandOrigin = "pemra-ipc://localhost";
 inline constexpr std::string_view kMainLabel = "main";
 
 bool is_transaction_command(std::string_view cmd);

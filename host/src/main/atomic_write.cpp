@@ -46,7 +46,8 @@ bool write_all(int fd, const std::uint8_t* data, std::size_t size, int* err) {
 
 // A new temporary file next to the target, never through a link: "." + name + ".tmp-XXXXXX".
 int create_temp(const DirEntry& entry, std::string* temp_name) {
-  static constexpr char kLetters[] = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
+  static constexpr char kLetters[] =
+      "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
   thread_local std::mt19937_64 random{std::random_device{}()};
   for (int attempt = 0; attempt < 100; ++attempt) {
     std::string name = "." + entry.name() + ".tmp-";
@@ -68,8 +69,7 @@ std::optional<std::string> write_file_atomic(const fs::path& target, const std::
                                              std::size_t size, const AtomicWriteOptions& options) {
   const std::string where = target.string();
   DirEntry entry;
-  if (auto err = open_dir_entry(target, options.check, true, "failed to write", &entry))
-    return err;
+  if (auto err = open_dir_entry(target, options.check, true, "failed to write", &entry)) return err;
   struct stat existing {};
   const bool exists = ::fstatat(entry.dir(), entry.name().c_str(), &existing, 0) == 0;
   if (exists && S_ISDIR(existing.st_mode))

@@ -78,8 +78,8 @@ std::optional<std::string> open_dir_entry(const fs::path& path, const RealPathCh
       if (auto refusal = check(entry.real_)) return refusal;
     }
     struct stat st {};
-    const bool is_link =
-        ::fstatat(entry.dir_fd_, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISLNK(st.st_mode);
+    const bool is_link = ::fstatat(entry.dir_fd_, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 &&
+                         S_ISLNK(st.st_mode);
     if (!follow_final || !is_link) {
       *out = std::move(entry);
       return std::nullopt;

@@ -28,8 +28,8 @@ class DirEntry {
   DirEntry(const DirEntry&) = delete;
   DirEntry& operator=(const DirEntry&) = delete;
 
-  int dir() const { return dir_fd_; }                       // the checked folder
-  const std::string& name() const { return name_; }         // one path component
+  int dir() const { return dir_fd_; }                          // the checked folder
+  const std::string& name() const { return name_; }            // one path component
   const std::filesystem::path& real() const { return real_; }  // the folder's real path / name
 
  private:

@@ -47,7 +47,8 @@ void WorkerPool::run() {
     try {
       job();
     } catch (const std::exception& e) {
-      log::error(log::kHostTarget, sqlite::to_valid_utf8(std::string("a worker's job failed: ") + e.what()));
+      log::error(log::kHostTarget,
+                 sqlite::to_valid_utf8(std::string("a worker's job failed: ") + e.what()));
     } catch (...) {
       log::error(log::kHostTarget, "a worker's job failed");
     }

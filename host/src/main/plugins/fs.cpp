@@ -162,7 +162,8 @@ Reply FsPlugin::mkdir(const Invoke& inv) {
     if (prefix == prefix.root_path()) continue;
     struct stat st {};
     if (::stat(prefix.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) continue;
-    if (auto err = make(prefix, prefix == p ? mode.value_or(0777) : 0777)) return Reply::error(*err);
+    if (auto err = make(prefix, prefix == p ? mode.value_or(0777) : 0777))
+      return Reply::error(*err);
   }
   if (mode) {
     DirEntry entry;
@@ -195,8 +196,8 @@ Reply FsPlugin::remove(const Invoke& inv) {
     std::error_code ec;
     fs::remove_all(entry.real(), ec);
     if (ec) return Reply::error("failed to remove " + p.string() + ": " + ec.message());
-  } else if (::unlinkat(entry.dir(), entry.name().c_str(), S_ISDIR(st.st_mode) ? AT_REMOVEDIR : 0) !=
-             0) {
+  } else if (::unlinkat(entry.dir(), entry.name().c_str(),
+                        S_ISDIR(st.st_mode) ? AT_REMOVEDIR : 0) != 0) {
     return Reply::error("failed to remove " + p.string() + ": " + errno_text(errno));
   }
   return Reply::json(nullptr);

@@ -4,6 +4,7 @@
 
 #include <charconv>
 #include <cstring>
+#include <system_error>
 #include <utility>
 
 #include "sqlite/utf8.h"
@@ -63,10 +64,14 @@ Result<std::unique_ptr<Connection>> Connection::open(const std::filesystem::path
   sqlite3* db = nullptr;
   // No URI interpretation: the name is always a plain file path.
   // A database file that is a symbolic link is refused: it could lead the file and its journal
-  // out of the app's folder.
+  // out of the app's folder. SQLite refuses a link anywhere in the name, so the folder is named by
+  // its real path (a data home reached through a linked folder is fine).
   const int flags =
       SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX | SQLITE_OPEN_NOFOLLOW;
-  int rc = sqlite3_open_v2(path.c_str(), &db, flags, nullptr);
+  std::error_code ec;
+  const std::filesystem::path folder = std::filesystem::canonical(path.parent_path(), ec);
+  const std::filesystem::path file = ec ? path : folder / path.filename();
+  int rc = sqlite3_open_v2(file.c_str(), &db, flags, nullptr);
   if (rc != SQLITE_OK) {
     std::string text = error_text(db, rc) + " (" + path.string() + ")";
     sqlite3_close_v2(db);

@@ -13,7 +13,7 @@ import { tmpdir } from "node:os";
 import path from "node:path";
 import { afterAll, beforeAll, describe, expect, it } from "vitest";
 
-import { harnessForFile } from "../../harness";
+import { harnessForFile, startHarness } from "../../harness";
 
 const harness = harnessForFile();
 const host = () => harness.current;
@@ -100,6 +100,11 @@ describe("fs commands and links that lead out of the app's folder", () => {
     await writeRaw(path.join(app, "inside-link.txt"), { append: true });
     expect(readFileSync(path.join(app, "inside-target.txt"), "utf8")).toBe("hostilehostile");
     expect(readdirSync(app)).toContain("inside-link.txt");
+    // A loop of links ends in an error, not in a hang.
+    symlinkSync("loop-b", path.join(app, "loop-a"));
+    symlinkSync("loop-a", path.join(app, "loop-b"));
+    await expect(writeRaw(path.join(app, "loop-a"), {})).rejects.toThrow(/Too many levels of symbolic links/);
+    await expectAlive();
   });
 
   it("refuses a database file that is a link, so that neither it nor its journal lands outside", async () => {
@@ -111,6 +116,26 @@ describe("fs commands and links that lead out of the app's folder", () => {
     await expectAlive();
     expect(listing(outside)).toEqual(before);
   });
+});
+
+it("loads a database when the data home is reached through a linked folder", async () => {
+  const real = path.join(outside, "real-data-home");
+  mkdirSync(real);
+  symlinkSync(real, path.join(outside, "linked-data-home"));
+  const linked = await startHarness({ env: { XDG_DATA_HOME: path.join(outside, "linked-data-home") } });
+  try {
+    await linked.invoke("plugin:sql|load", { db: "sqlite:linked-home.db" });
+    expect(
+      await linked.invoke("plugin:sql|select", {
+        db: "sqlite:linked-home.db",
+        query: "SELECT 1 AS one",
+        values: [],
+      }),
+    ).toEqual([{ one: 1 }]);
+    expect(readdirSync(path.join(real, "app.pemra.desktop"))).toContain("linked-home.db");
+  } finally {
+    await linked.close();
+  }
 });
 
 describe("SQL statements that would open files of their own", () => {

@@ -101,4 +101,10 @@ describe("texts that are not UTF-8", () => {
     expect([...readFileSync(name)]).toEqual([7]);
     await expectAlive();
   });
+
+  it("answers a request frame whose fields have the wrong types", async () => {
+    const r = await host().send({ cmd: 5 as unknown as string, headers: {} });
+    expect(r.kind).toBe("error");
+    await expectAlive();
+  });
 });

@@ -1,13 +1,16 @@
 #include "main/plugins/fs.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sqlite3.h>
+#include <unistd.h>
 
 #include <fstream>
 #include <iterator>
 
 #include "main/atomic_write.h"
 #include "main/base_dirs.h"
+#include "main/dir_entry.h"
 #include "main/plugins/path.h"
 #include "temp_home.h"
 
@@ -167,6 +170,26 @@ TEST_F(FsTest, WriteInterruptedBeforeReplaceKeepsOldContents) {
   ASSERT_FALSE(
       write_file_atomic(target, reinterpret_cast<const std::uint8_t*>(next.data()), next.size()));
   EXPECT_EQ(slurp(target), next);
+}
+
+// A folder swapped for a link after the check: what is created lands in the folder that was
+// checked (now moved), never where the link points.
+TEST_F(FsTest, AFolderSwappedAfterTheCheckIsNotFollowed) {
+  const fs::path outside = home_.root() / "outside";
+  fs::create_directories(outside);
+  fs::create_directories(app_ / "notes");
+  const RealPathCheck check = [this](const fs::path& real) { return scope_->check(real.string()); };
+  DirEntry entry;
+  ASSERT_FALSE(open_dir_entry(app_ / "notes" / "new.txt", check, true, "failed to open", &entry));
+  fs::rename(app_ / "notes", app_ / "moved");
+  fs::create_directory_symlink(outside, app_ / "notes");
+  const int fd = open_entry(entry, O_WRONLY | O_CREAT, 0600);
+  ASSERT_GE(fd, 0);
+  ::close(fd);
+  EXPECT_TRUE(fs::exists(app_ / "moved" / "new.txt"));
+  EXPECT_TRUE(fs::is_empty(outside));
+  // Checked afresh, the link now leads out and is refused.
+  EXPECT_TRUE(open_dir_entry(app_ / "notes" / "other.txt", check, true, "failed to open", &entry));
 }
 
 TEST_F(FsTest, DeletingAnAccountDatabaseRemovesItsWalAndShm) {

@@ -16,6 +16,9 @@ class Probe final : public TablePlugin {
   Probe() : TablePlugin("probe") {
     add("ping", [](const Invoke&) { return Reply::json("pong"); });
     add("throws", [](const Invoke& inv) { return Reply::json(inv.args.at("missing").get<int>()); });
+    // Texts from outside (a file name, a stored secret) that are not UTF-8.
+    add("stray_value", [](const Invoke&) { return Reply::json(std::string("caf\xe9")); });
+    add("stray_error", [](const Invoke&) { return Reply::error("no such file: caf\xe9"); });
   }
 };
 
@@ -88,6 +91,51 @@ TEST(Router, AHandlerThatThrowsBecomesAnErrorReply) {
   const Reply r = router.dispatch(make("plugin:probe|throws"));
   EXPECT_EQ(r.kind, Reply::Kind::Error);
   EXPECT_FALSE(r.message.empty());
+}
+
+// What the harness and the bridge do with a reply: write it as JSON text.
+std::string written(const Reply& r) {
+  return r.ok() ? r.value.dump() : Json{{"error", r.message}}.dump();
+}
+
+TEST(Router, EveryCommandAnswersOnceWithAReplyThatCanBeWritten) {
+  Router router;
+  router.add_plugin(std::make_unique<Probe>());
+  const struct {
+    std::string cmd;
+    std::string text;  // how the written reply begins
+  } cases[] = {
+      {"plugin:probe|stray_value",
+       R"({"error":"command plugin:probe|stray_value: the reply could not be written: )"},
+      {"plugin:probe|stray_error", "{\"error\":\"no such file: caf\xef\xbf\xbd\"}"},
+      {"plugin:probe\xff|ping", "{\"error\":\"unknown command: plugin:probe\xef\xbf\xbd|ping\"}"},
+  };
+  for (const auto& c : cases) {
+    std::vector<std::string> answers;
+    router.dispatch_async(make(c.cmd), [&](Reply r) { answers.push_back(written(r)); });
+    ASSERT_EQ(answers.size(), 1u) << c.cmd;
+    EXPECT_EQ(answers[0].substr(0, c.text.size()), c.text) << c.cmd;
+  }
+}
+
+TEST(Router, ArgumentsNestedPastTheLimitAreRefusedBeforeAnyHandler) {
+  Router router;
+  router.add_plugin(std::make_unique<Probe>());
+  int handled = 0;
+  router.set_invoke_handler([&](const Invoke&) {
+    ++handled;
+    return Reply::json(nullptr);
+  });
+  for (const std::string cmd : {"plugin:probe|ping", "sql_transaction_execute"}) {
+    Invoke inv = make(cmd);
+    inv.args = Json::parse(std::string(129, '[') + std::string(129, ']'));
+    inv.args = Json{{"txId", 1}, {"values", std::move(inv.args)}};
+    EXPECT_EQ(router.dispatch(inv).message,
+              "command " + cmd + ": argument values is nested too deeply");
+    inv.args["values"] = Json::parse(std::string(128, '[') + std::string(128, ']'));
+    EXPECT_TRUE(router.dispatch(inv).ok()) << cmd;
+  }
+  EXPECT_EQ(handled, 1);
 }
 
 TEST(Router, ManagedStateIsFoundByType) {

@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <cstring>
 #include <fstream>
+#include <random>
 
 namespace pemra {
 namespace fs = std::filesystem;
@@ -43,12 +44,23 @@ bool write_all(int fd, const std::uint8_t* data, std::size_t size, int* err) {
   return true;
 }
 
-void sync_dir(const fs::path& dir) {
-  const int fd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (fd >= 0) {
-    ::fsync(fd);
-    ::close(fd);
+// A new temporary file next to the target, never through a link: "." + name + ".tmp-XXXXXX".
+int create_temp(const DirEntry& entry, std::string* temp_name) {
+  static constexpr char kLetters[] =
+      "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
+  thread_local std::mt19937_64 random{std::random_device{}()};
+  for (int attempt = 0; attempt < 100; ++attempt) {
+    std::string name = "." + entry.name() + ".tmp-";
+    for (int i = 0; i < 6; ++i) name += kLetters[random() % (sizeof kLetters - 1)];
+    const int fd = ::openat(entry.dir(), name.c_str(),
+                            O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+    if (fd >= 0 || errno != EEXIST) {
+      *temp_name = std::move(name);
+      return fd;
+    }
   }
+  errno = EEXIST;
+  return -1;
 }
 
 }  // namespace
@@ -56,20 +68,21 @@ void sync_dir(const fs::path& dir) {
 std::optional<std::string> write_file_atomic(const fs::path& target, const std::uint8_t* data,
                                              std::size_t size, const AtomicWriteOptions& options) {
   const std::string where = target.string();
+  DirEntry entry;
+  if (auto err = open_dir_entry(target, options.check, true, "failed to write", &entry)) return err;
   struct stat existing {};
-  const bool exists = ::stat(target.c_str(), &existing) == 0;
+  const bool exists = ::fstatat(entry.dir(), entry.name().c_str(), &existing, 0) == 0;
   if (exists && S_ISDIR(existing.st_mode))
     return "failed to write " + where + ": " + errno_text(EISDIR);
   if (exists && options.create_new) return "failed to write " + where + ": " + errno_text(EEXIST);
   if (!exists && !options.create) return "failed to write " + where + ": " + errno_text(ENOENT);
 
-  const fs::path dir = target.parent_path();
-  std::string templ = (dir / ("." + target.filename().string() + ".tmp-XXXXXX")).string();
-  const int fd = ::mkstemp(templ.data());
+  std::string temp_name;
+  const int fd = create_temp(entry, &temp_name);
   if (fd < 0) return "failed to write " + where + ": " + errno_text(errno);
-  const fs::path temp(templ);
+  const fs::path temp = entry.real().parent_path() / temp_name;
   const auto fail = [&](std::string text) -> std::optional<std::string> {
-    ::unlink(temp.c_str());
+    ::unlinkat(entry.dir(), temp_name.c_str(), 0);
     return text;
   };
 
@@ -89,20 +102,23 @@ std::optional<std::string> write_file_atomic(const fs::path& target, const std::
   }
   if (options.create_new) {
     // link() never replaces: a file that appeared meanwhile is kept.
-    if (::link(temp.c_str(), target.c_str()) != 0)
+    if (::linkat(entry.dir(), temp_name.c_str(), entry.dir(), entry.name().c_str(), 0) != 0)
       return fail("failed to write " + where + ": " + errno_text(errno));
-    ::unlink(temp.c_str());
-  } else if (::rename(temp.c_str(), target.c_str()) != 0) {
+    ::unlinkat(entry.dir(), temp_name.c_str(), 0);
+  } else if (::renameat(entry.dir(), temp_name.c_str(), entry.dir(), entry.name().c_str()) != 0) {
     return fail("failed to write " + where + ": " + errno_text(errno));
   }
-  sync_dir(dir);
+  ::fsync(entry.dir());  // fails harmlessly on a folder that may only be searched
   return std::nullopt;
 }
 
 std::optional<std::string> append_file(const fs::path& target, const std::uint8_t* data,
-                                       std::size_t size, std::optional<mode_t> mode) {
+                                       std::size_t size, std::optional<mode_t> mode,
+                                       const RealPathCheck& check, bool create) {
+  DirEntry entry;
+  if (auto err = open_dir_entry(target, check, true, "failed to write", &entry)) return err;
   const int fd =
-      ::open(target.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, mode.value_or(0666));
+      open_entry(entry, O_WRONLY | O_APPEND | (create ? O_CREAT : 0), mode.value_or(0666));
   if (fd < 0) return "failed to write " + target.string() + ": " + errno_text(errno);
   int err = 0;
   const bool ok = write_all(fd, data, size, &err) && ::fsync(fd) == 0;

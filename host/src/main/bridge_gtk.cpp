@@ -93,10 +93,26 @@ Bytes read_body(WebKitURISchemeRequest* request) {
   return body;
 }
 
+// A reply as it goes out: made on the thread that answered, so that a value the JSON writer
+// refuses throws there, inside the router's catch, and the main thread only hands bytes over.
 struct Pending {
   WebKitURISchemeRequest* request;
-  Reply reply;
+  int status;
+  const char* content_type;
+  Bytes body;
 };
+
+Pending pending_of(WebKitURISchemeRequest* request, Reply& r) {
+  switch (r.kind) {
+    case Reply::Kind::Json:
+      return {request, 200, "application/json", text_bytes(r.value.dump())};
+    case Reply::Kind::Bytes:
+      return {request, 200, "application/octet-stream", std::move(r.data)};
+    case Reply::Kind::Error:
+      break;
+  }
+  return {request, 500, "text/plain; charset=utf-8", text_bytes(r.message)};
+}
 
 void serve_command(WebKitURISchemeRequest* request, gpointer data) {
   auto* bridge = static_cast<Bridge*>(data);
@@ -139,27 +155,16 @@ void serve_command(WebKitURISchemeRequest* request, gpointer data) {
   // Answers on the main thread, where WebKit lives; may be called from any thread, after the
   // worker moved on (a command that waits on the network answers later).
   auto answer = [request](Reply reply) {
+    auto pending = std::make_unique<Pending>(pending_of(request, reply));
     g_main_context_invoke_full(
         nullptr, G_PRIORITY_DEFAULT,
         [](gpointer p) -> gboolean {
-          std::unique_ptr<Pending> pending(static_cast<Pending*>(p));
-          Reply& r = pending->reply;
-          switch (r.kind) {
-            case Reply::Kind::Json:
-              finish(pending->request, 200, "application/json", text_bytes(r.value.dump()), true);
-              break;
-            case Reply::Kind::Bytes:
-              finish(pending->request, 200, "application/octet-stream", std::move(r.data), true);
-              break;
-            case Reply::Kind::Error:
-              finish(pending->request, 500, "text/plain; charset=utf-8", text_bytes(r.message),
-                     true);
-              break;
-          }
-          g_object_unref(pending->request);
+          std::unique_ptr<Pending> out(static_cast<Pending*>(p));
+          finish(out->request, out->status, out->content_type, std::move(out->body), true);
+          g_object_unref(out->request);
           return G_SOURCE_REMOVE;
         },
-        new Pending{request, std::move(reply)}, nullptr);
+        pending.release(), nullptr);
   };
   bridge->pool->post(
       [bridge, answer, inv = std::move(inv), body = std::move(body), json_body]() mutable {

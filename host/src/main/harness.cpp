@@ -7,9 +7,12 @@
 #include <cstring>
 #include <memory>
 #include <mutex>
+#include <stdexcept>
 
+#include "main/json_depth.h"
 #include "main/log.h"
 #include "main/worker_pool.h"
+#include "sqlite/utf8.h"
 
 namespace pemra::harness {
 namespace {
@@ -84,19 +87,22 @@ std::optional<Frame> decode_payload(const Bytes& payload, std::string* error) {
   return frame;
 }
 
-Invoke invoke_from_frame(const Frame& frame) {
+Invoke invoke_from_frame(Frame frame) {
   Invoke inv;
-  const Json& h = frame.head;
+  Json& h = frame.head;
   inv.cmd = h.value("cmd", std::string());
-  if (auto it = h.find("args"); it != h.end() && !it->is_null()) inv.args = *it;
+  if (auto it = h.find("args"); it != h.end() && !it->is_null()) inv.args = std::move(*it);
   if (auto it = h.find("headers"); it != h.end() && it->is_object()) {
     for (const auto& [name, value] : it->items()) {
       std::string lower = name;
       for (char& c : lower) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+      if (!nested_within(value))
+        throw std::invalid_argument("command " + inv.cmd + ": header " + name +
+                                    " is nested too deeply");
       inv.headers[lower] = value.is_string() ? value.get<std::string>() : value.dump();
     }
   }
-  inv.body = frame.body;
+  inv.body = std::move(frame.body);
   inv.webview_label = h.value("label", std::string(kMainLabel));
   inv.origin = h.value("origin", std::string(kAppOrigin));
   return inv;
@@ -142,9 +148,13 @@ int serve(Router& router, int in_fd, int out_fd) {
       log::error(log::kHostTarget, "harness: " + error);
       return 1;
     }
-    const std::uint64_t id = frame->head.value("id", std::uint64_t{0});
+    const auto id_field = frame->head.find("id");
+    const std::uint64_t id = id_field != frame->head.end() && id_field->is_number_unsigned()
+                                 ? id_field->get<std::uint64_t>()
+                                 : 0;
     if (frame->head.contains("control")) {
-      const std::string control = frame->head.value("control", std::string());
+      const Json& field = frame->head["control"];
+      const std::string control = field.is_string() ? field.get<std::string>() : field.type_name();
       if (control == "reload") {
         // Waits for nothing: the page that sent earlier commands is gone, as after a real reload.
         router.page_loaded();
@@ -154,7 +164,14 @@ int serve(Router& router, int in_fd, int out_fd) {
       }
       continue;
     }
-    pool.post([&router, send, id, inv = invoke_from_frame(*frame)] {
+    Invoke inv;
+    try {
+      inv = invoke_from_frame(std::move(*frame));
+    } catch (const std::exception& e) {
+      send(encode_reply(id, Reply::error(sqlite::to_valid_utf8(e.what()))));
+      continue;
+    }
+    pool.post([&router, send, id, inv = std::move(inv)] {
       router.dispatch_async(inv, [send, id](Reply reply) { send(encode_reply(id, reply)); });
     });
   }

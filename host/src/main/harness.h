@@ -30,8 +30,10 @@ Bytes encode_frame(const Json& head, const Bytes& body);
 // Decodes one payload (the bytes after the outer length); an error text on a malformed payload.
 std::optional<Frame> decode_payload(const Bytes& payload, std::string* error);
 
-// Builds the invocation that a request head and body describe.
-Invoke invoke_from_frame(const Frame& frame);
+// Builds the invocation that a request head and body describe; the arguments are moved, never
+// copied (a copy recurses once per level of nesting, before the router measured it). Throws on a
+// head whose fields have the wrong types.
+Invoke invoke_from_frame(Frame frame);
 // The reply head and body for one reply.
 Bytes encode_reply(std::uint64_t id, const Reply& reply);
 

@@ -33,6 +33,11 @@ void PathScope::allow_picked(const fs::path& path) {
   picked_.insert(normal_absolute(path).string());
 }
 
+bool PathScope::is_picked(const fs::path& path) const {
+  std::lock_guard lock(mutex_);
+  return picked_.count(normal_absolute(path).string()) > 0;
+}
+
 // An allow pattern must hold for the path as written and with its symlinks resolved (so neither
 // ".." nor a symlink leads out); a deny pattern applies when either form matches.
 bool PathScope::matches_any(const std::vector<ScopeValue>& values, const fs::path& lexical,

@@ -25,6 +25,9 @@ class PathScope {
   // Accepts `path` from now on (a path the user picked in a dialog).
   void allow_picked(const std::filesystem::path& path);
 
+  // Whether the user picked exactly this path (as given, normalised) in a dialog.
+  bool is_picked(const std::filesystem::path& path) const;
+
   // nullopt when `path` is allowed; `resolved` then receives the absolute, normalised path to
   // operate on. Else the error text.
   std::optional<std::string> check(std::string_view path,

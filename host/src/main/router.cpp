@@ -6,7 +6,21 @@
 #include <memory>
 #include <utility>
 
+#include "main/json_depth.h"
+#include "main/log.h"
+#include "sqlite/utf8.h"
+
 namespace pemra {
+namespace {
+
+// Error texts carry paths, names and messages from outside, and the reply writers take only
+// valid UTF-8: stray bytes are replaced so that the error still reaches the page.
+Reply writable(Reply reply) {
+  if (!reply.ok()) reply.message = sqlite::to_valid_utf8(reply.message);
+  return reply;
+}
+
+}  // namespace
 
 bool is_transaction_command(std::string_view cmd) {
   return std::find(kTransactionCommands.begin(), kTransactionCommands.end(), cmd) !=
@@ -70,25 +84,39 @@ Plugin* Router::find_plugin(std::string_view name) const {
 Reply Router::dispatch(const Invoke& inv) const {
   Plugin* plugin = nullptr;
   std::string_view command;
-  if (auto answer = route(inv, &plugin, &command)) return std::move(*answer);
+  if (auto answer = route(inv, &plugin, &command)) return writable(std::move(*answer));
   try {
-    return plugin->call(command, inv);
+    return writable(plugin->call(command, inv));
   } catch (const std::exception& e) {
-    return Reply::error(e.what());
+    return writable(Reply::error(e.what()));
   } catch (...) {
     return Reply::error("command " + inv.cmd + " failed");
   }
 }
 
 void Router::dispatch_async(const Invoke& inv, std::function<void(Reply)> done) const {
+  // A plugin that throws before it took `done` over has not answered yet. Writing the reply is
+  // part of answering: when that throws (a value the JSON writer refuses), the page gets an error
+  // in its place, and nothing leaves the thread that answered.
+  auto answered = std::make_shared<std::atomic<bool>>(false);
+  auto once = [answered, cmd = inv.cmd, done = std::move(done)](Reply reply) {
+    if (answered->exchange(true)) return;
+    std::string why = "unknown error";
+    try {
+      return done(writable(std::move(reply)));
+    } catch (const std::exception& e) {
+      why = e.what();
+    } catch (...) {
+    }
+    try {
+      done(writable(Reply::error("command " + cmd + ": the reply could not be written: " + why)));
+    } catch (...) {
+      log::error(log::kHostTarget, sqlite::to_valid_utf8("no answer to command " + cmd));
+    }
+  };
   Plugin* plugin = nullptr;
   std::string_view command;
-  if (auto answer = route(inv, &plugin, &command)) return done(std::move(*answer));
-  // A plugin that throws before it took `done` over has not answered yet.
-  auto answered = std::make_shared<std::atomic<bool>>(false);
-  auto once = [answered, done = std::move(done)](Reply reply) {
-    if (!answered->exchange(true)) done(std::move(reply));
-  };
+  if (auto answer = route(inv, &plugin, &command)) return once(std::move(*answer));
   try {
     plugin->call_async(command, inv, once);
   } catch (const std::exception& e) {
@@ -101,6 +129,8 @@ void Router::dispatch_async(const Invoke& inv, std::function<void(Reply)> done) 
 std::optional<Reply> Router::route(const Invoke& inv, Plugin** plugin_out,
                                    std::string_view* command_out) const {
   try {
+    // Before anything copies the arguments (which recurses once per level).
+    if (auto err = check_argument_depth(inv)) return Reply::error(std::move(*err));
     if (is_transaction_command(inv.cmd)) {
       if (!invoke_handler_) return Reply::error("transaction service is not available");
       return invoke_handler_(inv);

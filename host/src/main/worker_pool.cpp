@@ -1,7 +1,12 @@
 #include "main/worker_pool.h"
 
 #include <algorithm>
+#include <exception>
+#include <string>
 #include <utility>
+
+#include "main/log.h"
+#include "sqlite/utf8.h"
 
 namespace pemra {
 
@@ -38,7 +43,15 @@ void WorkerPool::run() {
       job = std::move(jobs_.front());
       jobs_.pop_front();
     }
-    job();
+    // A job answers its own errors; whatever still escapes one must not end the process.
+    try {
+      job();
+    } catch (const std::exception& e) {
+      log::error(log::kHostTarget,
+                 sqlite::to_valid_utf8(std::string("a worker's job failed: ") + e.what()));
+    } catch (...) {
+      log::error(log::kHostTarget, "a worker's job failed");
+    }
   }
 }
 

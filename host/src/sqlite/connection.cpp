@@ -4,6 +4,8 @@
 
 #include <charconv>
 #include <cstring>
+#include <system_error>
+#include <utility>
 
 #include "sqlite/utf8.h"
 
@@ -31,6 +33,22 @@ std::size_t placeholder_position(sqlite3_stmt* stmt, int index) {
   return 0;
 }
 
+// Statements that would open a file of their own choosing, outside the folder every other command
+// is kept in, are refused on every connection: ATTACH at its preparation, and VACUUM INTO when it
+// runs, as it attaches its output file then. An ordinary VACUUM attaches a nameless temporary
+// database in the same way, which is allowed.
+int authorize(void* state, int action, const char* file, const char*, const char*, const char*) {
+  if (action != SQLITE_ATTACH) return SQLITE_OK;
+  auto* out = static_cast<AuthorizerState*>(state);
+  if (out->stepping) {
+    if (file == nullptr || file[0] == '\0') return SQLITE_OK;
+    out->refused = "VACUUM INTO";
+  } else {
+    out->refused = "ATTACH";
+  }
+  return SQLITE_DENY;
+}
+
 }  // namespace
 
 std::string error_text(sqlite3* db, int code) {
@@ -45,8 +63,15 @@ Result<std::unique_ptr<Connection>> Connection::open(const std::filesystem::path
   using R = Result<std::unique_ptr<Connection>>;
   sqlite3* db = nullptr;
   // No URI interpretation: the name is always a plain file path.
-  const int flags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX;
-  int rc = sqlite3_open_v2(path.c_str(), &db, flags, nullptr);
+  // A database file that is a symbolic link is refused: it could lead the file and its journal
+  // out of the app's folder. SQLite refuses a link anywhere in the name, so the folder is named by
+  // its real path (a data home reached through a linked folder is fine).
+  const int flags =
+      SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX | SQLITE_OPEN_NOFOLLOW;
+  std::error_code ec;
+  const std::filesystem::path folder = std::filesystem::canonical(path.parent_path(), ec);
+  const std::filesystem::path file = ec ? path : folder / path.filename();
+  int rc = sqlite3_open_v2(file.c_str(), &db, flags, nullptr);
   if (rc != SQLITE_OK) {
     std::string text = error_text(db, rc) + " (" + path.string() + ")";
     sqlite3_close_v2(db);
@@ -54,7 +79,9 @@ Result<std::unique_ptr<Connection>> Connection::open(const std::filesystem::path
   }
   sqlite3_extended_result_codes(db, 1);
   sqlite3_busy_timeout(db, options.busy_timeout_ms);
+  sqlite3_db_config(db, SQLITE_DBCONFIG_ENABLE_LOAD_EXTENSION, 0, nullptr);
   std::unique_ptr<Connection> conn(new Connection(db, options));
+  sqlite3_set_authorizer(db, authorize, &conn->authorizer_);
   // Reading the schema makes an unreadable or foreign file fail here, not at the first query.
   for (const char* setup : {"PRAGMA foreign_keys = ON", "SELECT count(*) FROM sqlite_schema"}) {
     Status st = conn->exec(setup);
@@ -68,6 +95,11 @@ Connection::Connection(sqlite3* db, ConnectionOptions options) : db_(db), option
 Connection::~Connection() {
   for (auto& [sql, stmt] : cache_order_) sqlite3_finalize(stmt);
   sqlite3_close_v2(db_);
+}
+
+std::string Connection::refusal_or(std::string error) {
+  if (authorizer_.refused.empty()) return error;
+  return "statement not allowed: " + std::exchange(authorizer_.refused, std::string());
 }
 
 std::string Connection::last_error() const {
@@ -167,7 +199,7 @@ Result<RunSummary> Connection::run(std::string_view sql, const std::vector<SqlVa
     if (stmt == nullptr) {
       const int rc = sqlite3_prepare_v3(db_, p, static_cast<int>(end - p),
                                         first ? SQLITE_PREPARE_PERSISTENT : 0, &stmt, &tail);
-      if (rc != SQLITE_OK) return R::fail(error_text(db_, rc));
+      if (rc != SQLITE_OK) return R::fail(refusal_or(error_text(db_, rc)));
       if (stmt == nullptr) {  // only white space or a comment left
         if (tail == p) break;
         p = tail;
@@ -179,7 +211,12 @@ Result<RunSummary> Connection::run(std::string_view sql, const std::vector<SqlVa
     }
     first = false;
     std::string err = bind(stmt, params);
-    if (err.empty()) err = step_all(stmt, on_row, summary);
+    if (err.empty()) {
+      authorizer_.stepping = true;
+      err = step_all(stmt, on_row, summary);
+      authorizer_.stepping = false;
+      if (!err.empty()) err = refusal_or(std::move(err));
+    }
     sqlite3_reset(stmt);
     sqlite3_clear_bindings(stmt);
     if (!keep) sqlite3_finalize(stmt);

@@ -36,6 +36,13 @@ struct RunSummary {
   std::int64_t last_insert_id = 0;
 };
 
+// What the connection's authorizer saw: whether a statement is being stepped (so that an ATTACH is
+// a VACUUM's own) and the kind of the statement it refused last.
+struct AuthorizerState {
+  bool stepping = false;
+  std::string refused;
+};
+
 // Called once per result row, with the statement positioned on that row. Returning a non-empty
 // text stops the run with that text as its error.
 using RowSink = std::function<std::string(sqlite3_stmt*)>;
@@ -67,6 +74,8 @@ class Connection {
  private:
   explicit Connection(sqlite3* db, ConnectionOptions options);
   std::string last_error() const;
+  // "statement not allowed: <kind>" when the authorizer refused the statement, else `error`.
+  std::string refusal_or(std::string error);
   std::string bind(sqlite3_stmt* stmt, const std::vector<SqlValue>& params);
   std::string step_all(sqlite3_stmt* stmt, const RowSink& on_row, RunSummary& summary);
   sqlite3_stmt* cached(std::string_view sql);
@@ -74,6 +83,7 @@ class Connection {
 
   sqlite3* db_;
   ConnectionOptions options_;
+  AuthorizerState authorizer_;
   // Least recently used statement at the back.
   std::list<std::pair<std::string, sqlite3_stmt*>> cache_order_;
   std::unordered_map<std::string, decltype(cache_order_)::iterator> cache_;

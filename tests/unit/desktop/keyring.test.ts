@@ -50,6 +50,22 @@ describe.skipIf(!hasSecretService())("keyring over the Secret Service", () => {
     ).rejects.toThrow("must not be empty");
     expect(await host.invoke("plugin:keyring|get_secret", { service, user })).toBeNull();
   });
+
+  it("answers get_password of a secret that is not UTF-8 with a clear error, and keeps answering", async () => {
+    const host = harness.current;
+    const user = `data-key:${randomUUID()}`;
+    await host.invoke("plugin:keyring|set_secret", {
+      service,
+      user,
+      secret: Uint8Array.from([0x63, 0xe9, 0xff]),
+    });
+    await expect(host.invoke("plugin:keyring|get_password", { service, user })).rejects.toThrow(
+      `the secret stored for ${service} / ${user} is not text (not valid UTF-8): read it with get_secret`,
+    );
+    expect(await host.invoke("plugin:app|version")).toMatch(/^\d+\.\d+\.\d+/);
+    expect(await host.invoke("plugin:keyring|get_secret", { service, user })).toEqual([0x63, 0xe9, 0xff]);
+    await host.invoke("plugin:keyring|delete_secret", { service, user });
+  });
 });
 
 describe("keyring without a Secret Service", () => {

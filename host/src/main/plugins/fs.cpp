@@ -12,6 +12,8 @@
 #include "main/acl.h"
 #include "main/atomic_write.h"
 #include "main/base_dirs.h"
+#include "main/dir_entry.h"
+#include "main/json_depth.h"
 #include "main/plugins/args.h"
 #include "main/resources.h"
 
@@ -111,6 +113,11 @@ std::optional<Reply> FsPlugin::checked_path(const Invoke& inv, fs::path* out) co
   return std::nullopt;
 }
 
+RealPathCheck FsPlugin::real_check(const fs::path& path) const {
+  if (scope_->is_picked(path)) return {};
+  return [scope = scope_](const fs::path& real) { return scope->check(real.string()); };
+}
+
 Reply FsPlugin::exists(const Invoke& inv) {
   fs::path p;
   if (auto r = checked_path(inv, &p)) return *r;
@@ -129,17 +136,44 @@ Reply FsPlugin::mkdir(const Invoke& inv) {
   if (auto err = optional_mode(options, &mode)) return Reply::error(*err);
   fs::path p;
   if (auto r = checked_path(inv, &p)) return *r;
-  if (recursive) {
-    std::error_code ec;
-    fs::create_directories(p, ec);
-    if (ec) return Reply::error("failed to create directory " + p.string() + ": " + ec.message());
-    if (!fs::is_directory(p))
-      return Reply::error("failed to create directory " + p.string() + ": " + errno_text(EEXIST));
-    if (mode) ::chmod(p.c_str(), *mode);
+  const RealPathCheck check = real_check(p);
+  const auto make = [&](const fs::path& dir, mode_t dir_mode) -> std::optional<std::string> {
+    DirEntry entry;
+    if (auto err = open_dir_entry(dir, check, false, "failed to create directory", &entry))
+      return err;
+    if (::mkdirat(entry.dir(), entry.name().c_str(), dir_mode) == 0) return std::nullopt;
+    const int err = errno;
+    // Another caller may have made it meanwhile; a link in its place is not a directory.
+    struct stat st {};
+    if (recursive && err == EEXIST &&
+        ::fstatat(entry.dir(), entry.name().c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 &&
+        S_ISDIR(st.st_mode))
+      return std::nullopt;
+    return "failed to create directory " + p.string() + ": " + errno_text(err);
+  };
+  if (!recursive) {
+    if (auto err = make(p, mode.value_or(0777))) return Reply::error(*err);
     return Reply::json(nullptr);
   }
-  if (::mkdir(p.c_str(), mode.value_or(0777)) != 0) {
-    return Reply::error("failed to create directory " + p.string() + ": " + errno_text(errno));
+  // Each missing folder from the top down is made inside its checked parent.
+  fs::path prefix;
+  for (const auto& part : p) {
+    prefix /= part;
+    if (prefix == prefix.root_path()) continue;
+    struct stat st {};
+    if (::stat(prefix.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) continue;
+    if (auto err = make(prefix, prefix == p ? mode.value_or(0777) : 0777))
+      return Reply::error(*err);
+  }
+  if (mode) {
+    DirEntry entry;
+    if (auto err = open_dir_entry(p, check, false, "failed to create directory", &entry))
+      return Reply::error(*err);
+    const int fd = open_entry(entry, O_RDONLY | O_DIRECTORY);
+    if (fd >= 0) {
+      ::fchmod(fd, *mode);
+      ::close(fd);
+    }
   }
   return Reply::json(nullptr);
 }
@@ -151,23 +185,31 @@ Reply FsPlugin::remove(const Invoke& inv) {
   if (auto err = args::optional_bool(options, "recursive", &recursive)) return Reply::error(*err);
   fs::path p;
   if (auto r = checked_path(inv, &p)) return *r;
+  // A link is removed itself, never followed.
+  DirEntry entry;
+  if (auto err = open_dir_entry(p, real_check(p), false, "failed to remove", &entry))
+    return Reply::error(*err);
   struct stat st {};
-  if (::lstat(p.c_str(), &st) != 0)
+  if (::fstatat(entry.dir(), entry.name().c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0)
     return Reply::error("failed to remove " + p.string() + ": " + errno_text(errno));
-  std::error_code ec;
   if (recursive && S_ISDIR(st.st_mode)) {
-    fs::remove_all(p, ec);
-  } else {
-    fs::remove(p, ec);
+    std::error_code ec;
+    fs::remove_all(entry.real(), ec);
+    if (ec) return Reply::error("failed to remove " + p.string() + ": " + ec.message());
+  } else if (::unlinkat(entry.dir(), entry.name().c_str(),
+                        S_ISDIR(st.st_mode) ? AT_REMOVEDIR : 0) != 0) {
+    return Reply::error("failed to remove " + p.string() + ": " + errno_text(errno));
   }
-  if (ec) return Reply::error("failed to remove " + p.string() + ": " + ec.message());
   return Reply::json(nullptr);
 }
 
 Reply FsPlugin::read_file(const Invoke& inv) {
   fs::path p;
   if (auto r = checked_path(inv, &p)) return *r;
-  const int fd = ::open(p.c_str(), O_RDONLY | O_CLOEXEC);
+  DirEntry entry;
+  if (auto err = open_dir_entry(p, real_check(p), true, "failed to read", &entry))
+    return Reply::error(*err);
+  const int fd = open_entry(entry, O_RDONLY);
   if (fd < 0) return Reply::error("failed to read " + p.string() + ": " + errno_text(errno));
   struct stat st {};
   if (::fstat(fd, &st) == 0 && S_ISDIR(st.st_mode)) {
@@ -207,6 +249,8 @@ Reply FsPlugin::write_file(const Invoke& inv) {
       options = Json::parse(o->second, nullptr, false);
       if (options.is_discarded()) return Reply::error("invalid header options: not JSON");
       if (options.is_null()) options = Json::object();
+      if (!nested_within(options))
+        return Reply::error("command " + inv.cmd + ": argument options is nested too deeply");
       if (!options.is_object())
         return Reply::error("invalid header options: expected a JSON object");
     }
@@ -234,14 +278,13 @@ Reply FsPlugin::write_file(const Invoke& inv) {
 
   std::optional<std::string> err;
   if (append && !create_new) {
-    if (!create && !fs::exists(p))
-      return Reply::error("failed to write " + p.string() + ": " + errno_text(ENOENT));
-    err = append_file(p, data->data(), data->size(), mode);
+    err = append_file(p, data->data(), data->size(), mode, real_check(p), create);
   } else {
     AtomicWriteOptions o;
     o.mode = mode;
     o.create = create;
     o.create_new = create_new;
+    o.check = real_check(p);
     err = write_file_atomic(p, data->data(), data->size(), o);
   }
   if (err) return Reply::error(*err);
@@ -266,7 +309,10 @@ Reply FsPlugin::open(const Invoke& inv) {
   if (!read && !write && !append) read = true;
   fs::path p;
   if (auto r = checked_path(inv, &p)) return *r;
-  int flags = O_CLOEXEC;
+  DirEntry entry;
+  if (auto err = open_dir_entry(p, real_check(p), true, "failed to open", &entry))
+    return Reply::error(*err);
+  int flags = 0;
   flags |= (read && (write || append)) ? O_RDWR : (write || append) ? O_WRONLY : O_RDONLY;
   if (append) flags |= O_APPEND;
   if (truncate) flags |= O_TRUNC;
@@ -275,7 +321,7 @@ Reply FsPlugin::open(const Invoke& inv) {
   } else if (create) {
     flags |= O_CREAT;
   }
-  const int fd = ::open(p.c_str(), flags, mode.value_or(0666));
+  const int fd = open_entry(entry, flags, mode.value_or(0666));
   if (fd < 0) return Reply::error("failed to open " + p.string() + ": " + errno_text(errno));
   return Reply::json(resources().add(std::make_shared<FileResource>(fd)));
 }

@@ -5,6 +5,7 @@
 #include <memory>
 
 #include "main/command.h"
+#include "main/dir_entry.h"
 #include "main/path_scope.h"
 
 namespace pemra {
@@ -28,6 +29,9 @@ class FsPlugin : public Plugin {
 
   // The checked path of a JSON-argument command; an error reply when missing or out of scope.
   std::optional<Reply> checked_path(const Invoke& inv, std::filesystem::path* out) const;
+  // The scope applied again to what is really opened under `path`: its folder and every hop of
+  // a final link. A path the user picked is taken as chosen.
+  RealPathCheck real_check(const std::filesystem::path& path) const;
 
   std::shared_ptr<PathScope> scope_;
 };

@@ -8,6 +8,7 @@
 
 #include "main/plugin_base.h"
 #include "main/plugins/args.h"
+#include "sqlite/utf8.h"
 
 namespace pemra {
 namespace {
@@ -167,7 +168,14 @@ class KeyringPlugin final : public TablePlugin {
       std::optional<Bytes> secret;
       if (auto err = store->lookup(service, user, &secret)) return Reply::error(*err);
       if (!secret) return Reply::json(nullptr);
-      if (text) return Reply::json(std::string(secret->begin(), secret->end()));
+      if (text) {
+        std::string password(secret->begin(), secret->end());
+        if (!sqlite::is_valid_utf8(password)) {
+          return Reply::error("the secret stored for " + service + " / " + user +
+                              " is not text (not valid UTF-8): read it with get_secret");
+        }
+        return Reply::json(std::move(password));
+      }
       Json bytes = Json::array();
       for (std::uint8_t b : *secret) bytes.push_back(b);
       return Reply::json(std::move(bytes));

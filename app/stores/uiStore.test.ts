@@ -124,6 +124,10 @@ describe("UI store", () => {
     const after = ui.get("composeDraft").ydoc;
     expect(after).not.toBe(before);
     expect(after.getText("t").toString()).toBe("kept");
+
+    expect(() => ui.operations.restoreComposeDraft(new Uint8Array([1, 200, 7]))).toThrow();
+    expect(ui.get("composeDraft").ydoc).toBe(after);
+    expect(after.isDestroyed).toBe(false);
   });
 
   it("sets the feed, the tab, the debug panel and the update offer", () => {

@@ -100,7 +100,13 @@ export function createUiStore() {
         type: "sync",
         execute: (update: Uint8Array) => {
           const doc = new Y.Doc();
-          Y.applyUpdate(doc, update);
+          try {
+            Y.applyUpdate(doc, update);
+          } catch (err) {
+            // Damaged bytes leave the current draft as it is.
+            doc.destroy();
+            throw err;
+          }
           replaceComposeDoc(doc);
         },
       },

@@ -7,13 +7,12 @@ import {
   publicKeyFingerprint,
   unwrapUnderDataKey,
 } from "../crypto";
-import { uuidv7 } from "../crypto/uuid";
 import type { AccountRepository } from "../db/accountRepository";
 import type { NotesRepository } from "../db/notesRepository";
 import type { ProjectsRepository } from "../db/projectsRepository";
 import type { DbAdapter } from "../db/types";
 import { createProfileDoc, patchProfile, readProfile } from "../docs/profile";
-import { saveTrustedContact } from "../docs/profileNotes";
+import { saveProfileNote, saveTrustedContact } from "../docs/profileNotes";
 import { readTrustedContacts, type TrustedContact } from "../docs/trustedContacts";
 import { createStore } from "../state/corvel";
 
@@ -97,25 +96,13 @@ export function createProfileStore(
         const projects = await projectsRepo.withTx(tx).listAll();
         const now = Date.now();
         for (const projectId of [null, ...projects.map((p) => p.id)]) {
-          const note = await notes.getProfileNote(userId, projectId);
-          const row = note
-            ? {
-                id: note.id,
-                owner_user_id: note.owner_user_id,
-                project_id: note.project_id,
-                type: note.type,
-                created_at: note.created_at,
-                crdt_doc: patchProfile(note.crdt_doc, { name }),
-              }
-            : {
-                id: uuidv7(),
-                owner_user_id: userId,
-                project_id: projectId,
-                type: "user_profile" as const,
-                created_at: now,
-                crdt_doc: createProfileDoc({ name }),
-              };
-          await notes.saveContent({ ...row, updated_at: now }, { markDirty: true });
+          await saveProfileNote(
+            notes,
+            userId,
+            projectId,
+            (current) => (current ? patchProfile(current, { name }) : createProfileDoc({ name })),
+            now,
+          );
         }
       });
     }

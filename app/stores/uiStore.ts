@@ -3,6 +3,7 @@
 // of an update. A new store is made for every opened account; zoom and sidebar outlive it in the
 // web view's local storage.
 import * as Y from "yjs";
+import { loadDoc } from "../docs/ydoc";
 import { createStore } from "../state/corvel";
 import type { ComposeAttachment } from "./composeAttachment";
 import { readViewValue, sidebarCollapsedStorageKey, writeViewValue, zoomStorageKey } from "./viewStorage";
@@ -99,15 +100,8 @@ export function createUiStore() {
       restoreComposeDraft: {
         type: "sync",
         execute: (update: Uint8Array) => {
-          const doc = new Y.Doc();
-          try {
-            Y.applyUpdate(doc, update);
-          } catch (err) {
-            // Damaged bytes leave the current draft as it is.
-            doc.destroy();
-            throw err;
-          }
-          replaceComposeDoc(doc);
+          // Damaged bytes throw here and leave the current draft as it is.
+          replaceComposeDoc(loadDoc(update));
         },
       },
       setNoteExpanded: {

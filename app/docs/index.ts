@@ -43,6 +43,7 @@ export {
   ensureProjectProfile,
   loadTrustedContacts,
   saveTrustedContact,
+  saveProfileNote,
   type ProfileChange,
 } from "./profileNotes";
 export { buildExportArchive, exportAllProjectIds, type BuildExportArgs } from "./exportArchive";

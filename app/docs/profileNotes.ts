@@ -93,27 +93,48 @@ export async function saveTrustedContact(
   contact: TrustedContact,
 ): Promise<void> {
   const now = Date.now();
-  await inTransaction(notesRepo, async (repo) => {
-    const note = await repo.getProfileNote(userId, null);
-    const row = note
-      ? {
-          id: note.id,
-          owner_user_id: note.owner_user_id,
-          project_id: note.project_id,
-          type: note.type,
-          created_at: note.created_at,
-          crdt_doc: putTrustedContact(note.crdt_doc, contact),
-        }
-      : {
-          id: uuidv7(),
-          owner_user_id: userId,
-          project_id: null,
-          type: "user_profile" as const,
-          created_at: now,
-          crdt_doc: putTrustedContact(createProfileDoc(), contact),
-        };
-    await repo.saveContent({ ...row, updated_at: now }, { markDirty: true });
-  });
+  await inTransaction(notesRepo, (repo) =>
+    saveProfileNote(
+      repo,
+      userId,
+      null,
+      (current) => putTrustedContact(current ?? createProfileDoc(), contact),
+      now,
+    ),
+  );
+}
+
+/**
+ * Saves the user's profile note in the project (personal when null) with the document `change`
+ * makes of the stored one (null when there is none yet: the note is then created), marked for the
+ * next push. Reads and writes through `repo`: inside a transaction, pass the bound repository.
+ */
+export async function saveProfileNote(
+  repo: NotesRepository,
+  userId: string,
+  projectId: string | null,
+  change: (current: DocUpdate | null) => DocUpdate,
+  now = Date.now(),
+): Promise<void> {
+  const note = await repo.getProfileNote(userId, projectId);
+  const row = note
+    ? {
+        id: note.id,
+        owner_user_id: note.owner_user_id,
+        project_id: note.project_id,
+        type: note.type,
+        created_at: note.created_at,
+        crdt_doc: change(note.crdt_doc),
+      }
+    : {
+        id: uuidv7(),
+        owner_user_id: userId,
+        project_id: projectId,
+        type: "user_profile" as const,
+        created_at: now,
+        crdt_doc: change(null),
+      };
+  await repo.saveContent({ ...row, updated_at: now }, { markDirty: true });
 }
 
 /** Runs `fn` in a transaction of the repository's adapter: the caller's when it is bound to one. */

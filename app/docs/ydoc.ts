@@ -3,7 +3,8 @@ import * as Y from "yjs";
 /** A stored document: its whole state as one update in the version 1 encoding. */
 export type DocUpdate = Uint8Array;
 
-function loadDoc(update: DocUpdate): Y.Doc {
+/** A new document holding the update; damaged bytes throw and leave no document behind. */
+export function loadDoc(update: DocUpdate): Y.Doc {
   const doc = new Y.Doc();
   try {
     Y.applyUpdate(doc, update);

@@ -552,6 +552,11 @@ describe("refused archives and failures", () => {
     [
       "an attachment declared at 4 GiB",
       rawZip([exportJson, { ...zeros, size: 0xfffffffe }]),
+      "Invalid export file: entry attachments/a.bin declares more than its data can inflate to",
+    ],
+    [
+      "an attachment shorter than its declared size",
+      rawZip([exportJson, { ...zeros, size: zeros.data.length + 1 }]),
       "Invalid export file: entry attachments/a.bin is shorter than its declared size",
     ],
     [

@@ -2,8 +2,9 @@
 // inflated: names are unique, every entry's bytes lie inside the archive and no two entries share
 // bytes, so the archive cannot expand beyond what its entries declare. Each entry is then inflated
 // on its own, only when asked for, never past its declared size, and checked against its CRC-32
-// (fflate never checks it): memory stays bounded by the largest entry, not by the sum.
-import { Inflate } from "fflate";
+// (fflate never checks it): memory stays bounded by the largest entry, not by the sum, and the
+// work of inflating by what the entries' data can hold.
+import { inflateSync } from "fflate";
 import { crc32 } from "./zipCodec";
 
 const EOCD_SIGNATURE = 0x06054b50;
@@ -16,9 +17,8 @@ const STORED = 0;
 const DEFLATE = 8;
 const ENCRYPTED = 1;
 const ZIP64_MARK = 0xffffffff;
-// Compressed bytes handed to the inflater at a time: one push can expand to about a thousand
-// times its size, so this bounds how far an entry can run past its declared size before it stops.
-const INFLATE_CHUNK = 16 * 1024;
+// DEFLATE writes at least two bits for a copy of at most 258 bytes: no stream expands further.
+const MAX_DEFLATE_RATIO = 1032;
 
 export function invalidArchive(why: string): Error {
   return new Error(`Invalid export file: ${why}`);
@@ -160,35 +160,21 @@ function readEntry(zip: Uint8Array, entry: ZipEntry): Uint8Array {
 }
 
 function inflateBounded(data: Uint8Array, entry: ZipEntry): Uint8Array {
-  // Grows towards the declared size as output arrives, so a false size costs nothing up front.
-  let out = new Uint8Array(Math.min(entry.size, Math.max(INFLATE_CHUNK, data.length * 4)));
-  let filled = 0;
-  let overrun = false;
-  const inflater = new Inflate((chunk) => {
-    if (overrun) return;
-    if (chunk.length > entry.size - filled) {
-      overrun = true;
-      return;
-    }
-    if (filled + chunk.length > out.length) {
-      const grown = new Uint8Array(Math.min(entry.size, Math.max(out.length * 2, filled + chunk.length)));
-      grown.set(out.subarray(0, filled));
-      out = grown;
-    }
-    out.set(chunk, filled);
-    filled += chunk.length;
-  });
+  if (entry.size > data.length * MAX_DEFLATE_RATIO + 1024) {
+    throw invalidArchive(`entry ${entry.name} declares more than its data can inflate to`);
+  }
+  // One byte more than declared shows an entry that runs on; fflate drops what does not fit, so
+  // memory never grows past the declared size however long the stream runs.
+  const out = new Uint8Array(entry.size + 1);
+  let inflated: Uint8Array;
   try {
-    let at = 0;
-    do {
-      const next = Math.min(at + INFLATE_CHUNK, data.length);
-      inflater.push(data.subarray(at, next), next === data.length);
-      at = next;
-    } while (at < data.length && !overrun);
+    inflated = inflateSync(data, { out });
   } catch (err) {
     throw invalidArchive(`damaged entry ${entry.name} (${err instanceof Error ? err.message : String(err)})`);
   }
-  if (overrun) throw invalidArchive(`entry ${entry.name} inflates past its declared size`);
-  if (filled !== entry.size) throw invalidArchive(`entry ${entry.name} is shorter than its declared size`);
-  return out;
+  if (inflated.length > entry.size)
+    throw invalidArchive(`entry ${entry.name} inflates past its declared size`);
+  if (inflated.length < entry.size)
+    throw invalidArchive(`entry ${entry.name} is shorter than its declared size`);
+  return out.subarray(0, entry.size);
 }

@@ -6,6 +6,7 @@ import path from "node:path";
 import { deflateSync, zipSync } from "fflate";
 import { afterEach, describe, expect, it, vi } from "vitest";
 import * as Y from "yjs";
+import { concatBytes } from "../crypto/bytes";
 import { randomKey } from "../crypto/random";
 import { uuidv7 } from "../crypto/uuid";
 import { AttachmentsRepository } from "../db/attachmentsRepository";
@@ -416,13 +417,7 @@ function rawZip(entries: RawEntry[], central?: { entry: number; name?: string }[
       [0, 2],
     ]),
   );
-  const zip = new Uint8Array(offset);
-  let at = 0;
-  for (const part of parts) {
-    zip.set(part, at);
-    at += part.length;
-  }
-  return zip;
+  return concatBytes(...parts);
 }
 
 describe("refused archives and failures", () => {

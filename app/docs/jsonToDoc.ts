@@ -3,9 +3,11 @@ import { maxDocumentDepth } from "./depthLimit";
 import {
   checkMetaValue,
   containerNames,
+  isScalar,
   isSupportedName,
   textBlockNames,
   type DocumentJson,
+  type DocumentJsonMetaValue,
 } from "./documentJson";
 import { describeAttribute, writeMention } from "./mention";
 import { markAttributes, markNames, type RunMarks, type SimpleMarkName } from "./marks";
@@ -66,15 +68,8 @@ function buildMention(parent: Parent, node: JsonObject): void {
 }
 
 /** The attribute kinds of the schema; anything else would be stored as a nested value. */
-function checkAttribute(type: string, key: string, value: unknown): string | number | boolean | null {
-  if (
-    value === null ||
-    typeof value === "string" ||
-    typeof value === "number" ||
-    typeof value === "boolean"
-  ) {
-    return value;
-  }
+function checkAttribute(type: string, key: string, value: unknown): DocumentJsonMetaValue {
+  if (isScalar(value)) return value;
   throw new Error(
     `Document JSON attribute "${key}" of <${type}> must be text, a number, a boolean or null: got ${typeof value}`,
   );

@@ -1,6 +1,6 @@
 // Export and import of 10^4 notes with 200 attachments of 1 MB (random bytes, as incompressible
 // as photos) through the harness, against the `zip` command zipping the same files at level 6
-// (and `unzip` extracting them), each as a ratio from one run.
+// (and `unzip` extracting them), each as a ratio from one run; and the preview of the same archive.
 import { execFileSync } from "node:child_process";
 import { mkdirSync, mkdtempSync, rmSync, writeFileSync } from "node:fs";
 import { tmpdir } from "node:os";
@@ -17,7 +17,13 @@ import {
   openDatabase,
   ProjectsRepository,
 } from "../app/db";
-import { buildExportArchive, exportAllProjectIds, importExportArchive, readExportArchive } from "../app/docs";
+import {
+  buildExportArchive,
+  exportAllProjectIds,
+  importExportArchive,
+  previewExportArchive,
+  readExportArchive,
+} from "../app/docs";
 import { makeUpdate, p, tag } from "../app/docs/testSupport";
 import { setTransport } from "../app/host/invoke";
 import { startHarness } from "../tests/harness";
@@ -71,6 +77,10 @@ test("export and import archive against zip", async () => {
     });
     const exportMs = performance.now() - started;
 
+    started = performance.now();
+    previewExportArchive(zip);
+    const previewMs = performance.now() - started;
+
     const dir = path.join(work, "files");
     mkdirSync(path.join(dir, "attachments"), { recursive: true });
     const { entries } = readExportArchive(zip);
@@ -105,6 +115,7 @@ test("export and import archive against zip", async () => {
         `  importExportArchive ${ms(importMs)} (${result.noteCount} notes, ${result.attachmentCount} attachments, ` +
           `one transaction each); unzip ${ms(unzipMs)}; ratio to zip ${(importMs / zipMs).toFixed(2)}x, ` +
           `to unzip ${(importMs / unzipMs).toFixed(2)}x`,
+        `  previewExportArchive ${ms(previewMs)}`,
       ].join("\n"),
     );
     await closeDatabase();

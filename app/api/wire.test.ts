@@ -1,7 +1,16 @@
 import { spawnSync } from "node:child_process";
 import { existsSync } from "node:fs";
 import { describe, expect, it } from "vitest";
-import { cborEncode, decodeWire, encodeWire, fromWire, toWire, uuidToBytes, type WireValue } from "./wire";
+import {
+  cborEncode,
+  decodeWire,
+  encodeWire,
+  fromWire,
+  toWire,
+  uuidToBytes,
+  WireDecodeError,
+  type WireValue,
+} from "./wire";
 
 const hex = (b: Uint8Array) => Buffer.from(b).toString("hex").toUpperCase();
 const bytes = (h: string) => new Uint8Array(Buffer.from(h.replace(/\s+/g, ""), "hex"));
@@ -167,6 +176,60 @@ describe("decodeWire reading rules", () => {
     ["map key", "A1A001"],
   ])("refuses %s", (_name, input) => {
     expect(() => decodeWire(bytes(input))).toThrow(/CBOR decode failed/);
+  });
+});
+
+describe("decodeWire on hostile input", () => {
+  const repeat = (h: string, n: number) => h.repeat(n);
+  const nested = (n: number, inner: WireValue = 0): WireValue => {
+    let value: WireValue = inner;
+    for (let i = 0; i < n; i++) value = [value];
+    return value;
+  };
+  // Each level shares a list holding two references to the level below: 2^40 elements if expanded.
+  const sharedBomb = (() => {
+    let h = "D81C820000";
+    for (let i = 1; i <= 40; i++) {
+      const ref = "D81D" + hex(cborEncode(i - 1));
+      h += "D81C82" + ref + ref;
+    }
+    return "9829" + h;
+  })();
+  const longBignum = "C25A00100000" + repeat("FF", 0x100000);
+
+  it.each<[string, string, RegExp]>([
+    ["257 nested lists", repeat("81", 257) + "00", /nested deeper than 256 levels/],
+    ["10^5 nested lists", repeat("81", 100_000) + "00", /nested deeper than 256 levels/],
+    ["10^5 nested indefinite lists", repeat("9F", 100_000) + "00" + repeat("FF", 100_000), /nested deeper/],
+    ["10^5 nested records", repeat("A16161", 100_000) + "00", /nested deeper than 256 levels/],
+    ["shared references", sharedBomb, /tagged item \(tag 28\)/],
+    ["a 1 MiB bignum", longBignum, /bignum longer than 16 bytes/],
+    ["a 17-byte bignum", "C351" + repeat("01", 17), /bignum longer than 16 bytes/],
+    ["a bignum over a text", "C26161", /bignum without a byte string/],
+    ["a date (tag 1)", "C1FB41D0000000000000", /tagged item \(tag 1\)/],
+    ["a date text (tag 0)", "C07818323030342D30312D31305431333A33373A30342E3030305A", /tag 0/],
+    ["a set (tag 258)", "D901028101", /tag 258/],
+    ["a map object (tag 259)", "D90103A10101", /tag 259/],
+    ["a typed array (tag 72)", "D848420102", /tag 72/],
+    ["a regular expression (tag 35)", "D8236161", /tag 35/],
+    ["a self-describing tag", "D9D9F700", /tag 55799/],
+    ["a tag inside a record", "A16161C100", /tag 1/],
+    ["reserved header", "1C", /reserved additional information 28/],
+    ["a list claiming 2^64 - 1 items", "9BFFFFFFFFFFFFFFFF00", /unexpected end of input/],
+    ["a stray break", "FF", /unexpected break/],
+  ])("refuses %s", (_name, input, reason) => {
+    expect(() => decodeWire(bytes(input))).toThrow(WireDecodeError);
+    expect(() => decodeWire(bytes(input))).toThrow(reason);
+  });
+
+  it.each<[string, string, WireValue]>([
+    ["256 nested lists", repeat("81", 256) + "00", nested(256)],
+    ["256 nested indefinite lists", repeat("9F", 256) + "00" + repeat("FF", 256), nested(256)],
+    ["a 16-byte bignum", "C250" + repeat("FF", 16), 2n ** 128n - 1n],
+    ["a 16-byte negative bignum", "C350" + repeat("00", 15) + "01", -2n],
+    ["an empty list at the deepest level", repeat("81", 255) + "80", nested(255, [])],
+  ])("accepts %s", (_name, input, expected) => {
+    expect(decodeWire(bytes(input))).toEqual(expected);
   });
 });
 

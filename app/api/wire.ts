@@ -3,6 +3,7 @@
 // which member names carry ids (16-byte strings on the wire, UUID texts in the application) and
 // makes large integers travel as 64-bit integers instead of floats.
 import { Decoder, Encoder } from "cbor-x";
+import { checkWireStructure } from "./wireStructure";
 
 export type WireValue =
   WireRecord | WireValue[] | Uint8Array | string | number | bigint | boolean | null | undefined;
@@ -169,30 +170,41 @@ export function cborEncode(value: WireValue): Uint8Array {
 }
 
 // Byte strings come back as Node Buffers (or views into the input); give callers plain,
-// independent byte arrays.
+// independent byte arrays. Anything that is not a wire value is refused rather than handed on.
 function plainBytes(value: unknown): WireValue {
+  if (typeof value !== "object" || value === null) return value as WireValue;
   if (value instanceof Uint8Array) return new Uint8Array(value);
   if (Array.isArray(value)) {
     for (let i = 0; i < value.length; i++) value[i] = plainBytes(value[i]);
     return value;
   }
-  if (typeof value === "object" && value !== null) {
-    const rec = value as Record<string, unknown>;
-    for (const name of Object.keys(rec)) rec[name] = plainBytes(rec[name]);
-    return rec as WireRecord;
-  }
-  return value as WireValue;
+  if (!isRecord(value)) throw unsupported(value);
+  for (const name of Object.keys(value)) value[name] = plainBytes(value[name]);
+  return value;
 }
+
+function unsupported(value: object): WireDecodeError {
+  return new WireDecodeError(
+    `CBOR decode failed: unsupported value ${Object.prototype.toString.call(value)}`,
+  );
+}
+
+const decodeFailure = (reason: string): WireDecodeError =>
+  new WireDecodeError(`CBOR decode failed: ${reason}`);
 
 function cborDecode(bytes: Uint8Array): WireValue {
   if (bytes.length === 0) throw new WireDecodeError("CBOR decode failed: empty input");
+  // Tags (other than short bignums) and deep nesting are refused before anything is built.
+  checkWireStructure(bytes, decodeFailure);
+  let value: unknown;
   try {
     // The reader itself refuses indefinite-length strings, simple values other than 20-23,
     // keys that are neither text nor scalars, cut-short items and trailing bytes.
-    return plainBytes(reader.decode(bytes));
+    value = reader.decode(bytes);
   } catch (err) {
-    throw new WireDecodeError(`CBOR decode failed: ${err instanceof Error ? err.message : String(err)}`);
+    throw decodeFailure(err instanceof Error ? err.message : String(err));
   }
+  return plainBytes(value);
 }
 
 export function encodeWire(value: WireValue): Uint8Array {

@@ -38,15 +38,15 @@ function kindOf(value: unknown): string {
   return typeof value;
 }
 
+/** Text, a number, a boolean or null: the values metadata and element attributes may hold. */
+export function isScalar(value: unknown): value is DocumentJsonMetaValue {
+  return (
+    value === null || typeof value === "string" || typeof value === "number" || typeof value === "boolean"
+  );
+}
+
 /** Checks that a metadata value is one the JSON form can carry. */
 export function checkMetaValue(key: string, value: unknown): DocumentJsonMetaValue {
-  if (
-    value === null ||
-    typeof value === "string" ||
-    typeof value === "number" ||
-    typeof value === "boolean"
-  ) {
-    return value;
-  }
+  if (isScalar(value)) return value;
   throw new Error(`Unsupported meta value at key "${key}": ${kindOf(value)}`);
 }

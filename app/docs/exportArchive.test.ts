@@ -3,9 +3,10 @@ import { execFileSync } from "node:child_process";
 import { mkdtempSync, writeFileSync } from "node:fs";
 import { tmpdir } from "node:os";
 import path from "node:path";
-import { zipSync } from "fflate";
+import { deflateSync, zipSync } from "fflate";
 import { afterEach, describe, expect, it, vi } from "vitest";
 import * as Y from "yjs";
+import { concatBytes } from "../crypto/bytes";
 import { randomKey } from "../crypto/random";
 import { uuidv7 } from "../crypto/uuid";
 import { AttachmentsRepository } from "../db/attachmentsRepository";
@@ -18,7 +19,9 @@ import { buildExportArchive, exportAllProjectIds } from "./exportArchive";
 import type { ExportJson } from "./exportTypes";
 import { importExportArchive, previewExportArchive, readExportArchive } from "./importArchive";
 import { jsonToDoc } from "./jsonToDoc";
-import { crc32, readZip } from "./zipCodec";
+import { logger } from "../api/logger";
+import { crc32 } from "./zipCodec";
+import { readZip } from "./zipReader";
 
 const { freshFile } = dbHostForFile();
 afterEach(async () => {
@@ -173,6 +176,7 @@ describe("export and import", () => {
       skippedProjectCount: 0,
       skippedNoteCount: 0,
       skippedAttachmentCount: 0,
+      unloadableNoteIds: [],
     });
     expect([...written.values()]).toEqual([bytes.get(present), bytes.get(workFile)]);
     const notes = await dst.db.select<{ id: string; import_id: string; dirty: number; type: string }>(
@@ -208,6 +212,7 @@ describe("export and import", () => {
       skippedProjectCount: 2,
       skippedNoteCount: 4,
       skippedAttachmentCount: 3,
+      unloadableNoteIds: [],
     });
     // An export of the imported data carries the same ids, so it too is skipped.
     const reexport = jsonOf(
@@ -314,10 +319,133 @@ describe("export and import", () => {
   });
 });
 
+interface RawEntry {
+  name: string;
+  data: Uint8Array;
+  /** 8 (the default) deflates `data`; any other method stores it under that number. */
+  method?: number;
+  /** The declared uncompressed size, when it is to differ from the data's. */
+  size?: number;
+  flags?: number;
+}
+
+/**
+ * A zip archive written byte by byte: the local entries in order, then a central directory that
+ * lists `central` (each entry once by default), each item naming the local entry it points at.
+ */
+function rawZip(entries: RawEntry[], central?: { entry: number; name?: string }[]): Uint8Array {
+  const parts: Uint8Array[] = [];
+  let offset = 0;
+  const push = (bytes: Uint8Array) => {
+    parts.push(bytes);
+    offset += bytes.length;
+  };
+  const header = (fields: [number, 2 | 4][]) => {
+    const out = new Uint8Array(fields.reduce((n, [, w]) => n + w, 0));
+    const view = new DataView(out.buffer);
+    let at = 0;
+    for (const [v, w] of fields) {
+      if (w === 2) view.setUint16(at, v, true);
+      else view.setUint32(at, v >>> 0, true);
+      at += w;
+    }
+    return out;
+  };
+  const placed = entries.map((e) => {
+    const name = new TextEncoder().encode(e.name);
+    const method = e.method ?? 8;
+    const body = method === 8 ? deflateSync(e.data, { level: 1 }) : e.data;
+    const crc = crc32(e.data);
+    const size = e.size ?? e.data.length;
+    const fields = { flags: e.flags ?? 0, method, crc, compressed: body.length, size, at: offset };
+    push(
+      header([
+        [0x04034b50, 4],
+        [20, 2],
+        [fields.flags, 2],
+        [method, 2],
+        [0, 2],
+        [0, 2],
+        [crc, 4],
+        [body.length, 4],
+        [size, 4],
+        [name.length, 2],
+        [0, 2],
+      ]),
+    );
+    push(name);
+    push(body);
+    return fields;
+  });
+  const directoryStart = offset;
+  const listed: { entry: number; name?: string }[] = central ?? entries.map((_, entry) => ({ entry }));
+  for (const item of listed) {
+    const e = placed[item.entry]!;
+    const name = new TextEncoder().encode(item.name ?? entries[item.entry]!.name);
+    push(
+      header([
+        [0x02014b50, 4],
+        [20, 2],
+        [20, 2],
+        [e.flags, 2],
+        [e.method, 2],
+        [0, 2],
+        [0, 2],
+        [e.crc, 4],
+        [e.compressed, 4],
+        [e.size, 4],
+        [name.length, 2],
+        [0, 2],
+        [0, 2],
+        [0, 2],
+        [0, 2],
+        [0, 4],
+        [e.at, 4],
+      ]),
+    );
+    push(name);
+  }
+  push(
+    header([
+      [0x06054b50, 4],
+      [0, 2],
+      [0, 2],
+      [listed.length, 2],
+      [listed.length, 2],
+      [offset - directoryStart, 4],
+      [directoryStart, 4],
+      [0, 2],
+    ]),
+  );
+  return concatBytes(...parts);
+}
+
 describe("refused archives and failures", () => {
-  const json = (value: unknown) =>
-    zipSync({ "export.json": new TextEncoder().encode(JSON.stringify(value)) });
-  it.each([
+  const text = (value: string) => new TextEncoder().encode(value);
+  const json = (value: unknown) => zipSync({ "export.json": text(JSON.stringify(value)) });
+  const valid = (projects: unknown[], version = 2) =>
+    json({ version, exported_at: "2026-01-01T00:00:00.000Z", projects });
+  const note = (extra: object) => ({
+    id: "n",
+    document: { content: [] },
+    created_at: 1,
+    attachments: [],
+    ...extra,
+  });
+  const project = (notes: unknown[]) => ({ id: "p", name: "P", color: null, notes });
+  const exportJson = {
+    name: "export.json",
+    data: text(JSON.stringify({ version: 2, exported_at: "", projects: [] })),
+  };
+  // 16 MiB of zeros deflate to about 16 KiB; listed under 160 names they would make 2.5 GiB.
+  const zeros = { name: "attachments/a.bin", data: new Uint8Array(16 << 20) };
+  const bombNames = Array.from({ length: 160 }, (_, i) => ({ entry: 1, name: `attachments/${i}.bin` }));
+  const padded = {
+    name: "export.json",
+    data: text(`{"version":2,"exported_at":"","projects":[]}${" ".repeat(16 << 20)}`),
+  };
+
+  it.each<[string, Uint8Array, string]>([
     [
       "no export.json",
       zipSync({ "other.txt": new Uint8Array([1]) }),
@@ -325,14 +453,176 @@ describe("refused archives and failures", () => {
     ],
     ["version 3", json({ version: 3, projects: [] }), "Unsupported export version: 3"],
     ["no version", json({ projects: [] }), "Unsupported export version: undefined"],
-    ["no project list", json({ version: 2 }), "Invalid export file: projects is not a list"],
     [
-      "not a zip",
-      new TextEncoder().encode("plain text, not an archive"),
-      "Invalid export file: not a zip archive",
+      "a version that is an object",
+      json({ version: { toString: 1 }, projects: [] }),
+      "Invalid export file: version is not a number",
+    ],
+    ["no project list", json({ version: 2 }), "Invalid export file: projects is not a list"],
+    ["not a zip", text("plain text, not an archive"), "Invalid export file: not a zip archive"],
+    ["a cut-off archive", valid([]).subarray(0, 60), "Invalid export file: not a zip archive"],
+    [
+      "text that is not JSON",
+      zipSync({ "export.json": text("{") }),
+      "Invalid export file: export.json is not JSON (",
+    ],
+    ["JSON null", json(null), "Invalid export file: export.json is not an object"],
+    ["a null project", valid([null]), "Invalid export file: project 1 is not an object"],
+    [
+      "a project name that is a number",
+      valid([{ ...project([]), name: 5 }]),
+      "Invalid export file: name of project 1 is not text or null",
+    ],
+    ["a null note", valid([project([null])]), "Invalid export file: note 1 of project 1 is not an object"],
+    [
+      "a note without an id",
+      valid([project([note({ id: undefined })])]),
+      "Invalid export file: id of note 1 of project 1 is not text",
+    ],
+    [
+      "a version 1 note without crdt_doc",
+      valid([project([note({})])], 1),
+      "Invalid export file: crdt_doc of note 1 of project 1 is not text",
+    ],
+    [
+      "created_at as text",
+      valid([project([note({ created_at: "x" })])]),
+      "Invalid export file: created_at of note 1 of project 1 is not a number",
+    ],
+    [
+      "a document that is a list",
+      valid([project([note({ document: [] })])]),
+      "Invalid export file: document of note 1 of project 1 is not an object",
+    ],
+    [
+      "attachments that are null",
+      valid([project([note({ attachments: null })])]),
+      "Invalid export file: attachments of note 1 of project 1 is not a list",
+    ],
+    [
+      "an attachment id that is an object",
+      valid([project([note({ attachments: [{ id: {} }] })])]),
+      "Invalid export file: id of attachment 1 of note 1 of project 1 is not text",
+    ],
+    [
+      "a width that is text",
+      valid([project([note({ attachments: [{ id: "a", width: "4" }] })])]),
+      "Invalid export file: width of attachment 1 of note 1 of project 1 is not a number or null",
+    ],
+    [
+      "one entry listed under 160 names",
+      rawZip([exportJson, zeros], [{ entry: 0 }, ...bombNames]),
+      "Invalid export file: overlapping entries attachments/0.bin and attachments/1.bin",
+    ],
+    [
+      "a name listed twice",
+      rawZip([exportJson, exportJson]),
+      "Invalid export file: duplicate entry export.json",
+    ],
+    [
+      "an unknown compression method",
+      rawZip([{ ...exportJson, method: 12 }]),
+      "Invalid export file: unsupported compression method 12 in export.json",
+    ],
+    [
+      "an encrypted entry",
+      rawZip([{ ...exportJson, flags: 1 }]),
+      "Invalid export file: encrypted entry export.json",
+    ],
+    [
+      "a stored entry whose sizes differ",
+      rawZip([{ ...exportJson, method: 0, size: 4 }]),
+      "Invalid export file: size mismatch in export.json",
+    ],
+    [
+      "an export.json declared at 4 GiB",
+      rawZip([{ ...exportJson, size: 0xfffffffe }]),
+      "Invalid export file: export.json is larger than 256 MiB",
+    ],
+    [
+      "an export.json inflating past its declared size",
+      rawZip([{ ...padded, size: 100 }]),
+      "Invalid export file: entry export.json inflates past its declared size",
+    ],
+    [
+      "an attachment declared at 4 GiB",
+      rawZip([exportJson, { ...zeros, size: 0xfffffffe }]),
+      "Invalid export file: entry attachments/a.bin declares more than its data can inflate to",
+    ],
+    [
+      "an attachment shorter than its declared size",
+      rawZip([exportJson, { ...zeros, size: zeros.data.length + 1 }]),
+      "Invalid export file: entry attachments/a.bin is shorter than its declared size",
+    ],
+    [
+      "an attachment inflating past its declared size",
+      rawZip([exportJson, { ...zeros, size: 10 }]),
+      "Invalid export file: entry attachments/a.bin inflates past its declared size",
     ],
   ])("%s", (_name, zip, message) => {
-    expect(() => previewExportArchive(zip)).toThrow(message);
+    // The preview reads only export.json; the import first reads every entry, one at a time.
+    expect(() => {
+      previewExportArchive(zip);
+      readExportArchive(zip).entries.verifyAll();
+    }).toThrow(message);
+  });
+
+  it("valid archives near the limits read", () => {
+    const zip = rawZip([exportJson, zeros, { ...zeros, name: "attachments/b.bin", method: 0 }]);
+    expect(previewExportArchive(zip).projects).toEqual([]);
+    const { entries } = readExportArchive(zip);
+    expect(entries.names).toEqual(["export.json", "attachments/a.bin", "attachments/b.bin"]);
+    // Compared by size and checksum: a failing comparison of 16 MiB would print it whole.
+    for (const name of ["attachments/a.bin", "attachments/b.bin"]) {
+      const bytes = entries.get(name)!;
+      expect([bytes.length, crc32(bytes)]).toEqual([zeros.data.length, crc32(zeros.data)]);
+    }
+    expect(previewExportArchive(rawZip([padded])).version).toBe(2);
+  });
+
+  it("a note whose document does not load is skipped with its id and a log line; the rest is imported", async () => {
+    const video = new Y.Doc();
+    video.getXmlFragment("content").insert(0, [new Y.XmlElement("video")]);
+    const notes = [
+      { id: "good", crdt_doc: Buffer.from(para("kept")).toString("base64url") },
+      {
+        id: "garbage",
+        crdt_doc: Buffer.from(crypto.getRandomValues(new Uint8Array(64))).toString("base64url"),
+      },
+      { id: "unknown node", crdt_doc: Buffer.from(Y.encodeStateAsUpdate(video)).toString("base64url") },
+    ].map((n) => ({
+      ...n,
+      created_at: 1,
+      attachments: [{ id: "a", mime_type: null, width: null, height: null, filename: null }],
+    }));
+    video.destroy();
+    const zip = zipSync({
+      "export.json": text(
+        JSON.stringify({
+          version: 1,
+          exported_at: "",
+          projects: [{ id: null, name: null, color: null, notes }],
+        }),
+      ),
+      "attachments/a.bin": new Uint8Array([7]),
+    });
+    const warn = vi.spyOn(logger, "warn").mockImplementation(() => {});
+    const dst = await space();
+    const files = new Map<string, Uint8Array>();
+    expect(await importAll(dst, zip, files)).toMatchObject({
+      noteCount: 1,
+      attachmentCount: 1,
+      unloadableNoteIds: ["garbage", "unknown node"],
+    });
+    expect(files.size).toBe(1);
+    expect(warn.mock.calls.map(([line]) => String(line))).toEqual([
+      expect.stringMatching(/^docs\.importExportArchive: skipped note garbage, its document does not load: /),
+      "docs.importExportArchive: skipped note unknown node, its document does not load: Unsupported node: video",
+    ]);
+    const rows = await dst.db.select<{ plaintext: string }>(
+      "SELECT plaintext FROM notes WHERE type = 'note'",
+    );
+    expect(rows.map((r) => r.plaintext.trim())).toEqual(["kept"]);
   });
 
   it("one flipped data byte makes the import refuse the archive and write nothing", async () => {

@@ -49,6 +49,8 @@ export interface ImportResult {
   skippedProjectCount: number;
   skippedNoteCount: number;
   skippedAttachmentCount: number;
+  /** Archived ids of the notes skipped because their document does not load ("" for none). */
+  unloadableNoteIds: string[];
 }
 
 export const EXPORT_JSON_ENTRY = "export.json";

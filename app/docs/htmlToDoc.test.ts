@@ -1,8 +1,9 @@
 import { describe, expect, it } from "vitest";
 import * as Y from "yjs";
-import { docToHtml, htmlToDoc } from "./index";
+import { maxDocumentDepth } from "./depthLimit";
+import { docToHtml, docToJson, docToPlaintext, htmlToDoc, jsonToDoc } from "./index";
 import { corpus } from "./testCorpus";
-import { dumpDoc, makeDoc, makeUpdate, type Tree } from "./testSupport";
+import { documentDepth, dumpDoc, makeDoc, makeUpdate, type Tree } from "./testSupport";
 
 const isEmptyParagraph = (s: Tree) => "el" in s && s.el === "paragraph" && !s.children?.length;
 const dumpOf = (content: Tree[]) => {
@@ -93,6 +94,49 @@ describe("htmlToDoc", () => {
     ['<ul><li><mention text="A" tag="a">A</mention></li></ul>', "unexpected mention indicator: undefined"],
   ])("refuses %j", (html, message) => {
     expect(() => htmlToDoc(html)).toThrow(message);
+  });
+});
+
+describe("htmlToDoc of deep markup", () => {
+  const nest = (open: string, close: string, inner: string, levels: number) =>
+    open.repeat(levels) + inner + close.repeat(levels);
+  // A converter that recursed per level overflowed the stack at about 1,600 levels. (The parser
+  // itself spends time quadratic in the depth, so this stays at 10^4.)
+  const deep = 10_000;
+  it.each<[string, string, number]>([
+    ["lists with text at every level", nest("<ul><li>x", "</li></ul>", "", deep), deep],
+    ["lists without closing tags", "<ul><li>x".repeat(deep), deep],
+    ["ordered lists with items in items", nest("<ol><li><p>x</p>", "</li></ol>", "", deep), deep],
+    ["wrappers", nest("<div>", "</div>", "x", deep), 1],
+    ["quotes", nest("<blockquote>", "</blockquote>", "x", deep), 1],
+    ["marks", nest("<b><i>", "</i></b>", "x", deep), 1],
+    ["marks around blocks", nest("<b><p>x", "</p></b>", "", deep), deep],
+    ["lists at the limit", nest("<ul><li>x", "</li></ul>", "", maxDocumentDepth / 2), maxDocumentDepth / 2],
+    ["items cut off inside a list", `<div>${nest("<ul><li>x", "</li></ul>", "", deep)}</div>`, deep],
+    ["quotes at the limit", nest("<blockquote>", "</blockquote>", "x", maxDocumentDepth - 2), 1],
+  ])("%s keep every character within the depth limit", (_name, html, xs) => {
+    const doc = htmlToDoc(html);
+    try {
+      expect(documentDepth(doc)).toBeLessThanOrEqual(maxDocumentDepth);
+      expect(docToPlaintext(doc.getXmlFragment("content")).replace(/[^x]/g, "")).toBe("x".repeat(xs));
+      // The document exports and imports again.
+      const update = Y.encodeStateAsUpdate(doc);
+      expect(() => jsonToDoc(docToJson(update))).not.toThrow();
+    } finally {
+      doc.destroy();
+    }
+  });
+
+  it("keeps structure down to the limit and flattens only below it", () => {
+    const quotes = (n: number) => convert(nest("<blockquote>", "</blockquote>", "x", n));
+    const kept = maxDocumentDepth - 2;
+    expect(quotes(kept)).toBe("blockquote[".repeat(kept) + 'paragraph[T("x")]' + "]".repeat(kept));
+    expect(quotes(kept + 1)).toBe("blockquote[".repeat(kept) + 'paragraph[T("x")]' + "]".repeat(kept));
+    for (const pairs of [kept / 2, kept / 2 + 1]) {
+      const lists = convert(nest("<ul><li>", "</li></ul>", "x", pairs));
+      expect(lists.match(/bulletList/g)).toHaveLength(kept / 2);
+      expect(lists).toContain('listItem[paragraph[T("x")]]');
+    }
   });
 });
 

@@ -19,12 +19,19 @@ import {
   type ExportProject,
   type ImportResult,
 } from "./exportTypes";
+import { docToJson } from "./docToJson";
+import { checkExportJson } from "./exportJsonShape";
 import { jsonToDoc } from "./jsonToDoc";
+import { computeNoteProjectionFromUpdate } from "./projection";
 import { createProjectMeta, defaultProjectColor } from "./projectMeta";
-import { readZip } from "./zipCodec";
+import { invalidArchive, readZip, type ZipEntries } from "./zipReader";
+
+/** The largest export.json read; its size is checked before it is inflated. */
+export const maxExportJsonBytes = 256 * 1024 * 1024;
 
 export interface ReadExportResult {
-  entries: Map<string, Uint8Array>;
+  /** Every entry by name, each inflated only when it is asked for. */
+  entries: ZipEntries;
   json: ExportJson;
 }
 
@@ -47,19 +54,20 @@ export interface ImportExportArgs {
   removeAttachment?: (attachmentId: string) => Promise<void>;
 }
 
-function listOf<T>(value: unknown, what: string): T[] {
-  if (!Array.isArray(value)) throw new Error(`Invalid export file: ${what} is not a list`);
-  return value as T[];
-}
-
 export function readExportArchive(zip: Uint8Array): ReadExportResult {
   const entries = readZip(zip);
-  const text = entries.get(EXPORT_JSON_ENTRY);
-  if (!text) throw new Error("Invalid export file: missing export.json");
-  const json = JSON.parse(new TextDecoder().decode(text)) as ExportJson;
-  const version: unknown = (json as { version?: unknown } | null)?.version;
-  if (version !== 1 && version !== 2) throw new Error(`Unsupported export version: ${String(version)}`);
-  return { entries, json };
+  const size = entries.declaredSize(EXPORT_JSON_ENTRY);
+  if (size === undefined) throw invalidArchive("missing export.json");
+  if (size > maxExportJsonBytes)
+    throw invalidArchive(`export.json is larger than ${maxExportJsonBytes >> 20} MiB`);
+  const text = new TextDecoder().decode(entries.get(EXPORT_JSON_ENTRY));
+  let parsed: unknown;
+  try {
+    parsed = JSON.parse(text);
+  } catch (err) {
+    throw invalidArchive(`export.json is not JSON (${err instanceof Error ? err.message : String(err)})`);
+  }
+  return { entries, json: checkExportJson(parsed) };
 }
 
 export function previewExportArchive(zip: Uint8Array): ExportPreview {
@@ -67,23 +75,17 @@ export function previewExportArchive(zip: Uint8Array): ExportPreview {
   return {
     version: json.version,
     exported_at: json.exported_at,
-    projects: listOf<ExportProject>(json.projects, "projects").map((p) => {
-      const notes = listOf<ExportNote>(p.notes, "notes");
-      return {
-        name: p.name,
-        color: p.color,
-        noteCount: notes.length,
-        attachmentCount: notes.reduce((sum, n) => sum + listOf(n.attachments, "attachments").length, 0),
-      };
-    }),
+    projects: json.projects.map((p) => ({
+      name: p.name,
+      color: p.color,
+      noteCount: p.notes.length,
+      attachmentCount: p.notes.reduce((sum, n) => sum + n.attachments.length, 0),
+    })),
   };
 }
 
 function noteDocument(version: 1 | 2, note: ExportNote): Uint8Array {
-  if (version === 1) {
-    if (typeof note.crdt_doc !== "string") throw new Error("Invalid export file: crdt_doc is not text");
-    return base64UrlDecode(note.crdt_doc);
-  }
+  if (version === 1) return base64UrlDecode(note.crdt_doc ?? "");
   const document = (note.document ?? {}) as DocumentJson;
   return jsonToDoc({ ...document, meta: { ...(document.meta ?? {}), import_id: note.id } });
 }
@@ -96,10 +98,13 @@ export async function importExportArchive(args: ImportExportArgs): Promise<Impor
     skippedProjectCount: 0,
     skippedNoteCount: 0,
     skippedAttachmentCount: 0,
+    unloadableNoteIds: [],
   };
   const { json, entries } = readExportArchive(args.zip);
+  // A damaged entry fails the import here, before anything is written.
+  entries.verifyAll();
   const version = json.version;
-  const projects = listOf<ExportProject>(json.projects, "projects");
+  const projects = json.projects;
 
   for (const index of args.projectIndices) {
     const project = projects[index];
@@ -121,14 +126,19 @@ export async function importExportArchive(args: ImportExportArgs): Promise<Impor
       }
     }
 
-    for (const note of listOf<ExportNote>(project.notes, "notes")) {
-      const listed = listOf<ExportNote["attachments"][number]>(note.attachments, "attachments");
+    for (const note of project.notes) {
+      const listed = note.attachments;
       if (version === 2 && note.id && (await args.notesRepo.findIdByIdOrImportId(note.id)) !== undefined) {
         result.skippedNoteCount++;
         result.skippedAttachmentCount += listed.length;
         continue;
       }
-      result.attachmentCount += await importNote(args, entries, note, listed, version, targetId, now);
+      const attachmentCount = await importNote(args, entries, note, listed, version, targetId, now);
+      if (attachmentCount === null) {
+        result.unloadableNoteIds.push(note.id ?? "");
+        continue;
+      }
+      result.attachmentCount += attachmentCount;
       result.noteCount++;
     }
   }
@@ -174,18 +184,42 @@ async function createProject(
   return id;
 }
 
-/** Imports one note with its attachments; resolves to the number of attachments created. */
+/**
+ * Why the document cannot be loaded, projected and exported again, or null when it can. A note
+ * saved with such a document could be neither opened nor exported.
+ */
+function documentFault(update: Uint8Array): string | null {
+  try {
+    computeNoteProjectionFromUpdate(update);
+    docToJson(update);
+    return null;
+  } catch (err) {
+    return err instanceof Error ? err.message : String(err);
+  }
+}
+
+/**
+ * Imports one note with its attachments; resolves to the number of attachments created, or to
+ * null when the note's document does not load and the note is skipped.
+ */
 async function importNote(
   args: ImportExportArgs,
-  entries: ReadonlyMap<string, Uint8Array>,
+  entries: ZipEntries,
   note: ExportNote,
   listed: ExportNote["attachments"],
   version: 1 | 2,
   projectId: string | null,
   now: number,
-): Promise<number> {
+): Promise<number | null> {
   const id = uuidv7();
   const crdtDoc = noteDocument(version, note);
+  const fault = documentFault(crdtDoc);
+  if (fault !== null) {
+    logger.warn(
+      `docs.importExportArchive: skipped note ${note.id ?? ""}, its document does not load: ${fault}`,
+    );
+    return null;
+  }
   const kept: AttachmentInsert[] = [];
   try {
     for (const a of listed) {

@@ -227,6 +227,80 @@ describe("jsonToDoc", () => {
   });
 });
 
+describe("jsonToDoc of hostile documents", () => {
+  const nestWith = (levels: number, wrap: (inner: unknown) => unknown, inner: unknown): unknown => {
+    let node = inner;
+    for (let i = 0; i < levels; i++) node = wrap(node);
+    return node;
+  };
+  const quotes = (levels: number) => ({
+    content: [
+      nestWith(levels - 1, (inner) => ({ type: "blockquote", content: [inner] }), {
+        type: "paragraph",
+        content: [{ type: "text", text: "x" }],
+      }),
+    ],
+  });
+  const lists = (pairs: number) => ({
+    content: [
+      nestWith(
+        pairs,
+        (inner) => ({ type: "bulletList", content: [{ type: "listItem", content: [inner] }] }),
+        {
+          type: "paragraph",
+        },
+      ),
+    ],
+  });
+  // About 10 KB of JSON whose attribute, once stored, nests 5,000 lists deep.
+  const deepAttribute = nestWith(5_000, (inner) => [inner], 1);
+  const attribute = (type: string, key: string, value: unknown) => ({
+    content: [{ type, attrs: { [key]: value } }],
+  });
+  const mention = (indicator: unknown) => ({
+    content: [
+      { type: "paragraph", content: [{ type: "mention", attrs: { text: "x", indicator, tag: "t" } }] },
+    ],
+  });
+
+  it.each<[string, unknown, string]>([
+    [
+      "an attribute nesting 5,000 lists",
+      attribute("paragraph", "x", deepAttribute),
+      'Document JSON attribute "x" of <paragraph> must be text, a number, a boolean or null: got object',
+    ],
+    [
+      "a record as a heading level",
+      attribute("heading", "level", { toString: 1 }),
+      'Document JSON attribute "level" of <heading> must be text, a number, a boolean or null: got object',
+    ],
+    ["101 nested quotes", quotes(101), "Document JSON nested deeper than 100 levels"],
+    ["10^5 nested quotes", quotes(100_000), "Document JSON nested deeper than 100 levels"],
+    ["10^5 nested lists", lists(50_000), "Document JSON nested deeper than 100 levels"],
+    ["an indicator that is a record", mention({ toString: 1 }), 'mention indicator must be "#": got object'],
+    ["an indicator that is a list", mention(["#"]), 'mention indicator must be "#": got object'],
+    ["an indicator that is a number", mention(5), 'mention indicator must be "#": got 5'],
+  ])("refuses %s", (_name, json, message) => {
+    expect(() => jsonToDoc(json as DocumentJson)).toThrow(message);
+  });
+
+  it("accepts documents at the depth limit and the attribute kinds of the schema", () => {
+    for (const json of [quotes(100), lists(49)]) {
+      expect(docToJson(jsonToDoc(json as DocumentJson))).toEqual(json);
+    }
+    const kinds = { content: [{ type: "orderedList", attrs: { a: "t", b: 2, c: true, d: null } }] };
+    expect(loadDump(jsonToDoc(kinds as DocumentJson)).content).toBe(
+      'orderedList{"a":"t","b":2,"c":true,"d":null}',
+    );
+  });
+
+  it("a stored indicator that is a record is refused by name, not by a type error", () => {
+    expect(() => docToJson(makeUpdate([p(tag("x", "x", { toString: 1 }))]))).toThrow(
+      "unexpected mention indicator: object",
+    );
+  });
+});
+
 describe("round trips", () => {
   it.each(corpus)("jsonToDoc(docToJson(d)) keeps $name", ({ content, meta }) => {
     const update = makeUpdate(content, meta);

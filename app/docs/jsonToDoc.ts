@@ -1,12 +1,15 @@
 import * as Y from "yjs";
+import { maxDocumentDepth } from "./depthLimit";
 import {
   checkMetaValue,
   containerNames,
+  isScalar,
   isSupportedName,
   textBlockNames,
   type DocumentJson,
+  type DocumentJsonMetaValue,
 } from "./documentJson";
-import { writeMention } from "./mention";
+import { describeAttribute, writeMention } from "./mention";
 import { markAttributes, markNames, type RunMarks, type SimpleMarkName } from "./marks";
 import { createAppender } from "./xmlAppend";
 import { createUpdate, type DocUpdate } from "./ydoc";
@@ -57,12 +60,22 @@ function buildMention(parent: Parent, node: JsonObject): void {
   const { text, indicator, tag } = attrs;
   if (typeof text !== "string" || text === "") throw new Error("mention missing text attribute");
   if (indicator !== "#")
-    throw new Error(`mention indicator must be "#": got ${indicator == null ? "" : String(indicator)}`);
+    throw new Error(
+      `mention indicator must be "#": got ${indicator == null ? "" : describeAttribute(indicator)}`,
+    );
   if (typeof tag !== "string" || tag === "") throw new Error("mention missing tag attribute");
   writeMention(append(parent, new Y.XmlElement("mention")), { text, indicator, tag });
 }
 
-function buildTextBlock(block: Y.XmlElement, node: JsonObject): void {
+/** The attribute kinds of the schema; anything else would be stored as a nested value. */
+function checkAttribute(type: string, key: string, value: unknown): DocumentJsonMetaValue {
+  if (isScalar(value)) return value;
+  throw new Error(
+    `Document JSON attribute "${key}" of <${type}> must be text, a number, a boolean or null: got ${typeof value}`,
+  );
+}
+
+function buildTextBlock(block: Y.XmlElement, node: JsonObject, depth: number): void {
   const items = contentOf(node);
   if (items === null) throw new Error("Invalid node inside text block");
   // Check the items first, then build: runs of adjacent text nodes become one XML text.
@@ -87,7 +100,7 @@ function buildTextBlock(block: Y.XmlElement, node: JsonObject): void {
   for (const part of parts) {
     if ("element" in part) {
       closeRun();
-      buildElement(block, part.element);
+      buildElement(block, part.element, depth + 1);
     } else {
       run.push({ insert: part.text, attributes: markAttributes(part.marks) });
     }
@@ -95,15 +108,20 @@ function buildTextBlock(block: Y.XmlElement, node: JsonObject): void {
   closeRun();
 }
 
-function buildElement(parent: Parent, node: JsonObject & { type: string }): void {
+/** Builds an element at `depth` (a top-level element is at 1); the call depth follows it, bounded. */
+function buildElement(parent: Parent, node: JsonObject & { type: string }, depth: number): void {
   const type = node.type;
+  if (depth > maxDocumentDepth)
+    throw new Error(`Document JSON nested deeper than ${maxDocumentDepth} levels`);
   if (type === "mention") {
     buildMention(parent, node);
     return;
   }
   const el = append(parent, new Y.XmlElement(type));
   if (isObject(node.attrs)) {
-    for (const [key, value] of Object.entries(node.attrs)) el.setAttribute(key, value as never);
+    for (const [key, value] of Object.entries(node.attrs)) {
+      el.setAttribute(key, checkAttribute(type, key, value) as never);
+    }
   }
   if (type === "hardBreak" || type === "horizontalRule") return;
   if (containerNames.has(type)) {
@@ -112,10 +130,10 @@ function buildElement(parent: Parent, node: JsonObject & { type: string }): void
       if (!isElementNode(item) || !isSupportedName(item.type)) {
         throw new Error(`Container <${type}> may only contain block elements`);
       }
-      buildElement(el, item);
+      buildElement(el, item, depth + 1);
     }
   } else if (textBlockNames.has(type)) {
-    buildTextBlock(el, node);
+    buildTextBlock(el, node, depth);
   }
 }
 
@@ -133,7 +151,7 @@ export function jsonToDoc(json: DocumentJson): DocUpdate {
     for (const item of content) {
       if (!isElementNode(item)) throw new Error("Top-level document nodes must be element nodes");
       if (!isSupportedName(item.type)) throw new Error(`Unsupported block type at top level: ${item.type}`);
-      buildElement(fragment, item);
+      buildElement(fragment, item, 1);
     }
     const meta = (input as JsonObject).meta;
     if (meta !== undefined && meta !== null) {

@@ -53,6 +53,31 @@ describe("markdownInlineToHtml", () => {
   });
 });
 
+describe("markdownInlineToHtml of hostile lines", () => {
+  // 2 * 10^5 characters each: a parser that re-read the rest of the line per candidate took minutes.
+  const n = 100_000;
+  it.each<[string, string, string]>([
+    ["hashes after blanks", " #".repeat(n), " #".repeat(n)],
+    ["tags after blanks", " #a".repeat(n), ` ${mention("a")}`.repeat(n)],
+    ["link candidates", " h".repeat(n), " h".repeat(n)],
+    ["unclosed italics", " *a".repeat(n), " *a".repeat(n)],
+    ["unclosed italics with underscores", " _a".repeat(n), " _a".repeat(n)],
+    ["unclosed code", " `a".repeat(n), " `a".repeat(n)],
+    ["unclosed bold", " **a".repeat(n), " **a".repeat(n)],
+    ["unclosed strike", " ~~a".repeat(n), " ~~a".repeat(n)],
+    ["a link ending in punctuation", "http://a" + ".".repeat(2 * n), a("http://a") + ".".repeat(2 * n)],
+    ["a long link", "http://a" + "/b".repeat(n), a("http://a" + "/b".repeat(n))],
+  ])("%s", (_name, input, expected) => {
+    expect(markdownInlineToHtml(input)).toBe(expected);
+  });
+
+  it("still nests every kind of mark once", () => {
+    expect(markdownInlineToHtml("**__~~*_`c`_*~~__**")).toBe(
+      "<b><b><s><i><i><code>c</code></i></i></s></b></b>",
+    );
+  });
+});
+
 describe("markdownToHtml", () => {
   it.each([
     ["#Work", `<p>${mention("Work")}</p>`],

@@ -3,10 +3,7 @@ import { escapeAttr, escapeText } from "./escape";
 const escapable = new Set(["\\", "*", "_", "`", "~", "#"]);
 const wordChar = /^[\p{L}\p{N}]$/u;
 const whitespace = /^\s$/u;
-const tagPattern = /^[\p{L}\p{N}][\p{L}\p{N}_-]*/u;
-const linkStart = /^https?:\/\/[^\s<]/u;
-const linkBody = /^[^\s<]+/u;
-const trailingPunctuation = /[.,;:!?]+$/u;
+const trailingPunctuation = new Set([".", ",", ";", ":", "!", "?"]);
 // Marks written between doubled delimiters ("**bold**", "__bold__", "~~strike~~") and their tags.
 const doubledMarks = new Map([
   ["*", "b"],
@@ -20,6 +17,36 @@ function isWord(c: string | undefined): boolean {
 
 function isSpace(c: string | undefined): boolean {
   return c !== undefined && whitespace.test(c);
+}
+
+// Every scan below looks at a bounded window or stops at the nearest candidate, and a search that
+// found nothing is not repeated: one line is read in time linear in its length.
+
+/** The hashtag starting at `from`: a letter or digit, then letters, digits, "_" and "-". */
+function tagAt(chars: readonly string[], from: number): string {
+  if (!isWord(chars[from])) return "";
+  let end = from + 1;
+  while (end < chars.length && (isWord(chars[end]) || chars[end] === "_" || chars[end] === "-")) end++;
+  return chars.slice(from, end).join("");
+}
+
+function startsWith(chars: readonly string[], from: number, prefix: string): boolean {
+  for (let k = 0; k < prefix.length; k++) if (chars[from + k] !== prefix[k]) return false;
+  return true;
+}
+
+function endsLink(c: string | undefined): boolean {
+  return c === undefined || c === "<" || isSpace(c);
+}
+
+/** The bare web link starting at `from`, without trailing punctuation, or "". */
+function linkAt(chars: readonly string[], from: number): string {
+  const scheme = startsWith(chars, from, "https://") ? 8 : startsWith(chars, from, "http://") ? 7 : 0;
+  if (scheme === 0 || endsLink(chars[from + scheme])) return "";
+  let end = from + scheme;
+  while (!endsLink(chars[end])) end++;
+  while (end > from && trailingPunctuation.has(chars[end - 1]!)) end--;
+  return chars.slice(from, end).join("");
 }
 
 /** Index of the first occurrence of `seq` in `chars` at or after `from`, or -1. */
@@ -45,6 +72,15 @@ export function markdownInlineToHtml(text: string): string {
   };
   const slice = (from: number, to: number): string => chars.slice(from, to).join("");
 
+  // Per delimiter, the position from which a search for its closing partner already came back empty.
+  const noneFrom = new Map<string, number>();
+  const search = (key: string, from: number, scan: () => number): number => {
+    if (from >= (noneFrom.get(key) ?? Infinity)) return -1;
+    const found = scan();
+    if (found === -1) noneFrom.set(key, from);
+    return found;
+  };
+
   let i = 0;
   while (i < chars.length) {
     const c = chars[i] as string;
@@ -59,9 +95,8 @@ export function markdownInlineToHtml(text: string): string {
     }
 
     if (c === "#" && (i === 0 || isSpace(before))) {
-      const m = tagPattern.exec(slice(i + 1, chars.length));
-      if (m) {
-        const tag = m[0];
+      const tag = tagAt(chars, i + 1);
+      if (tag !== "") {
         flush();
         out +=
           `<mention text="${escapeAttr(tag)}" indicator="#" tag="${escapeAttr(tag.toLowerCase())}">` +
@@ -72,7 +107,7 @@ export function markdownInlineToHtml(text: string): string {
     }
 
     if (c === "`" && !afterWord) {
-      const end = find(chars, "`", i + 1);
+      const end = search("`", i + 1, () => find(chars, "`", i + 1));
       if (end > i + 1 && !isWord(chars[end + 1])) {
         flush();
         out += `<code>${escapeText(slice(i + 1, end))}</code>`;
@@ -83,7 +118,7 @@ export function markdownInlineToHtml(text: string): string {
 
     const pairTag = doubledMarks.get(c);
     if (pairTag !== undefined && next === c && !afterWord) {
-      const end = find(chars, c + c, i + 2);
+      const end = search(c + c, i + 2, () => find(chars, c + c, i + 2));
       if (end > i + 2 && !isWord(chars[end + 2])) {
         flush();
         out += `<${pairTag}>${markdownInlineToHtml(slice(i + 2, end))}</${pairTag}>`;
@@ -93,16 +128,15 @@ export function markdownInlineToHtml(text: string): string {
     }
 
     if ((c === "*" || c === "_") && !afterWord && next !== undefined && next !== " " && next !== c) {
-      let end = -1;
-      for (let k = i + 1; k < chars.length; k++) {
-        if (chars[k] !== c) continue;
-        const prev = chars[k - 1];
-        const after = chars[k + 1];
-        if (prev !== " " && prev !== c && after !== c && !isWord(after)) {
-          end = k;
-          break;
+      const end = search(c, i + 1, () => {
+        for (let k = i + 1; k < chars.length; k++) {
+          if (chars[k] !== c) continue;
+          const prev = chars[k - 1];
+          const after = chars[k + 1];
+          if (prev !== " " && prev !== c && after !== c && !isWord(after)) return k;
         }
-      }
+        return -1;
+      });
       if (end !== -1) {
         flush();
         out += `<i>${markdownInlineToHtml(slice(i + 1, end))}</i>`;
@@ -112,9 +146,8 @@ export function markdownInlineToHtml(text: string): string {
     }
 
     if (c === "h" && (i === 0 || isSpace(before))) {
-      const rest = slice(i, chars.length);
-      if (linkStart.test(rest)) {
-        const link = (linkBody.exec(rest) as RegExpExecArray)[0].replace(trailingPunctuation, "");
+      const link = linkAt(chars, i);
+      if (link !== "") {
         flush();
         out += `<a href="${escapeAttr(link)}" target="_blank" rel="noopener noreferrer nofollow">${escapeText(link)}</a>`;
         i += Array.from(link).length;

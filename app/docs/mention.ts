@@ -10,6 +10,11 @@ function isNonEmptyText(value: unknown): value is string {
   return typeof value === "string" && value.length > 0;
 }
 
+/** An attribute value as error texts show it; a record or list only by its kind. */
+export function describeAttribute(value: unknown): string {
+  return typeof value === "object" && value !== null ? typeof value : String(value);
+}
+
 /** Reads and validates the three attributes of a stored `mention` element (a tag). */
 export function readMention(element: Y.XmlElement): MentionAttrs {
   const text: unknown = element.getAttribute("text");
@@ -17,7 +22,7 @@ export function readMention(element: Y.XmlElement): MentionAttrs {
   const tag: unknown = element.getAttribute("tag");
   if (!isNonEmptyText(tag)) throw new Error("malformed mention node: missing tag attribute");
   const indicator: unknown = element.getAttribute("indicator");
-  if (indicator !== "#") throw new Error(`unexpected mention indicator: ${String(indicator)}`);
+  if (indicator !== "#") throw new Error(`unexpected mention indicator: ${describeAttribute(indicator)}`);
   return { text, indicator, tag };
 }
 

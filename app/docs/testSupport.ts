@@ -107,3 +107,15 @@ export function dump(node: Y.XmlFragment | Y.XmlElement): string {
 export function dumpDoc(doc: Y.Doc): string {
   return dump(doc.getXmlFragment("content"));
 }
+
+/** How many elements deep the content goes (a top-level element is 1), walked without recursion. */
+export function documentDepth(doc: Y.Doc): number {
+  let deepest = 0;
+  const pending: [Y.XmlElement | Y.XmlFragment, number][] = [[doc.getXmlFragment("content"), 0]];
+  while (pending.length > 0) {
+    const [node, depth] = pending.pop()!;
+    deepest = Math.max(deepest, depth);
+    for (const child of node.toArray()) if (child instanceof Y.XmlElement) pending.push([child, depth + 1]);
+  }
+  return deepest;
+}

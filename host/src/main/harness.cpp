@@ -99,6 +99,9 @@ Invoke invoke_from_frame(const Frame& frame) {
   inv.body = frame.body;
   inv.webview_label = h.value("label", std::string(kMainLabel));
   inv.origin = h.value("origin", std::string(kAppOrigin));
+  if (auto it = h.find("pageLoad"); it != h.end() && it->is_number_unsigned()) {
+    inv.page_load = it->get<std::uint64_t>();
+  }
   return inv;
 }
 
@@ -108,6 +111,8 @@ Bytes encode_reply(std::uint64_t id, const Reply& reply) {
       return encode_frame({{"id", id}, {"kind", "json"}, {"value", reply.value}}, {});
     case Reply::Kind::Bytes:
       return encode_frame({{"id", id}, {"kind", "bytes"}}, reply.data);
+    case Reply::Kind::Rows:
+      return encode_frame({{"id", id}, {"kind", "rows"}}, reply.data);
     case Reply::Kind::Error:
       break;
   }
@@ -128,6 +133,13 @@ int serve(Router& router, int in_fd, int out_fd) {
       log::error(log::kHostTarget, "harness: cannot write a reply");
   };
   WorkerPool pool;
+  // Commands that waited without a worker go on on these; unset again before the pool goes.
+  router.set_executor([&pool](std::function<void()> job) { pool.post(std::move(job)); });
+  struct Unset {
+    Router& router;
+    ~Unset() { router.set_executor(nullptr); }
+  } unset{router};
+  router.begin_page_load();  // the first page
   for (;;) {
     std::uint8_t len[4];
     if (!read_exact(in_fd, len, 4)) break;
@@ -147,14 +159,15 @@ int serve(Router& router, int in_fd, int out_fd) {
       const std::string control = frame->head.value("control", std::string());
       if (control == "reload") {
         // Waits for nothing: the page that sent earlier commands is gone, as after a real reload.
-        router.page_loaded();
-        send(encode_reply(id, Reply::json(nullptr)));
+        send(encode_reply(id, Reply::json(router.page_loaded())));
       } else {
         send(encode_reply(id, Reply::error("unknown control: " + control)));
       }
       continue;
     }
-    pool.post([&router, send, id, inv = invoke_from_frame(*frame)] {
+    Invoke inv = invoke_from_frame(*frame);
+    if (inv.page_load == 0) inv.page_load = router.current_page_load();
+    pool.post([&router, send, id, inv = std::move(inv)] {
       router.dispatch_async(inv, [send, id](Reply reply) { send(encode_reply(id, reply)); });
     });
   }

@@ -211,7 +211,7 @@ export async function startHarness(options: StartOptions = {}): Promise<Harness>
       const argsText = typeof args === "string" ? args : JSON.stringify(args);
       const response = await send({ cmd, json: argsText, headers: {} }, opts);
       if (response.kind === "error") throw new Error(response.message);
-      if (response.raw === undefined) throw new Error(`${cmd} answered bytes, not JSON`);
+      if (response.raw === undefined) throw new Error(`${cmd} answered bytes or rows, not JSON text`);
       return response.raw;
     },
     async reload() {

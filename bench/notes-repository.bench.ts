@@ -3,9 +3,11 @@
 // notes: a feed page of 50, a filtered count, a trigram search for a rare and for a common word,
 // and saving one note (projection and transaction). Each figure is the median of its runs. The
 // overhead over direct SQLite is printed in units of one small-command round trip measured in
-// the same run: for sub-millisecond statements a plain ratio says nothing.
+// the same run: for sub-millisecond statements a plain ratio says nothing. The feed page's
+// commands are also replayed in the real web view (under scripts/headless.sh; skipped without a
+// display), against the web view's own round trip.
 import { execFileSync, spawnSync } from "node:child_process";
-import { mkdtempSync, rmSync } from "node:fs";
+import { copyFileSync, mkdirSync, mkdtempSync, rmSync } from "node:fs";
 import { tmpdir } from "node:os";
 import path from "node:path";
 import { performance } from "node:perf_hooks";
@@ -15,6 +17,7 @@ import { test } from "vitest";
 import { closeDatabase, NotesRepository, openDatabase } from "../app/db";
 import { makeUpdate, p, tag } from "../app/docs/testSupport";
 import { invoke, setTransport } from "../app/host/invoke";
+import { makeProfile, startDriverSession } from "../tests/e2e/app";
 import { startHarness } from "../tests/harness";
 
 const here = path.dirname(fileURLToPath(import.meta.url));
@@ -60,6 +63,59 @@ function job(name: string, reps: number, sent: Sent[]): string {
 }
 
 const median = (xs: number[]) => [...xs].sort((a, b) => a - b)[Math.floor(xs.length / 2)]!;
+
+interface Replay {
+  n: number;
+  dbPath: string;
+  file: string;
+  sent: Sent[];
+  directMs: number;
+}
+
+// The recorded commands of one feed page, sent again from the page in the real web view.
+async function replayInWebView(replays: Replay[]): Promise<void> {
+  if (!process.env.DISPLAY) {
+    console.log("notes bench: web view skipped (no display; run under scripts/headless.sh)");
+    return;
+  }
+  const profile = makeProfile();
+  const appDir = path.join(profile.env.XDG_DATA_HOME!, "app.pemra.desktop");
+  mkdirSync(appDir, { recursive: true, mode: 0o700 });
+  for (const r of replays) copyFileSync(r.dbPath, path.join(appDir, r.file));
+  const session = await startDriverSession(profile.env);
+  try {
+    await session.pageReady();
+    await session.driver.manage().setTimeouts({ script: 300_000 });
+    const figures = await session.inPage<{ rtMs: number; ms: number[] }>(`
+      const replays = ${JSON.stringify(replays.map((r) => ({ file: r.file, sent: r.sent })))};
+      const median = (xs) => [...xs].sort((a, b) => a - b)[Math.floor(xs.length / 2)];
+      for (let i = 0; i < 200; i++) await invoke("plugin:echo|echo", { i });
+      const r0 = performance.now();
+      for (let i = 0; i < 1000; i++) await invoke("plugin:echo|echo", { i });
+      const rtMs = (performance.now() - r0) / 1000;
+      const ms = [];
+      for (const r of replays) {
+        await invoke("plugin:sql|load", { db: "sqlite:" + r.file });
+        const once = async () => { for (const s of r.sent) await invoke(s.cmd, s.args); };
+        for (let i = 0; i < 3; i++) await once();
+        const times = [];
+        for (let i = 0; i < 20; i++) { const t0 = performance.now(); await once(); times.push(performance.now() - t0); }
+        ms.push(median(times));
+      }
+      return { rtMs, ms };`);
+    console.log(`notes bench: web view: one small-command round trip ${(figures.rtMs * 1000).toFixed(0)} us`);
+    replays.forEach((r, i) => {
+      const ms = figures.ms[i]!;
+      console.log(
+        `notes bench: ${r.n} notes, feed-page-50: web view ${ms.toFixed(2)} ms, direct ${r.directMs.toFixed(3)} ms, ` +
+          `overhead ${((ms - r.directMs) / figures.rtMs).toFixed(1)} round trips`,
+      );
+    });
+  } finally {
+    await session.close();
+    profile.remove();
+  }
+}
 
 async function timeRuns(reps: number, run: () => Promise<unknown>): Promise<number> {
   const times: number[] = [];
@@ -111,6 +167,7 @@ test("notes repository against direct SQLite", async () => {
     console.log(`notes bench: one small-command round trip ${(rtMs * 1000).toFixed(0)} us (mean of 1,000)`);
     const configDir = await invoke<string>("plugin:path|resolve_directory", { directory: 13 });
     const docHex = Buffer.from(makeUpdate([p("Note body with some words")])).toString("hex");
+    const replays: Replay[] = [];
 
     for (const n of [10_000, 100_000]) {
       const file = `notes-${n}.db`;
@@ -154,7 +211,7 @@ test("notes repository against direct SQLite", async () => {
         },
       ];
       const jobs: string[] = [];
-      const harness: Record<string, { ms: number; commands: number; rows: number }> = {};
+      const harness: Record<string, { ms: number; commands: number; rows: number; sent: Sent[] }> = {};
       for (const op of ops) {
         // warm up the code paths (and the page cache) before recording and timing
         for (let i = 0; i < 3; i++) await op.run();
@@ -164,7 +221,7 @@ test("notes repository against direct SQLite", async () => {
         jobs.push(job(op.name, op.reps, [...sent]));
         const ms = await timeRuns(op.reps, op.run);
         const rows = Array.isArray(result) ? result.length : typeof result === "number" ? result : 0;
-        harness[op.name] = { ms, commands, rows };
+        harness[op.name] = { ms, commands, rows, sent: [...sent].slice(0, commands) };
       }
       const direct = spawnSync(timer, [dbPath], { input: `${jobs.join("\n")}\n`, encoding: "utf8" });
       if (direct.status !== 0) throw new Error(`sqlite-timer failed: ${direct.stderr}`);
@@ -173,6 +230,7 @@ test("notes repository against direct SQLite", async () => {
         const h = harness[name!]!;
         const directMs = Number(us) / 1000;
         const overhead = (h.ms - directMs) / rtMs;
+        if (name === "feed-page-50") replays.push({ n, dbPath, file, sent: h.sent, directMs });
         console.log(
           `notes bench: ${n} notes, ${name!.replace("tx:", "")}: harness ${h.ms.toFixed(2)} ms ` +
             `(${h.commands} host commands, ${h.rows} rows/count), direct ${directMs.toFixed(3)} ms, ` +
@@ -181,6 +239,7 @@ test("notes repository against direct SQLite", async () => {
       }
       await closeDatabase();
     }
+    await replayInWebView(replays);
   } finally {
     await closeDatabase();
     await host.close();

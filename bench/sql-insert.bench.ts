@@ -33,14 +33,15 @@ function nativeFigures(): { cApi: number; host: number } {
   }
 }
 
-// The same statements from the page in the real web view, timed inside the page.
-async function bridgeMs(): Promise<number | undefined> {
+// The same statements from the page in the real web view, timed inside the page, with the mean of
+// 2,000 small commands (plugin:echo|echo) of the same page: the floor of one statement's cost.
+async function bridgeMs(): Promise<{ ms: number; roundTripMs: number } | undefined> {
   if (!process.env.DISPLAY) return undefined;
   const profile = makeProfile();
   const session = await startDriverSession(profile.env);
   try {
     await session.driver.manage().setTimeouts({ script: 300_000 });
-    return await session.driver.executeAsyncScript<number>(
+    return await session.driver.executeAsyncScript<{ ms: number; roundTripMs: number }>(
       `const [rows, insert, create, done] = arguments;
        const invoke = window.__pemraInvoke;
        (async () => {
@@ -50,6 +51,10 @@ async function bridgeMs(): Promise<number | undefined> {
          await invoke("plugin:sql|execute", { db, query: create, values: [] });
          const body = "x".repeat(200);
          const blob = Uint8Array.from({ length: 16 }, (_, i) => i + 1);
+         for (let i = 0; i < 200; i++) await invoke("plugin:echo|echo", { i });
+         const r0 = performance.now();
+         for (let i = 0; i < 2000; i++) await invoke("plugin:echo|echo", { i });
+         const roundTripMs = (performance.now() - r0) / 2000;
          const t0 = performance.now();
          await invoke("sql_transaction_begin", { db, txId: 1 });
          for (let i = 0; i < rows; i++) {
@@ -57,8 +62,8 @@ async function bridgeMs(): Promise<number | undefined> {
              txId: 1, query: insert, values: ["note-" + i, "Title " + i, body, i, blob] });
          }
          await invoke("sql_transaction_commit", { txId: 1 });
-         return performance.now() - t0;
-       })().then(done, (e) => done(-1));`,
+         return { ms: performance.now() - t0, roundTripMs };
+       })().then(done, (e) => done({ ms: -1, roundTripMs: -1 }));`,
       ROWS,
       INSERT,
       CREATE,
@@ -102,7 +107,15 @@ test("10,000 inserts in one transaction", async () => {
     const bridge = await bridgeMs();
     if (bridge === undefined)
       console.log("sql: web-view bridge skipped (no display; run under scripts/headless.sh)");
-    else line("through the web-view bridge", bridge);
+    else {
+      line("through the web-view bridge", bridge.ms);
+      const perInsert = bridge.ms / ROWS;
+      console.log(
+        `sql: web view: one small command ${(bridge.roundTripMs * 1000).toFixed(0)} us; one insert ` +
+          `${(perInsert * 1000).toFixed(0)} us = ${(perInsert / bridge.roundTripMs).toFixed(2)} round trips ` +
+          "(the floor is 1)",
+      );
+    }
   } finally {
     await host.close();
   }

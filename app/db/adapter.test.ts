@@ -217,8 +217,9 @@ describe("the outer adapter", () => {
     const [row] = await db.select<{ crdt_doc: unknown; other: unknown; none: unknown }>(
       "SELECT crdt_doc, crdt_doc AS other, NULL AS signature FROM notes",
     );
-    expect(row).toEqual({ crdt_doc: Uint8Array.of(1, 2, 3), other: [1, 2, 3], signature: null });
-    expect(row!.crdt_doc).toBeInstanceOf(Uint8Array);
+    // Every byte column comes back as bytes, whatever its name.
+    expect(row).toEqual({ crdt_doc: Uint8Array.of(1, 2, 3), other: Uint8Array.of(1, 2, 3), signature: null });
+    expect(row!.other).toBeInstanceOf(Uint8Array);
     const inTx = await db.transaction((tx) => tx.select<{ crdt_doc: unknown }>("SELECT crdt_doc FROM notes"));
     expect(inTx[0]!.crdt_doc).toEqual(Uint8Array.of(1, 2, 3));
   });

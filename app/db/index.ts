@@ -1,5 +1,5 @@
 export { openDatabase, closeDatabase, deleteDatabase } from "./database";
-export { assertNoBlobParams, blobColumns, reviveBlobColumns } from "./blobColumns";
+export { assertNoBlobParams } from "./blobColumns";
 export { runMigrations } from "./runMigrations";
 export { migrations, type Migration } from "./migrations";
 export { withQueryTiming, setQueryTimingSink, type QueryTiming, type QueryTimingSink } from "./queryTiming";

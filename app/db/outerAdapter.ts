@@ -1,4 +1,4 @@
-import { assertNoBlobParams, reviveBlobColumns } from "./blobColumns";
+import { assertNoBlobParams } from "./blobColumns";
 import { sqlExecute, sqlSelect } from "./commands";
 import { SerialQueue } from "./queue";
 import { runTransaction } from "./transaction";
@@ -30,7 +30,7 @@ export class OuterAdapter implements DbAdapter {
   }
 
   select<T extends object = SqlRow>(sql: string, params?: readonly SqlParam[]): Promise<T[]> {
-    return this.queue.run(async () => reviveBlobColumns(await sqlSelect<T>(this.handle, sql, params ?? [])));
+    return this.queue.run(() => sqlSelect<T>(this.handle, sql, params ?? []));
   }
 
   transaction<T>(fn: (tx: DbAdapter) => Promise<T> | T): Promise<T> {

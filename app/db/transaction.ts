@@ -1,4 +1,3 @@
-import { reviveBlobColumns } from "./blobColumns";
 import { txBegin, txCommit, txExecute, txRollback, txSelect } from "./commands";
 import { logger } from "./logger";
 import { nextTxId } from "./txCounter";
@@ -21,7 +20,7 @@ export class TransactionHandle implements DbAdapter {
   }
 
   select<T extends object = SqlRow>(sql: string, params?: readonly SqlParam[]): Promise<T[]> {
-    return this.track(txSelect<T>(this.txId, sql, params ?? []).then(reviveBlobColumns));
+    return this.track(txSelect<T>(this.txId, sql, params ?? []));
   }
 
   /** A nested transaction runs inside this one: same handle, no BEGIN, no savepoint. */

@@ -138,6 +138,31 @@ TEST(Router, ArgumentsNestedPastTheLimitAreRefusedBeforeAnyHandler) {
   EXPECT_EQ(handled, 1);
 }
 
+TEST(Router, CommandsOfAReplacedPageLoadAreRefusedWithoutRunning) {
+  Router router;
+  int runs = 0;
+  router.set_invoke_handler([&](const Invoke&) {
+    ++runs;
+    return Reply::json(nullptr);
+  });
+  std::vector<std::uint64_t> told;
+  router.add_page_load_listener([&](std::uint64_t load) { told.push_back(load); });
+  EXPECT_EQ(router.page_loaded(), 1u);
+  EXPECT_EQ(router.begin_page_load(), 2u);  // the listeners are told later
+  EXPECT_EQ(told, std::vector<std::uint64_t>{1});
+  Invoke inv = make("sql_transaction_execute");
+  for (const std::uint64_t load : {1u, 0u, 2u}) {
+    inv.page_load = load;
+    const Reply r = router.dispatch(inv);
+    EXPECT_EQ(r.ok() ? "ran" : r.message, load == 1 ? "page was reloaded" : "ran") << load;
+  }
+  EXPECT_EQ(runs, 2);
+  inv.page_load = 1;
+  std::string async_answer;
+  router.dispatch_async(inv, [&](Reply r) { async_answer = r.message; });
+  EXPECT_EQ(async_answer, "page was reloaded");
+}
+
 TEST(Router, ManagedStateIsFoundByType) {
   struct Counter {
     int n = 0;

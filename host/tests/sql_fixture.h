@@ -12,6 +12,7 @@
 
 #include "main/command.h"
 #include "main/plugins/sql.h"
+#include "rows_json.h"
 #include "sql_tx/commands.h"
 #include "sql_tx/tx_state.h"
 
@@ -45,18 +46,19 @@ class SqlFixture : public ::testing::Test {
     std::filesystem::remove_all(dir_);
   }
 
-  Reply invoke(const std::string& cmd, Json args, const std::string& webview = "main") {
+  Reply invoke(const std::string& cmd, Json args, const std::string& webview = "main",
+               std::uint64_t page_load = 0) {
     Invoke inv;
     inv.cmd = cmd;
     inv.args = std::move(args);
     inv.webview_label = webview;
+    inv.page_load = page_load;
     const std::string prefix = "plugin:sql|";
     if (cmd.rfind(prefix, 0) == 0) return plugin_->call(cmd.substr(prefix.size()), inv);
     return run_transaction_command(tx_, *databases_, inv);
   }
 
-  // The reply as the page would see it: its JSON text, or "error: " and the text.
-  std::string text(const Reply& r) { return r.ok() ? r.value.dump() : "error: " + r.message; }
+  std::string text(const Reply& r) { return reply_text(r); }
   std::string call(const std::string& cmd, Json args) { return text(invoke(cmd, std::move(args))); }
 
   std::string load(const std::string& db = "sqlite:test.db") {

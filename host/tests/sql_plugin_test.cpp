@@ -1,7 +1,9 @@
 // The SQL plugin's load, settings of its connections, and the statement cache.
 #include <gtest/gtest.h>
 
+#include <condition_variable>
 #include <fstream>
+#include <mutex>
 
 #include "sql_fixture.h"
 #include "sql_tx/row.h"
@@ -65,20 +67,60 @@ TEST(SqlConnection, StatementCacheKeepsAtMostItsCapacity) {
   // Several statements in one text are not kept; a cached statement runs again with new values.
   ASSERT_TRUE(conn->run("CREATE TABLE a(x); CREATE TABLE b(y)", {}).ok());
   EXPECT_EQ(conn->cached_statements(), 100u);
-  std::vector<std::string> seen;
+  RowsWriter seen;
   for (const char* v : {"one", "two"}) {
-    auto r = conn->run("SELECT ? AS v", {std::string(v)}, [&](sqlite3_stmt* stmt) {
-      seen.push_back(read_row(stmt)["v"].get<std::string>());
-      return std::string();
-    });
+    auto r = conn->run("SELECT ? AS v", {std::string(v)},
+                       [&](sqlite3_stmt* stmt, bool first) { return seen.add(stmt, first); });
     ASSERT_TRUE(r.ok()) << r.error();
   }
-  EXPECT_EQ(seen, (std::vector<std::string>{"one", "two"}));
+  EXPECT_EQ(rows_to_json(seen.take()).dump(), R"([{"v":"one"},{"v":"two"}])");
   // A statement that failed half-way is reset: it holds no lock and runs again.
   ASSERT_TRUE(conn->run("INSERT INTO a VALUES (1)", {}).ok());
   EXPECT_FALSE(conn->run("SELECT abs(-9223372036854775807 - 1) FROM a", {}).ok());
   EXPECT_FALSE(conn->in_transaction());
   conn.reset();
+  std::filesystem::remove_all(dir);
+}
+
+// Waiting without a thread: the connection or the error goes to the callback, exactly once.
+TEST(SqlPool, AsyncAcquireAndCloseAnswerTheirCallbacksWithoutWaiting) {
+  const auto dir = make_temp_dir();
+  sqlite::PoolOptions options;
+  options.max_connections = 1;
+  options.acquire_timeout = std::chrono::milliseconds(100);
+  auto pool = sqlite::Pool::create([&] { return sqlite::Connection::open(dir / "p.db"); }, options);
+  auto held = pool->acquire();
+  ASSERT_TRUE(held.ok()) << held.error();
+  std::mutex m;  // the timer answers on its own thread
+  std::condition_variable cv;
+  std::vector<std::string> answers;
+  sqlite::PooledConnection second;
+  const auto record = [&](sqlite::Result<sqlite::PooledConnection> r) {
+    std::lock_guard lock(m);
+    answers.push_back(r.ok() ? "connection" : r.error());
+    if (r.ok()) second = r.take();
+    cv.notify_all();
+  };
+  const auto answered = [&](std::size_t n) {
+    std::unique_lock lock(m);
+    cv.wait(lock, [&] { return answers.size() >= n; });
+    return answers.back();
+  };
+  pool->acquire_async(record);
+  pool->acquire_async(record);
+  EXPECT_EQ(pool->waiting_callers(), 2u);
+  held.value().release();  // goes to the first waiter, on this thread
+  EXPECT_EQ(answered(1), "connection");
+  // The second times out on the pool's timer.
+  EXPECT_EQ(answered(2), "timed out waiting for a database connection: all 1 are in use");
+  pool->acquire_async(record);
+  bool closed = false;
+  pool->close_async([&] { closed = true; });
+  EXPECT_EQ(answered(3), "the database pool is closed");
+  EXPECT_FALSE(closed);  // one connection is still in use
+  second.release();
+  EXPECT_TRUE(closed);
+  EXPECT_EQ(pool->open_connections(), 0u);
   std::filesystem::remove_all(dir);
 }
 

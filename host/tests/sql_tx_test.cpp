@@ -216,12 +216,41 @@ TEST_F(SqlTx, NewPageLoadEndsOnlyThatPagesTransactions) {
   EXPECT_EQ(tx_exec(1, "INSERT INTO t VALUES ('abandoned')"), "1");  // holds the write lock
   EXPECT_EQ(text(invoke("sql_transaction_begin", {{"db", "sqlite:test.db"}, {"txId", 2}}, "other")),
             "null");
-  EXPECT_EQ(tx_.rollback_all_for_webview("main"), 1u);
+  EXPECT_EQ(tx_.page_loaded("main", 1), 1u);
   EXPECT_FALSE(tx_.is_open(1));
   EXPECT_TRUE(tx_.is_open(2));
   // The new page writes at once instead of waiting out the busy time-out.
   EXPECT_EQ(exec("INSERT INTO t VALUES ('fresh')"), "[1,1]");
   EXPECT_EQ(select("SELECT x FROM t"), R"([{"x":"fresh"}])");
+}
+
+// Transaction ids start again at 1 on every page load: the old load's commands must neither run
+// on their own (rolled back) transaction's id nor reach the new load's transaction of that id.
+TEST_F(SqlTx, ACommandOfAReplacedPageLoadIsRefusedAndTouchesNothing) {
+  const auto as = [&](std::uint64_t load, const std::string& cmd, Json args) {
+    return text(invoke(cmd, std::move(args), "main", load));
+  };
+  const Json begin1 = {{"db", "sqlite:test.db"}, {"txId", 1}};
+  const Json insert = {
+      {"txId", 1}, {"query", "INSERT INTO t VALUES ('old')"}, {"values", Json::array()}};
+  ASSERT_EQ(as(1, "sql_transaction_begin", begin1), "null");
+  ASSERT_EQ(as(1, "sql_transaction_execute", insert), "1");
+  EXPECT_EQ(tx_.page_loaded("main", 2), 1u);
+  ASSERT_EQ(as(2, "sql_transaction_begin", begin1), "null");
+  const std::string refused = "error: page was reloaded";
+  for (const char* cmd : {"sql_transaction_execute", "sql_transaction_select"}) {
+    EXPECT_EQ(as(1, cmd, insert), refused) << cmd;
+  }
+  EXPECT_EQ(as(1, "sql_transaction_commit", {{"txId", 1}}), refused);
+  EXPECT_EQ(as(1, "sql_transaction_rollback", {{"txId", 1}}), refused);
+  EXPECT_EQ(as(1, "sql_transaction_begin", {{"db", "sqlite:test.db"}, {"txId", 7}}), refused);
+  EXPECT_FALSE(tx_.is_open(7));
+  // The new load's transaction is as it was: open, empty, and its own to commit.
+  EXPECT_EQ(as(2, "sql_transaction_select",
+               {{"txId", 1}, {"query", "SELECT count(*) AS n FROM t"}, {"values", Json::array()}}),
+            R"([{"n":0}])");
+  EXPECT_EQ(as(2, "sql_transaction_commit", {{"txId", 1}}), "null");
+  EXPECT_EQ(count(), R"([{"n":0}])");
 }
 
 TEST_F(SqlTx, ExitEndsOpenTransactionsAndClosesDatabases) {

@@ -1,8 +1,13 @@
 // Databases in the real host: a reload of the page in the middle of an open transaction must not
-// leave the old page's write lock behind.
+// leave the old page's write lock behind, nor let the old page's commands in; select results come
+// to the page as through the harness.
+import { execFileSync } from "node:child_process";
+import { mkdirSync } from "node:fs";
+import path from "node:path";
 import { afterAll, beforeAll, describe, expect, it } from "vitest";
 import { By, until } from "selenium-webdriver";
 
+import { badNameDb, comparable, selectCases } from "../unit/sql/selectCases";
 import { makeProfile, startDriverSession, type DriverSession } from "./app";
 
 describe("databases in the web view", () => {
@@ -10,6 +15,9 @@ describe("databases in the web view", () => {
   let session: DriverSession;
 
   beforeAll(async () => {
+    const appDir = path.join(profile.env.XDG_DATA_HOME!, "app.pemra.desktop");
+    mkdirSync(appDir, { recursive: true, mode: 0o700 });
+    execFileSync("sqlite3", [path.join(appDir, badNameDb.file), badNameDb.setup]);
     session = await startDriverSession(profile.env);
   });
   afterAll(async () => {
@@ -46,5 +54,61 @@ describe("databases in the web view", () => {
       const rows = await invoke("plugin:sql|select", { db, query: "SELECT x FROM t", values: [] });
       return { changed, rows };`);
     expect(after).toEqual({ changed: 1, rows: [{ x: "fresh" }] });
+  });
+
+  it("select results reach the page as the table says", async () => {
+    await booted();
+    const cases = selectCases.map((c) => ({
+      query: c.query,
+      db: c.onBadNameDb ? `sqlite:${badNameDb.file}` : "sqlite:e2e.db",
+    }));
+    const got = await inPage<unknown>(`
+      const cases = ${JSON.stringify(cases)};
+      const hex = (b) => Array.from(b, (x) => x.toString(16).padStart(2, "0")).join("");
+      const plain = (rows) => rows.map((row) => Object.keys(row).map((k) =>
+        [k, row[k] instanceof Uint8Array ? { hex: hex(row[k]) } : row[k]]));
+      const out = [];
+      for (const c of cases) {
+        await invoke("plugin:sql|load", { db: c.db });
+        out.push(plain(await invoke("plugin:sql|select", { db: c.db, query: c.query, values: [] })));
+      }
+      return out;`);
+    expect(got).toEqual(selectCases.map((c) => comparable(c.rows)));
+  });
+
+  it("commands of a replaced page load are refused and change nothing", async () => {
+    await booted();
+    // What the page's transport does once per load: ask for its load's number.
+    const learn = `const pageLoad = await (await fetch("pemra-ipc://localhost/", { method: "POST" })).text();`;
+    const old = await inPage<string>(`${learn} return pageLoad;`);
+    await session.driver.navigate().refresh();
+    await booted();
+    const after = await inPage<unknown>(`
+      ${learn}
+      const asOld = async (cmd, args) => {
+        const r = await fetch("pemra-ipc://localhost/" + encodeURIComponent(cmd), { method: "POST",
+          headers: { "Content-Type": "application/json", "Pemra-Page-Load": ${JSON.stringify(old)} },
+          body: JSON.stringify(args) });
+        return [r.status, await r.text()];
+      };
+      await invoke("plugin:sql|load", { db });
+      await run("DELETE FROM t");
+      await invoke("sql_transaction_begin", { db, txId: 1 });
+      await invoke("sql_transaction_execute", { txId: 1, query: "INSERT INTO t VALUES ('new')", values: [] });
+      const refused = [
+        await asOld("sql_transaction_execute", { txId: 1, query: "INSERT INTO t VALUES ('old')", values: [] }),
+        await asOld("sql_transaction_commit", { txId: 1 }),
+        await asOld("plugin:sql|execute", { db, query: "INSERT INTO t VALUES ('old')", values: [] }),
+      ];
+      const inside = await invoke("sql_transaction_select", { txId: 1, query: "SELECT x FROM t", values: [] });
+      await invoke("sql_transaction_commit", { txId: 1 });
+      const rows = await invoke("plugin:sql|select", { db, query: "SELECT x FROM t", values: [] });
+      return { newer: Number(pageLoad) > Number(${JSON.stringify(old)}), refused, inside, rows };`);
+    expect(after).toEqual({
+      newer: true,
+      refused: Array.from({ length: 3 }, () => [500, "page was reloaded"]),
+      inside: [{ x: "new" }],
+      rows: [{ x: "new" }],
+    });
   });
 });

@@ -14,6 +14,7 @@ import { fileURLToPath } from "node:url";
 import { afterAll, beforeAll } from "vitest";
 
 import { encodeRequest, setTransport, type InvokeOptions } from "../../app/host/invoke";
+import { decodeRows } from "../../app/host/rowsCodec";
 import type { HostRequest, HostResponse, Transport } from "../../app/host/transport";
 
 const repoRoot = path.resolve(path.dirname(fileURLToPath(import.meta.url)), "../..");
@@ -28,6 +29,8 @@ export interface SendOptions {
   label?: string;
   /** Origin of the calling page (default the app's own, "pemra://localhost"). */
   origin?: string;
+  /** The page load the command claims to come from (default the current one, `pageLoad`). */
+  pageLoad?: number;
 }
 
 export interface Harness {
@@ -46,8 +49,13 @@ export interface Harness {
    * JSON text the host wrote (3.0 stays 3.0, integers beyond 2^53 stay exact); errors throw.
    */
   invokeRaw(cmd: string, args: unknown, options?: SendOptions): Promise<string>;
-  /** Tells the host a new page was loaded (page-owned state such as open transactions goes). */
+  /**
+   * Tells the host a new page was loaded (page-owned state such as open transactions goes); from
+   * then on commands carry the new load's number.
+   */
   reload(): Promise<void>;
+  /** The number of the current page load, as the host handed it (the first load is 1). */
+  readonly pageLoad: number;
   /** What the harness wrote to standard error so far (its log lines). */
   stderr(): string;
   /** Ends the process and removes the temp folder; resolves with the exit code. */
@@ -105,6 +113,7 @@ export async function startHarness(options: StartOptions = {}): Promise<Harness>
   let buffered: Buffer = Buffer.alloc(0);
   let stderrText = "";
   let exited: Error | undefined;
+  let pageLoad = 1;
 
   const failAll = (error: Error) => {
     exited = error;
@@ -115,18 +124,35 @@ export async function startHarness(options: StartOptions = {}): Promise<Harness>
   child.stderr.on("data", (chunk: Buffer) => {
     stderrText += chunk.toString("utf8");
   });
+  // A large frame arrives in many chunks: they are joined once it is complete, not one by one.
+  let parts: Buffer[] = [];
+  let partBytes = 0;
+  let needed = 0;
   child.stdout.on("data", (chunk: Buffer) => {
-    buffered = buffered.length === 0 ? chunk : Buffer.concat([buffered, chunk]);
+    if (needed > 0) {
+      parts.push(chunk);
+      partBytes += chunk.length;
+      if (buffered.length + partBytes < needed) return;
+      buffered = Buffer.concat([buffered, ...parts]);
+      parts = [];
+      partBytes = 0;
+      needed = 0;
+    } else {
+      buffered = buffered.length === 0 ? chunk : Buffer.concat([buffered, chunk]);
+    }
     while (buffered.length >= 4) {
       const size = buffered.readUInt32LE(0);
-      if (buffered.length < 4 + size) break;
+      if (buffered.length < 4 + size) {
+        needed = 4 + size;
+        break;
+      }
       const payload = buffered.subarray(4, 4 + size);
       buffered = buffered.subarray(4 + size);
       const headSize = payload.readUInt32LE(0);
       const headText = payload.subarray(4, 4 + headSize).toString("utf8");
       const head = JSON.parse(headText) as {
         id: number;
-        kind: "json" | "bytes" | "error";
+        kind: "json" | "bytes" | "rows" | "error";
         value?: unknown;
         message?: string;
       };
@@ -135,7 +161,11 @@ export async function startHarness(options: StartOptions = {}): Promise<Harness>
       pending.delete(head.id);
       if (head.kind === "bytes")
         p.resolve({ kind: "bytes", data: new Uint8Array(payload.subarray(4 + headSize)) });
-      else if (head.kind === "error") p.resolve({ kind: "error", message: head.message ?? "" });
+      else if (head.kind === "rows") {
+        // A plain Uint8Array view, so that the decoded BLOBs are plain copies, not Buffers.
+        const body = new Uint8Array(payload.buffer, payload.byteOffset + 4 + headSize, size - 4 - headSize);
+        p.resolve({ kind: "json", value: decodeRows(body) });
+      } else if (head.kind === "error") p.resolve({ kind: "error", message: head.message ?? "" });
       else p.resolve({ kind: "json", value: head.value ?? null, raw: rawValue(headText) });
     }
   });
@@ -160,6 +190,7 @@ export async function startHarness(options: StartOptions = {}): Promise<Harness>
       `{"cmd":${JSON.stringify(req.cmd)},"headers":${JSON.stringify(req.headers)}` +
       (opts.label !== undefined ? `,"label":${JSON.stringify(opts.label)}` : "") +
       (opts.origin !== undefined ? `,"origin":${JSON.stringify(opts.origin)}` : "") +
+      `,"pageLoad":${opts.pageLoad ?? pageLoad}` +
       (req.json !== undefined ? `,"args":${req.json}` : "") +
       "}";
     return request(head, req.body);
@@ -180,12 +211,16 @@ export async function startHarness(options: StartOptions = {}): Promise<Harness>
       const argsText = typeof args === "string" ? args : JSON.stringify(args);
       const response = await send({ cmd, json: argsText, headers: {} }, opts);
       if (response.kind === "error") throw new Error(response.message);
-      if (response.raw === undefined) throw new Error(`${cmd} answered bytes, not JSON`);
+      if (response.raw === undefined) throw new Error(`${cmd} answered bytes or rows, not JSON text`);
       return response.raw;
     },
     async reload() {
       const r = await request(`{"control":"reload"}`);
       if (r.kind === "error") throw new Error(r.message);
+      pageLoad = r.kind === "json" ? (r.value as number) : pageLoad;
+    },
+    get pageLoad() {
+      return pageLoad;
     },
     stderr: () => stderrText,
     async close() {

@@ -114,9 +114,12 @@ GtkWidget* on_create(WebKitWebView*, WebKitNavigationAction*, gpointer) {
 void on_load_changed(WebKitWebView*, WebKitLoadEvent event, gpointer data) {
   auto* host = static_cast<Host*>(data);
   if (event != WEBKIT_LOAD_COMMITTED) return;
-  // A new page owns nothing the old one opened (transactions, resources): let the plugins know,
-  // off the main thread, since they may wait on their locks.
-  host->pool->post([host] { host->router.page_loaded(); });
+  // From here on the old page's commands are refused, also those still on their way (the number
+  // changes on this thread, in order with the command requests). A new page owns nothing the old
+  // one opened (transactions, resources): let the plugins know, off the main thread, since they
+  // may wait on their locks.
+  const std::uint64_t load = host->router.begin_page_load();
+  host->pool->post([host, load] { host->router.page_loaded(load); });
 }
 
 gboolean on_web_process_terminated(WebKitWebView* view, WebKitWebProcessTerminationReason reason,
@@ -406,6 +409,9 @@ int pemra_main(int, char** argv) {
   host.bridge.content_security_policy = host.context->config.csp;
   host.bridge.router = &host.router;
   host.bridge.pool = host.pool.get();
+  // Commands that waited without a worker (for a database connection) go on on the same workers.
+  host.router.set_executor(
+      [pool = host.pool.get()](std::function<void()> job) { pool->post(std::move(job)); });
 
   // 9: the loop. The window and the setup hook come when it is ready (activate).
   if (!gtk_init_check(nullptr, nullptr)) {
@@ -432,7 +438,8 @@ int pemra_main(int, char** argv) {
   char* no_args[] = {argv[0], nullptr};
   const int status = g_application_run(host.app, 1, no_args);
   main_loop_stopped() = true;  // commands still waiting for the main thread give up
-  host.pool.reset();           // finishes commands in flight
+  host.router.set_executor(nullptr);
+  host.pool.reset();  // finishes commands in flight
   close_transaction_service(host.router);
   return status;
 }

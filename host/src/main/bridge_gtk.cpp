@@ -2,6 +2,8 @@
 
 #include <libsoup/soup.h>
 
+#include <charconv>
+#include <cstdint>
 #include <cstring>
 #include <memory>
 #include <string_view>
@@ -13,6 +15,10 @@ namespace {
 
 constexpr std::string_view kCommandPrefix = "pemra-ipc://localhost/";
 constexpr std::string_view kPagePrefix = "pemra://localhost/";
+// A select's rows (sql_tx/row.h), which the page decodes into row objects.
+constexpr const char* kRowsContentType = "application/vnd.pemra.rows";
+// The page load a command comes from, as the page learnt it (lower case).
+constexpr std::string_view kPageLoadHeader = "pemra-page-load";
 
 GInputStream* stream_of(Bytes data) {
   auto* copy = new Bytes(std::move(data));
@@ -108,6 +114,8 @@ Pending pending_of(WebKitURISchemeRequest* request, Reply& r) {
       return {request, 200, "application/json", text_bytes(r.value.dump())};
     case Reply::Kind::Bytes:
       return {request, 200, "application/octet-stream", std::move(r.data)};
+    case Reply::Kind::Rows:
+      return {request, 200, kRowsContentType, std::move(r.data)};
     case Reply::Kind::Error:
       break;
   }
@@ -132,6 +140,14 @@ void serve_command(WebKitURISchemeRequest* request, gpointer data) {
   }
   inv.webview_label = std::string(kMainLabel);
   inv.origin = std::string(kAppOrigin);
+  // The page asks for its load's number once, before its first command (the number changes on
+  // this thread when a load commits, so a new page always learns its own).
+  const std::uint64_t current_load = bridge->router->current_page_load();
+  if (inv.cmd.empty()) {
+    finish(request, 200, "application/json", text_bytes(std::to_string(current_load)), true);
+    return;
+  }
+  inv.page_load = current_load;
 
   bool json_body = true;
   if (SoupMessageHeaders* headers = webkit_uri_scheme_request_get_http_headers(request)) {
@@ -144,6 +160,15 @@ void serve_command(WebKitURISchemeRequest* request, gpointer data) {
       for (char& c : lower) c = static_cast<char>(g_ascii_tolower(c));
       if (lower == "content-type") {
         json_body = std::string_view(value).substr(0, 16) == "application/json";
+        continue;
+      }
+      if (lower == kPageLoadHeader) {
+        const std::string_view text(value);
+        std::uint64_t load = 0;
+        const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), load);
+        if (ec == std::errc() && end == text.data() + text.size() && load != 0) {
+          inv.page_load = load;
+        }
         continue;
       }
       inv.headers[lower] = value;

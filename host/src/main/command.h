@@ -28,11 +28,15 @@ struct Invoke {
   std::map<std::string, std::string> headers;  // lower-case names, e.g. "path", "options"
   std::string webview_label = "main";          // label of the calling web view
   std::string origin;                          // origin of the calling page
+  // The page load the command came from, as the host handed it to that load (0: not stated, for
+  // callers inside the host). A superseded load's commands are refused without running.
+  std::uint64_t page_load = 0;
 };
 
-// Exactly one of a JSON value, raw bytes or an error text.
+// Exactly one of a JSON value, raw bytes, the rows of a select (bytes in the form of
+// sql_tx/row.h, which the page's transports decode into row objects) or an error text.
 struct Reply {
-  enum class Kind { Json, Bytes, Error };
+  enum class Kind { Json, Bytes, Rows, Error };
   Kind kind = Kind::Json;
   Json value;
   Bytes data;
@@ -46,6 +50,12 @@ struct Reply {
   static Reply bytes(Bytes b) {
     Reply r;
     r.kind = Kind::Bytes;
+    r.data = std::move(b);
+    return r;
+  }
+  static Reply rows(Bytes b) {
+    Reply r;
+    r.kind = Kind::Rows;
     r.data = std::move(b);
     return r;
   }

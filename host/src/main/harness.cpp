@@ -105,6 +105,9 @@ Invoke invoke_from_frame(Frame frame) {
   inv.body = std::move(frame.body);
   inv.webview_label = h.value("label", std::string(kMainLabel));
   inv.origin = h.value("origin", std::string(kAppOrigin));
+  if (auto it = h.find("pageLoad"); it != h.end() && it->is_number_unsigned()) {
+    inv.page_load = it->get<std::uint64_t>();
+  }
   return inv;
 }
 
@@ -114,6 +117,8 @@ Bytes encode_reply(std::uint64_t id, const Reply& reply) {
       return encode_frame({{"id", id}, {"kind", "json"}, {"value", reply.value}}, {});
     case Reply::Kind::Bytes:
       return encode_frame({{"id", id}, {"kind", "bytes"}}, reply.data);
+    case Reply::Kind::Rows:
+      return encode_frame({{"id", id}, {"kind", "rows"}}, reply.data);
     case Reply::Kind::Error:
       break;
   }
@@ -134,6 +139,13 @@ int serve(Router& router, int in_fd, int out_fd) {
       log::error(log::kHostTarget, "harness: cannot write a reply");
   };
   WorkerPool pool;
+  // Commands that waited without a worker go on on these; unset again before the pool goes.
+  router.set_executor([&pool](std::function<void()> job) { pool.post(std::move(job)); });
+  struct Unset {
+    Router& router;
+    ~Unset() { router.set_executor(nullptr); }
+  } unset{router};
+  router.begin_page_load();  // the first page
   for (;;) {
     std::uint8_t len[4];
     if (!read_exact(in_fd, len, 4)) break;
@@ -157,8 +169,7 @@ int serve(Router& router, int in_fd, int out_fd) {
       const std::string control = field.is_string() ? field.get<std::string>() : field.type_name();
       if (control == "reload") {
         // Waits for nothing: the page that sent earlier commands is gone, as after a real reload.
-        router.page_loaded();
-        send(encode_reply(id, Reply::json(nullptr)));
+        send(encode_reply(id, Reply::json(router.page_loaded())));
       } else {
         send(encode_reply(id, Reply::error("unknown control: " + control)));
       }
@@ -171,6 +182,7 @@ int serve(Router& router, int in_fd, int out_fd) {
       send(encode_reply(id, Reply::error(sqlite::to_valid_utf8(e.what()))));
       continue;
     }
+    if (inv.page_load == 0) inv.page_load = router.current_page_load();
     pool.post([&router, send, id, inv = std::move(inv)] {
       router.dispatch_async(inv, [send, id](Reply reply) { send(encode_reply(id, reply)); });
     });

@@ -5,10 +5,14 @@
 // a 4-byte little-endian length M, M bytes of UTF-8 JSON (the head), and the remaining N - 4 - M
 // bytes (the body).
 //   request head: {"id": n, "cmd": "...", "args": {...}, "headers": {...}, "label": "main",
-//                  "origin": "pemra://localhost"}; body: the raw request body
-//   control head: {"id": n, "control": "reload"}  (a new page load: drops page-owned state)
+//                  "origin": "pemra://localhost", "pageLoad": n}; body: the raw request body
+//   control head: {"id": n, "control": "reload"}  (a new page load: drops page-owned state; the
+//                  reply's value is the new load's number)
+// The harness starts with page load 1. "pageLoad" names the load a command comes from; a command
+// without it belongs to the load current when its frame is read.
 //   reply head:   {"id": n, "kind": "json", "value": ...} | {"id": n, "kind": "bytes"} (body: the
-//                  bytes) | {"id": n, "kind": "error", "message": "..."}
+//                  bytes) | {"id": n, "kind": "rows"} (body: a select's rows, as in sql_tx/row.h)
+//                  | {"id": n, "kind": "error", "message": "..."}
 // Replies may come in any order; the id pairs them with their request.
 #pragma once
 

@@ -107,13 +107,25 @@ void install_transaction_service(Router& router) {
     databases = std::make_shared<LoadedDatabases>();
     router.manage(databases);
   }
-  router.set_invoke_handler([state, databases](const Invoke& inv) {
-    return run_transaction_command(*state, *databases, inv);
+  sqlite::Post post = [&router](std::function<void()> job) { router.post(std::move(job)); };
+  router.set_invoke_handler(
+      [state, databases, post](const Invoke& inv, std::function<void(Reply)> done) {
+        run_transaction_command_async(state, databases, post, inv, std::move(done));
+      });
+  // A close of a database with open transactions of the closing page fails at once: they could
+  // never be committed once the pool is gone, and waiting for them would wait for the page itself.
+  databases->set_close_check([state](const std::optional<std::string>& db,
+                                     std::uint64_t page_load) -> std::optional<std::string> {
+    const std::size_t open = state->open_for(db, page_load);
+    if (open == 0) return std::nullopt;
+    return "cannot close " + (db ? *db : std::string("the databases")) + ": " +
+           std::to_string(open) + (open == 1 ? " transaction" : " transactions") +
+           " of this page still open; commit or roll back first";
   });
   // A new page starts its transaction ids at 1 again and never ends what the old page left open;
   // its transactions would keep the database's write lock for good.
   router.add_page_load_listener(
-      [state] { state->rollback_all_for_webview(std::string(kMainLabel)); });
+      [state](std::uint64_t load) { state->page_loaded(std::string(kMainLabel), load); });
 }
 
 void close_transaction_service(Router& router) {

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <atomic>
 #include <exception>
+#include <future>
 #include <memory>
 #include <utility>
 
@@ -50,7 +51,25 @@ std::optional<std::string> default_access_check(const Invoke& inv, std::string_v
 Router::Router() : access_check_(default_access_check) {}
 
 void Router::set_invoke_handler(CommandHandler handler) {
+  invoke_handler_ = [handler = std::move(handler)](
+                        const Invoke& inv, std::function<void(Reply)> done) { done(handler(inv)); };
+}
+
+void Router::set_invoke_handler(AsyncCommandHandler handler) {
   invoke_handler_ = std::move(handler);
+}
+
+void Router::set_executor(Executor executor) {
+  std::lock_guard lock(executor_mutex_);
+  executor_ = std::move(executor);
+}
+
+void Router::post(std::function<void()> job) const {
+  {
+    std::lock_guard lock(executor_mutex_);
+    if (executor_) return executor_(std::move(job));
+  }
+  job();
 }
 
 void Router::add_plugin(std::unique_ptr<Plugin> plugin) {
@@ -61,7 +80,7 @@ void Router::set_access_check(AccessCheck check) {
   access_check_ = std::move(check);
 }
 
-void Router::add_page_load_listener(std::function<void()> listener) {
+void Router::add_page_load_listener(std::function<void(std::uint64_t)> listener) {
   page_load_listeners_.push_back(std::move(listener));
 }
 
@@ -82,16 +101,10 @@ Plugin* Router::find_plugin(std::string_view name) const {
 }
 
 Reply Router::dispatch(const Invoke& inv) const {
-  Plugin* plugin = nullptr;
-  std::string_view command;
-  if (auto answer = route(inv, &plugin, &command)) return writable(std::move(*answer));
-  try {
-    return writable(plugin->call(command, inv));
-  } catch (const std::exception& e) {
-    return writable(Reply::error(e.what()));
-  } catch (...) {
-    return Reply::error("command " + inv.cmd + " failed");
-  }
+  std::promise<Reply> answer;
+  auto result = answer.get_future();
+  dispatch_async(inv, [&answer](Reply r) { answer.set_value(std::move(r)); });
+  return result.get();
 }
 
 void Router::dispatch_async(const Invoke& inv, std::function<void(Reply)> done) const {
@@ -118,7 +131,11 @@ void Router::dispatch_async(const Invoke& inv, std::function<void(Reply)> done) 
   std::string_view command;
   if (auto answer = route(inv, &plugin, &command)) return once(std::move(*answer));
   try {
-    plugin->call_async(command, inv, once);
+    if (plugin == nullptr) {
+      invoke_handler_(inv, once);
+    } else {
+      plugin->call_async(command, inv, once);
+    }
   } catch (const std::exception& e) {
     once(Reply::error(e.what()));
   } catch (...) {
@@ -131,9 +148,14 @@ std::optional<Reply> Router::route(const Invoke& inv, Plugin** plugin_out,
   try {
     // Before anything copies the arguments (which recurses once per level).
     if (auto err = check_argument_depth(inv)) return Reply::error(std::move(*err));
+    // Nothing of a replaced page runs: its statements would land after the rollback of its
+    // transactions, and its transaction ids are the new page's too.
+    if (inv.page_load != 0 && inv.page_load < current_page_load()) {
+      return Reply::error(std::string(kPageReloaded));
+    }
     if (is_transaction_command(inv.cmd)) {
       if (!invoke_handler_) return Reply::error("transaction service is not available");
-      return invoke_handler_(inv);
+      return std::nullopt;  // the invoke handler answers
     }
     const auto pc = parse_plugin_command(inv.cmd);
     if (!pc) return Reply::error("unknown command: " + inv.cmd);
@@ -156,8 +178,18 @@ std::optional<Reply> Router::route(const Invoke& inv, Plugin** plugin_out,
   }
 }
 
-void Router::page_loaded() const {
-  for (const auto& listener : page_load_listeners_) listener();
+std::uint64_t Router::begin_page_load() const {
+  return ++page_load_;
+}
+
+void Router::page_loaded(std::uint64_t load) const {
+  for (const auto& listener : page_load_listeners_) listener(load);
+}
+
+std::uint64_t Router::page_loaded() const {
+  const std::uint64_t load = begin_page_load();
+  page_loaded(load);
+  return load;
 }
 
 }  // namespace pemra

@@ -5,6 +5,8 @@
 #pragma once
 
 #include <array>
+#include <atomic>
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -30,6 +32,8 @@ inline constexpr std::string_view kAppOrigin = "pemra://localhost";
 inline constexpr std::string_view kCommandScheme = "pemra-ipc";
 inline constexpr std::string_view kCommandOrigin = "pemra-ipc://localhost";
 inline constexpr std::string_view kMainLabel = "main";
+// The answer to a command of a page load that a reload or navigation has replaced.
+inline constexpr std::string_view kPageReloaded = "page was reloaded";
 
 bool is_transaction_command(std::string_view cmd);
 
@@ -41,6 +45,10 @@ struct PluginCommand {
 std::optional<PluginCommand> parse_plugin_command(std::string_view cmd);
 
 using CommandHandler = std::function<Reply(const Invoke&)>;
+// Answers through `done`, exactly once, from any thread.
+using AsyncCommandHandler = std::function<void(const Invoke&, std::function<void(Reply)> done)>;
+// Runs a job on one of the carrier's worker threads.
+using Executor = std::function<void(std::function<void()>)>;
 // Returns the refusal text, or nothing when the command may run.
 using AccessCheck = std::function<std::optional<std::string>(
     const Invoke& inv, std::string_view plugin, std::string_view command)>;
@@ -55,9 +63,11 @@ class Router {
 
   // Set-up (single-threaded, before the first dispatch).
   void set_invoke_handler(CommandHandler handler);
+  void set_invoke_handler(AsyncCommandHandler handler);
   void add_plugin(std::unique_ptr<Plugin> plugin);  // registration order is kept
   void set_access_check(AccessCheck check);
-  void add_page_load_listener(std::function<void()> listener);
+  // Called with the number of each new page load (see `page_loaded`).
+  void add_page_load_listener(std::function<void(std::uint64_t)> listener);
 
   // Managed state by type, as shared by plugins and the invoke handler (e.g. TxState).
   template <typename T>
@@ -77,25 +87,40 @@ class Router {
   Plugin* find_plugin(std::string_view name) const;
   const std::vector<std::unique_ptr<Plugin>>& plugins() const { return plugins_; }
 
+  // The worker threads of the carrier (web-view bridge or harness) that delivers the commands, for
+  // the work of a command that waited without holding one (a statement whose connection came
+  // back). Until one is set, and after it is unset, jobs run on the calling thread.
+  void set_executor(Executor executor);
+  void post(std::function<void()> job) const;
+
   // Thread-safe once set up. Never throws: a handler's exception becomes an error reply.
   Reply dispatch(const Invoke& inv) const;
   // The same decision, but a plugin that waits (HTTP) answers later through `done`, from any
   // thread, without holding the calling worker. `done` is called exactly once.
   void dispatch_async(const Invoke& inv, std::function<void(Reply)> done) const;
 
-  // A new page was loaded into the calling web view (the harness's "reload").
-  void page_loaded() const;
+  // Page loads are numbered from 1. `begin_page_load` makes a new load the current one (from then
+  // on every command of an earlier load is refused) and answers its number; cheap, for the thread
+  // that sees the load happen. `page_loaded` then tells the listeners (which may wait on locks).
+  std::uint64_t begin_page_load() const;
+  void page_loaded(std::uint64_t load) const;
+  // Both at once (the harness's "reload"); answers the new load's number.
+  std::uint64_t page_loaded() const;
+  std::uint64_t current_page_load() const { return page_load_.load(); }
 
  private:
-  // The transaction commands and every refusal are answered here; a plugin command that may run
-  // yields its plugin and command name instead.
+  // Every refusal is answered here; a transaction command or a plugin command that may run
+  // yields its handler (plugin null) or its plugin and command name instead.
   std::optional<Reply> route(const Invoke& inv, Plugin** plugin, std::string_view* command) const;
 
-  CommandHandler invoke_handler_;
+  AsyncCommandHandler invoke_handler_;
+  mutable std::mutex executor_mutex_;
+  Executor executor_;
   AccessCheck access_check_;
   std::vector<std::unique_ptr<Plugin>> plugins_;
   std::unordered_map<std::type_index, std::shared_ptr<void>> managed_;
-  std::vector<std::function<void()>> page_load_listeners_;
+  std::vector<std::function<void(std::uint64_t)>> page_load_listeners_;
+  mutable std::atomic<std::uint64_t> page_load_{0};
 };
 
 }  // namespace pemra

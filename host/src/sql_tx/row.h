@@ -1,22 +1,61 @@
-// Values read back from the database, as JSON for the page.
+// Rows read back from the database, written straight into the wire form of a select's reply while
+// the statement is stepped (no tree of values in between). The page decodes it into row objects
+// (app/host/rowsCodec.ts). Little-endian throughout:
+//
+//   reply  := block*                      one block per statement of the text that gave rows
+//   block  := u32 C, C x name, u32 R, R x C x value
+//   name   := u32 N, N bytes of UTF-8 (ill-formed sequences replaced by U+FFFD)
+//   value  := u8 tag, then by tag: 0 NULL | 1 i32 | 2 i64 | 3 f64 | 4 u32 N, N bytes of UTF-8 text
+//             | 5 u32 N, N bytes of a BLOB
+//
+// By storage class: NULL -> 0, INTEGER -> 1 or 2, REAL -> 3 (infinite -> 0), TEXT -> 4 (not
+// UTF-8 -> 0), BLOB -> 5. A repeated column name is written as it stands; the page keeps the
+// first position and the last value.
 #pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
 
 #include "main/command.h"
 
-struct sqlite3_value;
 struct sqlite3_stmt;
 
 namespace pemra {
 
-// A result row: one member per result column in column order; a repeated column name keeps the
-// first position and the last value.
-using SqlRow = Json;
+// The most one select reply may carry: the page must be able to hold it (and so must the host).
+inline constexpr std::size_t kMaxRowsReplyBytes = std::size_t{256} << 20;
 
-// By the value's own storage class: NULL -> null, INTEGER -> exact 64-bit integer, REAL -> number
-// (infinite -> null), TEXT -> string (not UTF-8 -> null), BLOB -> array of byte numbers.
-Json sqlite_value_to_json(sqlite3_value* value);
+enum class RowTag : std::uint8_t { Null = 0, Int32 = 1, Int64 = 2, Real = 3, Text = 4, Blob = 5 };
 
-// The row the statement is positioned on.
-SqlRow read_row(sqlite3_stmt* stmt);
+class RowsWriter {
+ public:
+  explicit RowsWriter(std::size_t limit = kMaxRowsReplyBytes) : limit_(limit) {}
+
+  // Appends the row `stmt` is on (a RowSink); `first` starts a new block with the statement's
+  // column names. Refuses, before copying anything, a row that would take the reply past the
+  // limit: the error text then names the limit.
+  std::string add(sqlite3_stmt* stmt, bool first);
+
+  // The reply; the writer is empty afterwards.
+  Bytes take();
+
+ private:
+  bool fits(std::size_t more) const { return more <= limit_ - out_.size(); }
+  std::string too_large() const;
+  void put_u8(std::uint8_t v) { out_.push_back(v); }
+  void put_u32(std::uint32_t v);
+  void put_raw(const void* data, std::size_t size);
+  void close_block();
+
+  std::size_t limit_;
+  Bytes out_;
+  std::size_t count_at_ = 0;  // where the open block's row count goes
+  std::uint32_t rows_ = 0;
+  bool open_ = false;
+};
+
+// The refusal of a select reply larger than `limit` bytes.
+std::string rows_too_large_text(std::size_t limit);
 
 }  // namespace pemra

@@ -9,28 +9,32 @@ namespace pemra {
 
 Reply sql_transaction_execute(TxState& state, TxStatementArgs args) {
   // The id is looked up before the values are examined: an unknown id wins over a bad parameter.
-  return state.with_connection(args.tx_id, [&](sqlite::Connection& conn) {
-    auto params = bind_json_params(std::move(args.values));
-    if (!params.ok()) return Reply::error(params.error());
-    auto run = conn.run(args.query, params.value());
-    if (!run.ok()) return Reply::error(run.error());
-    return Reply::json(run.value().rows_affected);
-  });
+  return state.with_connection(
+      args.tx_id,
+      [&](sqlite::Connection& conn) {
+        auto params = bind_json_params(std::move(args.values));
+        if (!params.ok()) return Reply::error(params.error());
+        auto run = conn.run(args.query, params.value());
+        if (!run.ok()) return Reply::error(run.error());
+        return Reply::json(run.value().rows_affected);
+      },
+      args.page_load);
 }
 
 Reply sql_transaction_select(TxState& state, TxStatementArgs args) {
-  return state.with_connection(args.tx_id, [&](sqlite::Connection& conn) {
-    auto params = bind_json_params(std::move(args.values));
-    if (!params.ok()) return Reply::error(params.error());
-    Json::array_t rows;
-    auto run = conn.run(args.query, params.value(), [&](sqlite3_stmt* stmt) {
-      rows.push_back(read_row(stmt));
-      return std::string();
-    });
-    // No partial list: a failure part-way answers only the error.
-    if (!run.ok()) return Reply::error(run.error());
-    return Reply::json(Json(std::move(rows)));
-  });
+  return state.with_connection(
+      args.tx_id,
+      [&](sqlite::Connection& conn) {
+        auto params = bind_json_params(std::move(args.values));
+        if (!params.ok()) return Reply::error(params.error());
+        RowsWriter rows;
+        auto run = conn.run(args.query, params.value(),
+                            [&](sqlite3_stmt* stmt, bool first) { return rows.add(stmt, first); });
+        // No partial list: a failure part-way answers only the error.
+        if (!run.ok()) return Reply::error(run.error());
+        return Reply::rows(rows.take());
+      },
+      args.page_load);
 }
 
 }  // namespace pemra

@@ -14,6 +14,7 @@ struct TxStatementArgs {
   std::uint64_t tx_id = 0;
   std::string query;
   Json values = Json::array();
+  std::uint64_t page_load = 0;  // of the caller
 };
 
 // Answers the number of rows the text changed (summed over its statements).

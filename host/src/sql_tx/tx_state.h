@@ -25,28 +25,46 @@ struct TxEndArgs {
   std::uint64_t tx_id = 0;
 };
 
+// Who sent a transaction command: the web view and its page load (0: not stated, never refused).
+struct TxCaller {
+  std::string webview = "main";
+  std::uint64_t page_load = 0;
+};
+
 // "unknown transaction: " + the id in decimal.
 std::string unknown_transaction(std::uint64_t tx_id);
 
 class TxState {
  public:
-  // Takes a connection of `db`, runs BEGIN on it and keeps it under the id, for the web view
-  // `webview`. An open transaction under the same id is rolled back.
+  // Every command below is refused with "page was reloaded" when its caller's page load has been
+  // replaced, and a transaction is only seen by the page load that began it: the ids of each
+  // load start again at 1.
+
+  // Runs BEGIN on `connection` (of database `args.db`) and keeps it under the id for the caller.
+  // An open transaction under the same id is rolled back.
+  Reply begin(sqlite::PooledConnection connection, const TxBeginArgs& args,
+              const TxCaller& caller = {});
+  // The same, waiting for a connection of the loaded database `args.db` on the calling thread.
   Reply begin(const LoadedDatabases& databases, const TxBeginArgs& args,
-              const std::string& webview = "main");
+              const TxCaller& caller = {});
   // Removes the transaction and runs COMMIT; when COMMIT fails, rolls back and answers its error.
-  Reply commit(const TxEndArgs& args);
+  Reply commit(const TxEndArgs& args, std::uint64_t page_load = 0);
   // Removes the transaction and runs ROLLBACK; an unknown id or a failed ROLLBACK is no error.
-  Reply rollback(const TxEndArgs& args);
+  Reply rollback(const TxEndArgs& args, std::uint64_t page_load = 0);
 
   // Runs `statement` on the connection of `tx_id` while holding the table's lock, so statements
   // of all transactions run one at a time. Unknown ids answer unknown_transaction().
   Reply with_connection(std::uint64_t tx_id,
-                        const std::function<Reply(sqlite::Connection&)>& statement);
+                        const std::function<Reply(sqlite::Connection&)>& statement,
+                        std::uint64_t page_load = 0);
 
-  // Rolls back every transaction that `webview` opened: its page is being replaced, and the new
-  // page's ids start again at 1. Answers how many there were.
-  std::size_t rollback_all_for_webview(const std::string& webview);
+  // Page load `load` replaced the page of `webview`: from now on the older loads' commands are
+  // refused, and every transaction they opened is rolled back (it can never be ended, and it
+  // would keep the database's write lock). Answers how many there were.
+  std::size_t page_loaded(const std::string& webview, std::uint64_t load);
+  // The open transactions of database `db` (of every database when none is named) begun by page
+  // load `page_load` (by any load when it is 0).
+  std::size_t open_for(const std::optional<std::string>& db, std::uint64_t page_load);
   // Rolls back every open transaction; at exit, before the databases close.
   std::size_t rollback_all();
 
@@ -58,13 +76,19 @@ class TxState {
   struct Entry {
     sqlite::PooledConnection connection;
     std::string webview;
+    std::string db;
+    std::uint64_t page_load = 0;
   };
+  // Under the lock: the refusal of a command of `page_load` on the entry of `tx_id`, if any;
+  // `entry` is set when the id is open for that load.
+  std::optional<Reply> refusal(std::uint64_t tx_id, std::uint64_t page_load, Entry** entry);
   std::size_t rollback_where(const std::function<bool(const Entry&)>& matches);
   // Removes the entry of `tx_id` from the table (holding the lock only for that) and hands it over.
-  std::optional<Entry> take(std::uint64_t tx_id);
+  std::optional<Entry> take(std::uint64_t tx_id, std::uint64_t page_load, Reply* refused);
 
   FairMutex lock_;
   std::unordered_map<std::uint64_t, Entry> open_;
+  std::uint64_t current_load_ = 0;  // the newest page load seen
 };
 
 // Runs ROLLBACK on a connection taken out of the table; gives it back to its pool, or closes it

@@ -80,6 +80,7 @@ Result<std::unique_ptr<Connection>> Connection::open(const std::filesystem::path
   sqlite3_extended_result_codes(db, 1);
   sqlite3_busy_timeout(db, options.busy_timeout_ms);
   sqlite3_db_config(db, SQLITE_DBCONFIG_ENABLE_LOAD_EXTENSION, 0, nullptr);
+  sqlite3_limit(db, SQLITE_LIMIT_LENGTH, options.max_value_bytes);
   std::unique_ptr<Connection> conn(new Connection(db, options));
   sqlite3_set_authorizer(db, authorize, &conn->authorizer_);
   // Reading the schema makes an unreadable or foreign file fail here, not at the first query.
@@ -148,13 +149,15 @@ std::string Connection::bind(sqlite3_stmt* stmt, const std::vector<SqlValue>& pa
 
 std::string Connection::step_all(sqlite3_stmt* stmt, const RowSink& on_row, RunSummary& summary) {
   const sqlite3_int64 before = sqlite3_total_changes64(db_);
+  bool first = true;
   for (;;) {
     const int rc = sqlite3_step(stmt);
     if (rc == SQLITE_ROW) {
       if (on_row) {
-        std::string err = on_row(stmt);
+        std::string err = on_row(stmt, first);
         if (!err.empty()) return err;
       }
+      first = false;
       continue;
     }
     if (rc == SQLITE_DONE) break;

@@ -29,6 +29,9 @@ using SqlValue = std::variant<std::monostate, std::int64_t, double, std::string,
 struct ConnectionOptions {
   int busy_timeout_ms = 5000;
   std::size_t statement_cache_capacity = 100;
+  // The largest string or BLOB SQLite may make (SQLITE_LIMIT_LENGTH): no value larger than one
+  // select reply may carry to the page is ever built, e.g. by zeroblob() or randomblob().
+  int max_value_bytes = 256 << 20;
 };
 
 struct RunSummary {
@@ -43,9 +46,10 @@ struct AuthorizerState {
   std::string refused;
 };
 
-// Called once per result row, with the statement positioned on that row. Returning a non-empty
-// text stops the run with that text as its error.
-using RowSink = std::function<std::string(sqlite3_stmt*)>;
+// Called once per result row, with the statement positioned on that row; `first` is true on the
+// first row of each statement of the text (its columns may differ from the previous one's).
+// Returning a non-empty text stops the run with that text as its error.
+using RowSink = std::function<std::string(sqlite3_stmt* stmt, bool first)>;
 
 class Connection {
  public:

@@ -1,9 +1,69 @@
 #include "sqlite/pool.h"
 
+#include <atomic>
+#include <condition_variable>
+#include <future>
+#include <map>
 #include <string>
+#include <thread>
 #include <utility>
 
 namespace pemra::sqlite {
+namespace {
+
+std::string closed_text() {
+  return "the database pool is closed";
+}
+
+std::string timed_out_text(std::size_t max) {
+  return "timed out waiting for a database connection: all " + std::to_string(max) + " are in use";
+}
+
+// One thread for the time-outs of every pool's waiting callers: a job runs once its time has come.
+// Never destroyed, so that no pool outlives it at exit.
+class Timer {
+ public:
+  static Timer& instance() {
+    static Timer* timer = new Timer();
+    return *timer;
+  }
+  void at(std::chrono::steady_clock::time_point when, std::function<void()> job) {
+    {
+      std::lock_guard lock(mutex_);
+      jobs_.emplace(when, std::move(job));
+    }
+    changed_.notify_one();
+  }
+
+ private:
+  Timer() {
+    std::thread([this] { run(); }).detach();
+  }
+  void run() {
+    std::unique_lock lock(mutex_);
+    for (;;) {
+      if (jobs_.empty()) {
+        changed_.wait(lock);
+        continue;
+      }
+      const auto first = jobs_.begin();
+      if (std::chrono::steady_clock::now() < first->first) {
+        changed_.wait_until(lock, first->first);
+        continue;
+      }
+      std::function<void()> job = std::move(first->second);
+      jobs_.erase(first);
+      lock.unlock();
+      job();
+      lock.lock();
+    }
+  }
+  std::mutex mutex_;
+  std::condition_variable changed_;
+  std::multimap<std::chrono::steady_clock::time_point, std::function<void()>> jobs_;
+};
+
+}  // namespace
 
 PooledConnection::PooledConnection(std::shared_ptr<Pool> pool, std::unique_ptr<Connection> conn)
     : pool_(std::move(pool)), conn_(std::move(conn)) {}
@@ -44,7 +104,7 @@ Result<PooledConnection> Pool::acquire() {
   std::unique_lock lock(mutex_);
   const auto deadline = std::chrono::steady_clock::now() + options_.acquire_timeout;
   for (;;) {
-    if (closed_) return R::fail("the database pool is closed");
+    if (closed_) return R::fail(closed_text());
     if (!idle_.empty()) {
       std::unique_ptr<Connection> conn = std::move(idle_.back());
       idle_.pop_back();
@@ -55,8 +115,7 @@ Result<PooledConnection> Pool::acquire() {
     const bool timed_out = changed_.wait_until(lock, deadline) == std::cv_status::timeout;
     --waiting_;
     if (timed_out && idle_.empty() && open_ >= options_.max_connections && !closed_) {
-      return R::fail("timed out waiting for a database connection: all " +
-                     std::to_string(options_.max_connections) + " are in use");
+      return R::fail(timed_out_text(options_.max_connections));
     }
   }
   // Opening happens outside the lock; the slot is counted so that no other caller takes it.
@@ -70,38 +129,142 @@ Result<PooledConnection> Pool::acquire() {
   return R::ok(PooledConnection(shared_from_this(), opened.take()));
 }
 
+void Pool::acquire_async(Ready ready) {
+  using R = Result<PooledConnection>;
+  std::unique_lock lock(mutex_);
+  if (closed_) {
+    lock.unlock();
+    return ready(R::fail(closed_text()));
+  }
+  if (!idle_.empty()) {
+    std::unique_ptr<Connection> conn = std::move(idle_.back());
+    idle_.pop_back();
+    lock.unlock();
+    return ready(R::ok(PooledConnection(shared_from_this(), std::move(conn))));
+  }
+  if (open_ < options_.max_connections) {
+    ++open_;
+    lock.unlock();
+    return open_for(ready);
+  }
+  const auto deadline = std::chrono::steady_clock::now() + options_.acquire_timeout;
+  async_waiters_.push_back(Waiter{std::move(ready), deadline});
+  ++waiting_;
+  lock.unlock();
+  Timer::instance().at(deadline, [weak = weak_from_this()] {
+    if (auto pool = weak.lock()) pool->expire_waiters();
+  });
+}
+
+void Pool::open_for(const Ready& ready) {
+  using R = Result<PooledConnection>;
+  Result<std::unique_ptr<Connection>> opened = opener_();
+  if (!opened.ok()) {
+    forget();
+    return ready(R::fail(opened.error()));
+  }
+  ready(R::ok(PooledConnection(shared_from_this(), opened.take())));
+}
+
+void Pool::expire_waiters() {
+  std::vector<Waiter> expired;
+  {
+    std::lock_guard lock(mutex_);
+    const auto now = std::chrono::steady_clock::now();
+    while (!async_waiters_.empty() && async_waiters_.front().deadline <= now) {
+      expired.push_back(std::move(async_waiters_.front()));
+      async_waiters_.pop_front();
+      --waiting_;
+    }
+  }
+  for (Waiter& w : expired) {
+    w.ready(Result<PooledConnection>::fail(timed_out_text(options_.max_connections)));
+  }
+}
+
+std::vector<std::function<void()>> Pool::take_closed_callbacks() {
+  std::vector<std::function<void()>> callbacks;
+  if (closed_ && open_ == 0) callbacks.swap(on_closed_);
+  return callbacks;
+}
+
 void Pool::give_back(std::unique_ptr<Connection> conn) {
   std::unique_lock lock(mutex_);
   if (closed_) {
     --open_;
+    auto callbacks = take_closed_callbacks();
     lock.unlock();
     conn.reset();
-  } else {
-    idle_.push_back(std::move(conn));
-    lock.unlock();
+    changed_.notify_all();
+    for (auto& closed : callbacks) closed();
+    return;
   }
+  if (!async_waiters_.empty()) {
+    Waiter next = std::move(async_waiters_.front());
+    async_waiters_.pop_front();
+    --waiting_;
+    lock.unlock();
+    return next.ready(
+        Result<PooledConnection>::ok(PooledConnection(shared_from_this(), std::move(conn))));
+  }
+  idle_.push_back(std::move(conn));
+  lock.unlock();
   changed_.notify_all();
 }
 
 void Pool::forget() {
-  {
-    std::lock_guard lock(mutex_);
-    --open_;
+  std::unique_lock lock(mutex_);
+  --open_;
+  if (!closed_ && !async_waiters_.empty()) {
+    // The slot goes to the first waiting caller, with a connection of its own.
+    Waiter next = std::move(async_waiters_.front());
+    async_waiters_.pop_front();
+    --waiting_;
+    ++open_;
+    lock.unlock();
+    return open_for(next.ready);
   }
+  auto callbacks = take_closed_callbacks();
+  lock.unlock();
   changed_.notify_all();
+  for (auto& closed : callbacks) closed();
 }
 
 void Pool::close() {
+  std::promise<void> done;
+  close_async([&done] { done.set_value(); });
+  done.get_future().wait();
+}
+
+void Pool::close_async(std::function<void()> closed) {
   std::vector<std::unique_ptr<Connection>> idle;
+  std::deque<Waiter> waiters;
   std::unique_lock lock(mutex_);
   closed_ = true;
   idle.swap(idle_);
   open_ -= idle.size();
-  changed_.notify_all();
+  waiters.swap(async_waiters_);
+  waiting_ -= waiters.size();
+  on_closed_.push_back(std::move(closed));
+  auto callbacks = take_closed_callbacks();
   lock.unlock();
+  changed_.notify_all();
   idle.clear();
-  lock.lock();
-  changed_.wait(lock, [&] { return open_ == 0; });
+  for (Waiter& w : waiters) w.ready(Result<PooledConnection>::fail(closed_text()));
+  for (auto& done : callbacks) done();
+}
+
+void acquire_then(Pool& pool, const Post& post, std::function<void(Result<PooledConnection>)> use) {
+  const std::thread::id caller = std::this_thread::get_id();
+  auto inside = std::make_shared<std::atomic<bool>>(true);
+  pool.acquire_async([post, use = std::move(use), caller, inside](Result<PooledConnection> got) {
+    const bool at_once = inside->load() && std::this_thread::get_id() == caller;
+    if (at_once || !post) return use(std::move(got));
+    // std::function must be able to copy the job; the connection is moved through a shared box.
+    auto box = std::make_shared<Result<PooledConnection>>(std::move(got));
+    post([use, box] { use(std::move(*box)); });
+  });
+  inside->store(false);
 }
 
 bool Pool::is_closed() const {

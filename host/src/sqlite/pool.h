@@ -5,6 +5,7 @@
 #include <chrono>
 #include <condition_variable>
 #include <cstddef>
+#include <deque>
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -57,21 +58,41 @@ class Pool : public std::enable_shared_from_this<Pool> {
   // back within the time-out.
   Result<PooledConnection> acquire();
 
+  using Ready = std::function<void(Result<PooledConnection>)>;
+  // The same without waiting: `ready` gets the connection or the error exactly once, at once when
+  // one is free, else from the thread that gives one back (before any blocking `acquire` is
+  // served), or from the pool's timer when the time-out passes. `ready` should hand its work on
+  // rather than run it there.
+  void acquire_async(Ready ready);
+
   // Refuses further acquires, closes the idle connections and waits until every connection in
   // use has come back (and closes those too).
   void close();
+  // The same without waiting: `closed` runs at once when no connection is in use, else on the
+  // thread that gives the last one back. Waiting `acquire_async` callers get the closed error.
+  void close_async(std::function<void()> closed);
 
   bool is_closed() const;
   std::size_t open_connections() const;  // idle and in use
   std::size_t idle_connections() const;
-  std::size_t waiting_callers() const;  // acquires waiting for a connection to come back
+  std::size_t waiting_callers() const;  // acquires (of both kinds) waiting for a connection
   const PoolOptions& options() const { return options_; }
 
  private:
   friend class PooledConnection;
   Pool(Opener opener, PoolOptions options);
+  struct Waiter {
+    Ready ready;
+    std::chrono::steady_clock::time_point deadline;
+  };
   void give_back(std::unique_ptr<Connection> conn);
   void forget();
+  // Opens a connection for a caller whose slot is already counted in `open_`.
+  void open_for(const Ready& ready);
+  // Fails the async waiters whose time-out has passed.
+  void expire_waiters();
+  // Under the lock: the close callbacks to run once the last connection is back.
+  std::vector<std::function<void()>> take_closed_callbacks();
 
   Opener opener_;
   PoolOptions options_;
@@ -80,7 +101,17 @@ class Pool : public std::enable_shared_from_this<Pool> {
   std::vector<std::unique_ptr<Connection>> idle_;
   std::size_t open_ = 0;
   std::size_t waiting_ = 0;
+  std::deque<Waiter> async_waiters_;  // in arrival order, so also in deadline order
+  std::vector<std::function<void()>> on_closed_;
   bool closed_ = false;
 };
+
+// Runs a job on a worker thread.
+using Post = std::function<void(std::function<void()>)>;
+
+// `Pool::acquire_async` for a command: `use` runs on the calling thread when a connection is free
+// at once, else through `post` (on the calling thread when there is none), so that the thread that
+// gave the connection back is never kept.
+void acquire_then(Pool& pool, const Post& post, std::function<void(Result<PooledConnection>)> use);
 
 }  // namespace pemra::sqlite

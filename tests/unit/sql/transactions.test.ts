@@ -1,5 +1,6 @@
 // The SQL plugin and the transaction commands through the real host (headless harness), on real
-// database files: what the page's adapter relies on, checked on the JSON text the host sends.
+// database files: what the page's adapter relies on, checked on the JSON text the host sends (and
+// on the rows of a select as the page gets them, written as JSON with bytes as number lists).
 import { describe, expect, it } from "vitest";
 
 import { harnessForFile } from "../../harness";
@@ -18,8 +19,10 @@ const commit = (txId: number) => call("sql_transaction_commit", { txId });
 const rollback = (txId: number) => call("sql_transaction_rollback", { txId });
 const txExecute = (txId: number, query: string, values: unknown[] = []) =>
   call<number>("sql_transaction_execute", { txId, query, values });
-const txSelectRaw = (txId: number, query: string, values: unknown[] = []) =>
-  raw("sql_transaction_select", { txId, query, values });
+const txSelectText = async (txId: number, query: string, values: unknown[] = []) =>
+  JSON.stringify(await call("sql_transaction_select", { txId, query, values }), (_key, v: unknown) =>
+    v instanceof Uint8Array ? Array.from(v) : v,
+  );
 
 describe("SQL plugin and transactions through the host", () => {
   it("loads a database in the app's folder, as the adapter opens it", async () => {
@@ -51,8 +54,8 @@ describe("SQL plugin and transactions through the host", () => {
       // [values as JSON text, column, what comes back as JSON text]
       ["[3]", "i", '[{"v":3,"k":"integer"}]'],
       ["[3]", "t", '[{"v":"3.0","k":"text"}]'],
-      ["[3]", "r", '[{"v":3.0,"k":"real"}]'],
-      ["[9007199254740993]", "b", '[{"v":9.007199254740992e+15,"k":"real"}]'],
+      ["[3]", "r", '[{"v":3,"k":"real"}]'],
+      ["[9007199254740993]", "b", '[{"v":9007199254740992,"k":"real"}]'],
       ["[[0,255]]", "b", '[{"v":[0,255],"k":"blob"}]'],
       ["[[]]", "b", '[{"v":[],"k":"blob"}]'],
       ["[1.5]", "b", '[{"v":1.5,"k":"real"}]'],
@@ -66,7 +69,7 @@ describe("SQL plugin and transactions through the host", () => {
       expect(await raw("sql_transaction_execute", `{"txId":10,"query":"${insert}","values":${values}}`)).toBe(
         "1",
       );
-      expect(await txSelectRaw(10, `SELECT ${column} AS v, typeof(${column}) AS k FROM v`)).toBe(expected);
+      expect(await txSelectText(10, `SELECT ${column} AS v, typeof(${column}) AS k FROM v`)).toBe(expected);
     }
     const refused: [string, string][] = [
       ["[256]", "256"],
@@ -84,11 +87,14 @@ describe("SQL plugin and transactions through the host", () => {
         ),
       ).rejects.toThrow(`blob param element is not a byte (0..=255): ${shown}`);
       // The transaction is still usable.
-      expect(await txSelectRaw(10, "SELECT count(*) AS n FROM v")).toBe('[{"n":1}]');
+      expect(await txSelectText(10, "SELECT count(*) AS n FROM v")).toBe('[{"n":1}]');
     }
-    // A Uint8Array from the page travels as an array of numbers and is stored as a BLOB.
+    // A Uint8Array from the page travels as an array of numbers and is stored as a BLOB; it comes
+    // back as a Uint8Array.
     expect(await txExecute(10, "UPDATE v SET b = ?", [new Uint8Array([1, 2, 254])])).toBe(1);
-    expect(await txSelectRaw(10, "SELECT b FROM v")).toBe('[{"b":[1,2,254]}]');
+    expect(await call("sql_transaction_select", { txId: 10, query: "SELECT b FROM v", values: [] })).toEqual([
+      { b: Uint8Array.of(1, 2, 254) },
+    ]);
     await rollback(10);
   });
 
@@ -97,12 +103,12 @@ describe("SQL plugin and transactions through the host", () => {
     const cases: [string, string][] = [
       ["SELECT 1 AS a, 2 AS b, 3 AS a", '[{"a":3,"b":2}]'],
       ["SELECT 2 AS z, 1 AS y", '[{"z":2,"y":1}]'],
-      ["SELECT 9223372036854775807 AS m", '[{"m":9223372036854775807}]'],
+      ["SELECT 9223372036854775807 AS m", '[{"m":9223372036854776000}]'],
       ["SELECT 9e999 AS inf", '[{"inf":null}]'],
       ["SELECT CAST(x'ff' AS TEXT) AS bad", '[{"bad":null}]'],
     ];
-    for (const [query, expected] of cases) expect(await txSelectRaw(11, query)).toBe(expected);
-    expect(await txSelectRaw(11, "INSERT INTO v (i, t) VALUES (7, 'x'), (8, 'y') RETURNING i, t")).toBe(
+    for (const [query, expected] of cases) expect(await txSelectText(11, query)).toBe(expected);
+    expect(await txSelectText(11, "INSERT INTO v (i, t) VALUES (7, 'x'), (8, 'y') RETURNING i, t")).toBe(
       '[{"i":7,"t":"x"},{"i":8,"t":"y"}]',
     );
     expect(await rollback(11)).toBeNull();

@@ -1,5 +1,7 @@
 #include "main/plugins/sql.h"
 
+#include <atomic>
+#include <future>
 #include <limits>
 #include <mutex>
 #include <utility>
@@ -74,22 +76,46 @@ std::shared_ptr<sqlite::Pool> LoadedDatabases::find(const std::string& db) const
   return it == pools_.end() ? nullptr : it->second;
 }
 
-sqlite::Status LoadedDatabases::close(const std::optional<std::string>& db) {
+sqlite::Result<std::vector<std::shared_ptr<sqlite::Pool>>> LoadedDatabases::pools_for(
+    const std::optional<std::string>& db) const {
+  using R = sqlite::Result<std::vector<std::shared_ptr<sqlite::Pool>>>;
   std::vector<std::shared_ptr<sqlite::Pool>> pools;
-  {
-    std::shared_lock guard(mutex_);
-    if (db) {
-      auto it = pools_.find(*db);
-      if (it == pools_.end()) return sqlite::Status::fail(database_not_loaded(*db));
-      pools.push_back(it->second);
-    } else {
-      for (const auto& [name, pool] : pools_) pools.push_back(pool);
-    }
+  std::shared_lock guard(mutex_);
+  if (db) {
+    auto it = pools_.find(*db);
+    if (it == pools_.end()) return R::fail(database_not_loaded(*db));
+    pools.push_back(it->second);
+  } else {
+    for (const auto& [name, pool] : pools_) pools.push_back(pool);
   }
+  return R::ok(std::move(pools));
+}
+
+sqlite::Status LoadedDatabases::close(const std::optional<std::string>& db) {
+  auto pools = pools_for(db);
+  if (!pools.ok()) return sqlite::Status::fail(pools.error());
   // Waits for connections in use without holding the map's lock: the transactions holding
   // them must still be able to finish.
-  for (const auto& pool : pools) pool->close();
+  for (const auto& pool : pools.value()) pool->close();
   return sqlite::ok_status();
+}
+
+void LoadedDatabases::close_async(const std::optional<std::string>& db, std::uint64_t page_load,
+                                  std::function<void(sqlite::Status)> done) {
+  auto pools = pools_for(db);
+  if (!pools.ok()) return done(sqlite::Status::fail(pools.error()));
+  if (close_check_) {
+    if (auto refused = close_check_(db, page_load)) {
+      return done(sqlite::Status::fail(std::move(*refused)));
+    }
+  }
+  if (pools.value().empty()) return done(sqlite::ok_status());
+  auto remaining = std::make_shared<std::atomic<std::size_t>>(pools.value().size());
+  for (const auto& pool : pools.value()) {
+    pool->close_async([remaining, done] {
+      if (--*remaining == 0) done(sqlite::ok_status());
+    });
+  }
 }
 
 sqlite::Result<std::vector<sqlite::SqlValue>> bind_plugin_params(const Json& values) {
@@ -112,71 +138,99 @@ sqlite::Result<std::vector<sqlite::SqlValue>> bind_plugin_params(const Json& val
   return R::ok(std::move(out));
 }
 
-SqlPlugin::SqlPlugin(std::shared_ptr<LoadedDatabases> databases)
-    : databases_(std::move(databases)) {}
+SqlPlugin::SqlPlugin(std::shared_ptr<LoadedDatabases> databases, Executor post)
+    : databases_(std::move(databases)), post_(std::move(post)) {}
 
 bool SqlPlugin::has_command(std::string_view command) const {
   return command == "load" || command == "execute" || command == "select" || command == "close";
 }
 
 Reply SqlPlugin::call(std::string_view command, const Invoke& inv) {
+  std::promise<Reply> answer;
+  auto result = answer.get_future();
+  call_async(command, inv, [&answer](Reply r) { answer.set_value(std::move(r)); });
+  return result.get();
+}
+
+namespace {
+
+Reply run_statement(sqlite::Connection& conn, bool select, const std::string& query,
+                    const std::vector<sqlite::SqlValue>& params) {
+  if (!select) {
+    auto run = conn.run(query, params);
+    if (!run.ok()) return Reply::error(run.error());
+    return Reply::json(Json::array({run.value().rows_affected, run.value().last_insert_id}));
+  }
+  RowsWriter rows;
+  auto run = conn.run(query, params,
+                      [&](sqlite3_stmt* stmt, bool first) { return rows.add(stmt, first); });
+  if (!run.ok()) return Reply::error(run.error());
+  return Reply::rows(rows.take());
+}
+
+}  // namespace
+
+void SqlPlugin::call_async(std::string_view command, const Invoke& inv,
+                           std::function<void(Reply)> done) {
   const std::string cmd = "plugin:sql|" + std::string(command);
   if (command == "close") {
     std::optional<std::string> db;
     if (inv.args.is_object() && inv.args.contains("db") && !inv.args["db"].is_null()) {
       auto name = args::string_arg(inv.args, cmd, "db");
-      if (!name.ok()) return Reply::error(name.error());
+      if (!name.ok()) return done(Reply::error(name.error()));
       db = name.take();
     }
-    sqlite::Status closed = databases_->close(db);
-    return closed.ok() ? Reply::json(nullptr) : Reply::error(closed.error());
+    return databases_->close_async(db, inv.page_load, [done](sqlite::Status closed) {
+      done(closed.ok() ? Reply::json(nullptr) : Reply::error(closed.error()));
+    });
   }
 
   auto db = args::string_arg(inv.args, cmd, "db");
-  if (!db.ok()) return Reply::error(db.error());
+  if (!db.ok()) return done(Reply::error(db.error()));
   if (command == "load") {
     auto loaded = databases_->load(db.value());
-    return loaded.ok() ? Reply::json(loaded.value()) : Reply::error(loaded.error());
+    return done(loaded.ok() ? Reply::json(loaded.value()) : Reply::error(loaded.error()));
   }
   if (command != "execute" && command != "select") {
-    return Reply::error("unknown command: " + cmd);
+    return done(Reply::error("unknown command: " + cmd));
   }
 
   auto query = args::string_arg(inv.args, cmd, "query");
-  if (!query.ok()) return Reply::error(query.error());
+  if (!query.ok()) return done(Reply::error(query.error()));
   Json values = Json::array();
   if (inv.args.contains("values") && !inv.args["values"].is_null()) {
     auto given = args::array_arg(inv.args, cmd, "values");
-    if (!given.ok()) return Reply::error(given.error());
+    if (!given.ok()) return done(Reply::error(given.error()));
     values = given.take();
   }
   auto params = bind_plugin_params(values);
-  if (!params.ok()) return Reply::error(params.error());
+  if (!params.ok()) return done(Reply::error(params.error()));
 
   std::shared_ptr<sqlite::Pool> pool = databases_->find(db.value());
-  if (!pool) return Reply::error(database_not_loaded(db.value()));
-  auto acquired = pool->acquire();
-  if (!acquired.ok()) return Reply::error(acquired.error());
-  sqlite::PooledConnection conn = acquired.take();
-
-  if (command == "execute") {
-    auto run = conn->run(query.value(), params.value());
-    if (!run.ok()) return Reply::error(run.error());
-    return Reply::json(Json::array({run.value().rows_affected, run.value().last_insert_id}));
-  }
-  Json::array_t rows;
-  auto run = conn->run(query.value(), params.value(), [&](sqlite3_stmt* stmt) {
-    rows.push_back(read_row(stmt));
-    return std::string();
+  if (!pool) return done(Reply::error(database_not_loaded(db.value())));
+  // Shared by the continuation below, which std::function must be able to copy.
+  struct Statement {
+    bool select;
+    std::string query;
+    std::vector<sqlite::SqlValue> params;
+    std::function<void(Reply)> done;
+  };
+  auto statement = std::make_shared<Statement>(
+      Statement{command == "select", query.take(), params.take(), std::move(done)});
+  sqlite::acquire_then(*pool, post_, [statement](sqlite::Result<sqlite::PooledConnection> conn) {
+    if (!conn.ok()) return statement->done(Reply::error(conn.error()));
+    Reply reply =
+        run_statement(*conn.value(), statement->select, statement->query, statement->params);
+    conn.value().release();
+    statement->done(std::move(reply));
   });
-  if (!run.ok()) return Reply::error(run.error());
-  return Reply::json(Json(std::move(rows)));
 }
 
 std::unique_ptr<Plugin> make_sql_plugin(Router& router) {
   auto databases = std::make_shared<LoadedDatabases>();
   router.manage(databases);
-  return std::make_unique<SqlPlugin>(std::move(databases));
+  return std::make_unique<SqlPlugin>(
+      std::move(databases), [&router](std::function<void()> job) { router.post(std::move(job)); });
 }
 
 }  // namespace pemra

@@ -2,6 +2,7 @@
 // pool of connections, and the page's statements outside transactions.
 #pragma once
 
+#include <cstdint>
 #include <functional>
 #include <map>
 #include <memory>
@@ -45,12 +46,26 @@ class LoadedDatabases {
   sqlite::Status close(const std::optional<std::string>& db);
   void close_all() { close(std::nullopt); }
 
+  // Refuses a close that would strand work of the closing page (its open transactions, which
+  // could never be committed once the pool is gone): answers the refusal text, or nothing.
+  using CloseCheck = std::function<std::optional<std::string>(const std::optional<std::string>& db,
+                                                              std::uint64_t page_load)>;
+  void set_close_check(CloseCheck check) { close_check_ = std::move(check); }
+  // The page's close: refused by the close check, else `close` without waiting; `done` is called
+  // once every connection has come back (from the thread that gave the last one back).
+  void close_async(const std::optional<std::string>& db, std::uint64_t page_load,
+                   std::function<void(sqlite::Status)> done);
+
  private:
   sqlite::PoolOptions pool_options_;
   sqlite::ConnectionOptions connection_options_;
   DirProvider directory_;
+  CloseCheck close_check_;
   mutable std::shared_mutex mutex_;
   std::map<std::string, std::shared_ptr<sqlite::Pool>> pools_;
+  // The pools `close` acts on, or the error when `db` was never loaded.
+  sqlite::Result<std::vector<std::shared_ptr<sqlite::Pool>>> pools_for(
+      const std::optional<std::string>& db) const;
 };
 
 // Parameters of the plugin's own statements: like the transaction commands' binding, except that
@@ -59,15 +74,22 @@ sqlite::Result<std::vector<sqlite::SqlValue>> bind_plugin_params(const Json& val
 
 class SqlPlugin final : public Plugin {
  public:
-  explicit SqlPlugin(std::shared_ptr<LoadedDatabases> databases);
+  // `post` runs a statement whose connection had to be waited for on a worker (see
+  // Router::post); without one it runs on the thread that gave the connection back.
+  explicit SqlPlugin(std::shared_ptr<LoadedDatabases> databases, Executor post = nullptr);
   std::string_view name() const override { return "sql"; }
   bool has_command(std::string_view command) const override;
   // load {db} -> db; execute {db, query, values} -> [rowsAffected, lastInsertId];
-  // select {db, query, values} -> [row, ...]; close {db?} -> null.
+  // select {db, query, values} -> rows (sql_tx/row.h); close {db?} -> null.
   Reply call(std::string_view command, const Invoke& inv) override;
+  // A statement that waits for a connection, and a close that waits for the connections in use,
+  // hold no worker meanwhile.
+  void call_async(std::string_view command, const Invoke& inv,
+                  std::function<void(Reply)> done) override;
 
  private:
   std::shared_ptr<LoadedDatabases> databases_;
+  Executor post_;
 };
 
 // The plugin over a new, empty LoadedDatabases, which it also puts into the router's managed state

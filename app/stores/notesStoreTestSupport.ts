@@ -20,9 +20,9 @@ export const fakeApi = "http://127.0.0.1:3000";
 
 /** An API client on the fake server through the host's HTTP commands. */
 export function fakeServerClient(
-  options: { token?: string; sessionCheckTimeoutMs?: number } = {},
+  options: { token?: string; sessionCheckTimeoutMs?: number; origin?: string } = {},
 ): ApiClient {
-  return new ApiClient(fakeApi, {
+  return new ApiClient(options.origin ?? fakeApi, {
     fetch: createHostFetch((cmd, args) => invoke(cmd, args)),
     appVersion: "1.0.5",
     platform: "desktop",

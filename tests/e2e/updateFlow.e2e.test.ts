@@ -2,28 +2,19 @@
 // refused package rejects and stays pending (a retry downloads it again), and a package signed
 // with the build's key is installed and restarted into.
 import { existsSync, readFileSync } from "node:fs";
-import { afterAll, beforeAll, describe, expect, it } from "vitest";
+import { describe, expect, it } from "vitest";
 
-import { startFakeServer, type FakeServer } from "../fake-server/server";
-import { makeProfile, startDriverSession, waitFor } from "./app";
-import { prepareUpdate, restartedAs } from "./updateOffer";
+import { startDriverSession, waitFor } from "./app";
+import { prepareUpdate, restartedAs, updateRigForFile } from "./updateOffer";
 
 describe("the page's update flow", () => {
-  const profile = makeProfile();
-  let server: FakeServer;
+  const { profile, server } = updateRigForFile();
 
-  beforeAll(async () => {
-    server = await startFakeServer();
-  });
-  afterAll(async () => {
-    await server?.close();
-    profile.remove();
-  });
-
-  const packageDownloads = () => server.requests.filter((r) => r.url.startsWith("/desktop/packages/")).length;
+  const packageDownloads = () =>
+    server().requests.filter((r) => r.url.startsWith("/desktop/packages/")).length;
 
   it("keeps a refused update for a retry and installs a good one with a restart", async () => {
-    const update = prepareUpdate(profile.root, server);
+    const update = prepareUpdate(profile.root, server());
     const session = await startDriverSession(profile.env, update.installed);
     try {
       await session.pageReady();

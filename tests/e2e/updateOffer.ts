@@ -5,8 +5,10 @@ import { execFileSync } from "node:child_process";
 import { chmodSync, copyFileSync, mkdirSync, readFileSync, writeFileSync } from "node:fs";
 import path from "node:path";
 
-import type { FakeServer } from "../fake-server/server";
-import { appPath } from "./app";
+import { afterAll, beforeAll } from "vitest";
+
+import { startFakeServer, type FakeServer } from "../fake-server/server";
+import { appPath, makeProfile } from "./app";
 
 // Both sit beside the application binary in the build directory.
 const build = path.dirname(appPath());
@@ -75,4 +77,18 @@ export function prepareUpdate(root: string, server: FakeServer): PreparedUpdate 
 export function restartedAs(marker: string): { program: string; args: string[] } {
   const [program, ...args] = readFileSync(marker, "utf8").trimEnd().split("\n");
   return { program: program!, args };
+}
+
+/** A profile and a fake server of its own for the tests of this file, removed after them. */
+export function updateRigForFile(): { profile: ReturnType<typeof makeProfile>; server: () => FakeServer } {
+  const profile = makeProfile();
+  let server: FakeServer | undefined;
+  beforeAll(async () => {
+    server = await startFakeServer();
+  });
+  afterAll(async () => {
+    await server?.close();
+    profile.remove();
+  });
+  return { profile, server: () => server! };
 }

@@ -3,11 +3,10 @@
 // package signed by another key, installs the one signed with its own key, and the restart starts
 // the installed program, which leaves a marker file.
 import { existsSync, readFileSync } from "node:fs";
-import { afterAll, beforeAll, describe, expect, it } from "vitest";
+import { describe, expect, it } from "vitest";
 
-import { startFakeServer, type FakeServer } from "../fake-server/server";
-import { makeProfile, startDriverSession, waitFor } from "./app";
-import { prepareUpdate, restartedAs } from "./updateOffer";
+import { startDriverSession, waitFor } from "./app";
+import { prepareUpdate, restartedAs, updateRigForFile } from "./updateOffer";
 
 interface Offer {
   rid?: number;
@@ -16,19 +15,10 @@ interface Offer {
 }
 
 describe("an update", () => {
-  const profile = makeProfile();
-  let server: FakeServer;
-
-  beforeAll(async () => {
-    server = await startFakeServer();
-  });
-  afterAll(async () => {
-    await server?.close();
-    profile.remove();
-  });
+  const { profile, server } = updateRigForFile();
 
   it("is installed only when signed with the build's key, and the restart starts it", async () => {
-    const update = prepareUpdate(profile.root, server);
+    const update = prepareUpdate(profile.root, server());
     const session = await startDriverSession(profile.env, update.installed);
     try {
       await session.pageReady();

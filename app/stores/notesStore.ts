@@ -6,7 +6,7 @@ import * as Y from "yjs";
 import { logger } from "../api/logger";
 import { uuidv7 } from "../crypto";
 import { compareVersions, type AttachmentInsert, type NoteRow } from "../db";
-import { patchNoteMeta, readNoteMeta } from "../docs";
+import { patchNoteMeta, readNoteMeta, type NoteMetaPatch } from "../docs";
 import { patchUpdate } from "../docs/ydoc";
 import { createStore } from "../state/corvel";
 
@@ -83,7 +83,7 @@ export function createNotesStore(deps: NotesStoreDeps) {
       showToast({ message, actionLabel: undoLabel(), hasUndo: true });
 
     /** Patches the note's meta inside its write transaction, then announces `updated`. */
-    async function patchMeta(id: string, patch: Parameters<typeof patchNoteMeta>[1]): Promise<void> {
+    async function patchMeta(id: string, patch: NoteMetaPatch): Promise<void> {
       await editNote(repos, id, (row) => ({ crdt_doc: patchNoteMeta(row.crdt_doc, patch) }));
       mutated({ updated: [id] });
     }

@@ -8,6 +8,7 @@ import {
   type DbAdapter,
   type NoteRow,
 } from "../db";
+import { errorMessage } from "../api/errors";
 import { logger } from "../api/logger";
 import { dataMinVersion } from "../docs";
 
@@ -112,9 +113,7 @@ export async function removeWrittenFiles(
     try {
       await deleteAttachment(id);
     } catch (e) {
-      void logger.warn(
-        `could not remove attachment file ${id}: ${e instanceof Error ? e.message : String(e)}`,
-      );
+      void logger.warn(`could not remove attachment file ${id}: ${errorMessage(e)}`);
     }
   }
 }

@@ -3,9 +3,10 @@
 // stack and the toast; the client version check and the session flags.
 import * as Y from "yjs";
 
+import { errorMessage } from "../api/errors";
 import { logger } from "../api/logger";
 import { uuidv7 } from "../crypto";
-import { compareVersions, type AttachmentInsert, type NoteRow } from "../db";
+import type { AttachmentInsert, NoteRow } from "../db";
 import { patchNoteMeta, readNoteMeta, type NoteMetaPatch } from "../docs";
 import { patchUpdate } from "../docs/ydoc";
 import { createStore } from "../state/corvel";
@@ -18,26 +19,18 @@ import type {
   FiredReminder,
   NewNote,
   NotesStoreDeps,
+  NotesStoreState,
   Toast,
   ToastRequest,
   UndoEntry,
 } from "./notesStoreTypes";
+import { notesSessionOperations } from "./notesSessionOps";
 import { reminderTitle } from "./reminderTitle";
 import { translate } from "./translate";
 
 export const undoStackLimit = 20;
 /** Searches shorter than this (white space aside) run no query. */
 const minSearchLength = 3;
-
-export interface NotesStoreState {
-  notes: NoteRow[];
-  searchQuery: string;
-  isLoggedIn: boolean;
-  isLocalOnly: boolean;
-  undoStack: UndoEntry[];
-  toast: Toast | null;
-  clientOutdated: boolean;
-}
 
 const initialState: NotesStoreState = {
   notes: [],
@@ -50,10 +43,6 @@ const initialState: NotesStoreState = {
 };
 
 const searchable = (query: string): boolean => query.replace(/\s/g, "").length >= minSearchLength;
-
-function errorText(error: unknown): string {
-  return error instanceof Error ? error.message : String(error);
-}
 
 const undoLabel = (): string => translate("toast.undo", "Undo");
 
@@ -151,7 +140,7 @@ export function createNotesStore(deps: NotesStoreDeps) {
               await attachmentsRepo.deleteById(row.id);
             }
           } catch (e) {
-            void logger.error(`cleanUpDeletedAttachments: ${errorText(e)}`);
+            void logger.error(`cleanUpDeletedAttachments: ${errorMessage(e)}`);
           }
         },
       },
@@ -408,69 +397,12 @@ export function createNotesStore(deps: NotesStoreDeps) {
           try {
             await entry.execute();
           } catch (e) {
-            void logger.error(`undo failed (${entry.description}): ${errorText(e)}`);
+            void logger.error(`undo failed (${entry.description}): ${errorMessage(e)}`);
           }
         },
       },
 
-      setLoggedIn: { type: "sync", execute: (value: boolean): void => set("isLoggedIn", value) },
-
-      setLocalOnly: { type: "sync", execute: (value: boolean): void => set("isLocalOnly", value) },
-
-      checkClientVersion: {
-        type: "async",
-        concurrency: "cancelPrevious",
-        execute: async (): Promise<void> => {
-          const current = deps.api.appVersion;
-          if (!current) return;
-          let info;
-          try {
-            info = await deps.api.getVersionInfo();
-          } catch (e) {
-            void logger.info(`checkClientVersion: version fetch failed: ${errorText(e)}`);
-            return;
-          }
-          const latest = info.latest_desktop_version;
-          if (compareVersions(current, info.min_client_version) < 0) {
-            set("clientOutdated", true);
-            deps.onNewerVersion(latest);
-          } else if (compareVersions(current, latest) < 0) {
-            deps.onNewerVersion(latest);
-          }
-        },
-      },
-
-      resumeSession: {
-        type: "async",
-        concurrency: "cancelPrevious",
-        execute: async (): Promise<void> => {
-          const account = await deps.accountRepo.get();
-          if (account === undefined) {
-            void logger.info("resumeSession: no account found");
-            return;
-          }
-          const key = await deps.keychain.getDataKey();
-          if (key === null) {
-            void logger.info("resumeSession: no data key in keychain");
-            return;
-          }
-          if (account.local_only) operations.setLocalOnly(true);
-          else deps.api.setSessionToken(account.session_token);
-          deps.accountRepo.setDataKey(key);
-          operations.setLoggedIn(true);
-        },
-      },
-
-      confirmSession: {
-        type: "async",
-        concurrency: "cancelPrevious",
-        execute: async (): Promise<void> => {
-          if (!get("isLoggedIn") || get("isLocalOnly")) return;
-          const result = await deps.api.validateSession();
-          void logger.info(`confirmSession: validateSession=${result}`);
-          if (get("isLoggedIn") && result === "invalid") deps.onSessionInvalid();
-        },
-      },
+      ...notesSessionOperations(deps, { get, set }),
     };
   });
 

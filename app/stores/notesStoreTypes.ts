@@ -1,6 +1,6 @@
 // The records the notes store takes and holds.
 import type { ApiClient } from "../api/client";
-import type { AccountRepository, DbAdapter } from "../db";
+import type { AccountRepository, DbAdapter, NoteRow } from "../db";
 
 import type { Keychain } from "./keychain";
 
@@ -75,4 +75,18 @@ export interface NotesStoreDeps {
   onNewerVersion: (version: string) => void;
   /** The server says the session is no longer valid. */
   onSessionInvalid: () => void;
+}
+
+export interface NotesStoreState {
+  /** The current search results. */
+  notes: NoteRow[];
+  searchQuery: string;
+  /** A session is open (a server account or a local notebook). */
+  isLoggedIn: boolean;
+  isLocalOnly: boolean;
+  /** Newest last. */
+  undoStack: UndoEntry[];
+  toast: Toast | null;
+  /** This application is below the server's minimum client version; never set back. */
+  clientOutdated: boolean;
 }

@@ -1,6 +1,7 @@
 // The page's side of the update flow: ask the host's updater for a signed package, keep the one on
 // offer, and install it with one call that ends in a restart. The updater, its endpoint and its key
 // belong to the host; the page needs only its three commands.
+import { errorMessage } from "../api/errors";
 import { logger } from "../api/logger";
 import { invoke as hostInvoke } from "../host/invoke";
 
@@ -38,10 +39,6 @@ export interface UpdateFlow {
   pendingUpdate(): UpdateDescription | undefined;
 }
 
-function errorText(error: unknown): string {
-  return error instanceof Error ? error.message : String(error);
-}
-
 function asUpdate(answer: unknown): UpdateDescription | null {
   if (answer === null || answer === undefined) return null;
   const u = answer as Partial<UpdateDescription>;
@@ -64,7 +61,7 @@ export function createUpdateFlow(deps: UpdateFlowDeps): UpdateFlow {
         deps.setUpdateAvailable({ version: update.version });
         void logger.info(`update available: ${update.version}`);
       } catch (e) {
-        void logger.info(`update check failed: ${errorText(e)}`);
+        void logger.info(`update check failed: ${errorMessage(e)}`);
       }
     },
 

@@ -5,6 +5,7 @@ import { installHostNotification } from "../host/notification";
 import { readLogRing } from "../settings/logRing";
 import { installPageLogging } from "../stores/pageLogging";
 import { installPolicyViolationLog } from "../host/policy-violations";
+import { createUpdateFlow, type UpdateFlow } from "../stores/updateFlow";
 
 // Before anything else logs: every line from here on reaches the host log and the ring.
 installPageLogging();
@@ -39,14 +40,17 @@ declare global {
     __pemraTestSeams?: boolean;
     __pemraInvoke?: typeof invoke;
     __pemraReadLogRing?: typeof readLogRing;
+    __pemraUpdateFlow?: UpdateFlow;
   }
 }
 
-// End-to-end tests drive the page's own invoke() and read the log ring (the host sets the flag
-// only in test mode).
+// End-to-end tests drive the page's own invoke(), read the log ring and run the update flow (the
+// host sets the flag only in test mode). No banner is on the page yet, so the flow's offer goes
+// nowhere.
 if (window.__pemraTestSeams) {
   window.__pemraInvoke = invoke;
   window.__pemraReadLogRing = readLogRing;
+  window.__pemraUpdateFlow = createUpdateFlow({ setUpdateAvailable: () => {} });
 }
 
 void boot();

@@ -312,7 +312,9 @@ const submitBugReport: Handler = (ctx, args) => {
 
 // ---- sessions and users -----------------------------------------------------------------------
 
-const versionInfo: Handler = (ctx) => ({ ...ctx.state.version });
+const versionInfo: Handler = (ctx) => ({
+  ...((ctx.user && ctx.state.versionFor.get(ctx.user.user_id)) ?? ctx.state.version),
+});
 
 const logout: Handler = (ctx) => {
   ctx.state.sessions.delete(ctx.session!.token);

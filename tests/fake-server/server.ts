@@ -189,6 +189,18 @@ export async function startFakeServer(options: FakeServerOptions = {}): Promise<
           requests.filter((r) => r.url.includes(needle) || (r.headers.authorization ?? "").includes(needle)),
         );
       }
+      case "/__test/version-info": {
+        // The version record one account's sessions get from getVersionInfo from now on.
+        const userId = url.searchParams.get("user_id") ?? "";
+        if (!state.users.has(userId)) return sendJson(res, 404, { error: "no such user" });
+        const record = { ...(state.versionFor.get(userId) ?? state.version) };
+        for (const key of Object.keys(record) as (keyof typeof record)[]) {
+          const value = url.searchParams.get(key);
+          if (value !== null) record[key] = value;
+        }
+        state.versionFor.set(userId, record);
+        return sendJson(res, 200, record);
+      }
       case "/__test/hang":
         return; // never answered
       case "/__test/status": {

@@ -124,6 +124,8 @@ export class FakeState {
     latest_mobile_version: "1.0.5",
     min_client_version: "1.0.0",
   };
+  /** Version records set by a test for one account's sessions, in place of `version`. */
+  versionFor = new Map<string, FakeState["version"]>();
 
   newToken(): string {
     return randomBytes(32).toString("hex");

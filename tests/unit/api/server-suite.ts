@@ -465,5 +465,25 @@ export function defineServerSuite(name: string, getInvoke: () => InvokeFn): void
       for (let i = 0; i < 5; i++) await c.submitBugReport(report);
       await expect(c.submitBugReport(report)).rejects.toMatchObject({ status: 429 });
     });
+
+    it("answers the version record a test set only to that account's sessions", async () => {
+      const [a, b] = [await account(), await account()];
+      const set = (userId: string, query: string) =>
+        fetch(`${API}/__test/version-info?user_id=${userId}&${query}`).then((r) => r.status);
+      expect(await set(a.userId, "min_client_version=1.1.0")).toBe(200);
+      expect(await set(a.userId, "latest_desktop_version=1.2.0")).toBe(200);
+      expect(await set(randomUUID(), "min_client_version=9.0.0")).toBe(404);
+      const byDefault = {
+        latest_desktop_version: "1.0.5",
+        latest_mobile_version: "1.0.5",
+        min_client_version: "1.0.0",
+      };
+      expect(await a.c.getVersionInfo()).toEqual({
+        ...byDefault,
+        min_client_version: "1.1.0",
+        latest_desktop_version: "1.2.0",
+      });
+      expect([await b.c.getVersionInfo(), await client().getVersionInfo()]).toEqual([byDefault, byDefault]);
+    });
   });
 }

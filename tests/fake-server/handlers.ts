@@ -316,6 +316,7 @@ const versionInfo: Handler = (ctx) => ({ ...ctx.state.version });
 
 const logout: Handler = (ctx) => {
   ctx.state.sessions.delete(ctx.session!.token);
+  ctx.revoke([ctx.session!.session_id]);
   return undefined;
 };
 

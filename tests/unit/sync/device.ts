@@ -69,6 +69,8 @@ export interface StepCall {
   step: StepName;
   /** `lastSyncedClock` when the step began. */
   clock: number;
+  /** The clock a pull reached. */
+  reached?: number;
 }
 
 export interface RaisedEvent {
@@ -195,10 +197,12 @@ export async function openDevice(options: DeviceOptions = {}): Promise<Device> {
   const recorders: SyncSteps = {
     pushLocalChanges: record("push"),
     pullRemote: async (ctx) => {
-      steps.push({ step: "pull", clock: ctx.lastSyncedClock });
+      const call: StepCall = { step: "pull", clock: ctx.lastSyncedClock };
+      steps.push(call);
       ctx.lastSyncedClock = options.pullTo
         ? await options.pullTo(ctx)
         : (await ctx.deps.api.pull({ since: ctx.lastSyncedClock })).server_clock;
+      call.reached = ctx.lastSyncedClock;
       return {};
     },
     retryPendingDownloads: record("download"),

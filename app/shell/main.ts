@@ -4,6 +4,7 @@ import { installLinkClickListener } from "../host/link-clicks";
 import { installHostNotification } from "../host/notification";
 import { readLogRing } from "../settings/logRing";
 import { installPageLogging } from "../stores/pageLogging";
+import { wsFactory } from "../stores/wsFactory";
 
 // Before anything else logs: every line from here on reaches the host log and the ring.
 installPageLogging();
@@ -37,14 +38,16 @@ declare global {
     __pemraTestSeams?: boolean;
     __pemraInvoke?: typeof invoke;
     __pemraReadLogRing?: typeof readLogRing;
+    __pemraWsFactory?: typeof wsFactory;
   }
 }
 
-// End-to-end tests drive the page's own invoke() and read the log ring (the host sets the flag
-// only in test mode).
+// End-to-end tests drive the page's own invoke(), read the log ring and open the sync engine's
+// sockets (the host sets the flag only in test mode).
 if (window.__pemraTestSeams) {
   window.__pemraInvoke = invoke;
   window.__pemraReadLogRing = readLogRing;
+  window.__pemraWsFactory = wsFactory;
 }
 
 void boot();

@@ -180,7 +180,14 @@ describe("server pushes", () => {
     pushGate.open();
     await pass;
     await d.engine.pushPending();
-    expect(d.steps.slice(2).map((s) => s.step)).toEqual(["push", "pull", "download", "push", "pull", "download"]);
+    expect(d.steps.slice(2).map((s) => s.step)).toEqual([
+      "push",
+      "pull",
+      "download",
+      "push",
+      "pull",
+      "download",
+    ]);
   });
 
   it("raises verificationRequested and sessionRevoked; ignores what it cannot read", async () => {
@@ -219,7 +226,11 @@ describe("the public key check", () => {
     await d.engine.pushPending();
     await d.engine.pushPending();
 
-    const seed = await unwrapUnderDataKey(d.session.dataKey, d.session.encrypted_keypair_seed, KEYPAIR_SEED_LABEL);
+    const seed = await unwrapUnderDataKey(
+      d.session.dataKey,
+      d.session.encrypted_keypair_seed,
+      KEYPAIR_SEED_LABEL,
+    );
     expect(update.mock.calls).toEqual([[buildPublicKeyBundle(seed)]]);
     expect(lookup).toHaveBeenCalledTimes(1);
     expect((await d.api.lookupUser(d.account.email)).public_key).toEqual(buildPublicKeyBundle(seed));
@@ -233,7 +244,9 @@ describe("the public key check", () => {
     const lookup = vi.spyOn(d.api, "lookupUser").mockRejectedValueOnce(new Error("lookup down"));
     const update = vi.spyOn(d.api, "updatePublicKey");
     await d.engine.pushPending();
-    expect(d.logged("sync: pq")).toMatchObject([{ line: "sync: pq public-key migration deferred: lookup down" }]);
+    expect(d.logged("sync: pq")).toMatchObject([
+      { line: "sync: pq public-key migration deferred: lookup down" },
+    ]);
     expect(stepNames(d)).toEqual(["push", "pull", "download"]);
     await d.engine.pushPending();
     await d.engine.pushPending();

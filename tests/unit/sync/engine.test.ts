@@ -57,7 +57,7 @@ describe("the work chain", () => {
     let passes = 0;
     const d = await open({
       steps: {
-        pushLocalChanges: async (ctx: SyncContext) => {
+        pushLocalChanges: async () => {
           const pass = ++passes;
           d.steps.push({ step: "push", clock: pass });
           if (pass === 1) await first.wait;
@@ -78,9 +78,8 @@ describe("the work chain", () => {
   });
 
   it("stops after everything queued, also a failed last item; waiting calls fail with sync stopped", async () => {
-    let d!: Device;
     const order: string[] = [];
-    d = await open({
+    const d: Device = await open({
       steps: {
         pushLocalChanges: async () => {
           // The server's replies are held back, so this call waits on the socket.

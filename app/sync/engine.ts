@@ -1,5 +1,6 @@
 // The sync engine of one logged-in account session: its lifecycle, its work chain and the
 // operations the session controller and the screens call.
+import { SerialQueue } from "../db/queue";
 import { SyncConnection } from "./connection";
 import type { ServerPushFrame } from "./pushFrames";
 import { raise } from "./raise";
@@ -12,7 +13,6 @@ import {
   type SyncEngineDeps,
   type TimerSource,
 } from "./types";
-import { WorkChain } from "./workChain";
 
 export interface SyncEngineOptions {
   /** Steps to run instead of the built-in ones (tests). */
@@ -42,10 +42,11 @@ export function createSyncEngine(deps: SyncEngineDeps, options: SyncEngineOption
     rekeyDeferredActive: false,
     rekeyHeldActive: false,
   };
-  const chain = new WorkChain();
+  // The work chain: every pass, nudge pull and reconcile runs on it, one after another.
+  const chain = new SerialQueue();
   let connection: SyncConnection | null = null;
 
-  const pushPending = () => chain.enqueue(() => runSync(ctx, steps));
+  const pushPending = () => chain.run(() => runSync(ctx, steps));
 
   function onPush(frame: ServerPushFrame): void {
     switch (frame.type) {
@@ -56,7 +57,7 @@ export function createSyncEngine(deps: SyncEngineDeps, options: SyncEngineOption
         raise(deps.events.verificationRequested, frame.requester_email);
         break;
       case "sync":
-        void chain.enqueue(() => runNudgePull(ctx, steps, frame.server_clock));
+        void chain.run(() => runNudgePull(ctx, steps, frame.server_clock));
         break;
     }
   }
@@ -77,18 +78,18 @@ export function createSyncEngine(deps: SyncEngineDeps, options: SyncEngineOption
         deps.api.setWsTransport(null);
         deps.syncStore.operations.setConnection("online");
       }
-      await chain.idle();
+      await chain.drain();
     },
 
     pushPending,
 
     forceReconcile: () =>
-      chain.enqueue(async () => {
+      chain.run(async () => {
         await deps.reconcileRepo.enqueuePlan({ force: true });
         await steps.runReconcile(ctx);
       }),
 
-    drainReconcile: () => chain.enqueue(() => steps.runReconcile(ctx)),
+    drainReconcile: () => chain.run(() => steps.runReconcile(ctx)),
 
     hasPendingReconcile: () => deps.reconcileRepo.hasPending(),
 

@@ -31,6 +31,7 @@ import {
 } from "../../../app/db";
 import { setTransport } from "../../../app/host/invoke";
 import {
+  appEventNames,
   createAppEventsStore,
   type AppEventName,
   type AppEventReactions,
@@ -158,18 +159,7 @@ export async function openDevice(options: DeviceOptions = {}): Promise<Device> {
 
   const events: RaisedEvent[] = [];
   const reactions: AppEventReactions = {};
-  for (const name of [
-    "connected",
-    "notesChanged",
-    "projectsChanged",
-    "storageChanged",
-    "invitationsChanged",
-    "verificationRequested",
-    "sessionRevoked",
-    "syncError",
-    "rekeyDeferred",
-    "rekeyHeld",
-  ] as const) {
+  for (const name of appEventNames) {
     (reactions as Record<string, (arg: unknown) => void>)[name] = (arg) => events.push({ name, arg });
   }
   const eventsStore = createAppEventsStore(reactions);

@@ -459,6 +459,8 @@ export function defineServerSuite(name: string, getInvoke: () => InvokeFn): void
       const upgrade = async (c: ApiClient) => {
         const { token } = await c.getWsToken();
         const ws = new WebSocket(`ws://127.0.0.1:3000/v1/ws?token=${token}`);
+        // A refused or abandoned handshake also reports an error; the outcome says enough.
+        ws.on("error", () => {});
         const outcome = await new Promise<string | number>((resolve) => {
           ws.on("open", () => resolve("open"));
           ws.on("unexpected-response", (_req, res) => resolve(res.statusCode ?? 0));

@@ -28,6 +28,8 @@ function gate(): { wait: Promise<void>; open: () => void } {
 }
 
 const stepNames = (d: Device) => d.steps.map((s) => s.step);
+/** The steps with the clock each began at. */
+const stepClocks = (d: Device) => d.steps.map(({ step, clock }) => ({ step, clock }));
 const frame = (value: Parameters<typeof encodeWire>[0]) => encodeWire(value);
 
 describe("the work chain", () => {
@@ -140,7 +142,7 @@ describe("server pushes", () => {
     socket.deliver(frame({ type: "sync" }));
     await until("two nudge pulls", () => d.steps.length === 7);
     // The nudges pull and download; they never push.
-    expect(d.steps.slice(3)).toEqual([
+    expect(stepClocks(d).slice(3)).toEqual([
       { step: "pull", clock: 7 },
       { step: "download", clock: 7 },
       { step: "pull", clock: 7 },
@@ -167,7 +169,7 @@ describe("server pushes", () => {
     await until("the socket", () => d.sockets.length === 1);
     d.sockets[0]!.deliver(frame({ type: "sync", server_clock: 1 }));
     await until("the nudge pull", () => d.steps.length === 2);
-    expect(d.steps).toEqual([
+    expect(stepClocks(d)).toEqual([
       { step: "pull", clock: 0 },
       { step: "download", clock: 5 },
     ]);

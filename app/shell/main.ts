@@ -6,6 +6,7 @@ import { readLogRing } from "../settings/logRing";
 import { installPageLogging } from "../stores/pageLogging";
 import { installPolicyViolationLog } from "../host/policy-violations";
 import { createUpdateFlow, type UpdateFlow } from "../stores/updateFlow";
+import { wsFactory } from "../stores/wsFactory";
 
 // Before anything else logs: every line from here on reaches the host log and the ring.
 installPageLogging();
@@ -41,16 +42,18 @@ declare global {
     __pemraInvoke?: typeof invoke;
     __pemraReadLogRing?: typeof readLogRing;
     __pemraUpdateFlow?: UpdateFlow;
+    __pemraWsFactory?: typeof wsFactory;
   }
 }
 
-// End-to-end tests drive the page's own invoke(), read the log ring and run the update flow (the
-// host sets the flag only in test mode). No banner is on the page yet, so the flow's offer goes
-// nowhere.
+// End-to-end tests drive the page's own invoke(), read the log ring, run the update flow and open
+// the sync engine's sockets (the host sets the flag only in test mode). No banner is on the page
+// yet, so the flow's offer goes nowhere.
 if (window.__pemraTestSeams) {
   window.__pemraInvoke = invoke;
   window.__pemraReadLogRing = readLogRing;
   window.__pemraUpdateFlow = createUpdateFlow({ setUpdateAvailable: () => {} });
+  window.__pemraWsFactory = wsFactory;
 }
 
 void boot();

@@ -318,6 +318,7 @@ const versionInfo: Handler = (ctx) => ({
 
 const logout: Handler = (ctx) => {
   ctx.state.sessions.delete(ctx.session!.token);
+  ctx.revoke([ctx.session!.session_id]);
   return undefined;
 };
 

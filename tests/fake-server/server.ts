@@ -2,11 +2,11 @@
 // one port, presigned storage on another. What it assumes where the client's protocol is silent
 // is written down in CONTRACT.md beside this file.
 import { createServer, type IncomingMessage, type Server, type ServerResponse } from "node:http";
-import type { AddressInfo } from "node:net";
+import type { AddressInfo, Socket } from "node:net";
 import { WebSocketServer, type WebSocket } from "ws";
 import { decodeWire, encodeWire, type WireRecord, type WireValue } from "../../app/api/wire";
 import { Fail, routes, statusCode, type Args, type Ctx, type Route } from "./handlers";
-import { FakeState, type Session } from "./state";
+import { FakeState, type Session, type Switches } from "./state";
 
 export interface FakeServerOptions {
   host?: string;
@@ -94,6 +94,8 @@ export async function startFakeServer(options: FakeServerOptions = {}): Promise<
   const state = new FakeState();
   const requests: LoggedRequest[] = [];
   const sockets = new Set<{ ws: WebSocket; session: Session }>();
+  // Upgrades held open by the "hang" switch, ended when the server closes.
+  const hungUpgrades = new Set<Socket>();
   let storageOrigin = "";
 
   const log = (
@@ -203,6 +205,8 @@ export async function startFakeServer(options: FakeServerOptions = {}): Promise<
       }
       case "/__test/hang":
         return; // never answered
+      case "/__test/switch":
+        return setSwitches(url, res);
       case "/__test/status": {
         // Answers with any status: a CBOR {error} body, or an HTML page with html=1.
         const status = Number(url.searchParams.get("code") ?? "500");
@@ -219,6 +223,24 @@ export async function startFakeServer(options: FakeServerOptions = {}): Promise<
       default:
         return sendJson(res, 404, { error: "no such test endpoint" });
     }
+  }
+
+  // Switches a failure on or off for one account, so a test never disturbs another's:
+  // upgrade=refuse|hang|off and profile=401|hang|off, each optional.
+  function setSwitches(url: URL, res: ServerResponse) {
+    const userId = state.usersByEmail.get((url.searchParams.get("email") ?? "").toLowerCase());
+    if (!userId) return sendJson(res, 404, { error: "no such account" });
+    const switches: Switches = { ...state.switches.get(userId) };
+    const upgrade = url.searchParams.get("upgrade");
+    if (upgrade === "refuse" || upgrade === "hang") switches.upgrade = upgrade;
+    else if (upgrade === "off") delete switches.upgrade;
+    else if (upgrade !== null) return sendJson(res, 400, { error: "upgrade is refuse, hang or off" });
+    const profile = url.searchParams.get("profile");
+    if (profile === "401" || profile === "hang") switches.profile = profile;
+    else if (profile === "off") delete switches.profile;
+    else if (profile !== null) return sendJson(res, 400, { error: "profile is 401, hang or off" });
+    state.switches.set(userId, switches);
+    return sendJson(res, 200, switches);
   }
 
   // The updater's endpoint and its packages sit beside the API, not under /v1.
@@ -258,6 +280,11 @@ export async function startFakeServer(options: FakeServerOptions = {}): Promise<
       if (!found) throw new Fail(404, "not found");
       const session = sessionFor(req);
       if (!found.route.open && !session) throw new Fail(401, "unauthorized");
+      if (found.route.path === "/auth/profile" && session) {
+        const profileSwitch = state.switches.get(session.user_id)?.profile;
+        if (profileSwitch === "hang") return;
+        if (profileSwitch === "401") throw new Fail(401, "unauthorized");
+      }
       let decoded: WireValue;
       if (body.length > 0) {
         if (req.headers["content-type"] !== "application/cbor")
@@ -336,6 +363,16 @@ export async function startFakeServer(options: FakeServerOptions = {}): Promise<
       return;
     }
     state.wsTokens.delete(url.searchParams.get("token")!);
+    const upgradeSwitch = state.switches.get(session.user_id)?.upgrade;
+    if (upgradeSwitch === "refuse") {
+      socket.end("HTTP/1.1 503 Service Unavailable\r\nContent-Length: 0\r\nConnection: close\r\n\r\n");
+      return;
+    }
+    if (upgradeSwitch === "hang") {
+      hungUpgrades.add(socket as Socket);
+      socket.on("close", () => hungUpgrades.delete(socket as Socket));
+      return;
+    }
     wss.handleUpgrade(req, socket, head, (ws) => {
       const entry = { ws, session };
       sockets.add(entry);
@@ -394,6 +431,7 @@ export async function startFakeServer(options: FakeServerOptions = {}): Promise<
     requests,
     async close() {
       for (const s of sockets) s.ws.terminate();
+      for (const s of hungUpgrades) s.destroy();
       wss.close();
       const closing = [apiServer, storageServer].map(
         (srv) =>

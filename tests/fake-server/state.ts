@@ -102,6 +102,14 @@ export interface PullEvent {
   entry: Record<string, unknown>;
 }
 
+/** Failures a test switches on for its own account (`/__test/switch`). */
+export interface Switches {
+  /** "refuse": the upgrade gets 503; "hang": the connection is accepted and never upgraded. */
+  upgrade?: "refuse" | "hang";
+  /** The profile check (GET /v1/auth/profile) answers 401, or nothing at all. */
+  profile?: "401" | "hang";
+}
+
 export const BYTES_LIMIT = 1024 * 1024 * 1024;
 
 export class FakeState {
@@ -117,6 +125,8 @@ export class FakeState {
   attachments = new Map<string, Attachment>();
   events: PullEvent[] = [];
   bugReports: Record<string, unknown>[] = [];
+  /** By user id. */
+  switches = new Map<string, Switches>();
   /** The desktop update on offer: the record the updater gets, and the packages it may download. */
   update: { record: Record<string, unknown>; packages: Map<string, Uint8Array> } | undefined;
   version = {

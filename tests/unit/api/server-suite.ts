@@ -451,6 +451,42 @@ export function defineServerSuite(name: string, getInvoke: () => InvokeFn): void
       expect(status).toBe(401);
     });
 
+    it("switches failures on for one account only", async () => {
+      const alice = await account();
+      const bob = await account();
+      const setSwitch = async (email: string, query: string) =>
+        (await fetch(`${API}/__test/switch?email=${encodeURIComponent(email)}&${query}`)).status;
+      const upgrade = async (c: ApiClient) => {
+        const { token } = await c.getWsToken();
+        const ws = new WebSocket(`ws://127.0.0.1:3000/v1/ws?token=${token}`);
+        // A refused or abandoned handshake also reports an error; the outcome says enough.
+        ws.on("error", () => {});
+        const outcome = await new Promise<string | number>((resolve) => {
+          ws.on("open", () => resolve("open"));
+          ws.on("unexpected-response", (_req, res) => resolve(res.statusCode ?? 0));
+          setTimeout(() => resolve("no answer"), 500);
+        });
+        ws.terminate();
+        return outcome;
+      };
+
+      expect(await setSwitch(alice.email, "upgrade=refuse&profile=401")).toBe(200);
+      expect([await upgrade(alice.c), await upgrade(bob.c)]).toEqual([503, "open"]);
+      expect([await alice.c.validateSession(), await bob.c.validateSession()]).toEqual(["invalid", "valid"]);
+      // Other calls of the account are not affected.
+      expect((await alice.c.listSessions()).sessions).toHaveLength(1);
+
+      expect(await setSwitch(alice.email, "upgrade=hang&profile=hang")).toBe(200);
+      expect(await upgrade(alice.c)).toBe("no answer");
+      vi.spyOn(logger, "error").mockImplementation(() => {});
+      expect(await client(alice.token, { sessionCheckTimeoutMs: 200 }).validateSession()).toBe("offline");
+
+      expect(await setSwitch(alice.email, "upgrade=off&profile=off")).toBe(200);
+      expect([await upgrade(alice.c), await alice.c.validateSession()]).toEqual(["open", "valid"]);
+      expect(await setSwitch("nobody@test.pemra", "upgrade=refuse")).toBe(404);
+      expect(await setSwitch(alice.email, "upgrade=sometimes")).toBe(400);
+    });
+
     it("limits bug reports per account", async () => {
       const { c } = await account();
       const report = {

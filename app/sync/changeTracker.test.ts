@@ -1,0 +1,66 @@
+import { describe, expect, it, vi } from "vitest";
+import type { NotesChange } from "../stores/appEvents";
+import { ChangeTracker, emitNotesChanged, mergeNotesChanges } from "./changeTracker";
+
+describe("ChangeTracker", () => {
+  it("sorts applied entries by their result and keeps first-seen order", () => {
+    const t = new ChangeTracker();
+    t.recordCrdtResult("updated", { note_id: "n2" });
+    t.recordCrdtResult("added", { note_id: "n1" });
+    t.recordCrdtResult("updated", { note_id: "n3" });
+    t.recordCrdtResult("updated", { note_id: "n2" });
+    t.recordCrdtResult("awaiting_key", { note_id: "n9" });
+    t.recordCrdtResult("user_profile", { note_id: "pp", project_id: "p1" });
+    t.recordCrdtResult("user_profile", { note_id: "mine", project_id: null });
+    t.recordCrdtResult("project_meta", { note_id: "meta", project_id: "p2" });
+    t.addDeleted("n3");
+    t.untrack("n3");
+    t.merge({ added: ["n4"], profiles: { projects: ["p1", "p3"] } });
+    expect(t.projectsChanged).toBe(true);
+    expect(t.invitationsChanged).toBe(false);
+    expect(t.toChange()).toEqual({
+      updated: ["n2"],
+      added: ["n1", "n4"],
+      deleted: ["n3"],
+      profiles: { personal: true, projects: ["p1", "p3"] },
+    });
+  });
+
+  it("leaves empty parts out", () => {
+    const t = new ChangeTracker();
+    expect(t.toChange()).toEqual({});
+    t.addProfileProject("p1");
+    expect(t.toChange()).toEqual({ profiles: { projects: ["p1"] } });
+  });
+});
+
+describe("mergeNotesChanges and emitNotesChanged", () => {
+  it("unions changes in first-seen order", () => {
+    expect(
+      mergeNotesChanges([
+        { updated: ["a", "b"], profiles: { personal: false } },
+        undefined,
+        { updated: ["b", "c"], deleted: [], profiles: { projects: ["p"] } },
+        { added: ["d"], profiles: { personal: true } },
+      ]),
+    ).toEqual({ updated: ["a", "b", "c"], added: ["d"], profiles: { personal: true, projects: ["p"] } });
+  });
+
+  it.each<[string, NotesChange, boolean]>([
+    ["nothing", {}, false],
+    [
+      "empty lists and a false personal flag",
+      { updated: [], profiles: { personal: false, projects: [] } },
+      false,
+    ],
+    ["an updated note", { updated: ["a"] }, true],
+    ["an added note", { added: ["a"] }, true],
+    ["a deleted note", { deleted: ["a"] }, true],
+    ["a project's profiles", { profiles: { projects: ["p"] } }, true],
+    ["the personal profile", { profiles: { personal: true } }, true],
+  ])("emits for %s", (_name, change, emitted) => {
+    const notesChanged = vi.fn();
+    emitNotesChanged({ events: { notesChanged } }, change);
+    expect(notesChanged.mock.calls).toEqual(emitted ? [[change]] : []);
+  });
+});

@@ -1,0 +1,25 @@
+// The sync engine's public surface.
+export { createSyncEngine, type SyncEngine, type SyncEngineOptions } from "./engine";
+export {
+  ChangeTracker,
+  emitNotesChanged,
+  mergeNotesChanges,
+  type ApplyResult,
+  type TrackedEntry,
+} from "./changeTracker";
+export { socketUrl } from "./connection";
+export { readPushFrame, type ServerPushFrame } from "./pushFrames";
+export { republishPublicKey } from "./publicKey";
+export { runNudgePull, runSync } from "./runSync";
+export { syncSteps, type SyncSteps } from "./steps";
+export type {
+  PendingSummary,
+  SyncContext,
+  SyncEngineDeps,
+  SyncEvents,
+  SyncSocket,
+  SyncStatusWriter,
+  TimerSource,
+  WsFactory,
+} from "./types";
+export type { ConnectionState } from "../stores/syncStore";

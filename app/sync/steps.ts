@@ -1,0 +1,24 @@
+// The steps a sync pass and a nudge pull run, in one table. Until a step is built here it changes
+// nothing; an engine may be given other steps (tests record the calls with their own).
+import type { NotesChange } from "../stores/appEvents";
+import type { SyncContext } from "./types";
+
+export interface SyncSteps {
+  /** Sends the local changes. */
+  pushLocalChanges(ctx: SyncContext): Promise<NotesChange>;
+  /** Fetches and applies what the server has past `lastSyncedClock`. */
+  pullRemote(ctx: SyncContext): Promise<NotesChange>;
+  /** Fetches the attachments still missing locally; reports its changes itself. */
+  retryPendingDownloads(ctx: SyncContext): Promise<NotesChange | void>;
+  /** Runs the stored reconcile plan. */
+  runReconcile(ctx: SyncContext): Promise<void>;
+}
+
+const nothingChanged = async (): Promise<NotesChange> => ({});
+
+export const syncSteps: SyncSteps = {
+  pushLocalChanges: nothingChanged,
+  pullRemote: nothingChanged,
+  retryPendingDownloads: nothingChanged,
+  runReconcile: async () => {},
+};

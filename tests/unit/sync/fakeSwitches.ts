@@ -1,0 +1,13 @@
+// The fake server's per-account failure switches.
+import { API } from "../flows/apiClient";
+
+export interface SwitchSettings {
+  upgrade?: "refuse" | "hang" | "off";
+  profile?: "401" | "hang" | "off";
+}
+
+export async function setSwitches(email: string, settings: SwitchSettings): Promise<void> {
+  const query = new URLSearchParams({ email, ...settings });
+  const res = await fetch(`${API}/__test/switch?${query}`);
+  if (!res.ok) throw new Error(`switch failed: ${res.status} ${await res.text()}`);
+}

@@ -1,5 +1,6 @@
-// The developer statistics' request log, kept minimal here: a switch, a capped list and the body
-// renderer. The developer tools build their panel on top of these.
+// The API client's side of the developer request log: it asks whether the statistics are on and
+// hands each finished exchange over. The flag and the list belong to the developer tools, which
+// install themselves as the recorder; until they do, the statistics are off and nothing is kept.
 
 export interface RequestLogEntry {
   id: number;
@@ -12,57 +13,24 @@ export interface RequestLogEntry {
   durationMs: number;
 }
 
-const MAX_ENTRIES = 200;
-let enabled = false;
-let nextId = 1;
-let entries: RequestLogEntry[] = [];
-
-export function isDevToolsEnabled(): boolean {
-  return enabled;
+/** Where finished exchanges go. */
+export interface RequestRecorder {
+  isEnabled(): boolean;
+  /** Appends the entry with the next id while the statistics are on. */
+  record(entry: Omit<RequestLogEntry, "id">): void;
 }
 
-export function setDevToolsEnabled(on: boolean): void {
-  enabled = on;
+const off: RequestRecorder = { isEnabled: () => false, record: () => undefined };
+let recorder: RequestRecorder = off;
+
+export function setRequestRecorder(next: RequestRecorder | undefined): void {
+  recorder = next ?? off;
+}
+
+export function isDevToolsEnabled(): boolean {
+  return recorder.isEnabled();
 }
 
 export function recordRequest(entry: Omit<RequestLogEntry, "id">): void {
-  if (!enabled) return;
-  entries.push({ ...entry, id: nextId++ });
-  if (entries.length > MAX_ENTRIES) entries = entries.slice(entries.length - MAX_ENTRIES);
-}
-
-export function requestLog(): readonly RequestLogEntry[] {
-  return entries;
-}
-
-export function clearRequestLog(): void {
-  entries = [];
-}
-
-const MAX_TEXT = 256;
-const MAX_RENDERED = 8192;
-
-export function renderDevBody(value: unknown): string | undefined {
-  if (value === undefined) return undefined;
-  try {
-    const text = JSON.stringify(
-      value,
-      function (this: Record<string, unknown>, key: string, replaced: unknown) {
-        // `this[key]` is the value before any toJSON (a Node Buffer would otherwise show its bytes).
-        const raw = this[key];
-        if (raw instanceof Uint8Array) return `Uint8Array(${raw.length})`;
-        if (raw instanceof ArrayBuffer) return `ArrayBuffer(${raw.byteLength})`;
-        if (typeof raw === "bigint") return `${raw}n`;
-        if (typeof raw === "string" && raw.length > MAX_TEXT) {
-          return `${raw.slice(0, MAX_TEXT)}… (${raw.length} chars)`;
-        }
-        return replaced;
-      },
-      2,
-    );
-    if (text === undefined) return "<unserializable>";
-    return text.length > MAX_RENDERED ? `${text.slice(0, MAX_RENDERED)}… (truncated)` : text;
-  } catch {
-    return "<unserializable>";
-  }
+  recorder.record(entry);
 }

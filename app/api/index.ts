@@ -26,12 +26,13 @@ export {
   type WireRecord,
   type WireValue,
 } from "./wire";
+export { devBodyMaxChars, devStringMaxChars, renderDevBody } from "./dev-body";
 export {
   isDevToolsEnabled,
   recordRequest,
-  renderDevBody,
-  setDevToolsEnabled,
+  setRequestRecorder,
   type RequestLogEntry,
+  type RequestRecorder,
 } from "./dev-request-log";
 
 /** The application's version and platform as the server sees them in "X-Client-Version". */

@@ -1,6 +1,7 @@
 // Times API exchanges for the developer request log. Recording never delays or changes a call's
 // result: a response is handed back at once and recorded from a clone in the background.
-import { isDevToolsEnabled, recordRequest, renderDevBody } from "./dev-request-log";
+import { renderDevBody } from "./dev-body";
+import { isDevToolsEnabled, recordRequest } from "./dev-request-log";
 import { errorMessage, RpcError } from "./errors";
 import type { ApiFetch, ApiFetchInit } from "./http-types";
 import { decodeWire, type WireValue } from "./wire";

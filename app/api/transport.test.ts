@@ -1,7 +1,7 @@
 import { afterEach, describe, expect, it, vi } from "vitest";
 import { cbor, recordingFetch, type Reply } from "../../tests/unit/api/recording-fetch";
 import { ApiClient } from "./client";
-import { clearRequestLog, requestLog, setDevToolsEnabled } from "./dev-request-log";
+import { setRequestRecorder, type RequestLogEntry } from "./dev-request-log";
 import { HttpError, RpcError } from "./errors";
 import { logger } from "./logger";
 import type { WsRpc } from "./rpc";
@@ -19,11 +19,16 @@ const errorOf = (p: Promise<unknown>) =>
     (e: unknown) => e,
   );
 
+// What the client hands to the developer request log, in the order it hands it over.
+let logging = false;
+let logged: Omit<RequestLogEntry, "id">[] = [];
+setRequestRecorder({ isEnabled: () => logging, record: (entry) => logged.push(entry) });
+
 afterEach(() => {
   vi.useRealTimers();
   vi.restoreAllMocks();
-  setDevToolsEnabled(false);
-  clearRequestLog();
+  logging = false;
+  logged = [];
 });
 
 describe("request headers", () => {
@@ -204,12 +209,14 @@ describe("developer request log", () => {
   it("records nothing and clones nothing while off", async () => {
     const { c, rec } = client();
     await c.getVersionInfo();
-    expect(requestLog()).toEqual([]);
+    c.setWsTransport({ call: async () => ({ ok: 1 }), handleFrame: () => false, rejectAll: () => {} });
+    await c.getVersionInfo();
+    expect(logged).toEqual([]);
     expect(rec.responses[0]!.clones).toBe(0);
   });
 
   it("labels REST calls by method and path after /v1, presigned URLs by path alone, RPC by name", async () => {
-    setDevToolsEnabled(true);
+    logging = true;
     const { c } = client((n) =>
       n === 0
         ? cbor({ results: [] })
@@ -228,8 +235,8 @@ describe("developer request log", () => {
       rejectAll: () => {},
     });
     await errorOf(c.listSessions());
-    await vi.waitFor(() => expect(requestLog()).toHaveLength(5));
-    const entries = [...requestLog()].sort((a, b) => a.label.localeCompare(b.label));
+    await vi.waitFor(() => expect(logged).toHaveLength(5));
+    const entries = [...logged].sort((a, b) => a.label.localeCompare(b.label));
     expect(
       entries.map(({ transport, label, status, statusCode, requestBody, responseBody }) => ({
         transport,
@@ -281,5 +288,46 @@ describe("developer request log", () => {
         responseBody: '{\n  "ok": 1\n}',
       },
     ]);
+  });
+
+  it("shows a reply that is no CBOR by its size and a failure without a reply by its message", async () => {
+    logging = true;
+    // The fake server's HTML error page.
+    const html = "<html><body>Server error</body></html>";
+    const { c } = client((n) => {
+      if (n === 0) return { status: 502, body: html };
+      throw new TypeError("network down");
+    });
+    await errorOf(c.getVersionInfo());
+    await errorOf(c.getVersionInfo());
+    await vi.waitFor(() => expect(logged).toHaveLength(2));
+    expect(logged.map(({ durationMs: _, ...entry }) => entry)).toEqual([
+      {
+        transport: "HTTP",
+        label: "GET /version",
+        status: "err",
+        statusCode: 502,
+        requestBody: undefined,
+        responseBody: `${html.length} bytes`,
+      },
+      { transport: "HTTP", label: "GET /version", status: "err", responseBody: "network down" },
+    ]);
+  });
+
+  it("adds entries in order of completion", async () => {
+    logging = true;
+    let releaseFirst = () => {};
+    const firstHeld = new Promise<void>((resolve) => (releaseFirst = resolve));
+    const { c } = client(async (n) => {
+      if (n === 0) await firstHeld;
+      return cbor({ n });
+    });
+    const first = c.pull({ since: 1 });
+    await c.pull({ since: 2 });
+    await vi.waitFor(() => expect(logged).toHaveLength(1));
+    releaseFirst();
+    await first;
+    await vi.waitFor(() => expect(logged).toHaveLength(2));
+    expect(logged.map((e) => e.label)).toEqual(["GET /sync/pull?since=2", "GET /sync/pull?since=1"]);
   });
 });

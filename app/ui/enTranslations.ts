@@ -436,7 +436,7 @@ export const enTranslations = {
     welcome:
       "## Welcome to Pemra\n\nPemra keeps your notes, tasks and reminders together, on every device you use.\n\nWrite in the box at the bottom and send with the **↑** button or **Ctrl+Enter**. Type **#** and a word to tag a note; click a tag to see every note that has it.\n\nThese guide notes are ordinary notes: edit or delete them whenever you like.",
     tasks:
-      "## Tasks\n\nThis note is a task. Click the strip at its left edge to tick it off, and click it again to bring it back.\n\n- Any note can become a task: click the left edge of the note.\n- Open tasks are in **Todo**, finished ones in **Done**.\n- Set a reminder from a note's menu and Pemra will let you know when it is due.",
+      "## Tasks\n\nThis note is a task. Click the strip at its left edge to tick it off.\n\n- Any note can become a task: click the left edge of the note.\n- Open tasks are in **Todo**, finished ones in **Done**.\n- Set a reminder from a note's menu and Pemra will let you know when it is due.",
     swipe:
       "## Swipe and hold\n\nEvery note has a menu of quick actions. Right-click a note, or use the **...** button at its top right, to open it.\n\n- **Bump to today** moves a note to the bottom of the feed.\n- **Set reminder** picks a time to be reminded.\n- **Move to project** puts the note into another project.\n- **Edit** opens the note for writing.",
     projects:

@@ -6,7 +6,7 @@ import { createServer } from "node:net";
 import { join } from "node:path";
 import { Builder } from "selenium-webdriver";
 import { it } from "vitest";
-import { bundleArgon2Page } from "./webkit/bundle";
+import { bundleBenchPage } from "./webkit/bundle";
 import { argon2CommandBest } from "./webkit/command";
 
 const ROUNDS = 5;
@@ -22,7 +22,7 @@ async function freePort(): Promise<number> {
 }
 
 it("Argon2id, 64 MiB, t=3, p=4: WebKitGTK vs the argon2 command", async () => {
-  const page = join(await bundleArgon2Page(), "index.html");
+  const page = join(await bundleBenchPage("argon2Page.ts"), "index.html");
   const port = await freePort();
   const driverArgs = [`--port=${port}`];
   const server = process.env.DISPLAY

@@ -5,7 +5,7 @@ import { existsSync, readFileSync } from "node:fs";
 import { join } from "node:path";
 import { it } from "vitest";
 import { appPath, makeProfile, startDriverSession } from "../tests/e2e/app";
-import { bundleArgon2Page } from "./webkit/bundle";
+import { bundleBenchPage } from "./webkit/bundle";
 import { argon2CommandBest } from "./webkit/command";
 
 const ROUNDS = 5;
@@ -17,7 +17,7 @@ it("Argon2id, 64 MiB, t=3, p=4: the host's web view vs the argon2 command", asyn
     );
     return;
   }
-  const script = readFileSync(join(await bundleArgon2Page(), "bench.js"), "utf8");
+  const script = readFileSync(join(await bundleBenchPage("argon2Page.ts"), "bench.js"), "utf8");
   const profile = makeProfile();
   const session = await startDriverSession(profile.env);
   try {

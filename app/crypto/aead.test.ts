@@ -1,8 +1,10 @@
+import { readFileSync } from "node:fs";
 import { xchacha20poly1305 } from "@noble/ciphers/chacha.js";
 import { describe, expect, it } from "vitest";
 import { aeadBackend, aeadOpen, aeadSeal, loadAead } from "./aead";
 import { utf8 } from "./bytes";
 import { randomBytes } from "./random";
+import { computeGolden } from "./testdata/golden";
 
 const key = randomBytes(32);
 // toEqual walks a megabyte element by element for seconds; Buffer compares it at once.
@@ -53,5 +55,12 @@ describe("aeadSeal / aeadOpen on libsodium", () => {
       expect(() => aeadOpen(k, n, sealed, "ctx")).toThrow(expected);
     }
     expect(() => aeadSeal(key.subarray(0, 31), nonce, new Uint8Array(1), "ctx")).toThrow();
+  });
+
+  it("rebuilds the committed golden fixtures byte for byte on libsodium", async () => {
+    await loadAead();
+    const golden = JSON.parse(readFileSync(new URL("./testdata/golden.json", import.meta.url), "utf8"));
+    expect(aeadBackend()).toBe("libsodium");
+    expect(await computeGolden()).toEqual(golden);
   });
 });

@@ -1,7 +1,10 @@
 // XChaCha20-Poly1305 of @noble/ciphers (JavaScript) against libsodium's WebAssembly build, the
 // same calls in Node and in the web view: best time per operation at 1 KiB, 64 KiB and 10 MB,
-// and the first-use load time of the WebAssembly module. Both must produce the same bytes.
+// and the first-use load time of the WebAssembly module (both must produce the same bytes); and the
+// application's envelopes on 10 MB.
 import { xchacha20poly1305 } from "@noble/ciphers/chacha.js";
+import { aeadBackend, loadAead } from "../../app/crypto/aead";
+import { decryptEnvelope, encryptEnvelope } from "../../app/crypto/envelope";
 
 export const AEAD_SIZES = [1024, 64 * 1024, 10 * 1000 * 1000];
 
@@ -108,5 +111,44 @@ export function describeAead(where: string, { loadMs, figures }: AeadFigures): s
   });
   return [`XChaCha20-Poly1305 in ${where}; libsodium first-use load ${loadMs.toFixed(0)} ms`, ...lines].join(
     "\n",
+  );
+}
+
+export interface EnvelopeFigures {
+  backend: string;
+  sealMs: number;
+  openMs: number;
+}
+
+/** The application's envelope functions on 10 MB, best of `rounds` (libsodium loaded first). */
+export async function measureEnvelope(rounds: number): Promise<EnvelopeFigures> {
+  const key = bytes(32, 4);
+  const plaintext = bytes(10 * 1000 * 1000, 5);
+  await loadAead();
+  let envelope = await encryptEnvelope(key, plaintext, "bench", 0);
+  let sealMs = Infinity;
+  let openMs = Infinity;
+  for (let r = 0; r < rounds; r++) {
+    let start = performance.now();
+    envelope = await encryptEnvelope(key, plaintext, "bench", 0);
+    sealMs = Math.min(sealMs, performance.now() - start);
+    start = performance.now();
+    await decryptEnvelope(key, envelope, "bench");
+    openMs = Math.min(openMs, performance.now() - start);
+  }
+  return { backend: aeadBackend(), sealMs, openMs };
+}
+
+export function describeEnvelope(
+  where: string,
+  ours: EnvelopeFigures,
+  native: { sealMs: number; openMs: number },
+): string {
+  const mbps = (ms: number) => (10 / (ms / 1000)).toFixed(0);
+  return (
+    `envelope 10 MB in ${where} (${ours.backend}): seal ${ours.sealMs.toFixed(0)} ms (${mbps(ours.sealMs)} MB/s), ` +
+    `open ${ours.openMs.toFixed(0)} ms (${mbps(ours.openMs)} MB/s); libsodium native seal ${native.sealMs.toFixed(1)} ms, ` +
+    `open ${native.openMs.toFixed(1)} ms; throughput ratio seal ${(native.sealMs / ours.sealMs).toFixed(2)}x, ` +
+    `open ${(native.openMs / ours.openMs).toFixed(2)}x native (target >= 0.3x)`
   );
 }

@@ -1,4 +1,4 @@
 // Page code of the web-view AEAD benchmark.
-import { measureAead } from "./aeadMeasure";
+import { measureAead, measureEnvelope } from "./aeadMeasure";
 
-(window as unknown as { benchAead: typeof measureAead }).benchAead = measureAead;
+Object.assign(window, { benchAead: measureAead, benchEnvelope: measureEnvelope });

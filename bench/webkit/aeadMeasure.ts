@@ -125,12 +125,11 @@ export async function measureEnvelope(rounds: number): Promise<EnvelopeFigures> 
   const key = bytes(32, 4);
   const plaintext = bytes(10 * 1000 * 1000, 5);
   await loadAead();
-  let envelope = await encryptEnvelope(key, plaintext, "bench", 0);
   let sealMs = Infinity;
   let openMs = Infinity;
   for (let r = 0; r < rounds; r++) {
     let start = performance.now();
-    envelope = await encryptEnvelope(key, plaintext, "bench", 0);
+    const envelope = await encryptEnvelope(key, plaintext, "bench", 0);
     sealMs = Math.min(sealMs, performance.now() - start);
     start = performance.now();
     await decryptEnvelope(key, envelope, "bench");

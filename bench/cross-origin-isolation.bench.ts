@@ -3,14 +3,14 @@
 // answer, a page that WebKitGTK's MiniBrowser loads over local HTTP with and without
 // Cross-Origin-Opener-Policy: same-origin and Cross-Origin-Embedder-Policy: require-corp.
 // Prints what each reports; asserts nothing.
-import { existsSync, readFileSync } from "node:fs";
+import { readFileSync } from "node:fs";
 import { createServer } from "node:http";
 import type { AddressInfo } from "node:net";
 import { join } from "node:path";
 import type { WebDriver } from "selenium-webdriver";
 import { it } from "vitest";
-import { appPath, makeProfile, startDriverSession } from "../tests/e2e/app";
 import { bundleBenchPage } from "./webkit/bundle";
+import { inHostPage, noHost } from "./webkit/hostPage";
 import type { IsolationReport } from "./webkit/isolationPage";
 import { startMiniBrowser } from "./webkit/miniBrowser";
 
@@ -27,27 +27,14 @@ function describe(where: string, report: IsolationReport | string): string {
   );
 }
 
-async function probe(driver: WebDriver, script?: string): Promise<IsolationReport | string> {
-  if (script) await driver.executeScript(script);
+function probe(driver: WebDriver): Promise<IsolationReport | string> {
   return driver.executeAsyncScript(PROBE);
 }
 
 it("cross-origin isolation in WebKitGTK: the host's page, and HTTP with and without COOP/COEP", async () => {
+  const host = await inHostPage("isolationPage.ts", (driver) => probe(driver));
+  console.log(host ? describe("the host's page", host) : noHost("the host's page"));
   const dir = await bundleBenchPage("isolationPage.ts");
-  const script = readFileSync(join(dir, "bench.js"), "utf8");
-  if (existsSync(appPath())) {
-    const profile = makeProfile();
-    const session = await startDriverSession(profile.env);
-    try {
-      await session.pageReady();
-      console.log(describe("the host's page", await probe(session.driver, script)));
-    } finally {
-      await session.close();
-      profile.remove();
-    }
-  } else {
-    console.log(`the host's page: not probed (no host binary at ${appPath()})`);
-  }
   const server = createServer((request, response) => {
     const file = request.url?.endsWith("bench.js") ? "bench.js" : "index.html";
     response.setHeader("Content-Type", file === "bench.js" ? "text/javascript" : "text/html");

@@ -1,4 +1,4 @@
-import { aeadOpen, aeadSeal, NONCE_SIZE, TAG_SIZE } from "./aead";
+import { aeadOpen, aeadSeal, loadAead, NONCE_SIZE, TAG_SIZE } from "./aead";
 import { firstByteText } from "./bytes";
 import { randomBytes } from "./random";
 
@@ -46,6 +46,7 @@ export async function encryptEnvelope(
   epoch: number,
 ): Promise<Uint8Array> {
   checkEpoch(epoch);
+  await loadAead();
   return sealEnvelopeWithNonce(key, plaintext, context, epoch, randomBytes(NONCE_SIZE));
 }
 
@@ -59,6 +60,7 @@ export async function decryptEnvelope(
     throw new Error(`Envelope too short: ${envelope.length} bytes`);
   }
   const nonce = envelope.subarray(header, header + NONCE_SIZE);
+  await loadAead();
   return aeadOpen(key, nonce, envelope.subarray(header + NONCE_SIZE), context);
 }
 

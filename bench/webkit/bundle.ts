@@ -1,4 +1,5 @@
-// Bundles the Argon2id benchmark's page code into one classic script, bench.js, in a temp folder.
+// Bundles a benchmark's page code (a file of bench/webkit) into one classic script, bench.js, in a
+// temp folder.
 import { mkdtempSync, writeFileSync } from "node:fs";
 import { tmpdir } from "node:os";
 import { dirname, join } from "node:path";
@@ -7,7 +8,7 @@ import { build } from "vite";
 
 const here = dirname(fileURLToPath(import.meta.url));
 
-export async function bundleArgon2Page(): Promise<string> {
+export async function bundleBenchPage(entry: string): Promise<string> {
   const dir = mkdtempSync(join(tmpdir(), "pemra-argon2-page-"));
   await build({
     configFile: false,
@@ -15,7 +16,7 @@ export async function bundleArgon2Page(): Promise<string> {
     build: {
       outDir: dir,
       lib: {
-        entry: join(here, "argon2Page.ts"),
+        entry: join(here, entry),
         formats: ["iife"],
         name: "bench",
         fileName: () => "bench.js",

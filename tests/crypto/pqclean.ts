@@ -67,14 +67,16 @@ function pqclean(): Exports {
   return wasm;
 }
 
-/** Runs `fn` on buffers allocated in the module's memory, copying inputs in; frees them after. */
-function call<T>(
+/**
+ * Runs `fn` on buffers allocated in the module's memory (the inputs copied in, then room for the
+ * outputs), with `random` as the random bytes it draws; frees them after.
+ */
+function call(
   inputs: Uint8Array[],
   outputSizes: number[],
   random: Uint8Array[],
   fn: (m: Exports, ptrs: number[]) => number,
-  read: (outputs: Uint8Array[], status: number) => T,
-): T {
+): { status: number; outputs: Uint8Array[] } {
   const m = pqclean();
   const sizes = [...inputs.map((b) => b.length), ...outputSizes];
   const ptrs = sizes.map((size) => m.malloc(Math.max(size, 1)));
@@ -86,96 +88,87 @@ function call<T>(
     const outputs = outputSizes.map((size, i) =>
       new Uint8Array(m.memory.buffer, ptrs[inputs.length + i], size).slice(),
     );
-    return read(outputs, status);
+    return { status, outputs };
   } finally {
     queued.length = 0;
     ptrs.forEach((p) => m.free(p));
   }
 }
 
-const ok = (what: string, status: number) => {
+/** `call` for operations that cannot fail on good input: a non-zero status throws. */
+function run(what: string, ...args: Parameters<typeof call>): Uint8Array[] {
+  const { status, outputs } = call(...args);
   if (status !== 0) throw new Error(`PQClean ${what} failed (${status})`);
-};
+  return outputs;
+}
 
 export interface KeyPair {
   publicKey: Uint8Array;
   secretKey: Uint8Array;
 }
 
-/** ML-KEM-768 key generation from the 64-byte seed d ‖ z. */
-export function mlkem768Keygen(seed: Uint8Array): KeyPair {
-  return call(
-    [],
-    [MLKEM768.publicKey, MLKEM768.secretKey],
-    [seed],
-    (m, [pk, sk]) => m.PQCLEAN_MLKEM768_CLEAN_crypto_kem_keypair(pk!, sk!),
-    ([publicKey, secretKey], status) => (
-      ok("ML-KEM keygen", status),
-      { publicKey: publicKey!, secretKey: secretKey! }
-    ),
+function keygen(
+  what: string,
+  sizes: { publicKey: number; secretKey: number },
+  seed: Uint8Array,
+  fn: (m: Exports, pk: number, sk: number) => number,
+): KeyPair {
+  const [publicKey, secretKey] = run(what, [], [sizes.publicKey, sizes.secretKey], [seed], (m, [pk, sk]) =>
+    fn(m, pk!, sk!),
   );
+  return { publicKey: publicKey!, secretKey: secretKey! };
 }
+
+/** ML-KEM-768 key generation from the 64-byte seed d ‖ z. */
+export const mlkem768Keygen = (seed: Uint8Array): KeyPair =>
+  keygen("ML-KEM keygen", MLKEM768, seed, (m, pk, sk) => m.PQCLEAN_MLKEM768_CLEAN_crypto_kem_keypair(pk, sk));
 
 /** ML-KEM-768 encapsulation; fresh randomness unless the 32-byte message m is given. */
 export function mlkem768Encapsulate(
   publicKey: Uint8Array,
   m?: Uint8Array,
 ): { cipherText: Uint8Array; sharedSecret: Uint8Array } {
-  return call(
+  const [cipherText, sharedSecret] = run(
+    "ML-KEM encapsulation",
     [publicKey],
     [MLKEM768.cipherText, MLKEM768.sharedSecret],
     m ? [m] : [],
     (w, [pk, ct, ss]) => w.PQCLEAN_MLKEM768_CLEAN_crypto_kem_enc(ct!, ss!, pk!),
-    ([cipherText, sharedSecret], status) => (
-      ok("ML-KEM encapsulation", status),
-      { cipherText: cipherText!, sharedSecret: sharedSecret! }
-    ),
   );
+  return { cipherText: cipherText!, sharedSecret: sharedSecret! };
 }
 
 export function mlkem768Decapsulate(cipherText: Uint8Array, secretKey: Uint8Array): Uint8Array {
-  return call(
+  const [ss] = run(
+    "ML-KEM decapsulation",
     [cipherText, secretKey],
     [MLKEM768.sharedSecret],
     [],
-    (m, [ct, sk, ss]) => m.PQCLEAN_MLKEM768_CLEAN_crypto_kem_dec(ss!, ct!, sk!),
-    ([ss], status) => (ok("ML-KEM decapsulation", status), ss!),
+    (m, [ct, sk, out]) => m.PQCLEAN_MLKEM768_CLEAN_crypto_kem_dec(out!, ct!, sk!),
   );
+  return ss!;
 }
 
 /** ML-DSA-65 key generation from the 32-byte seed ξ. */
-export function mldsa65Keygen(seed: Uint8Array): KeyPair {
-  return call(
-    [],
-    [MLDSA65.publicKey, MLDSA65.secretKey],
-    [seed],
-    (m, [pk, sk]) => m.PQCLEAN_MLDSA65_CLEAN_crypto_sign_keypair(pk!, sk!),
-    ([publicKey, secretKey], status) => (
-      ok("ML-DSA keygen", status),
-      { publicKey: publicKey!, secretKey: secretKey! }
-    ),
-  );
-}
+export const mldsa65Keygen = (seed: Uint8Array): KeyPair =>
+  keygen("ML-DSA keygen", MLDSA65, seed, (m, pk, sk) => m.PQCLEAN_MLDSA65_CLEAN_crypto_sign_keypair(pk, sk));
 
 /** ML-DSA-65 signature (pure, empty context) with the given 32 bytes of hedging randomness. */
 export function mldsa65Sign(message: Uint8Array, secretKey: Uint8Array, rnd: Uint8Array): Uint8Array {
-  return call(
+  const [sig] = run(
+    "ML-DSA signing",
     [message, secretKey],
     [MLDSA65.signature, 4],
     [rnd],
-    (m, [msg, sk, sig, sigLen]) =>
-      m.PQCLEAN_MLDSA65_CLEAN_crypto_sign_signature(sig!, sigLen!, msg!, message.length, sk!),
-    ([sig], status) => (ok("ML-DSA signing", status), sig!),
+    (m, [msg, sk, out, outLen]) =>
+      m.PQCLEAN_MLDSA65_CLEAN_crypto_sign_signature(out!, outLen!, msg!, message.length, sk!),
   );
+  return sig!;
 }
 
 export function mldsa65Verify(signature: Uint8Array, message: Uint8Array, publicKey: Uint8Array): boolean {
-  return call(
-    [signature, message, publicKey],
-    [],
-    [],
-    (m, [sig, msg, pk]) =>
-      m.PQCLEAN_MLDSA65_CLEAN_crypto_sign_verify(sig!, signature.length, msg!, message.length, pk!),
-    (_outputs, status) => status === 0,
+  const { status } = call([signature, message, publicKey], [], [], (m, [sig, msg, pk]) =>
+    m.PQCLEAN_MLDSA65_CLEAN_crypto_sign_verify(sig!, signature.length, msg!, message.length, pk!),
   );
+  return status === 0;
 }

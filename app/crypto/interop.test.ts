@@ -46,7 +46,12 @@ describe("envelopes against libsodium's XChaCha20-Poly1305", () => {
   );
 });
 
-const seeds = [new Uint8Array(32), Uint8Array.from({ length: 32 }, (_, i) => i), randomBytes(32)];
+const namedSeeds = [
+  ["zero", new Uint8Array(32)],
+  ["counting", Uint8Array.from({ length: 32 }, (_, i) => i)],
+  ["random", randomBytes(32)],
+] as const;
+const seeds = namedSeeds.map(([, seed]) => seed);
 const message = utf8("a grant's signed message");
 
 function ourKeys(seed: Uint8Array) {
@@ -65,8 +70,8 @@ function opensTheirSealedBox(seed: Uint8Array, cipherText: Uint8Array, sharedSec
 }
 
 describe("identity keys against PQClean", () => {
-  it.each(seeds.map((seed) => [hex(seed).slice(0, 8), seed] as const))(
-    "seed %s…: the same ML-DSA-65 key pair and signatures, each verifying the other's",
+  it.each(namedSeeds)(
+    "%s seed: the same ML-DSA-65 key pair and signatures, each verifying the other's",
     (_name, seed) => {
       const o = ourKeys(seed);
       const theirs = mldsa65Keygen(hkdfLabel(seed, MLDSA_SEED_LABEL));
@@ -84,8 +89,8 @@ describe("identity keys against PQClean", () => {
     },
   );
 
-  it.each(seeds.map((seed) => [hex(seed).slice(0, 8), seed] as const))(
-    "seed %s…: the same X-Wing public key, and each side decapsulates the other's shared secret",
+  it.each(namedSeeds)(
+    "%s seed: the same X-Wing public key, and each side decapsulates the other's shared secret",
     (_name, seed) => {
       const o = ourKeys(seed);
       expect(hex(xwingPublicKey(o.xwingSeed))).toBe(hex(o.keys.xwingPublicKey));

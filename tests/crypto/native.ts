@@ -63,12 +63,14 @@ export function pythonPostQuantumMissing(): string | undefined {
     ],
     { encoding: "utf8" },
   );
-  if (run.error) return "no python3 on PATH";
   if (run.status === 0) return undefined;
-  const version = run.stdout.trim();
-  return version
-    ? `python3's cryptography ${version} has no ML-DSA/ML-KEM (needs 47 or later)`
-    : "python3 has no cryptography module";
+  const version = (run.stdout ?? "").trim();
+  const found = run.error
+    ? "no python3 on PATH"
+    : version
+      ? `python3 has cryptography ${version}`
+      : "python3 has no cryptography module";
+  return `needs Python's cryptography 47 or later (ML-DSA, ML-KEM; Debian 12 has 38): ${found}`;
 }
 
 /** Sends requests to pq_interop.py under the first python3 on PATH and returns its replies in order. */

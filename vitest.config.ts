@@ -4,6 +4,7 @@ export default defineConfig({
   test: {
     include: ["app/**/*.test.ts", "app/**/*.test.tsx", "tests/unit/**/*.test.ts"],
     environment: "node",
+    reporters: ["default", "./tests/skipped-reporter.ts"],
     globalSetup: ["tests/fake-server/global-setup.ts"],
     testTimeout: 30_000,
     hookTimeout: 60_000,

@@ -1,9 +1,15 @@
 #!/usr/bin/env bash
 # Sets up the machine, then builds and runs every test: lint, types, the page's unit tests,
-# the host's tests and the end-to-end tests of the real binary.
+# the host's tests and the end-to-end tests of the real binary. Everything after the set-up (the
+# only step that needs the package registries) runs in a network namespace of its own, so that two
+# runs on one machine never share the fake server's ports.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-bash scripts/setup.sh
+
+if [ "${1:-}" != "--after-setup" ]; then
+  bash scripts/setup.sh
+  exec bash scripts/own-network.sh bash scripts/test.sh --after-setup
+fi
 
 echo "== lint and types"
 npx tsc -p tsconfig.json --noEmit

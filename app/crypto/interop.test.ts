@@ -1,8 +1,17 @@
-// Checks against second implementations: libsodium for XChaCha20-Poly1305, Python's `cryptography`
-// (OpenSSL) for ML-DSA-65 and X-Wing. Missing tools make these tests fail, never skip.
+// Checks against second implementations: libsodium for XChaCha20-Poly1305; PQClean (WebAssembly,
+// from the project's packages, so on every machine) for ML-DSA-65, ML-KEM-768 and X-Wing; and
+// Python's `cryptography` (OpenSSL) for ML-DSA-65 and X-Wing where the machine has a version with
+// them. Missing tools make the first two fail, never skip; the Python check skips with its reason.
 import { ml_kem768_x25519 } from "@noble/post-quantum/hybrid.js";
 import { describe, expect, it } from "vitest";
-import { pythonInterop, sodiumAead, type PyRequest } from "../../tests/crypto/native";
+import {
+  pythonInterop,
+  pythonPostQuantumMissing,
+  sodiumAead,
+  type PyRequest,
+} from "../../tests/crypto/native";
+import { mldsa65Keygen, mldsa65Sign, mldsa65Verify } from "../../tests/crypto/pqclean";
+import { xwingDecapsulate, xwingEncapsulate, xwingPublicKey } from "../../tests/crypto/xwing";
 import { utf8 } from "./bytes";
 import { eciesOpen, ECIES_V2 } from "./ecies";
 import { decryptEnvelope, encryptEnvelope } from "./envelope";
@@ -10,7 +19,7 @@ import { hkdfLabel } from "./hash";
 import { buildPublicKeyBundle, deriveIdentityKeys, deriveXwingSeed } from "./identity";
 import { MLDSA_SEED_LABEL, noteLabel } from "./labels";
 import { randomBytes } from "./random";
-import { signWithSeed, verifyWithBundle } from "./signature";
+import { signWithSeed, signWithSeedUsing, verifyWithBundle } from "./signature";
 import { aeadSeal } from "./aead";
 
 const hex = (b: Uint8Array) => Buffer.from(b).toString("hex");
@@ -37,18 +46,74 @@ describe("envelopes against libsodium's XChaCha20-Poly1305", () => {
   );
 });
 
-describe("identity keys against Python's cryptography", () => {
-  const seeds = [new Uint8Array(32), Uint8Array.from({ length: 32 }, (_, i) => i), randomBytes(32)];
-  const message = utf8("a grant's signed message");
+const namedSeeds = [
+  ["zero", new Uint8Array(32)],
+  ["counting", Uint8Array.from({ length: 32 }, (_, i) => i)],
+  ["random", randomBytes(32)],
+] as const;
+const seeds = namedSeeds.map(([, seed]) => seed);
+const message = utf8("a grant's signed message");
 
-  it("agrees on ML-DSA-65 keys and signatures and on X-Wing keys and shared secrets", () => {
-    const ours = seeds.map((seed) => {
-      const keys = deriveIdentityKeys(seed);
-      const xwingSeed = deriveXwingSeed(seed);
-      const encap = ml_kem768_x25519.encapsulate(keys.xwingPublicKey);
-      return { seed, keys, xwingSeed, encap, signature: signWithSeed(message, seed) };
-    });
-    const requests: PyRequest[] = [{ op: "about" }];
+function ourKeys(seed: Uint8Array) {
+  const keys = deriveIdentityKeys(seed);
+  const xwingSeed = deriveXwingSeed(seed);
+  const encap = ml_kem768_x25519.encapsulate(keys.xwingPublicKey);
+  return { seed, keys, xwingSeed, encap, signature: signWithSeed(message, seed) };
+}
+
+/** A sealed box built around another implementation's encapsulation opens with our seed. */
+function opensTheirSealedBox(seed: Uint8Array, cipherText: Uint8Array, sharedSecret: Uint8Array) {
+  const nonce = randomBytes(24);
+  const sealed = aeadSeal(sharedSecret, nonce, message, "ctx");
+  const box = new Uint8Array([ECIES_V2, ...cipherText, ...nonce, ...sealed]);
+  expect(eciesOpen(seed, box, "ctx")).toEqual(message);
+}
+
+describe("identity keys against PQClean", () => {
+  it.each(namedSeeds)(
+    "%s seed: the same ML-DSA-65 key pair and signatures, each verifying the other's",
+    (_name, seed) => {
+      const o = ourKeys(seed);
+      const theirs = mldsa65Keygen(hkdfLabel(seed, MLDSA_SEED_LABEL));
+      expect(hex(theirs.publicKey)).toBe(hex(o.keys.mldsaPublicKey));
+      expect(hex(theirs.secretKey)).toBe(hex(o.keys.mldsaSecretKey));
+
+      // With the same hedging bytes both sign identically; either side's signature verifies on the other.
+      const rnd = randomBytes(32);
+      const theirSig = mldsa65Sign(message, theirs.secretKey, rnd);
+      expect(hex(theirSig)).toBe(hex(signWithSeedUsing(message, seed, rnd)));
+      expect(verifyWithBundle(theirSig, message, buildPublicKeyBundle(seed))).toBe(true);
+      expect(verifyWithBundle(theirSig, utf8("other"), buildPublicKeyBundle(seed))).toBe(false);
+      expect(mldsa65Verify(o.signature, message, theirs.publicKey)).toBe(true);
+      expect(mldsa65Verify(o.signature, utf8("other"), theirs.publicKey)).toBe(false);
+    },
+  );
+
+  it.each(namedSeeds)(
+    "%s seed: the same X-Wing public key, and each side decapsulates the other's shared secret",
+    (_name, seed) => {
+      const o = ourKeys(seed);
+      expect(hex(xwingPublicKey(o.xwingSeed))).toBe(hex(o.keys.xwingPublicKey));
+      expect(hex(xwingDecapsulate(o.xwingSeed, o.encap.cipherText))).toBe(hex(o.encap.sharedSecret));
+      const flipped = o.encap.cipherText.slice();
+      flipped[5]! ^= 1;
+      expect(hex(xwingDecapsulate(o.xwingSeed, flipped))).not.toBe(hex(o.encap.sharedSecret));
+
+      const theirs = xwingEncapsulate(o.keys.xwingPublicKey);
+      expect(hex(ml_kem768_x25519.decapsulate(theirs.cipherText, o.xwingSeed))).toBe(
+        hex(theirs.sharedSecret),
+      );
+      opensTheirSealedBox(seed, theirs.cipherText, theirs.sharedSecret);
+    },
+  );
+});
+
+describe("identity keys against Python's cryptography", () => {
+  it("agrees on ML-DSA-65 keys and signatures and on X-Wing keys and shared secrets", (ctx) => {
+    const missing = pythonPostQuantumMissing();
+    if (missing) ctx.skip(missing);
+    const ours = seeds.map(ourKeys);
+    const requests: PyRequest[] = [];
     for (const o of ours) {
       const mldsaSeed = hex(hkdfLabel(o.seed, MLDSA_SEED_LABEL));
       requests.push(
@@ -71,8 +136,7 @@ describe("identity keys against Python's cryptography", () => {
         { op: "xwing_encapsulate", publicKey: hex(o.keys.xwingPublicKey) },
       );
     }
-    const [about, ...replies] = pythonInterop(requests);
-    expect(Number(about!.cryptography.split(".")[0])).toBeGreaterThanOrEqual(48);
+    const replies = pythonInterop(requests);
     ours.forEach((o, i) => {
       const [pub, good, bad, theirSig, xpub, decap, encap] = replies.slice(i * 7, i * 7 + 7);
       expect(pub!.publicKey).toBe(hex(o.keys.mldsaPublicKey));
@@ -85,11 +149,7 @@ describe("identity keys against Python's cryptography", () => {
       expect(hex(ml_kem768_x25519.decapsulate(unhex(encap!.cipherText), o.xwingSeed))).toBe(
         encap!.sharedSecret,
       );
-      // A sealed box built around Python's encapsulation opens with our seed.
-      const nonce = randomBytes(24);
-      const sealed = aeadSeal(unhex(encap!.sharedSecret), nonce, message, "ctx");
-      const box = new Uint8Array([ECIES_V2, ...unhex(encap!.cipherText), ...nonce, ...sealed]);
-      expect(eciesOpen(o.seed, box, "ctx")).toEqual(message);
+      opensTheirSealedBox(o.seed, unhex(encap!.cipherText), unhex(encap!.sharedSecret));
     });
   });
 });

@@ -49,6 +49,30 @@ export function sodiumBench(bytes: number, rounds: number): { sealMs: number; op
 
 export type PyRequest = Record<string, string>;
 
+/**
+ * Why Python's `cryptography` cannot serve as the post-quantum oracle here, or undefined when it
+ * can: pq_interop.py needs its ML-DSA and ML-KEM (version 47 or later; Debian 12 ships 38).
+ */
+export function pythonPostQuantumMissing(): string | undefined {
+  const run = spawnSync(
+    "python3",
+    [
+      "-c",
+      "import cryptography; print(cryptography.__version__)\n" +
+        "from cryptography.hazmat.primitives.asymmetric import mldsa, mlkem",
+    ],
+    { encoding: "utf8" },
+  );
+  if (run.status === 0) return undefined;
+  const version = (run.stdout ?? "").trim();
+  const found = run.error
+    ? "no python3 on PATH"
+    : version
+      ? `python3 has cryptography ${version}`
+      : "python3 has no cryptography module";
+  return `needs Python's cryptography 47 or later (ML-DSA, ML-KEM; Debian 12 has 38): ${found}`;
+}
+
 /** Sends requests to pq_interop.py under the first python3 on PATH and returns its replies in order. */
 export function pythonInterop(requests: PyRequest[]): Record<string, any>[] {
   const input = requests.map((r) => JSON.stringify(r)).join("\n") + "\n";

@@ -6,6 +6,7 @@ export default defineConfig({
   test: {
     include: ["tests/e2e/**/*.e2e.test.ts"],
     environment: "node",
+    reporters: ["default", "./tests/skipped-reporter.ts"],
     fileParallelism: false,
     // Generous limits only catch hangs; no test asserts a duration.
     testTimeout: 120_000,

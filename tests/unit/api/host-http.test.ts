@@ -2,6 +2,7 @@
 // harness). Skipped while the harness is not built or the host does not have those commands yet.
 import { existsSync } from "node:fs";
 import { afterEach, describe, vi } from "vitest";
+import { ownFakeServer } from "../../fake-server/own";
 import { harnessForFile, harnessPath, startHarness } from "../../harness";
 import { createHostFetch } from "../../../app/api/host-fetch";
 import { API, defineServerSuite } from "./server-suite";
@@ -21,6 +22,7 @@ async function detectHostHttp(): Promise<boolean> {
   }
 }
 
+ownFakeServer();
 const hostHasHttp = await detectHostHttp();
 
 describe.skipIf(!hostHasHttp)("through the real host", () => {

@@ -2,7 +2,7 @@
 // commands: node:http standing in for the host (fake-server.test.ts) or the real host
 // (host-http.test.ts). Each test makes its own accounts, so files can share one server.
 import { randomUUID } from "node:crypto";
-import { describe, expect, it, vi } from "vitest";
+import { beforeAll, describe, expect, it, vi } from "vitest";
 import WebSocket from "ws";
 import { ApiClient } from "../../../app/api/client";
 import { HttpError } from "../../../app/api/errors";
@@ -10,6 +10,7 @@ import { createHostFetch, type InvokeFn } from "../../../app/api/host-fetch";
 import { logger } from "../../../app/api/logger";
 import { createWsRpc } from "../../../app/api/rpc";
 import { decodeWire, type WireRecord, type WireValue } from "../../../app/api/wire";
+import { ownFakeServer } from "../../fake-server/own";
 import type { LoggedRequest } from "../../fake-server/server";
 
 export const API = "http://127.0.0.1:3000";
@@ -28,6 +29,7 @@ export async function serverSaw(contains: string): Promise<LoggedRequest[]> {
 }
 
 export function defineServerSuite(name: string, getInvoke: () => InvokeFn): void {
+  beforeAll(ownFakeServer);
   const commands: string[] = [];
   const invoke: InvokeFn = (cmd, args) => {
     commands.push(cmd);

@@ -3,6 +3,7 @@
 import { existsSync } from "node:fs";
 import { ApiClient } from "../../../app/api/client";
 import { createHostFetch, type InvokeFn } from "../../../app/api/host-fetch";
+import { ownFakeServer } from "../../fake-server/own";
 import type { LoggedRequest } from "../../fake-server/server";
 import { harnessPath, startHarness, type Harness } from "../../harness";
 import { nodeHttpInvoke } from "../api/node-http-invoke";
@@ -35,6 +36,7 @@ function withContentLength(inner: InvokeFn): InvokeFn {
 
 /** The invoke function to fetch with, and a close for the harness it may have started. */
 export async function apiInvoke(): Promise<{ invoke: InvokeFn; via: string; close: () => Promise<unknown> }> {
+  ownFakeServer();
   if (existsSync(harnessPath())) {
     const host = await startHarness();
     if (await hostCanFetch(host)) {

@@ -3,6 +3,7 @@ import { beforeAll, describe, expect, it } from "vitest";
 import { enTranslations } from "./enTranslations";
 import { fiTranslations } from "./fiTranslations";
 import { i18n, setUpI18n, translationOptions } from "./i18n";
+import { fillPlaceholders, setTranslator, translate } from "../stores/translate";
 import { tableTranslator } from "./tableTranslator";
 import type { Language, TranslationTable } from "./translationTable";
 
@@ -70,5 +71,19 @@ describe("tableTranslator", () => {
     );
     await i18n.changeLanguage("en");
     expect(tableTranslator("toast.undo", "Undo!")).toBe("Undo");
+  });
+});
+
+describe("translate with the table translator installed", () => {
+  it("gives the table's text, and the store's default for a key the tables lack", async () => {
+    await i18n.changeLanguage("fi");
+    setTranslator(tableTranslator);
+    try {
+      expect(translate("toast.noteArchived", "Note archived")).toBe("Muistiinpano arkistoitu");
+      expect(translate("toast.notThere", "Moved to {{name}}", { name: "Work" })).toBe("Moved to Work");
+    } finally {
+      setTranslator((_key, defaultText, params) => fillPlaceholders(defaultText, params));
+      await i18n.changeLanguage("en");
+    }
   });
 });

@@ -15,7 +15,17 @@ export interface ButtonProps extends ButtonHTMLAttributes<HTMLButtonElement> {
   ref?: Ref<HTMLButtonElement>;
 }
 
-export function Button({ size = 3, variant = "plain", circular, icon, className, style, children, type, ...rest }: ButtonProps) {
+export function Button({
+  size = 3,
+  variant = "plain",
+  circular,
+  icon,
+  className,
+  style,
+  children,
+  type,
+  ...rest
+}: ButtonProps) {
   const buttonStyle = { "--button-height": sizeVar(size), ...style } as CSSProperties;
   return (
     <button

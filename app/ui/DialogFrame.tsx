@@ -17,7 +17,15 @@ export interface DialogFrameProps {
   children?: ReactNode;
 }
 
-export function DialogFrame({ title, description, width, zIndex, onClose, onOpenAutoFocus, children }: DialogFrameProps) {
+export function DialogFrame({
+  title,
+  description,
+  width,
+  zIndex,
+  onClose,
+  onOpenAutoFocus,
+  children,
+}: DialogFrameProps) {
   return (
     <Dialog.Root
       open
@@ -39,7 +47,10 @@ export function DialogFrame({ title, description, width, zIndex, onClose, onOpen
                 })
               }
             >
-              <Dialog.Title className="ui-heading ui-body-5" style={{ fontWeight: 600, color: "var(--color)" }}>
+              <Dialog.Title
+                className="ui-heading ui-body-5"
+                style={{ fontWeight: 600, color: "var(--color)" }}
+              >
                 {title}
               </Dialog.Title>
               <Dialog.Description asChild>

@@ -1,6 +1,6 @@
 // Asks for the user's display name and stores it through the profile store. Enter anywhere saves
 // (nothing while the trimmed name is empty); a failed save keeps the dialog open and is logged.
-import { useEffect, useRef, useState } from "react";
+import { useEffect, useEffectEvent, useRef, useState } from "react";
 import { useTranslation } from "react-i18next";
 import { logger } from "../api/logger";
 import { errorMessage } from "../api/errors";
@@ -24,9 +24,7 @@ export function DisplayNameDialog({ currentName, title, onClose }: DisplayNameDi
   const field = useRef<HTMLInputElement>(null);
   const trimmed = name.trim();
 
-  // The latest save, for the document key listener registered once per showing.
-  const save = useRef<() => void>(() => undefined);
-  save.current = () => {
+  const save = () => {
     if (!trimmed || saving) return;
     setSaving(true);
     profileStore.operations.setName(trimmed).then(
@@ -37,13 +35,15 @@ export function DisplayNameDialog({ currentName, title, onClose }: DisplayNameDi
       },
     );
   };
+  // The document key listener is registered once per showing and saves with the latest value.
+  const onEnter = useEffectEvent(save);
 
   useEffect(() => {
     const onKeyDown = (event: KeyboardEvent) => {
       if (event.key !== "Enter" || event.isComposing) return;
       // Also keeps a focused button from pressing itself as well.
       event.preventDefault();
-      save.current();
+      onEnter();
     };
     document.addEventListener("keydown", onKeyDown);
     return () => document.removeEventListener("keydown", onKeyDown);
@@ -74,7 +74,7 @@ export function DisplayNameDialog({ currentName, title, onClose }: DisplayNameDi
         <Button size={3} onClick={onClose}>
           {t("common.cancel")}
         </Button>
-        <Button size={3} disabled={!trimmed || saving} onClick={() => save.current()}>
+        <Button size={3} disabled={!trimmed || saving} onClick={save}>
           {t("common.save")}
         </Button>
       </div>

@@ -2,7 +2,9 @@
 import { Separator } from "radix-ui";
 import type { ComponentProps } from "react";
 
-export type DividerProps = Omit<ComponentProps<typeof Separator.Root>, "orientation"> & { vertical?: boolean };
+export type DividerProps = Omit<ComponentProps<typeof Separator.Root>, "orientation"> & {
+  vertical?: boolean;
+};
 
 export function Divider({ vertical, className, ...rest }: DividerProps) {
   return (

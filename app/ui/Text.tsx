@@ -15,7 +15,11 @@ interface TextOwnProps {
 
 export type TextProps = TextOwnProps & Omit<HTMLAttributes<HTMLElement>, "color">;
 
-function textStyle(color: string | undefined, weight: TextOwnProps["weight"], style: CSSProperties | undefined) {
+function textStyle(
+  color: string | undefined,
+  weight: TextOwnProps["weight"],
+  style: CSSProperties | undefined,
+) {
   return {
     ...(color ? { color: colorValue(color) } : {}),
     ...(weight !== undefined ? { fontWeight: weight } : {}),
@@ -53,7 +57,16 @@ export interface HeadingProps extends TextProps {
   level?: 1 | 2 | 3 | 4 | 5 | 6;
 }
 
-export function Heading({ size = 8, level = 2, color, weight, className, style, children, ...rest }: HeadingProps) {
+export function Heading({
+  size = 8,
+  level = 2,
+  color,
+  weight,
+  className,
+  style,
+  children,
+  ...rest
+}: HeadingProps) {
   const Tag = `h${level}` as const;
   return (
     <Tag

@@ -88,7 +88,15 @@ export const headingFont = buildFontTable({
   color: { 6: "colorFocus", 7: "color" },
 });
 
-const monoFamily = ["ui-monospace", "SFMono-Regular", "SF Mono", "Menlo", "Consolas", "Liberation Mono", "monospace"];
+const monoFamily = [
+  "ui-monospace",
+  "SFMono-Regular",
+  "SF Mono",
+  "Menlo",
+  "Consolas",
+  "Liberation Mono",
+  "monospace",
+];
 
 export const monoFont = buildFontTable({
   family: monoFamily,

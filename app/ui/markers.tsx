@@ -8,7 +8,9 @@ export interface ColorDotProps extends HTMLAttributes<HTMLSpanElement> {
 }
 
 export function ColorDot({ size = "md", className, ...rest }: ColorDotProps) {
-  return <span className={className ? `ui-color-dot ${className}` : "ui-color-dot"} data-size={size} {...rest} />;
+  return (
+    <span className={className ? `ui-color-dot ${className}` : "ui-color-dot"} data-size={size} {...rest} />
+  );
 }
 
 export type ColorSwatchProps = HTMLAttributes<HTMLDivElement>;

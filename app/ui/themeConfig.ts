@@ -3,7 +3,18 @@
 // properties for both schemes are generated from it (`themeSheet.ts`), named after the tokens the
 // screens use: `$blue11` is `--blue11`, `$backgroundHover` is `--backgroundHover`, `$4` is
 // `--space4` / `--size4` / `--radius4` and `$1.5` is `--space1_5`.
-import { blue, blueDark, green, greenDark, red, redDark, sand, sandDark, yellow, yellowDark } from "@radix-ui/colors";
+import {
+  blue,
+  blueDark,
+  green,
+  greenDark,
+  red,
+  redDark,
+  sand,
+  sandDark,
+  yellow,
+  yellowDark,
+} from "@radix-ui/colors";
 
 export type SchemeName = "light" | "dark";
 

@@ -5,13 +5,15 @@ import { bodyFont, type FontStep, type FontTable, headingFont, monoFont } from "
 import { stepName } from "./stepName";
 import { type AppThemeConfig, appThemeConfig, schemeAttribute, type SchemeColors } from "./themeConfig";
 
-
 function declarations(entries: Iterable<[string, string]>): string {
   return [...entries].map(([name, value]) => `  --${name}: ${value};`).join("\n");
 }
 
 function stepVars(prefix: string, table: Readonly<Record<string, number | string>>): [string, string][] {
-  return Object.entries(table).map(([k, v]) => [`${prefix}${stepName(k)}`, typeof v === "number" ? `${v}px` : v]);
+  return Object.entries(table).map(([k, v]) => [
+    `${prefix}${stepName(k)}`,
+    typeof v === "number" ? `${v}px` : v,
+  ]);
 }
 
 function colorBlock(selector: string, colors: SchemeColors, colorScheme: string): string {
@@ -48,14 +50,16 @@ export function themeSheet(config: AppThemeConfig = appThemeConfig): string {
     ["font-mono", monoFont.family],
   ]);
   const attr = (scheme: string) => `:root[${schemeAttribute}="${scheme}"]`;
-  return [
-    "/* Generated from the theme object; edit app/ui/themeConfig.ts and app/ui/fonts.ts. */",
-    `:root {\n${root}\n}`,
-    // Light is also what a root without the attribute gets.
-    colorBlock(`:root, ${attr("light")}`, config.schemes.light, "light"),
-    colorBlock(attr("dark"), config.schemes.dark, "dark"),
-    ...fontRules("body", bodyFont),
-    ...fontRules("heading", headingFont),
-    ...fontRules("mono", monoFont),
-  ].join("\n\n") + "\n";
+  return (
+    [
+      "/* Generated from the theme object; edit app/ui/themeConfig.ts and app/ui/fonts.ts. */",
+      `:root {\n${root}\n}`,
+      // Light is also what a root without the attribute gets.
+      colorBlock(`:root, ${attr("light")}`, config.schemes.light, "light"),
+      colorBlock(attr("dark"), config.schemes.dark, "dark"),
+      ...fontRules("body", bodyFont),
+      ...fontRules("heading", headingFont),
+      ...fontRules("mono", monoFont),
+    ].join("\n\n") + "\n"
+  );
 }

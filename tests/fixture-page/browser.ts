@@ -52,12 +52,19 @@ export async function openFixture(browser: Browser, options: FixtureOptions, sca
     if (!file.startsWith(fixtureOutDir + path.sep)) return route.fulfill({ status: 404 });
     try {
       const body = await readFile(file);
-      await route.fulfill({ body, contentType: contentTypes[path.extname(file)] ?? "application/octet-stream" });
+      await route.fulfill({
+        body,
+        contentType: contentTypes[path.extname(file)] ?? "application/octet-stream",
+      });
     } catch {
       await route.fulfill({ status: 404 });
     }
   });
-  const query = new URLSearchParams({ fixture: options.fixture, scheme: options.scheme ?? "light", lang: options.lang ?? "en" });
+  const query = new URLSearchParams({
+    fixture: options.fixture,
+    scheme: options.scheme ?? "light",
+    lang: options.lang ?? "en",
+  });
   await page.goto(`${origin}/index.html?${query}`);
   await page.waitForSelector("html[data-ready]");
   return page;

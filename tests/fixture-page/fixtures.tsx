@@ -42,8 +42,20 @@ function Card({ title, children }: { title: string; children: ReactNode }) {
   );
 }
 
-const row = { display: "flex", flexDirection: "row", alignItems: "center", gap: "var(--space2)", flexWrap: "wrap" } as const;
-const column = { display: "flex", flexDirection: "column", gap: "var(--space3)", flex: "1 1 0", minWidth: 0 } as const;
+const row = {
+  display: "flex",
+  flexDirection: "row",
+  alignItems: "center",
+  gap: "var(--space2)",
+  flexWrap: "wrap",
+} as const;
+const column = {
+  display: "flex",
+  flexDirection: "column",
+  gap: "var(--space3)",
+  flex: "1 1 0",
+  minWidth: 0,
+} as const;
 
 function Thrower(): ReactNode {
   throw new Error("fixture child failed");
@@ -123,7 +135,10 @@ function SharedPieces() {
             </div>
             <div style={row}>
               {projectColors.map((c, i) => (
-                <ColorSwatch key={c} style={{ background: c, borderColor: i === 4 ? "var(--color)" : undefined }} />
+                <ColorSwatch
+                  key={c}
+                  style={{ background: c, borderColor: i === 4 ? "var(--color)" : undefined }}
+                />
               ))}
             </div>
             <Divider />
@@ -158,7 +173,10 @@ function SharedPieces() {
           <Card title="Dropdown panel">
             <DropdownPanel style={{ position: "relative", alignSelf: "flex-start" }}>
               {["Personal", "Work", "Travel"].map((label, i) => (
-                <div key={label} style={{ ...row, flexWrap: "nowrap", padding: "var(--space1_5) var(--space2)" }}>
+                <div
+                  key={label}
+                  style={{ ...row, flexWrap: "nowrap", padding: "var(--space1_5) var(--space2)" }}
+                >
                   <ColorDot style={{ background: projectColors[i] }} />
                   <Text size={3}>{label}</Text>
                 </div>
@@ -191,7 +209,10 @@ function SharedPieces() {
 
 function Backdrop({ children }: { children: ReactNode }) {
   return (
-    <div className="ui-root" style={{ minHeight: "100vh", padding: "var(--space4)", boxSizing: "border-box" }}>
+    <div
+      className="ui-root"
+      style={{ minHeight: "100vh", padding: "var(--space4)", boxSizing: "border-box" }}
+    >
       <Heading size={8} level={1}>
         Notes
       </Heading>
@@ -209,7 +230,11 @@ function ConfirmFixture() {
       <ConfirmDialog
         title="Delete project"
         message={
-          <MarkupText i18nKey="projects.deleteConfirm" values={{ project: "Groceries" }} components={{ b: <strong /> }} />
+          <MarkupText
+            i18nKey="projects.deleteConfirm"
+            values={{ project: "Groceries" }}
+            components={{ b: <strong /> }}
+          />
         }
         warning="This cannot be undone."
         confirmLabel="Delete"

@@ -54,7 +54,7 @@ describe("DisplayNameDialog over the profile store", () => {
     const { field, cancel, save } = await show("Old");
     expect(document.activeElement).toBe(field);
     expect(field.value).toBe("Old");
-    expect([field.getAttribute("autocorrect"), field.spellcheck]).toEqual(["off", false]);
+    expect([field.getAttribute("autocorrect"), field.getAttribute("spellcheck")]).toEqual(["off", "false"]);
     expect(field.placeholder).toBe("Your name");
     expect(document.querySelector('[role="dialog"]')!.textContent).toContain(
       "Add your nameThis is the name people see when you share projects with them.",

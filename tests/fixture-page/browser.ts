@@ -11,6 +11,8 @@ export const chromiumPath = "/usr/bin/chromium";
 const origin = "http://fixture.invalid";
 
 export async function buildFixturePage(): Promise<void> {
+  // The config is loaded by bundling; the notice about the native loader does not apply.
+  process.env.VITE_CONFIG_NATIVE_IGNORE_WARNING ??= "true";
   await build({ configFile: path.join(here, "vite.config.ts"), configLoader: "bundle" });
 }
 

@@ -87,7 +87,7 @@ function SharedPieces() {
           <Button disabled>Disabled</Button>
           <Button circular aria-label="Add" icon={<Plus size={16} />} />
           <Button circular variant="active" aria-label="Done" icon={<Check size={16} />} />
-          <Divider vertical style={{ height: 24, margin: "0 var(--space2)" }} />
+          <Divider vertical style={{ height: 24, margin: "0 var(--space1)" }} />
           <Button size={2}>Size 2</Button>
           <Button size={2.5}>Size 2.5</Button>
           <Button size={4} icon={<Bell size={18} />}>
@@ -183,22 +183,34 @@ function SharedPieces() {
               ))}
             </DropdownPanel>
           </Card>
-          <Card title="Overlay (dim dark)">
-            <div
-              style={{
-                position: "relative",
-                height: 72,
-                borderRadius: "var(--radius3)",
-                overflow: "hidden",
-                background: "var(--color3)",
-              }}
-            >
-              <Text size={3} style={{ display: "block", padding: "var(--space2)" }}>
-                Content under the overlay
-              </Text>
-              <Overlay dim="dark">
-                <Spinner size={20} style={{ borderColor: "rgba(255,255,255,0.3)", borderTopColor: "#fff" }} />
-              </Overlay>
+          <Card title="Overlay: dim light, dark">
+            <div style={{ ...row, flexWrap: "nowrap" }}>
+              {(["light", "dark"] as const).map((dim) => (
+                <div
+                  key={dim}
+                  style={{
+                    position: "relative",
+                    flex: "1 1 0",
+                    height: 64,
+                    borderRadius: "var(--radius3)",
+                    overflow: "hidden",
+                    background: "var(--color2)",
+                    border: "1px solid var(--borderColor)",
+                  }}
+                >
+                  <div style={{ ...row, padding: "var(--space2)" }}>
+                    {projectColors.slice(0, 4).map((c) => (
+                      <ColorDot key={c} style={{ background: c }} />
+                    ))}
+                  </div>
+                  <Overlay dim={dim}>
+                    <Spinner
+                      size={20}
+                      style={{ borderColor: "rgba(255,255,255,0.35)", borderTopColor: "#fff" }}
+                    />
+                  </Overlay>
+                </div>
+              ))}
             </div>
           </Card>
         </div>

@@ -38,7 +38,7 @@ export function ConfirmDialog({
   return (
     <DialogFrame title={title} description={message} width={width} zIndex={zIndex} onClose={onClose}>
       {warning !== undefined && (
-        <Text size={2} color="color11" style={{ display: "block" }}>
+        <Text as="div" size={2} color="color11">
           {warning}
         </Text>
       )}

@@ -13,7 +13,9 @@ interface TextOwnProps {
   children?: ReactNode;
 }
 
-export type TextProps = TextOwnProps & Omit<HTMLAttributes<HTMLElement>, "color">;
+type TextElement = "span" | "p" | "div";
+
+export type TextProps = TextOwnProps & Omit<HTMLAttributes<HTMLElement>, "color"> & { as?: TextElement };
 
 function textStyle(
   color: string | undefined,
@@ -27,32 +29,29 @@ function textStyle(
   };
 }
 
-export function Text({ size = 4, color, weight, className, style, children, ...rest }: TextProps) {
+/** Inline text by default; `as` "p" or "div" for a block. */
+export function Text({
+  as: Tag = "span",
+  size = 4,
+  color,
+  weight,
+  className,
+  style,
+  children,
+  ...rest
+}: TextProps) {
   return (
-    <span
+    <Tag
       className={`ui-text ui-body-${size}${className ? ` ${className}` : ""}`}
       style={textStyle(color, weight, style)}
       {...rest}
     >
       {children}
-    </span>
+    </Tag>
   );
 }
 
-/** A block of text (a paragraph) at a body step. */
-export function Paragraph({ size = 4, color, weight, className, style, children, ...rest }: TextProps) {
-  return (
-    <p
-      className={`ui-text ui-body-${size}${className ? ` ${className}` : ""}`}
-      style={textStyle(color, weight, style)}
-      {...rest}
-    >
-      {children}
-    </p>
-  );
-}
-
-export interface HeadingProps extends TextProps {
+export interface HeadingProps extends Omit<TextProps, "as"> {
   /** The document level (h1…h6); the look comes from `size`. */
   level?: 1 | 2 | 3 | 4 | 5 | 6;
 }

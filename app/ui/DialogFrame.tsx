@@ -34,34 +34,33 @@ export function DialogFrame({
       }}
     >
       <Dialog.Portal>
-        <Dialog.Overlay asChild>
-          <Overlay dim="light" fixed zIndex={zIndex}>
-            <Dialog.Content
-              className="ui-dialog-panel"
-              style={{ width }}
-              onOpenAutoFocus={
-                onOpenAutoFocus ??
-                ((event) => {
-                  event.preventDefault();
-                  (event.currentTarget as HTMLElement | null)?.focus();
-                })
-              }
-            >
-              <Dialog.Title
-                className="ui-heading ui-body-5"
-                style={{ fontWeight: 600, color: "var(--color)" }}
-              >
-                {title}
-              </Dialog.Title>
-              <Dialog.Description asChild>
-                <div className="ui-text ui-body-3" style={{ color: "var(--color10)" }}>
-                  {description}
-                </div>
-              </Dialog.Description>
-              {children}
-            </Dialog.Content>
-          </Overlay>
-        </Dialog.Overlay>
+        {/* A plain backdrop, not the primitive's overlay: that one locks scrolling by adding a
+            style element, which the page's content security policy refuses. A press on it is
+            outside the content, so the primitive still closes through onOpenChange. The body
+            takes no pointer events while the dialog is shown; the backdrop does. */}
+        <Overlay dim="light" fixed zIndex={zIndex} style={{ pointerEvents: "auto" }}>
+          <Dialog.Content
+            className="ui-dialog-panel"
+            style={{ width }}
+            onOpenAutoFocus={
+              onOpenAutoFocus ??
+              ((event) => {
+                event.preventDefault();
+                (event.currentTarget as HTMLElement | null)?.focus();
+              })
+            }
+          >
+            <Dialog.Title className="ui-heading ui-body-5" style={{ fontWeight: 600, color: "var(--color)" }}>
+              {title}
+            </Dialog.Title>
+            <Dialog.Description asChild>
+              <div className="ui-text ui-body-3" style={{ color: "var(--color10)" }}>
+                {description}
+              </div>
+            </Dialog.Description>
+            {children}
+          </Dialog.Content>
+        </Overlay>
       </Dialog.Portal>
     </Dialog.Root>
   );

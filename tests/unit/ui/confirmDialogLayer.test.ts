@@ -11,7 +11,7 @@ beforeAll(async () => {
 afterAll(() => browser?.close());
 
 describe("ConfirmDialog in chromium", () => {
-  it("with zIndex 2000 lies above a window-wide layer at 1000", async () => {
+  it("with zIndex 2000 lies above a window-wide layer at 1000, adding no style element", async () => {
     const page = await openFixture(browser, { fixture: "confirm-layer" });
     const hit = await page.evaluate(() => {
       const panel = document.querySelector('[role="dialog"]')!.getBoundingClientRect();
@@ -22,8 +22,10 @@ describe("ConfirmDialog in chromium", () => {
         inPanel: centre?.closest('[role="dialog"]') !== null,
         backdrop: corner?.classList.contains("ui-overlay") ?? false,
         overlayZ: getComputedStyle(document.querySelector(".ui-overlay")!).zIndex,
+        // The page's content security policy admits no style elements.
+        styleElements: document.querySelectorAll("style").length,
       };
     });
-    expect(hit).toEqual({ inPanel: true, backdrop: true, overlayZ: "2000" });
+    expect(hit).toEqual({ inPanel: true, backdrop: true, overlayZ: "2000", styleElements: 0 });
   });
 });

@@ -49,7 +49,7 @@ export const fiTranslations: TableShape<EnglishTable> = {
     tryWithoutAccount: "Kokeile ilman tiliä",
     localSignUpHint: "Kaikki paikallisen muistikirjasi sisältö siirtyy uudelle tilille.",
     localLogInHint:
-      "Onko sinulla jo tili? Poista paikallinen muistikirja asetuksista, niin voit kirjautua sisään. Vie muistiinpanosi ensin, niin voit tuoda ne tilillesi.",
+      "Onko sinulla jo tili? Poista paikallinen muistikirja asetuksista, niin voit kirjautua sisään. Vie muistiinpanosi ensin, jotta voit tuoda ne tilillesi.",
   },
   sync: {
     syncingProjects: "Synkronoidaan projekteja...",
@@ -96,7 +96,7 @@ export const fiTranslations: TableShape<EnglishTable> = {
   about: {
     title: "Tietoja",
     version: "Versio {{version}}",
-    whatsNew: "Uutta",
+    whatsNew: "Mitä uutta",
     matrixRoom: "Liity keskusteluun Matrixissa",
     reportBug: "Ilmoita virheestä",
   },
@@ -134,7 +134,7 @@ export const fiTranslations: TableShape<EnglishTable> = {
     },
   },
   releaseNotes: {
-    title: "Uutta",
+    title: "Mitä uutta",
     empty: "Ei näytettäviä julkaisutietoja.",
   },
   settings: {

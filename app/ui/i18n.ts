@@ -22,7 +22,6 @@ export function translationOptions(
     resources: { en: { translation: tables.en }, fi: { translation: tables.fi } },
     lng: language,
     fallbackLng: "en",
-    supportedLngs: ["en", "fi"],
     interpolation: { escapeValue: false },
     returnNull: false,
     // The tables are in memory: lookups work as soon as `init` returns.

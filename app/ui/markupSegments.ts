@@ -1,0 +1,35 @@
+// Splits a text template at its "<tag>" … "</tag>" pairs first and fills in the values only
+// afterwards, piece by piece, so nothing a value holds (tags, entities, placeholders) is ever read
+// as part of the template.
+import type { TranslationValues } from "./tableTranslator";
+
+export interface MarkupSegment {
+  /** The tag around this piece, or null for plain text. */
+  tag: string | null;
+  text: string;
+}
+
+const tagPair = /<(\w+)>([\s\S]*?)<\/\1>/g;
+
+/** The template's `{{name}}` placeholders replaced by the values; one without a value stays. */
+export function fillValues(template: string, values: TranslationValues): string {
+  return template.replace(/\{\{(\w+)\}\}/g, (whole, name: string) =>
+    Object.hasOwn(values, name) ? String(values[name]) : whole,
+  );
+}
+
+/** The template's pieces in order: plain text between the pairs, and each pair's text. */
+export function markupSegments(template: string, values: TranslationValues): MarkupSegment[] {
+  const segments: MarkupSegment[] = [];
+  const push = (tag: string | null, part: string) => {
+    if (part !== "") segments.push({ tag, text: fillValues(part, values) });
+  };
+  let last = 0;
+  for (const match of template.matchAll(tagPair)) {
+    push(null, template.slice(last, match.index));
+    push(match[1] ?? null, match[2] ?? "");
+    last = match.index + match[0].length;
+  }
+  push(null, template.slice(last));
+  return segments;
+}

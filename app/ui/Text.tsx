@@ -29,26 +29,32 @@ function textStyle(
   };
 }
 
-/** Inline text by default; `as` "p" or "div" for a block. */
-export function Text({
-  as: Tag = "span",
-  size = 4,
+type TagName = TextElement | "h1" | "h2" | "h3" | "h4" | "h5" | "h6";
+
+function FontText({
+  tag: Tag,
+  fontClass,
   color,
   weight,
   className,
   style,
   children,
   ...rest
-}: TextProps) {
+}: Omit<TextProps, "as" | "size"> & { tag: TagName; fontClass: string }) {
   return (
     <Tag
-      className={`ui-text ui-body-${size}${className ? ` ${className}` : ""}`}
+      className={`${fontClass}${className ? ` ${className}` : ""}`}
       style={textStyle(color, weight, style)}
       {...rest}
     >
       {children}
     </Tag>
   );
+}
+
+/** Inline text by default; `as` "p" or "div" for a block. */
+export function Text({ as = "span", size = 4, ...rest }: TextProps) {
+  return <FontText tag={as} fontClass={`ui-text ui-body-${size}`} {...rest} />;
 }
 
 export interface HeadingProps extends Omit<TextProps, "as"> {
@@ -56,24 +62,6 @@ export interface HeadingProps extends Omit<TextProps, "as"> {
   level?: 1 | 2 | 3 | 4 | 5 | 6;
 }
 
-export function Heading({
-  size = 8,
-  level = 2,
-  color,
-  weight,
-  className,
-  style,
-  children,
-  ...rest
-}: HeadingProps) {
-  const Tag = `h${level}` as const;
-  return (
-    <Tag
-      className={`ui-heading ui-heading-${size}${className ? ` ${className}` : ""}`}
-      style={textStyle(color, weight, style)}
-      {...rest}
-    >
-      {children}
-    </Tag>
-  );
+export function Heading({ size = 8, level = 2, ...rest }: HeadingProps) {
+  return <FontText tag={`h${level}`} fontClass={`ui-heading ui-heading-${size}`} {...rest} />;
 }

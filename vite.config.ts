@@ -1,12 +1,14 @@
 import { defineConfig } from "vite";
 import react from "@vitejs/plugin-react";
+import { themeSheetPlugin } from "./app/ui/themeSheetPlugin";
 
 // The host embeds exactly three files: index.html, one style sheet and one script. Everything
 // else (dynamic imports, WASM, images, fonts) is folded into those.
 export default defineConfig({
   root: "app/shell",
   base: "/",
-  plugins: [react()],
+  // The theme's variables reach the style sheet as the module "virtual:theme.css".
+  plugins: [react(), themeSheetPlugin()],
   build: {
     outDir: "../../dist",
     emptyOutDir: true,

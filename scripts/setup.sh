@@ -14,7 +14,7 @@ APT_PACKAGES=(
   libsqlite3-dev libcurl4-openssl-dev libsecret-1-dev libsecret-tools libnotify-dev libnotify-bin
   libsodium-dev minisign libgtest-dev googletest argon2 python3-cryptography-vectors
   xvfb xauth dbus-daemon dbus-x11 openbox gnome-keyring webkit2gtk-driver x11-utils xdotool zip unzip
-  python3 python3-cbor2 sqlite3 iproute2 openssl
+  python3 python3-cbor2 sqlite3 iproute2 openssl chromium
 )
 
 missing=()

@@ -1,0 +1,67 @@
+// The frame both shared dialogs draw in: a light-dimmed overlay over the whole window, drawn into
+// the body, with the panel in its centre. The dialog primitive gives the focus trap and return,
+// Escape and the outside press (both close through `onClose`) and the roles.
+import { Dialog } from "radix-ui";
+import type { ReactNode } from "react";
+import { Overlay } from "./Overlay";
+
+export interface DialogFrameProps {
+  title: ReactNode;
+  /** The line under the title; an element (a markup text) is placed as it is. */
+  description: ReactNode;
+  width: number;
+  zIndex?: number;
+  onClose: () => void;
+  /** Where focus goes on opening; by default the panel itself, so no button is pressed by Enter. */
+  onOpenAutoFocus?: (event: Event) => void;
+  children?: ReactNode;
+}
+
+export function DialogFrame({
+  title,
+  description,
+  width,
+  zIndex,
+  onClose,
+  onOpenAutoFocus,
+  children,
+}: DialogFrameProps) {
+  return (
+    <Dialog.Root
+      open
+      onOpenChange={(open) => {
+        if (!open) onClose();
+      }}
+    >
+      <Dialog.Portal>
+        {/* A plain backdrop, not the primitive's overlay: that one locks scrolling by adding a
+            style element, which the page's content security policy refuses. A press on it is
+            outside the content, so the primitive still closes through onOpenChange. The body
+            takes no pointer events while the dialog is shown; the backdrop does. */}
+        <Overlay dim="light" fixed zIndex={zIndex} style={{ pointerEvents: "auto" }}>
+          <Dialog.Content
+            className="ui-dialog-panel"
+            style={{ width }}
+            onOpenAutoFocus={
+              onOpenAutoFocus ??
+              ((event) => {
+                event.preventDefault();
+                (event.currentTarget as HTMLElement | null)?.focus();
+              })
+            }
+          >
+            <Dialog.Title className="ui-heading ui-body-5" style={{ fontWeight: 600, color: "var(--color)" }}>
+              {title}
+            </Dialog.Title>
+            <Dialog.Description asChild>
+              <div className="ui-text ui-body-3" style={{ color: "var(--color10)" }}>
+                {description}
+              </div>
+            </Dialog.Description>
+            {children}
+          </Dialog.Content>
+        </Overlay>
+      </Dialog.Portal>
+    </Dialog.Root>
+  );
+}

@@ -1,0 +1,73 @@
+// Builds the fixture page and opens its fixtures in Debian's chromium (never a downloaded browser).
+// The pages are served from the build folder through request routing: no port is opened.
+import { readFile } from "node:fs/promises";
+import path from "node:path";
+import { type Browser, chromium, type Page } from "playwright-core";
+import { build } from "vite";
+
+const here = import.meta.dirname;
+export const fixtureOutDir = path.join(here, "../../build/fixture-page");
+export const chromiumPath = "/usr/bin/chromium";
+const origin = "http://fixture.invalid";
+
+export async function buildFixturePage(): Promise<void> {
+  // The config is loaded by bundling; the notice about the native loader does not apply.
+  process.env.VITE_CONFIG_NATIVE_IGNORE_WARNING ??= "true";
+  await build({ configFile: path.join(here, "vite.config.ts"), configLoader: "bundle" });
+}
+
+export function launchChromium(): Promise<Browser> {
+  return chromium.launch({
+    executablePath: chromiumPath,
+    headless: true,
+    // The machine has no network: nothing may reach out on its own.
+    args: [
+      "--no-sandbox",
+      "--disable-background-networking",
+      "--disable-component-update",
+      "--disable-sync",
+      "--no-first-run",
+      "--disable-default-apps",
+      "--disable-breakpad",
+    ],
+  });
+}
+
+const contentTypes: Record<string, string> = {
+  ".html": "text/html",
+  ".js": "text/javascript",
+  ".css": "text/css",
+  ".svg": "image/svg+xml",
+};
+
+export interface FixtureOptions {
+  fixture: string;
+  scheme?: "light" | "dark";
+  lang?: "en" | "fi";
+}
+
+export async function openFixture(browser: Browser, options: FixtureOptions, scale = 1): Promise<Page> {
+  const page = await browser.newPage({ viewport: { width: 1024, height: 768 }, deviceScaleFactor: scale });
+  await page.route(`${origin}/**`, async (route) => {
+    const rel = decodeURIComponent(new URL(route.request().url()).pathname);
+    const file = path.join(fixtureOutDir, path.normalize(rel));
+    if (!file.startsWith(fixtureOutDir + path.sep)) return route.fulfill({ status: 404 });
+    try {
+      const body = await readFile(file);
+      await route.fulfill({
+        body,
+        contentType: contentTypes[path.extname(file)] ?? "application/octet-stream",
+      });
+    } catch {
+      await route.fulfill({ status: 404 });
+    }
+  });
+  const query = new URLSearchParams({
+    fixture: options.fixture,
+    scheme: options.scheme ?? "light",
+    lang: options.lang ?? "en",
+  });
+  await page.goto(`${origin}/index.html?${query}`);
+  await page.waitForSelector("html[data-ready]");
+  return page;
+}

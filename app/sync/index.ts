@@ -8,6 +8,18 @@ export {
   type TrackedEntry,
 } from "./changeTracker";
 export { socketUrl } from "./connection";
+export { isBeingLeft, loadProject, LOADING_PROJECT_NAME } from "./loadProject";
+export { purgeNoteLocally, purgeProjectLocally } from "./localPurge";
+export { applyHydratedEntry, hydrateProjectNotes, type HydratedEntryApplier } from "./projectHydration";
+export {
+  newerKeyFormatText,
+  newestKey,
+  refetchProjectKey,
+  resolveKeySet,
+  tryRefetchProjectKey,
+  UnsupportedKeyFormatError,
+  unwrapProjectKey,
+} from "./projectKeys";
 export { readPushFrame, type ServerPushFrame } from "./pushFrames";
 export { republishPublicKey } from "./publicKey";
 export { runNudgePull, runSync } from "./runSync";

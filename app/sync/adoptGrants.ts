@@ -10,7 +10,7 @@ import { projectKeyLabel } from "../crypto/labels";
 import type { RekeyDeferral } from "../stores/appEvents";
 import { GRANT_VERSION, openGrant, verifyGrant, type GrantFields } from "./grantMessage";
 import { raise } from "./raise";
-import { loadRekeyIdentity, PublishedKeys, type RekeyIdentity } from "./rekeyIdentity";
+import { eachWithIdentity, PublishedKeys, type RekeyIdentity } from "./rekeyIdentity";
 import type { SyncContext } from "./types";
 
 export const verifyFailedText = (projectId: string): string =>
@@ -52,26 +52,20 @@ export async function adoptGrants(
   dataKeySet: Uint8Array,
   userId: string,
 ): Promise<RekeyDeferral[]> {
-  const deferrals: RekeyDeferral[] = [];
-  if (grants.length === 0) return deferrals;
-  const identity = await loadRekeyIdentity(ctx, dataKeySet, userId);
-  if (!identity) return deferrals;
   const emails: SignerEmails = new Map();
   const keys = new PublishedKeys(ctx);
-  try {
-    for (const grant of grants) {
-      const projectId = grant.project_id ?? "";
-      try {
-        const deferral = await adoptOne(ctx, grant, projectId, identity, emails, keys, dataKeySet, userId);
-        if (deferral) deferrals.push(deferral);
-      } catch (err) {
-        logger.info(`sync.adoptGrants: failed to adopt grant for ${projectId}: ${errorMessage(err)}`);
-      }
-    }
-  } finally {
-    identity.keypairSeed.fill(0);
-  }
-  return deferrals;
+  return eachWithIdentity(
+    ctx,
+    dataKeySet,
+    userId,
+    grants,
+    (grant, identity) =>
+      adoptOne(ctx, grant, grant.project_id ?? "", identity, emails, keys, dataKeySet, userId),
+    (grant, err) =>
+      logger.info(
+        `sync.adoptGrants: failed to adopt grant for ${grant.project_id ?? ""}: ${errorMessage(err)}`,
+      ),
+  );
 }
 
 async function adoptOne(

@@ -14,7 +14,7 @@ import type { RekeyHold } from "../stores/appEvents";
 import { GRANT_VERSION, sealGrant, signGrant, type GrantFields } from "./grantMessage";
 import { refetchProjectKey } from "./projectKeys";
 import { raise } from "./raise";
-import { isVerified, loadRekeyIdentity, PublishedKeys, type RekeyIdentity } from "./rekeyIdentity";
+import { eachWithIdentity, isVerified, PublishedKeys, type RekeyIdentity } from "./rekeyIdentity";
 import type { SyncContext } from "./types";
 
 export const rotationLimitText = (projectId: string): string =>
@@ -34,31 +34,24 @@ export async function fulfillOwedRekeys(
   dataKeySet: Uint8Array,
   userId: string,
 ): Promise<RekeyHold[]> {
-  const holds: RekeyHold[] = [];
-  if (owedProjectIds.length === 0) return holds;
-  const identity = await loadRekeyIdentity(ctx, dataKeySet, userId);
-  if (!identity) return holds;
   const keys = new PublishedKeys(ctx);
-  try {
-    for (const projectId of owedProjectIds) {
-      try {
-        const hold = await rotate(ctx, projectId, identity, keys, dataKeySet, userId);
-        if (hold) holds.push(hold);
-      } catch (err) {
-        if (err instanceof HttpError && err.status === 409) {
-          logger.info(
-            `sync.fulfillOwedRekeys: 409 on ${projectId}, reconciling and re-driving: ${errorMessage(err)}`,
-          );
-          await refetchAfterConflict(ctx, projectId, dataKeySet, userId);
-        } else {
-          logger.info(`sync.fulfillOwedRekeys: failed for ${projectId}: ${errorMessage(err)}`);
-        }
+  return eachWithIdentity(
+    ctx,
+    dataKeySet,
+    userId,
+    owedProjectIds,
+    (projectId, identity) => rotate(ctx, projectId, identity, keys, dataKeySet, userId),
+    async (projectId, err) => {
+      if (err instanceof HttpError && err.status === 409) {
+        logger.info(
+          `sync.fulfillOwedRekeys: 409 on ${projectId}, reconciling and re-driving: ${errorMessage(err)}`,
+        );
+        await refetchAfterConflict(ctx, projectId, dataKeySet, userId);
+      } else {
+        logger.info(`sync.fulfillOwedRekeys: failed for ${projectId}: ${errorMessage(err)}`);
       }
-    }
-  } finally {
-    identity.keypairSeed.fill(0);
-  }
-  return holds;
+    },
+  );
 }
 
 async function refetchAfterConflict(

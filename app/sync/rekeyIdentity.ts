@@ -30,6 +30,38 @@ export async function loadRekeyIdentity(
   return { keypairSeed, contacts };
 }
 
+/**
+ * Runs `handle` on each item in order with the identity loaded once (nothing at all for no items
+ * or no account row), collecting what it answers. A failing item goes to `onFailure` and the next
+ * follows; only loading the identity ends the call. The seed is wiped afterwards.
+ */
+export async function eachWithIdentity<T, R>(
+  ctx: SyncContext,
+  dataKeySet: Uint8Array,
+  userId: string,
+  items: readonly T[],
+  handle: (item: T, identity: RekeyIdentity) => Promise<R | null>,
+  onFailure: (item: T, err: unknown) => Promise<void> | void,
+): Promise<R[]> {
+  const results: R[] = [];
+  if (items.length === 0) return results;
+  const identity = await loadRekeyIdentity(ctx, dataKeySet, userId);
+  if (!identity) return results;
+  try {
+    for (const item of items) {
+      try {
+        const result = await handle(item, identity);
+        if (result !== null) results.push(result);
+      } catch (err) {
+        await onFailure(item, err);
+      }
+    }
+  } finally {
+    identity.keypairSeed.fill(0);
+  }
+  return results;
+}
+
 export interface PublishedKey {
   bundle: Uint8Array;
   fingerprint: string;

@@ -8,7 +8,6 @@ import {
   createProject,
   localKeySet,
   openUser,
-  storeProject,
   wrapFor,
   type User,
 } from "./projectMembers";
@@ -192,15 +191,13 @@ describe("local purges", () => {
         [deleted, projectId],
         [kept, other.projectId],
       ]) {
-        await pendingKeyRepo
-          .withTx(tx)
-          .upsert({
-            note_id: noteId!,
-            project_id: project!,
-            epoch: 1,
-            entry: new Uint8Array([1]),
-            created_at: 1,
-          });
+        await pendingKeyRepo.withTx(tx).upsert({
+          note_id: noteId!,
+          project_id: project!,
+          epoch: 1,
+          entry: new Uint8Array([1]),
+          created_at: 1,
+        });
       }
     });
     const deletedFiles: string[] = [];

@@ -4,7 +4,7 @@
 import { deriveAccountSecrets } from "../accountSecrets";
 import { setArgon2Fn } from "../argon2";
 import { argon2id } from "../argon2id";
-import { utf8 } from "../bytes";
+import { concatBytes, utf8 } from "../bytes";
 import { eciesSealWith } from "../ecies";
 import { sealEnvelopeWithNonce } from "../envelope";
 import { publicKeyFingerprint } from "../fingerprint";
@@ -36,6 +36,17 @@ export const seedA = fixed("keypair seed A", 32);
 export const seedB = fixed("keypair seed B", 32);
 export const dataKey0 = fixed("data key 0", 32);
 export const dataKey1 = fixed("data key 1", 32);
+
+/** The sealed box of the grant fixtures: the plaintext sealed to A under the grant label of epoch 3. */
+function grantBox(bundleA: Uint8Array): Uint8Array {
+  return eciesSealWith(
+    bundleA,
+    plaintext,
+    labels.projectKeyGrantLabel(1, projectId, 3, userId),
+    fixed("encapsulation", 64),
+    fixed("nonce 3", 24),
+  );
+}
 
 export async function computeGolden(): Promise<Record<string, string>> {
   setArgon2Fn(argon2id);
@@ -69,16 +80,18 @@ export async function computeGolden(): Promise<Record<string, string>> {
     bundleA: hex(bundleA),
     fingerprintA: publicKeyFingerprint(bundleA),
     fingerprintB: publicKeyFingerprint(bundleB),
-    sealedBox: hex(
-      eciesSealWith(
-        bundleA,
-        plaintext,
-        labels.projectKeyGrantLabel(1, projectId, 3, userId),
-        fixed("encapsulation", 64),
-        fixed("nonce 3", 24),
+    sealedBox: hex(grantBox(bundleA)),
+    signature: hex(signWithSeedUsing(plaintext, seedA, fixed("hedge", 32))),
+    // What a grant's signature covers: version 1 and epoch 3 as big-endian u16, the ids, the box.
+    grantSignedMessage: hex(
+      concatBytes(
+        new Uint8Array([0, 1]),
+        utf8(projectId),
+        new Uint8Array([0, 3]),
+        utf8(userId),
+        grantBox(bundleA),
       ),
     ),
-    signature: hex(signWithSeedUsing(plaintext, seedA, fixed("hedge", 32))),
     uuid: uuidv7From(1_734_300_000_123, fixed("uuid", 10)),
   };
 }

@@ -7,7 +7,30 @@ export {
   type ApplyResult,
   type TrackedEntry,
 } from "./changeTracker";
+export { adoptGrants, decryptFailedText, malformedGrantText, verifyFailedText } from "./adoptGrants";
 export { socketUrl } from "./connection";
+export { fulfillOwedRekeys, rotationLimitText } from "./fulfillOwedRekeys";
+export {
+  GRANT_VERSION,
+  grantSignedBytes,
+  openGrant,
+  sealGrant,
+  signGrant,
+  verifyGrant,
+  type GrantFields,
+} from "./grantMessage";
+export { isBeingLeft, loadProject, LOADING_PROJECT_NAME } from "./loadProject";
+export { purgeNoteLocally, purgeProjectLocally } from "./localPurge";
+export { applyHydratedEntry, hydrateProjectNotes, type HydratedEntryApplier } from "./projectHydration";
+export {
+  newerKeyFormatText,
+  newestKey,
+  refetchProjectKey,
+  resolveKeySet,
+  tryRefetchProjectKey,
+  UnsupportedKeyFormatError,
+  unwrapProjectKey,
+} from "./projectKeys";
 export { readPushFrame, type ServerPushFrame } from "./pushFrames";
 export { republishPublicKey } from "./publicKey";
 export { runNudgePull, runSync } from "./runSync";

@@ -8,7 +8,7 @@ import { sha256 } from "../../crypto/hash";
 import { keySetGeneration } from "../../crypto/keySet";
 import { attachmentLabel } from "../../crypto/labels";
 import { compareVersions, type AttachmentRow } from "../../db";
-import type { NoteKeys } from "../noteKeys";
+import { newestKey, resolveKeySet } from "../projectKeys";
 import { raise } from "../raise";
 import type { SyncContext, SyncEngineDeps } from "../types";
 import { decompressAttachment } from "./codec";
@@ -16,10 +16,7 @@ import { decryptAttachmentMeta, encryptAttachmentMeta, isKnownMeta, type Attachm
 
 const LOG = "sync.retryPendingDownloads";
 
-export async function retryPendingDownloads(
-  ctx: SyncContext,
-  keys: NoteKeys,
-): Promise<Record<string, never>> {
+export async function retryPendingDownloads(ctx: SyncContext): Promise<Record<string, never>> {
   const { deps } = ctx;
   const dataKeySet = deps.accountRepo.getDataKey();
   if (!dataKeySet) return {};
@@ -29,25 +26,20 @@ export async function retryPendingDownloads(
   progress.setAttachmentProgress({ downloaded: 0, total: rows.length });
   let done = 0;
   for (const row of rows) {
-    await downloadOne(deps, keys, dataKeySet, row);
+    await downloadOne(deps, dataKeySet, row);
     progress.setAttachmentProgress({ downloaded: ++done, total: rows.length });
   }
   return {};
 }
 
-async function downloadOne(
-  deps: SyncEngineDeps,
-  keys: NoteKeys,
-  dataKeySet: Uint8Array,
-  row: AttachmentRow,
-): Promise<void> {
+async function downloadOne(deps: SyncEngineDeps, dataKeySet: Uint8Array, row: AttachmentRow): Promise<void> {
   const note = await deps.notesRepo.getById(row.note_id);
   if (!note) {
     await deps.attachmentsRepo.deleteById(row.id);
     return;
   }
   try {
-    const keySet = await keys.resolveKeySet(deps.projectsRepo, note.project_id, dataKeySet);
+    const keySet = await resolveKeySet(deps.projectsRepo, note.project_id, dataKeySet);
     const reply = await deps.api.getAttachment(row.id);
     let meta: AttachmentMeta | undefined;
     if (reply.encrypted_metadata) {
@@ -84,7 +76,7 @@ async function downloadOne(
       const stored = await decryptEnvelope(key, envelope, attachmentLabel(row.id));
       const file = decompressAttachment(stored, meta?.c);
       await deps.writeAttachment(row.id, file);
-      if (meta && !meta.hash) await backfillHash(deps, keys, keySet, row.id, { ...meta, hash: sha256(file) });
+      if (meta && !meta.hash) await backfillHash(deps, keySet, row.id, { ...meta, hash: sha256(file) });
     }
     await deps.db.transaction(async (tx) => {
       const attachments = deps.attachmentsRepo.withTx(tx);
@@ -120,13 +112,12 @@ async function localFileMatches(
 /** Older uploads carry no hash: give the server a record with it, so later checks can skip the fetch. */
 async function backfillHash(
   deps: SyncEngineDeps,
-  keys: NoteKeys,
   keySet: Uint8Array,
   attachmentId: string,
   meta: AttachmentMeta,
 ): Promise<void> {
   try {
-    const { key, epoch } = keys.newestKey(keySet);
+    const { key, epoch } = newestKey(keySet);
     const encrypted_metadata = await encryptAttachmentMeta(key, attachmentId, meta, epoch);
     await deps.api.updateAttachmentMetadata(attachmentId, { encrypted_metadata });
   } catch (err) {

@@ -6,19 +6,15 @@ import { encryptEnvelope } from "../../crypto/envelope";
 import { sha256 } from "../../crypto/hash";
 import { attachmentLabel } from "../../crypto/labels";
 import type { AttachmentRow } from "../../db";
-import type { NoteKeys } from "../noteKeys";
+import { newestKey, resolveKeySet } from "../projectKeys";
 import { raise } from "../raise";
 import type { SyncEngineDeps } from "../types";
 import { compressAttachment } from "./codec";
 import { encryptAttachmentMeta, type AttachmentMeta } from "./meta";
 
-export async function uploadPendingAttachments(
-  deps: SyncEngineDeps,
-  keys: NoteKeys,
-  dataKeySet: Uint8Array,
-): Promise<void> {
+export async function uploadPendingAttachments(deps: SyncEngineDeps, dataKeySet: Uint8Array): Promise<void> {
   for (const row of await deps.attachmentsRepo.listAllPending()) {
-    const noteId = await uploadOne(deps, keys, dataKeySet, row);
+    const noteId = await uploadOne(deps, dataKeySet, row);
     if (noteId === undefined) continue;
     await deps.notesRepo.touch(noteId);
     raise(deps.events.notesChanged, { updated: [noteId] });
@@ -28,7 +24,6 @@ export async function uploadPendingAttachments(
 /** Uploads one attachment; answers its note id when the server now has it. */
 async function uploadOne(
   deps: SyncEngineDeps,
-  keys: NoteKeys,
   dataKeySet: Uint8Array,
   row: AttachmentRow,
 ): Promise<string | undefined> {
@@ -40,9 +35,7 @@ async function uploadOne(
   }
   try {
     const file = await deps.readAttachment(row.id);
-    const { key, epoch } = keys.newestKey(
-      await keys.resolveKeySet(deps.projectsRepo, note.project_id, dataKeySet),
-    );
+    const { key, epoch } = newestKey(await resolveKeySet(deps.projectsRepo, note.project_id, dataKeySet));
     const stored = compressAttachment(file);
     const envelope = await encryptEnvelope(key, stored.bytes, attachmentLabel(row.id), epoch);
     const meta: AttachmentMeta = {

@@ -192,7 +192,8 @@ function unsupported(value: object): WireDecodeError {
 const decodeFailure = (reason: string): WireDecodeError =>
   new WireDecodeError(`CBOR decode failed: ${reason}`);
 
-function cborDecode(bytes: Uint8Array): WireValue {
+/** The configured CBOR reader alone, without the id conversion. */
+export function cborDecode(bytes: Uint8Array): WireValue {
   if (bytes.length === 0) throw new WireDecodeError("CBOR decode failed: empty input");
   // Tags (other than short bignums) and deep nesting are refused before anything is built.
   checkWireStructure(bytes, decodeFailure);

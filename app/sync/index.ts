@@ -46,3 +46,13 @@ export type {
   WsFactory,
 } from "./types";
 export type { ConnectionState } from "../stores/syncStore";
+export {
+  CODEC_DEFLATE,
+  compressAttachment,
+  decompressAttachment,
+  MAX_INFLATED_BYTES,
+} from "./attachments/codec";
+export { decryptAttachmentMeta, encryptAttachmentMeta, type AttachmentMeta } from "./attachments/meta";
+export { retryPendingDownloads } from "./attachments/download";
+export { uploadPendingAttachments } from "./attachments/upload";
+export { pushLocalChanges } from "./push/pushLocalChanges";

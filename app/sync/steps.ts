@@ -1,6 +1,8 @@
 // The steps a sync pass and a nudge pull run, in one table. Until a step is built here it changes
 // nothing; an engine may be given other steps (tests record the calls with their own).
 import type { NotesChange } from "../stores/appEvents";
+import { retryPendingDownloads } from "./attachments/download";
+import { pushLocalChanges } from "./push/pushLocalChanges";
 import type { SyncContext } from "./types";
 
 export interface SyncSteps {
@@ -17,8 +19,8 @@ export interface SyncSteps {
 const nothingChanged = async (): Promise<NotesChange> => ({});
 
 export const syncSteps: SyncSteps = {
-  pushLocalChanges: nothingChanged,
+  pushLocalChanges,
   pullRemote: nothingChanged,
-  retryPendingDownloads: nothingChanged,
+  retryPendingDownloads,
   runReconcile: async () => {},
 };

@@ -753,6 +753,7 @@ const completeUpload: Handler = (ctx, args) => {
   const att = attachmentOf(ctx, args);
   if (!att.bytes) throw new Fail(409, "nothing was uploaded");
   att.complete = true;
+  recordAttachmentChange(ctx, att.note_id, { attachments_added: [att.attachment_id] });
   return undefined;
 };
 
@@ -773,8 +774,17 @@ const updateAttachmentMetadata: Handler = (ctx, args) => {
 const deleteAttachment: Handler = (ctx, args) => {
   const att = attachmentOf(ctx, args);
   ctx.state.attachments.delete(att.attachment_id);
+  recordAttachmentChange(ctx, att.note_id, { attachments_removed: [att.attachment_id] });
   return undefined;
 };
+
+/** A note version whose only news is its attachment list: a new clock, the same blob. */
+function recordAttachmentChange(ctx: Ctx, noteId: string, change: WireRecord): void {
+  const note = ctx.state.notes.get(noteId);
+  if (!note) return;
+  note.server_clock = ctx.state.clock + 1;
+  publish(ctx, ctx.state.noteAudience(note), { type: "crdt_update", ...noteEntry(note), ...change });
+}
 
 const registerDevice: Handler = () => undefined;
 

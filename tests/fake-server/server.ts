@@ -330,6 +330,10 @@ export async function startFakeServer(options: FakeServerOptions = {}): Promise<
       const m = /^\/blobs\/([^/]+)$/.exec(url.pathname);
       const att = m ? state.attachments.get(decodeURIComponent(m[1]!)) : undefined;
       if (!att) return fail(404, "no such object");
+      // Presigned URLs carry their own grant: credentials sent along would leak to the storage.
+      if (req.headers.authorization !== undefined || req.headers.cookie !== undefined) {
+        return fail(400, "credentials are not accepted here");
+      }
       const op = url.searchParams.get("op");
       const sig = url.searchParams.get("sig");
       if (req.method === "PUT" && op === "put") {

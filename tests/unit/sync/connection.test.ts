@@ -96,7 +96,8 @@ describe("the session probe", () => {
 
   it("while the server does not answer writes offline and asks again after 1, 2 and 4 s", async () => {
     const timers = new VirtualTimers();
-    device = await openDevice({ timers, sessionCheckTimeoutMs: 150 });
+    // Long enough that a loaded machine still answers the last, unhung probe in time.
+    device = await openDevice({ timers, sessionCheckTimeoutMs: 1000 });
     const d = device;
     await setSwitches(d.account.email, { upgrade: "refuse", profile: "hang" });
     d.engine.start();

@@ -157,6 +157,10 @@ describe("creating a project", () => {
     expect(readProfile(personal.crdt_doc).projectOrder).toEqual([id]);
   });
 
+  it.todo(
+    "the engine's next pass creates the project on the fake; the account's second device shows it with its name",
+  );
+
   it("without a display name writes no profile note", async () => {
     const f = await fixture();
     const id = f.state.run(createProject, { name: "Solo", color: "#3b82f6" });

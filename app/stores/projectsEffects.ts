@@ -4,6 +4,7 @@ import { createProjectMeta, patchProjectMeta, type ProjectMetaPatch } from "../d
 import { readProfile, patchProfile } from "../docs/profile";
 import { ensureProjectProfile, updatePersonalProfile } from "../docs/profileNotes";
 import type { ProjectMetaUpdate } from "../db/projectsRepository";
+import { guarded } from "./guardedTask";
 import { effect, type RegisterTask, type TaskContext, type Watch } from "../state/tarnlet";
 import {
   projectOrderFailed,
@@ -31,19 +32,6 @@ function withStorage(q: Watch, watchRows: (storage: ProjectStorage) => void): vo
   q.with(projectStorageTable.get(CURRENT), (row) => {
     if (row !== undefined) watchRows(row.storage);
   });
-}
-
-/**
- * Runs `work`; on failure runs `onFailure` unless the task was aborted, then rethrows so that the
- * state database reports the error.
- */
-async function guarded(ctx: TaskContext, work: () => Promise<void>, onFailure: () => void): Promise<void> {
-  try {
-    await work();
-  } catch (error) {
-    if (!ctx.signal.aborted) onFailure();
-    throw error;
-  }
 }
 
 function projectTask(

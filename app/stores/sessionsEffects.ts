@@ -1,5 +1,6 @@
 // The effects of the sessions feature: the server calls, one task per pending row, while a client is bound.
-import { effect, type TaskContext, type Watch } from "../state/tarnlet";
+import { guarded } from "./guardedTask";
+import { effect, type Watch } from "../state/tarnlet";
 import { decodeSession } from "./decodeSession";
 import {
   otherSessionsRevoked,
@@ -24,15 +25,6 @@ function withClient(q: Watch, watchRows: (client: SessionsClient) => void): void
   q.with(sessionsClientTable.get(CURRENT), (row) => {
     if (row !== undefined) watchRows(row);
   });
-}
-
-async function guarded(ctx: TaskContext, work: () => Promise<void>, onFailure: () => void): Promise<void> {
-  try {
-    await work();
-  } catch (error) {
-    if (!ctx.signal.aborted) onFailure();
-    throw error;
-  }
 }
 
 export const readSessions = effect({

@@ -1,8 +1,5 @@
-// The sessions feature of the state database, and its live views for the sessions panel.
-import { useMemo } from "react";
+// The sessions feature of the state database: its tables, operations and effects in one record.
 import { feature } from "../state/tarnlet";
-import { useOp, useQuery } from "../state/tarnlet-react";
-import { CURRENT } from "./projectsTables";
 import { readSessions, saveRevokeOthers, saveSessionRevoke } from "./sessionsEffects";
 import {
   bindSessionsClient,
@@ -18,13 +15,7 @@ import {
   sessionsLoadFailed,
   unbindSessionsClient,
 } from "./sessionsOps";
-import {
-  revokeOthersTable,
-  sessionsClientTable,
-  sessionsLoadTable,
-  sessionsTable,
-  type DeviceSession,
-} from "./sessionsTables";
+import { revokeOthersTable, sessionsClientTable, sessionsLoadTable, sessionsTable } from "./sessionsTables";
 
 export const sessions = feature({
   tables: {
@@ -49,35 +40,3 @@ export const sessions = feature({
   },
   effects: { readSessions, saveSessionRevoke, saveRevokeOthers },
 });
-
-export interface SessionsView {
-  /** The most recently active first. */
-  sessions: DeviceSession[];
-  /** No rows yet, and no load has ended. */
-  loading: boolean;
-  failed: boolean;
-  revokingOthers: boolean;
-}
-
-export function useSessions(): SessionsView {
-  const rows = useQuery(sessionsTable.all());
-  const load = useQuery(sessionsLoadTable.get(CURRENT));
-  const others = useQuery(revokeOthersTable.get(CURRENT));
-  return useMemo(
-    () => ({
-      sessions: [...rows].sort((a, b) => b.lastActiveMs - a.lastActiveMs),
-      loading: rows.length === 0 && (load === undefined || load.status === "pending"),
-      failed:
-        load?.status === "failed" || others?.status === "failed" || rows.some((r) => r.status === "failed"),
-      revokingOthers: others?.status === "pending",
-    }),
-    [rows, load, others],
-  );
-}
-
-export function useSessionActions() {
-  const load = useOp(loadSessions);
-  const revoke = useOp(revokeSession);
-  const revokeOthers = useOp(revokeOtherSessions);
-  return useMemo(() => ({ load, revoke, revokeOthers }), [load, revoke, revokeOthers]);
-}

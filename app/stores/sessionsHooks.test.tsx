@@ -5,7 +5,8 @@ import { describe, expect, it } from "vitest";
 
 import { createDb } from "../state/tarnlet";
 import { DbProvider } from "../state/tarnlet-react";
-import { sessions, useSessionActions, useSessions, type SessionsView } from "./sessionsFeature";
+import { sessions } from "./sessionsFeature";
+import { useSessionActions, useSessions, type SessionsView } from "./sessionsHooks";
 import type { DeviceSession } from "./sessionsTables";
 
 (globalThis as { IS_REACT_ACT_ENVIRONMENT?: boolean }).IS_REACT_ACT_ENVIRONMENT = true;

@@ -1,0 +1,49 @@
+// Test support: accounts at the run's fake server, signed in through the host's HTTP commands.
+// Not part of the product.
+import { randomUUID } from "node:crypto";
+
+import type { ApiClient } from "../api/client";
+import { fakeApi, fakeServerClient } from "./notesStoreTestSupport";
+
+export interface FakeAccount {
+  email: string;
+  userId: string;
+  /** A client signed in with the account's first session. */
+  api: ApiClient;
+  /** Signs in once more: a client on a new session of the account. */
+  login(): Promise<ApiClient>;
+}
+
+const bytes = (n: number, fill: number) => new Uint8Array(n).fill(fill);
+
+export async function fakeAccount(): Promise<FakeAccount> {
+  const api = fakeServerClient();
+  const email = `stores-${randomUUID()}@test.pemra`;
+  const authSecret = bytes(32, 7);
+  const { registration_id } = await api.register({
+    email,
+    auth_secret: authSecret,
+    argon2_salt: bytes(16, 1),
+    argon2_memory: 1,
+    argon2_iterations: 1,
+    argon2_parallelism: 1,
+    public_key: bytes(32, 2),
+    encrypted_data_key: bytes(60, 3),
+    encrypted_keypair_seed: bytes(60, 4),
+  });
+  const res = await fetch(`${fakeApi}/__test/verification-code?registration_id=${registration_id}`);
+  const { code } = (await res.json()) as { code: string };
+  const session = await api.verifyEmail({ registration_id, code });
+  api.setSessionToken(session.session_token);
+  return {
+    email,
+    userId: session.user_id,
+    api,
+    async login() {
+      const client = fakeServerClient();
+      const reply = await client.login({ email, auth_secret: authSecret });
+      client.setSessionToken(reply.session_token);
+      return client;
+    },
+  };
+}

@@ -1,10 +1,5 @@
 // A due reminder through the real host to a notification service on the session bus (a small
 // stand-in that owns the freedesktop name and prints every Notify it gets).
-import { spawn, type ChildProcessByStdio } from "node:child_process";
-import { existsSync } from "node:fs";
-import path from "node:path";
-import { createInterface } from "node:readline";
-import type { Readable, Writable } from "node:stream";
 import { afterAll, afterEach, beforeAll, describe, expect, it, vi } from "vitest";
 import { closeDatabase } from "../../../app/db";
 import { seedNotes } from "../../../app/db/notesTestSupport";
@@ -15,74 +10,60 @@ import { storeFixture } from "../../../app/stores/notesStoreTestSupport";
 import { raiseReminderNotifications } from "../../../app/stores/reminderNotifications";
 import { createReminderScheduler } from "../../../app/stores/reminderScheduler";
 import { createReminderTimers } from "../../../app/stores/reminderTimers";
-import { harnessPath } from "../../harness";
+import { hasFakeNotifications, startFakeNotifications, type FakeNotifications } from "./fake-notifications";
 import { hasSessionBus } from "./session-bus";
 
-const fakeServer = path.join(path.dirname(harnessPath()), "pemra-fake-notifications");
+describe.skipIf(!hasSessionBus || !hasFakeNotifications)("reminder notifications on the session bus", () => {
+  const host = dbHostForFile();
+  let server: FakeNotifications;
 
-describe.skipIf(!hasSessionBus || !existsSync(fakeServer))(
-  "reminder notifications on the session bus",
-  () => {
-    const host = dbHostForFile();
-    let server: ChildProcessByStdio<Writable, Readable, null>;
-    const seen: Record<string, unknown>[] = [];
+  beforeAll(async () => {
+    server = await startFakeNotifications();
+  });
+  afterEach(() => closeDatabase());
+  afterAll(() => {
+    server?.stop();
+  });
 
-    beforeAll(async () => {
-      server = spawn(fakeServer, [], { stdio: ["pipe", "pipe", "inherit"] });
-      const lines = createInterface({ input: server.stdout });
-      await new Promise<void>((resolve) =>
-        lines.on("line", (line) => {
-          const value = JSON.parse(line) as Record<string, unknown>;
-          if (value.ready) resolve();
-          else seen.push(value);
-        }),
-      );
+  it("arms the timers while the page's object still reads undecided, once the host says yes", async () => {
+    const Notification = createHostNotification(invoke);
+    expect(Notification.permission).toBe("default");
+    const fired: number[] = [];
+    const timers = createReminderTimers({
+      onFire: () => void fired.push(1),
+      notification: () => Notification,
     });
-    afterEach(() => closeDatabase());
-    afterAll(() => {
-      server?.stdin.end();
-    });
+    await timers.sync([{ noteId: "a", fireAt: Date.now() + 50, title: "a" }]);
+    await vi.waitFor(() => expect(fired).toEqual([1]), { timeout: 5000 });
+    expect(host.sentNames()).toContain("plugin:notification|is_permission_granted");
+  });
 
-    it("arms the timers while the page's object still reads undecided, once the host says yes", async () => {
-      const Notification = createHostNotification(invoke);
-      expect(Notification.permission).toBe("default");
-      const fired: number[] = [];
-      const timers = createReminderTimers({
-        onFire: () => void fired.push(1),
+  it("raises one Notify per due reminder: the title, the note's first line and the sound", async () => {
+    const f = await storeFixture(host);
+    await seedNotes(f.store.repositories.notes, [
+      { id: "due", created_at: 1, text: "\nBuy milk\nand bread", meta: { reminder_at: Date.now() - 1000 } },
+      { id: "later", created_at: 2, text: "later", meta: { reminder_at: Date.now() + 3_600_000 } },
+    ]);
+    const Notification = await installHostNotification({}, invoke);
+    const scheduler = createReminderScheduler({
+      notesRepo: f.store.repositories.notes,
+      adapter: createReminderTimers({
+        onFire: () => void scheduler.reconcile(),
         notification: () => Notification,
-      });
-      await timers.sync([{ noteId: "a", fireAt: Date.now() + 50, title: "a" }]);
-      await vi.waitFor(() => expect(fired).toEqual([1]), { timeout: 5000 });
-      expect(host.sentNames()).toContain("plugin:notification|is_permission_granted");
+      }),
+      fireDueReminders: () => f.store.operations.fireDueReminders(),
+      onFired: (list) => raiseReminderNotifications(list, { Notification, platform: "linux" }),
+      debounceMs: 0,
     });
-
-    it("raises one Notify per due reminder: the title, the note's first line and the sound", async () => {
-      const f = await storeFixture(host);
-      await seedNotes(f.store.repositories.notes, [
-        { id: "due", created_at: 1, text: "\nBuy milk\nand bread", meta: { reminder_at: Date.now() - 1000 } },
-        { id: "later", created_at: 2, text: "later", meta: { reminder_at: Date.now() + 3_600_000 } },
-      ]);
-      const Notification = await installHostNotification({}, invoke);
-      const scheduler = createReminderScheduler({
-        notesRepo: f.store.repositories.notes,
-        adapter: createReminderTimers({
-          onFire: () => void scheduler.reconcile(),
-          notification: () => Notification,
-        }),
-        fireDueReminders: () => f.store.operations.fireDueReminders(),
-        onFired: (list) => raiseReminderNotifications(list, { Notification, platform: "linux" }),
-        debounceMs: 0,
-      });
-      await scheduler.reconcile();
-      await vi.waitFor(() => expect(seen).toHaveLength(1), { timeout: 10_000 });
-      expect(seen[0]).toEqual({
-        app: "Pemra",
-        summary: "Reminder",
-        body: "Buy milk",
-        sound: "message-new-instant",
-      });
-      expect((await f.store.repositories.notes.getByIdIncludingDeleted("due"))?.reminder_at).toBeNull();
-      await scheduler.dispose();
+    await scheduler.reconcile();
+    await vi.waitFor(() => expect(server.seen).toHaveLength(1), { timeout: 10_000 });
+    expect(server.seen[0]).toEqual({
+      app: "Pemra",
+      summary: "Reminder",
+      body: "Buy milk",
+      sound: "message-new-instant",
     });
-  },
-);
+    expect((await f.store.repositories.notes.getByIdIncludingDeleted("due"))?.reminder_at).toBeNull();
+    await scheduler.dispose();
+  });
+});

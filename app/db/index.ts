@@ -30,7 +30,7 @@ export type {
   NoteRow,
   DirtyNoteRow,
   NoteSyncState,
-  ScheduledReminder,
+  ReminderRow,
   AccountRow,
   ProjectRow,
 } from "./rows";

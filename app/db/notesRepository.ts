@@ -4,7 +4,7 @@ import { computeNoteProjection, computeNoteProjectionFromUpdate, type NoteProjec
 import { appendNoteFilter, tagTerm, type NoteFilter } from "./noteFilter";
 import { searchMatchExpression } from "./noteSearch";
 import { flag, groups } from "./sqlText";
-import type { DirtyNoteRow, NoteRow, NoteSyncState, NoteType, ScheduledReminder } from "./rows";
+import type { DirtyNoteRow, NoteRow, NoteSyncState, NoteType, ReminderRow } from "./rows";
 import type { DbAdapter, SqlParam } from "./types";
 import { maxVersion } from "./versions";
 
@@ -247,8 +247,8 @@ export class NotesRepository {
     );
   }
 
-  listScheduledReminders(): Promise<ScheduledReminder[]> {
-    return this.db.select<ScheduledReminder>(
+  listScheduledReminders(): Promise<ReminderRow[]> {
+    return this.db.select<ReminderRow>(
       "SELECT id, reminder_at, plaintext FROM notes WHERE deleted_locally = 0 AND type = 'note' " +
         "AND reminder_at IS NOT NULL ORDER BY reminder_at ASC",
     );

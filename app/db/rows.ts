@@ -43,7 +43,8 @@ export interface NoteSyncState {
   dirty_at: number | null;
 }
 
-export interface ScheduledReminder {
+/** A note with a reminder as `listScheduledReminders` reads it. */
+export interface ReminderRow {
   id: string;
   reminder_at: number;
   plaintext: string | null;

@@ -27,6 +27,7 @@ export { docToHtml } from "./docToHtml";
 export { docToPlaintext } from "./docToPlaintext";
 export { htmlToDoc } from "./htmlToDoc";
 export { markdownToHtml } from "./markdown";
+export { guideNoteDoc } from "./guideNoteDoc";
 export { markdownInlineToHtml } from "./markdownInline";
 export { docToJson } from "./docToJson";
 export { jsonToDoc } from "./jsonToDoc";

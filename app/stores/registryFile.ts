@@ -1,6 +1,7 @@
 // "registry.json" in the application data directory and the updates made to it. Every update is
 // one step of the file's own chain: read, apply, write, begun only after the previous step has
 // settled, so two updates started together never both start from the same old content.
+import { SerialQueue } from "../db/queue";
 import { readAppDataJson, writeAppDataJson } from "./appDataFile";
 import {
   accountDbFilename,
@@ -32,17 +33,11 @@ function asRegistry(parsed: unknown): AccountsRegistry {
 }
 
 export class RegistryFile {
-  // What the next step waits for; it never rejects.
-  private chain: Promise<void> = Promise.resolve();
+  private readonly chain = new SerialQueue();
 
   /** Runs `work` once the previous step has settled; resolves or fails with `work`. */
   step<T>(work: () => Promise<T>): Promise<T> {
-    const step = this.chain.then(work);
-    this.chain = step.then(
-      () => undefined,
-      () => undefined,
-    );
-    return step;
+    return this.chain.run(work);
   }
 
   /** The registry on disk; the empty one when the file is missing or damaged. */

@@ -2,6 +2,7 @@
 // shorter. Reading refuses output beyond a fixed cap, since a project member could otherwise hand
 // this device a small file that inflates until memory runs out.
 import { deflateSync, Inflate } from "fflate";
+import { joinBytes } from "../../crypto/bytes";
 
 /** Raw DEFLATE (no zlib or gzip wrapper). */
 export const CODEC_DEFLATE = 1;
@@ -50,11 +51,5 @@ function inflateBounded(bytes: Uint8Array, maxBytes: number): Uint8Array {
     inflater.push(bytes.subarray(at, end), end === bytes.length);
   }
   if (bytes.length === 0) inflater.push(bytes, true);
-  const out = new Uint8Array(total);
-  let offset = 0;
-  for (const chunk of chunks) {
-    out.set(chunk, offset);
-    offset += chunk.length;
-  }
-  return out;
+  return joinBytes(chunks);
 }

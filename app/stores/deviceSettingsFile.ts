@@ -1,5 +1,6 @@
 // The device-wide preferences in "device-settings.json": one flat object of text values, read once
 // per page and then changed only through `set`. Keys this page does not know are kept as they are.
+import { SerialQueue } from "../db/queue";
 import { readAppDataJson, writeAppDataJson } from "./appDataFile";
 
 export const deviceSettingsFileName = "device-settings.json";
@@ -15,7 +16,7 @@ export class DeviceSettingsFile {
   private loading: Promise<DeviceSettings> | undefined;
   // Writes run one after another in the order of the `set` calls; a failed write does not stop
   // the next one.
-  private writes: Promise<void> = Promise.resolve();
+  private readonly writes = new SerialQueue();
 
   /** The settings object: read on the first call (empty when missing or damaged), then cached. */
   load(): Promise<DeviceSettings> {
@@ -42,9 +43,7 @@ export class DeviceSettingsFile {
     const settings = await this.load();
     settings[key] = value;
     const snapshot = { ...settings };
-    const write = this.writes.then(() => writeAppDataJson(deviceSettingsFileName, snapshot));
-    this.writes = write.catch(() => undefined);
-    return write;
+    return this.writes.run(() => writeAppDataJson(deviceSettingsFileName, snapshot));
   }
 
   /** True while the file holds no key at all (a fresh device). */

@@ -28,7 +28,8 @@ interface Pending {
   timer: ReturnType<typeof setTimeout>;
 }
 
-function isRecord(value: unknown): value is Record<string, unknown> {
+/** A decoded map: an object that is neither a list nor bytes. */
+export function isRecord(value: unknown): value is Record<string, unknown> {
   return (
     typeof value === "object" && value !== null && !Array.isArray(value) && !(value instanceof Uint8Array)
   );

@@ -1,4 +1,5 @@
 // The feeds of the page by name, and the one path by which a change of the notes reaches them.
+import { errorMessage } from "../api/errors";
 import { logger } from "../api/logger";
 import type { NoteRow, NotesRepository } from "../db";
 import { isAbortError } from "../state/corvel";
@@ -18,8 +19,6 @@ export interface FeedRegistry {
   resetAllToLatest(): Promise<void>;
   clear(): void;
 }
-
-const describe = (error: unknown): string => (error instanceof Error ? error.message : String(error));
 
 async function readRows(repo: NotesRepository, ids: readonly string[]): Promise<NoteRow[]> {
   const rows: NoteRow[] = [];
@@ -41,7 +40,7 @@ export function createFeedRegistry(notesRepository: () => NotesRepository): Feed
       () => undefined,
       (error: unknown) => {
         // A newer call took over; nothing went wrong.
-        if (!isAbortError(error)) logger.warn(`[feed-registry] ${what} failed: ${describe(error)}`);
+        if (!isAbortError(error)) logger.warn(`[feed-registry] ${what} failed: ${errorMessage(error)}`);
       },
     );
 

@@ -1,6 +1,7 @@
 // An account's data-key set in the operating system's credential store, between runs. Its lines go
 // straight to the host log, never through the logger facade, so they never enter the log ring;
 // only a byte count is ever logged, never the key.
+import { errorMessage } from "../api/errors";
 import { callerLocation, hostLogLevel, sendHostLog } from "../api/logger";
 import { asBytes, invoke } from "../host/invoke";
 
@@ -10,10 +11,6 @@ export const keychainService = "app.pemra.desktop";
 function hostLog(level: number, message: string): Promise<void> {
   // Frames: callerLocation, hostLog, the keychain method.
   return sendHostLog(invoke, level, message, callerLocation(2));
-}
-
-function errorText(error: unknown): string {
-  return error instanceof Error ? error.message : String(error);
 }
 
 export class Keychain {
@@ -31,7 +28,7 @@ export class Keychain {
       const answer = await invoke("plugin:keyring|get_secret", this.entry);
       key = answer === null ? null : asBytes(answer);
     } catch (e) {
-      await hostLog(hostLogLevel.error, `keychain.getDataKey failed: ${errorText(e)}`);
+      await hostLog(hostLogLevel.error, `keychain.getDataKey failed: ${errorMessage(e)}`);
       return null;
     }
     await hostLog(hostLogLevel.info, `keychain.getDataKey: got ${key ? key.byteLength : "null"} bytes`);

@@ -1,14 +1,10 @@
 // The server's pushes on the socket: the frames the RPC correlator does not claim as replies.
+import { isRecord } from "../api/rpc";
+
 export type ServerPushFrame =
   | { type: "revoked" }
   | { type: "sync"; server_clock?: number }
   | { type: "verification_requested"; requester_email: string };
-
-function isRecord(value: unknown): value is Record<string, unknown> {
-  return (
-    typeof value === "object" && value !== null && !Array.isArray(value) && !(value instanceof Uint8Array)
-  );
-}
 
 /** The push a decoded frame carries; undefined for any other type or a malformed one. */
 export function readPushFrame(frame: unknown): ServerPushFrame | undefined {

@@ -1,6 +1,7 @@
 // Reads an export archive, previews it and imports the chosen projects. Import only adds: what
 // already exists (by id or by the id recorded at an earlier import) is skipped, everything else
 // gets new ids and is saved dirty for the sync engine to push.
+import { errorMessage } from "../api/errors";
 import { logger } from "../api/logger";
 import { randomKey } from "../crypto/random";
 import { uuidv7 } from "../crypto/uuid";
@@ -65,7 +66,7 @@ export function readExportArchive(zip: Uint8Array): ReadExportResult {
   try {
     parsed = JSON.parse(text);
   } catch (err) {
-    throw invalidArchive(`export.json is not JSON (${err instanceof Error ? err.message : String(err)})`);
+    throw invalidArchive(`export.json is not JSON (${errorMessage(err)})`);
   }
   return { entries, json: checkExportJson(parsed) };
 }
@@ -194,7 +195,7 @@ function documentFault(update: Uint8Array): string | null {
     docToJson(update);
     return null;
   } catch (err) {
-    return err instanceof Error ? err.message : String(err);
+    return errorMessage(err);
   }
 }
 
@@ -266,7 +267,7 @@ async function removeWritten(args: ImportExportArgs, kept: readonly AttachmentIn
       await args.removeAttachment(row.id);
     } catch (err) {
       logger.warn(
-        `docs.importExportArchive: could not remove the file of attachment ${row.id}: ${err instanceof Error ? err.message : String(err)}`,
+        `docs.importExportArchive: could not remove the file of attachment ${row.id}: ${errorMessage(err)}`,
       );
     }
   }

@@ -5,6 +5,7 @@
 // (fflate never checks it): memory stays bounded by the largest entry, not by the sum, and the
 // work of inflating by what the entries' data can hold.
 import { inflateSync } from "fflate";
+import { errorMessage } from "../api/errors";
 import { crc32 } from "./zipCodec";
 
 const EOCD_SIGNATURE = 0x06054b50;
@@ -170,7 +171,7 @@ function inflateBounded(data: Uint8Array, entry: ZipEntry): Uint8Array {
   try {
     inflated = inflateSync(data, { out });
   } catch (err) {
-    throw invalidArchive(`damaged entry ${entry.name} (${err instanceof Error ? err.message : String(err)})`);
+    throw invalidArchive(`damaged entry ${entry.name} (${errorMessage(err)})`);
   }
   if (inflated.length > entry.size)
     throw invalidArchive(`entry ${entry.name} inflates past its declared size`);

@@ -1,0 +1,9 @@
+export { NoteEditor, type NoteEditorProps } from "./NoteEditor";
+export { noteEditorExtensions, type NoteExtensionOptions } from "./noteExtensions";
+export { TagNode } from "./tagNode";
+export { createLinkExtension } from "./linkExtension";
+export { linkHrefFromText, syncLinkHrefToText } from "./linkHref";
+export { editorToolbarItems, type EditorToolbarItem } from "./editorToolbarItems";
+export { EditorToolbar } from "./EditorToolbar";
+export { ToolbarButton, type ToolbarButtonProps } from "./ToolbarButton";
+export { FadeScrollContainer, FadeScrollEdge, type FadeScrollContainerProps } from "./FadeScrollContainer";

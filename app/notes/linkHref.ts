@@ -3,6 +3,7 @@
 // holds for links made by autolink, by a paste and by changes synced from other devices alike.
 import type { Mark, MarkType, Node as PmNode } from "@tiptap/pm/model";
 import { Plugin, PluginKey, type Transaction } from "@tiptap/pm/state";
+import { ySyncPluginKey } from "@tiptap/y-tiptap";
 
 /** The href a link run of this text wants: the text with leaf nodes read as a space, trimmed. */
 export function linkHrefFromText(doc: PmNode, from: number, to: number): string {
@@ -42,24 +43,49 @@ function linkRuns(doc: PmNode, type: MarkType): LinkRun[] {
 
 /** The follow-up transaction that sets each link run's href to its text, or null when none differs. */
 export function hrefFixes(tr: Transaction, type: MarkType): Transaction | null {
+  let changed = false;
   for (const run of linkRuns(tr.doc, type)) {
     const wanted = linkHrefFromText(tr.doc, run.from, run.to);
     if (wanted === "" || wanted === run.mark.attrs.href) continue;
     // A link mark excludes its own type: adding the copy replaces the old mark on the run.
     tr.addMark(run.from, run.to, type.create({ ...run.mark.attrs, href: wanted }));
+    changed = true;
   }
-  return tr.docChanged ? tr : null;
+  return changed ? tr : null;
 }
 
 export const syncLinkHrefToTextKey = new PluginKey("syncLinkHrefToText");
 
+/** Whether the batch came from the document (another device, or the CRDT's undo and redo). */
+const fromDocument = (transactions: readonly Transaction[]) =>
+  transactions.some(
+    (t) => (t.getMeta(ySyncPluginKey) as { isChangeOrigin?: boolean } | undefined)?.isChangeOrigin,
+  );
+
 export function syncLinkHrefToText(type: MarkType): Plugin {
+  // A change applied from the document is dispatched while the binding holds its lock, so a fix
+  // appended to it would never be written back; it follows on its own once the change is in.
+  let pending = false;
   return new Plugin({
     key: syncLinkHrefToTextKey,
     appendTransaction(transactions, oldState, newState) {
       if (!transactions.some((t) => t.docChanged) || oldState.doc.eq(newState.doc)) return null;
       if (transactions.some((t) => t.getMeta("preventAutolink"))) return null;
-      return hrefFixes(newState.tr, type);
+      if (!fromDocument(transactions)) return hrefFixes(newState.tr, type);
+      pending = true;
+      return null;
     },
+    view: () => ({
+      update(view) {
+        if (!pending) return;
+        pending = false;
+        queueMicrotask(() => {
+          if (view.isDestroyed) return;
+          // Not the user's edit: undo leaves it alone.
+          const fix = hrefFixes(view.state.tr.setMeta("addToHistory", false), type);
+          if (fix) view.dispatch(fix);
+        });
+      },
+    }),
   });
 }

@@ -1,32 +1,9 @@
 // @vitest-environment happy-dom
 import { Editor, type JSONContent } from "@tiptap/core";
-import Collaboration from "@tiptap/extension-collaboration";
-import Mention from "@tiptap/extension-mention";
-import StarterKit from "@tiptap/starter-kit";
 import { afterEach, describe, expect, it } from "vitest";
 import * as Y from "yjs";
+import { noteEditorExtensions } from "../notes/noteExtensions";
 import { computeNoteProjectionFromUpdate, htmlToDoc } from "./index";
-
-// The note editor's tag node: a mention carrying the tag's text, indicator and key.
-const TagNode = Mention.extend({
-  addAttributes() {
-    return {
-      text: { default: null, parseHTML: (e: HTMLElement) => e.getAttribute("text") },
-      indicator: { default: "#", parseHTML: (e: HTMLElement) => e.getAttribute("indicator") ?? "#" },
-      tag: { default: null, parseHTML: (e: HTMLElement) => e.getAttribute("tag") },
-    };
-  },
-  parseHTML() {
-    return [{ tag: "mention" }];
-  },
-  renderHTML({ node }) {
-    const { text, indicator, tag } = node.attrs as Record<string, string>;
-    return ["mention", { text, indicator, tag }, text];
-  },
-  renderText({ node }) {
-    return `${String(node.attrs.indicator)}${String(node.attrs.text)}`;
-  },
-});
 
 const editors: Editor[] = [];
 const docs: Y.Doc[] = [];
@@ -35,10 +12,19 @@ afterEach(() => {
   for (const d of docs.splice(0)) d.destroy();
 });
 
+/** The note editor on a fragment, or on a document of its own. */
 function editorOn(fragment: Y.XmlFragment | null): Editor {
-  const extensions = [StarterKit.configure({ undoRedo: false }), TagNode];
-  if (fragment) extensions.push(Collaboration.configure({ fragment }) as never);
-  const editor = new Editor({ element: document.createElement("div"), extensions });
+  let target = fragment;
+  if (!target) {
+    const own = new Y.Doc();
+    docs.push(own);
+    target = own.getXmlFragment("content");
+  }
+  const editor = new Editor({
+    element: document.createElement("div"),
+    extensions: noteEditorExtensions({ fragment: target }),
+    injectCSS: false,
+  });
   editors.push(editor);
   return editor;
 }
@@ -46,7 +32,7 @@ function editorOn(fragment: Y.XmlFragment | null): Editor {
 // What the composer's editor holds: every node and mark the notes have.
 const composerHtml =
   "<h2>Plan <strong>now</strong></h2>" +
-  '<p>a <em>b</em> <s>c</s> <u>d</u> <code>e</code> <a href="https://e.com/x?a=1&amp;b=2">link</a><br>next ' +
+  '<p>a <em>b</em> <s>c</s> <u>d</u> <code>e</code> <a href="https://e.com/x?a=1&amp;b=2">https://e.com/x?a=1&amp;b=2</a><br>next ' +
   '<mention text="Work" indicator="#" tag="work">Work</mention> <strong><em>both</em></strong></p>' +
   "<ul><li><p>one</p><ol><li><p>two</p></li></ol></li></ul>" +
   "<blockquote><p>quote</p></blockquote>" +
@@ -62,7 +48,7 @@ describe("documents written by the editor", () => {
     editor.commands.setContent(composerHtml);
     const projection = computeNoteProjectionFromUpdate(Y.encodeStateAsUpdate(doc));
     const a =
-      '<a href="https://e.com/x?a=1&amp;b=2" target="_blank" rel="noopener noreferrer nofollow">link</a>';
+      '<a href="https://e.com/x?a=1&amp;b=2" target="_blank" rel="noopener noreferrer nofollow">https://e.com/x?a=1&amp;b=2</a>';
     expect(projection.html).toBe(
       "<h2>Plan <strong>now</strong></h2>" +
         `<p>a <em>b</em> <s>c</s> <u>d</u> <code>e</code> ${a}<br>next ` +
@@ -74,7 +60,7 @@ describe("documents written by the editor", () => {
         "<p><br></p><p>last</p>",
     );
     expect(projection.plaintext).toBe(
-      "Plan now\na b c d e link\nnext #Work both\none\ntwo\nquote\n\nx < 1\n  y\n\nlast",
+      "Plan now\na b c d e https://e.com/x?a=1&b=2\nnext #Work both\none\ntwo\nquote\n\nx < 1\n  y\n\nlast",
     );
     expect([...projection.tags]).toEqual(["work"]);
   });

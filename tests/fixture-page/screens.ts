@@ -3,7 +3,7 @@ import { mkdir } from "node:fs/promises";
 import path from "node:path";
 import { buildFixturePage, launchChromium, openFixture } from "./browser";
 
-const screens = ["shared-pieces", "confirm-dialog", "display-name-dialog"];
+const screens = ["shared-pieces", "confirm-dialog", "display-name-dialog", "note-editor", "note-formats"];
 
 export async function takeScreens(outDir: string): Promise<string[]> {
   await buildFixturePage();
@@ -25,6 +25,12 @@ export async function takeScreens(outDir: string): Promise<string[]> {
     const small = path.join(outDir, "shared-pieces-small.png");
     await page.screenshot({ path: small });
     written.push(small);
+    await page.close();
+    // The light note in every format at half size, kept as the editor's preview.
+    const formats = await openFixture(browser, { fixture: "note-formats", scheme: "light" }, 0.5);
+    const editorSmall = path.join(outDir, "editor-small.png");
+    await formats.screenshot({ path: editorSmall });
+    written.push(editorSmall);
   } finally {
     await browser.close();
   }

@@ -1,19 +1,28 @@
 // Builds the fixture page and opens its fixtures in Debian's chromium (never a downloaded browser).
 // The pages are served from the build folder through request routing: no port is opened.
+import { rmSync } from "node:fs";
 import { readFile } from "node:fs/promises";
 import path from "node:path";
+import { threadId } from "node:worker_threads";
 import { type Browser, chromium, type Page } from "playwright-core";
 import { build } from "vite";
 
 const here = import.meta.dirname;
-export const fixtureOutDir = path.join(here, "../../build/fixture-page");
+// One folder per process and thread: test files that build the page at the same time must not
+// empty each other's folder while it is being served.
+export const fixtureOutDir = path.join(here, "../../build/fixture-page", `${process.pid}-${threadId}`);
 export const chromiumPath = "/usr/bin/chromium";
 const origin = "http://fixture.invalid";
 
 export async function buildFixturePage(): Promise<void> {
   // The config is loaded by bundling; the notice about the native loader does not apply.
   process.env.VITE_CONFIG_NATIVE_IGNORE_WARNING ??= "true";
-  await build({ configFile: path.join(here, "vite.config.ts"), configLoader: "bundle" });
+  await build({
+    configFile: path.join(here, "vite.config.ts"),
+    configLoader: "bundle",
+    build: { outDir: fixtureOutDir, emptyOutDir: true },
+  });
+  process.once("exit", () => rmSync(fixtureOutDir, { recursive: true, force: true }));
 }
 
 export function launchChromium(): Promise<Browser> {

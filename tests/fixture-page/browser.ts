@@ -22,7 +22,11 @@ export async function buildFixturePage(): Promise<void> {
     configLoader: "bundle",
     build: { outDir: fixtureOutDir, emptyOutDir: true },
   });
-  process.once("exit", () => rmSync(fixtureOutDir, { recursive: true, force: true }));
+}
+
+/** Removes this process's build of the page (a test file's last step). */
+export function removeFixturePage(): void {
+  rmSync(fixtureOutDir, { recursive: true, force: true });
 }
 
 export function launchChromium(): Promise<Browser> {

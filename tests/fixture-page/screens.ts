@@ -1,7 +1,7 @@
 // Pictures of every fixture in both schemes into build/screens/ (a look tool, not a test).
 import { mkdir } from "node:fs/promises";
 import path from "node:path";
-import { buildFixturePage, launchChromium, openFixture } from "./browser";
+import { buildFixturePage, launchChromium, openFixture, removeFixturePage } from "./browser";
 
 const screens = ["shared-pieces", "confirm-dialog", "display-name-dialog", "note-editor", "note-formats"];
 
@@ -33,6 +33,7 @@ export async function takeScreens(outDir: string): Promise<string[]> {
     written.push(editorSmall);
   } finally {
     await browser.close();
+    removeFixturePage();
   }
   return written;
 }

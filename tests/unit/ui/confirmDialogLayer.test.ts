@@ -1,14 +1,17 @@
 // The confirmation dialog's z-order in a real engine: the fixture page in Debian's chromium.
 import type { Browser } from "playwright-core";
 import { afterAll, beforeAll, describe, expect, it } from "vitest";
-import { buildFixturePage, launchChromium, openFixture } from "../../fixture-page/browser";
+import { buildFixturePage, launchChromium, openFixture, removeFixturePage } from "../../fixture-page/browser";
 
 let browser: Browser;
 beforeAll(async () => {
   await buildFixturePage();
   browser = await launchChromium();
 }, 120_000);
-afterAll(() => browser?.close());
+afterAll(async () => {
+  await browser?.close();
+  removeFixturePage();
+});
 
 describe("ConfirmDialog in chromium", () => {
   it("with zIndex 2000 lies above a window-wide layer at 1000, adding no style element", async () => {

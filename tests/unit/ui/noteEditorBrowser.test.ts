@@ -2,14 +2,17 @@
 // Debian's chromium.
 import type { Browser, Page } from "playwright-core";
 import { afterAll, beforeAll, beforeEach, describe, expect, it } from "vitest";
-import { buildFixturePage, launchChromium, openFixture } from "../../fixture-page/browser";
+import { buildFixturePage, launchChromium, openFixture, removeFixturePage } from "../../fixture-page/browser";
 
 let browser: Browser;
 beforeAll(async () => {
   await buildFixturePage();
   browser = await launchChromium();
 }, 120_000);
-afterAll(() => browser?.close());
+afterAll(async () => {
+  await browser?.close();
+  removeFixturePage();
+});
 
 describe("a link in the note editor", () => {
   it("takes the caret on a click and reaches no opener, while a link outside still does", async () => {

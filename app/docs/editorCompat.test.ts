@@ -1,33 +1,11 @@
 // @vitest-environment happy-dom
-import { Editor, type JSONContent } from "@tiptap/core";
-import { afterEach, describe, expect, it } from "vitest";
+import { describe, expect, it } from "vitest";
 import * as Y from "yjs";
-import { noteEditorExtensions } from "../notes/noteExtensions";
+import { contentShape, editorTestSetup } from "../notes/editorTestSupport";
 import { computeNoteProjectionFromUpdate, htmlToDoc } from "./index";
 
-const editors: Editor[] = [];
-const docs: Y.Doc[] = [];
-afterEach(() => {
-  for (const e of editors.splice(0)) e.destroy();
-  for (const d of docs.splice(0)) d.destroy();
-});
-
-/** The note editor on a fragment, or on a document of its own. */
-function editorOn(fragment: Y.XmlFragment | null): Editor {
-  let target = fragment;
-  if (!target) {
-    const own = new Y.Doc();
-    docs.push(own);
-    target = own.getXmlFragment("content");
-  }
-  const editor = new Editor({
-    element: document.createElement("div"),
-    extensions: noteEditorExtensions({ fragment: target }),
-    injectCSS: false,
-  });
-  editors.push(editor);
-  return editor;
-}
+// The note editor's own extension list, on documents the test makes.
+const { open } = editorTestSetup();
 
 // What the composer's editor holds: every node and mark the notes have.
 const composerHtml =
@@ -42,9 +20,7 @@ const composerHtml =
 
 describe("documents written by the editor", () => {
   it("project to the same text, HTML and tags", () => {
-    const doc = new Y.Doc();
-    docs.push(doc);
-    const editor = editorOn(doc.getXmlFragment("content"));
+    const { editor, doc } = open();
     editor.commands.setContent(composerHtml);
     const projection = computeNoteProjectionFromUpdate(Y.encodeStateAsUpdate(doc));
     const a =
@@ -66,32 +42,13 @@ describe("documents written by the editor", () => {
   });
 });
 
-/** Node types, texts and marks (links by their href) of an editor's content. */
-function shape(node: JSONContent): unknown {
-  const marks = (node.marks ?? [])
-    .map((m) => (m.type === "link" ? `link:${String(m.attrs?.href)}` : m.type))
-    .sort();
-  if (node.type === "text") return { text: node.text, marks };
-  const out: Record<string, unknown> = { type: node.type };
-  if (node.type === "heading") out.level = Number(node.attrs?.level);
-  if (node.type === "mention") out.attrs = node.attrs;
-  if (node.content?.length) out.content = node.content.map(shape);
-  return out;
-}
-
 describe("documents made by htmlToDoc", () => {
   it("load into the editor with the same text and marks", () => {
-    const made = htmlToDoc(composerHtml);
-    docs.push(made);
-    const doc = new Y.Doc();
-    docs.push(doc);
-    Y.applyUpdate(doc, Y.encodeStateAsUpdate(made));
-    const bound = editorOn(doc.getXmlFragment("content"));
-
-    const plain = editorOn(null);
+    const { editor: bound } = open(htmlToDoc(composerHtml));
+    const { editor: plain } = open();
     plain.commands.setContent(composerHtml);
 
-    expect(shape(bound.getJSON())).toEqual(shape(plain.getJSON()));
+    expect(contentShape(bound.getJSON())).toEqual(contentShape(plain.getJSON()));
     expect(bound.getText()).toBe(plain.getText());
   });
 });

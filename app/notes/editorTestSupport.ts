@@ -1,6 +1,6 @@
 // Headless note editors for the tests under happy-dom: an editor on a fresh document's fragment,
 // key presses and typing as the view receives them. Not part of the product.
-import { Editor } from "@tiptap/core";
+import { Editor, type JSONContent } from "@tiptap/core";
 import { afterEach } from "vitest";
 import * as Y from "yjs";
 import { noteEditorExtensions } from "./noteExtensions";
@@ -62,4 +62,17 @@ export function typeText(editor: Editor, text: string): void {
     const handled = view.someProp("handleTextInput", (f) => f(view, from, to, ch, insert));
     if (!handled) view.dispatch(insert());
   }
+}
+
+/** Node types, texts and marks (links by their href), heading levels and tags of an editor's content. */
+export function contentShape(node: JSONContent): unknown {
+  const marks = (node.marks ?? [])
+    .map((m) => (m.type === "link" ? `link:${String(m.attrs?.href)}` : m.type))
+    .sort();
+  if (node.type === "text") return { text: node.text, marks };
+  const out: Record<string, unknown> = { type: node.type };
+  if (node.type === "heading") out.level = Number(node.attrs?.level);
+  if (node.type === "mention") out.attrs = node.attrs;
+  if (node.content?.length) out.content = node.content.map(contentShape);
+  return out;
 }

@@ -1,10 +1,9 @@
 // @vitest-environment happy-dom
-import type { JSONContent } from "@tiptap/core";
 import { describe, expect, it } from "vitest";
 import * as Y from "yjs";
 import { docToHtml, htmlToDoc } from "../docs/index";
 import { dump, makeDoc, p, tag, txt } from "../docs/testSupport";
-import { editorTestSetup, pressKey, typeText } from "./editorTestSupport";
+import { contentShape, editorTestSetup, pressKey, typeText } from "./editorTestSupport";
 
 const { open } = editorTestSetup();
 
@@ -58,7 +57,7 @@ describe("documents the editor writes", () => {
     editor.commands.setContent(everyFormat);
     const imported = htmlToDoc(editor.getHTML());
     const { editor: loaded } = open(imported);
-    expect(shape(loaded.getJSON())).toEqual(shape(editor.getJSON()));
+    expect(contentShape(loaded.getJSON())).toEqual(contentShape(editor.getJSON()));
     expect(loaded.getText()).toBe(editor.getText());
   });
 
@@ -77,19 +76,6 @@ describe("documents the editor writes", () => {
     expect(dump(fragment)).toBe('paragraph[T("see  x")]');
   });
 });
-
-/** Node types, texts and marks (links by their href), heading levels and tags of an editor's content. */
-function shape(node: JSONContent): unknown {
-  const marks = (node.marks ?? [])
-    .map((m) => (m.type === "link" ? `link:${String(m.attrs?.href)}` : m.type))
-    .sort();
-  if (node.type === "text") return { text: node.text, marks };
-  const out: Record<string, unknown> = { type: node.type };
-  if (node.type === "heading") out.level = Number(node.attrs?.level);
-  if (node.type === "mention") out.attrs = node.attrs;
-  if (node.content?.length) out.content = node.content.map(shape);
-  return out;
-}
 
 /** A dump without the empty paragraph the editor keeps at the end of a document. */
 const withoutTrailingParagraph = (dumped: string) => dumped.replace(/ paragraph(\[T\(\)\])?$/, "");

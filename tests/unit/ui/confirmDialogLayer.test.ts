@@ -1,21 +1,13 @@
 // The confirmation dialog's z-order in a real engine: the fixture page in Debian's chromium.
-import type { Browser } from "playwright-core";
-import { afterAll, beforeAll, describe, expect, it } from "vitest";
-import { buildFixturePage, launchChromium, openFixture, removeFixturePage } from "../../fixture-page/browser";
+import { describe, expect, it } from "vitest";
+import { openFixture } from "../../fixture-page/browser";
+import { fixtureBrowserSetup } from "../../fixture-page/browserTestSetup";
 
-let browser: Browser;
-beforeAll(async () => {
-  await buildFixturePage();
-  browser = await launchChromium();
-}, 120_000);
-afterAll(async () => {
-  await browser?.close();
-  removeFixturePage();
-});
+const { browser } = fixtureBrowserSetup();
 
 describe("ConfirmDialog in chromium", () => {
   it("with zIndex 2000 lies above a window-wide layer at 1000, adding no style element", async () => {
-    const page = await openFixture(browser, { fixture: "confirm-layer" });
+    const page = await openFixture(browser(), { fixture: "confirm-layer" });
     const hit = await page.evaluate(() => {
       const panel = document.querySelector('[role="dialog"]')!.getBoundingClientRect();
       const at = (x: number, y: number) => document.elementFromPoint(x, y);

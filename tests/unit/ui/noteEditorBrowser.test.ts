@@ -1,22 +1,15 @@
 // The note editor's clicks and the sideways scroller in a real engine: the fixture page in
 // Debian's chromium.
-import type { Browser, Page } from "playwright-core";
+import type { Page } from "playwright-core";
 import { afterAll, beforeAll, beforeEach, describe, expect, it } from "vitest";
-import { buildFixturePage, launchChromium, openFixture, removeFixturePage } from "../../fixture-page/browser";
+import { openFixture } from "../../fixture-page/browser";
+import { fixtureBrowserSetup } from "../../fixture-page/browserTestSetup";
 
-let browser: Browser;
-beforeAll(async () => {
-  await buildFixturePage();
-  browser = await launchChromium();
-}, 120_000);
-afterAll(async () => {
-  await browser?.close();
-  removeFixturePage();
-});
+const { browser } = fixtureBrowserSetup();
 
 describe("a link in the note editor", () => {
   it("takes the caret on a click and reaches no opener, while a link outside still does", async () => {
-    const page = await openFixture(browser, { fixture: "editor-link" });
+    const page = await openFixture(browser(), { fixture: "editor-link" });
     await page.click(".ProseMirror a", { position: { x: 30, y: 5 } });
     const after = await page.evaluate(() => ({
       opened: [...window.__openedUrls!],
@@ -53,7 +46,7 @@ describe("FadeScrollContainer", () => {
   // One page for the cases: each starts scrolled back to the start with no clicks recorded.
   let page: Page;
   beforeAll(async () => {
-    page = await openFixture(browser, { fixture: "fade-scroll" });
+    page = await openFixture(browser(), { fixture: "fade-scroll" });
   }, 60_000);
   beforeEach(async () => {
     await page.evaluate(() => {

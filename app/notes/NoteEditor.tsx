@@ -3,7 +3,7 @@
 // extra extensions for the editor's life; a new fragment means a new NoteEditor.
 import type { AnyExtension, Editor } from "@tiptap/core";
 import { EditorContent, useEditor } from "@tiptap/react";
-import { useEffect, useRef } from "react";
+import { useEffect, useMemo, useRef } from "react";
 import type * as Y from "yjs";
 import { noteEditorExtensions } from "./noteExtensions";
 import "./noteEditor.css";
@@ -33,9 +33,15 @@ export function NoteEditor({
   useEffect(() => {
     handlers.current = { onBlur, onEditor };
   });
+  // The host keeps the placeholder and the extra extensions for the editor's life.
+  const extensions = useMemo(
+    () => noteEditorExtensions({ fragment, placeholder, extraExtensions }),
+    // eslint-disable-next-line react-hooks/exhaustive-deps
+    [fragment],
+  );
   const editor = useEditor(
     {
-      extensions: noteEditorExtensions({ fragment, placeholder, extraExtensions }),
+      extensions,
       // The page admits no style elements: the editor's base rules are in the style sheet.
       injectCSS: false,
       onBlur: () => handlers.current.onBlur?.(),

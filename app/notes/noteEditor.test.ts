@@ -81,7 +81,7 @@ describe("documents the editor writes", () => {
 const withoutTrailingParagraph = (dumped: string) => dumped.replace(/ paragraph(\[T\(\)\])?$/, "");
 
 describe("keys", () => {
-  const cases: { name: string; setup?: string; keys: string[]; text?: string; want: string }[] = [
+  const cases: { name: string; setup?: string; all?: true; keys: string[]; text?: string; want: string }[] = [
     {
       name: "Shift-Enter breaks the line",
       setup: "<p>ab</p>",
@@ -109,6 +109,13 @@ describe("keys", () => {
       text: "a",
       want: 'paragraph[T("a":strike={})]',
     },
+    {
+      name: "Mod-e makes inline code, which drops the other marks",
+      setup: "<p><strong><em>ab</em></strong></p>",
+      all: true,
+      keys: ["Mod-e"],
+      want: 'paragraph[T("ab":code={})]',
+    },
     { name: "Mod-Alt-2", setup: "<p>a</p>", keys: ["Mod-Alt-2"], want: 'heading{"level":2}[T("a")]' },
     {
       name: "Mod-Shift-7",
@@ -117,10 +124,10 @@ describe("keys", () => {
       want: 'orderedList{"start":1}[listItem[paragraph[T("a")]]]',
     },
   ];
-  it.each(cases)("$name", ({ setup, keys, text, want }) => {
+  it.each(cases)("$name", ({ setup, all, keys, text, want }) => {
     const { editor, fragment } = open();
     if (setup) editor.commands.setContent(setup);
-    editor.commands.focus("end");
+    editor.commands.focus(all ? "all" : "end");
     for (const key of keys) pressKey(editor, key);
     if (text) typeText(editor, text);
     expect(withoutTrailingParagraph(dump(fragment))).toBe(want);

@@ -80,8 +80,23 @@ export function VerifyContactDialog({
         <Button size={3} disabled={saving} onClick={close}>
           {t("keyVerification.close")}
         </Button>
-        <Button size={3} variant="active" onClick={verify} aria-busy={saving || undefined}>
-          {saving ? <Spinner size={14} label={t("keyVerification.verify")} /> : t("keyVerification.verify")}
+        {/* Keeps its width while the spinner stands in for the label. */}
+        <Button
+          size={3}
+          variant="active"
+          onClick={verify}
+          aria-busy={saving || undefined}
+          style={{ minWidth: 72 }}
+        >
+          {saving ? (
+            <Spinner
+              size={14}
+              label={t("keyVerification.verify")}
+              style={{ borderColor: "rgba(255,255,255,0.35)", borderTopColor: "#fff" }}
+            />
+          ) : (
+            t("keyVerification.verify")
+          )}
         </Button>
       </div>
     </DialogFrame>

@@ -4,8 +4,8 @@ import { createDb } from "../state/tarnlet";
 import { DbProvider } from "../state/tarnlet-react";
 import type { RekeyDeferral, RekeyHold } from "../stores/appEvents";
 import type { ProfileStore } from "../stores/profileStore";
-import type { ProjectRow } from "../db/rows";
 import { projects } from "../stores/projectsFeature";
+import { projectRow } from "../stores/projectRowSupport";
 import { projectsLoaded } from "../stores/projectsOps";
 import { ProfileStoreContext } from "../ui/profileStoreContext";
 import { click, uiTestSetup } from "../ui/uiTestSupport";
@@ -36,26 +36,9 @@ const holds: RekeyHold[] = [
   },
 ];
 
-const work: ProjectRow = {
-  id: "p1",
-  name: "Work",
-  color: "#3b82f6",
-  sort_order: 0,
-  encryption_key: new Uint8Array(32),
-  created_at: 1,
-  updated_at: 1,
-  dirty: 0,
-  deleted_locally: 0,
-  server_pushed_at: 1,
-  meta_note_id: null,
-  bootstrap_since: null,
-  import_id: null,
-  archived_at: null,
-};
-
 async function show(shownDeferrals: RekeyDeferral[], shownHolds: RekeyHold[]) {
   const stateDb = createDb({ features: { projects } });
-  stateDb.run(projectsLoaded, { rows: [work], order: [] });
+  stateDb.run(projectsLoaded, { rows: [projectRow("p1", "Work")], order: [] });
   const addTrustedContact = vi.fn(async () => undefined);
   const onClose = vi.fn();
   await render(

@@ -1,6 +1,6 @@
 // The key verification views on the fixture page: the banner over a screen, the dialog with two
 // people (one whose key changed), the verify dialog with its warning, and the verification toast.
-import type { ComponentType, ReactNode } from "react";
+import type { ComponentType } from "react";
 import { createLocalNotebookKeys, type LocalNotebookKeys } from "../../app/crypto";
 import type { AccountRepository } from "../../app/db/accountRepository";
 import { AccountRepoContext } from "../../app/sharing/accountRepoContext";
@@ -12,10 +12,11 @@ import { createDb } from "../../app/state/tarnlet";
 import { DbProvider } from "../../app/state/tarnlet-react";
 import type { RekeyDeferral, RekeyHold } from "../../app/stores/appEvents";
 import { projects } from "../../app/stores/projectsFeature";
+import { projectRow } from "../../app/stores/projectRowSupport";
 import { projectsLoaded } from "../../app/stores/projectsOps";
 import type { ProfileStore } from "../../app/stores/profileStore";
 import { ProfileStoreContext } from "../../app/ui/profileStoreContext";
-import { Heading, Text } from "../../app/ui/Text";
+import { Backdrop } from "./Backdrop";
 
 const deferrals: RekeyDeferral[] = [
   {
@@ -44,24 +45,12 @@ const holds: RekeyHold[] = [
 
 function stateDbWithProjects() {
   const db = createDb({ features: { projects } });
-  const row = (id: string, name: string) => ({
-    id,
-    name,
-    color: "#3b82f6",
-    sort_order: 0,
-    encryption_key: new Uint8Array(32),
-    created_at: 1,
-    updated_at: 1,
-    dirty: 0,
-    deleted_locally: 0,
-    server_pushed_at: 1,
-    meta_note_id: null,
-    bootstrap_since: null,
-    import_id: null,
-    archived_at: null,
-  });
   db.run(projectsLoaded, {
-    rows: [row("p-work", "Work notes"), row("p-trips", "Trips"), row("p-garden", "Garden")],
+    rows: [
+      projectRow("p-work", "Work notes"),
+      projectRow("p-trips", "Trips"),
+      projectRow("p-garden", "Garden"),
+    ],
     order: [],
   });
   return db;
@@ -73,52 +62,35 @@ const fixtureProfileStore = {
   operations: { addTrustedContact: () => new Promise<void>(() => undefined) },
 } as unknown as ProfileStore;
 
-function Screen({ children }: { children: ReactNode }) {
-  return (
-    <div
-      className="ui-root"
-      style={{ minHeight: "100vh", padding: "var(--space4)", boxSizing: "border-box" }}
-    >
-      <Heading size={8} level={1}>
-        Notes
-      </Heading>
-      <Text size={4} color="color10">
-        The screen behind the key verification views.
-      </Text>
-      {children}
-    </div>
-  );
-}
-
 function BannerFixture() {
   return (
-    <Screen>
+    <Backdrop>
       <KeyVerificationBanner
         deferrals={deferrals}
         holds={holds}
         onOpen={() => undefined}
         onDismiss={() => undefined}
       />
-    </Screen>
+    </Backdrop>
   );
 }
 
 function DialogFixture() {
   return (
-    <Screen>
+    <Backdrop>
       <DbProvider db={stateDbWithProjects()}>
         <ProfileStoreContext.Provider value={fixtureProfileStore}>
           <KeyVerificationDialog deferrals={deferrals} holds={holds} onClose={() => undefined} />
         </ProfileStoreContext.Provider>
       </DbProvider>
-    </Screen>
+    </Backdrop>
   );
 }
 
 function VerifyFixture() {
   const [item] = deferrals;
   return (
-    <Screen>
+    <Backdrop>
       <ProfileStoreContext.Provider value={fixtureProfileStore}>
         <VerifyContactDialog
           userId={item!.signerUserId}
@@ -131,7 +103,7 @@ function VerifyFixture() {
           onClose={() => undefined}
         />
       </ProfileStoreContext.Provider>
-    </Screen>
+    </Backdrop>
   );
 }
 
@@ -147,11 +119,11 @@ const fixtureAccountRepo = {
 
 function ToastFixture() {
   return (
-    <Screen>
+    <Backdrop>
       <AccountRepoContext.Provider value={() => fixtureAccountRepo}>
         <VerificationToast requesterEmail="carol@example.com" onClose={() => undefined} />
       </AccountRepoContext.Provider>
-    </Screen>
+    </Backdrop>
   );
 }
 

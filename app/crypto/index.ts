@@ -21,6 +21,7 @@ export type { IdentityKeys, ParsedPublicKeyBundle } from "./identity";
 export { eciesSeal, eciesOpen } from "./ecies";
 export { signWithSeed, verifyWithBundle } from "./signature";
 export { publicKeyFingerprint } from "./fingerprint";
+export { accountFingerprint } from "./accountFingerprint";
 export { uuidv7 } from "./uuid";
 export {
   loginWithPassword,

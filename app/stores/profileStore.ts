@@ -1,12 +1,7 @@
 // What the screens show about the signed-in user: display name, trusted contacts, e-mail address,
 // key fingerprint, storage use and note counts, and the member profiles of the projects shown.
 // Made for each opened account and dropped at its teardown.
-import {
-  buildPublicKeyBundle,
-  KEYPAIR_SEED_LABEL,
-  publicKeyFingerprint,
-  unwrapUnderDataKey,
-} from "../crypto";
+import { accountFingerprint } from "../crypto";
 import type { AccountRepository } from "../db/accountRepository";
 import type { NotesRepository } from "../db/notesRepository";
 import type { ProjectsRepository } from "../db/projectsRepository";
@@ -140,11 +135,7 @@ export function createProfileStore(
             storageBytesLimit: row.storage_bytes_limit ?? 0,
           };
           const dataKey = accountRepo.getDataKey();
-          let fingerprint = "";
-          if (dataKey) {
-            const seed = await unwrapUnderDataKey(dataKey, row.encrypted_keypair_seed, KEYPAIR_SEED_LABEL);
-            fingerprint = publicKeyFingerprint(buildPublicKeyBundle(seed));
-          }
+          const fingerprint = dataKey ? await accountFingerprint(dataKey, row.encrypted_keypair_seed) : "";
           patch({ email: row.email, fingerprint, ...storage });
         },
       },

@@ -10,6 +10,8 @@ export interface DialogFrameProps {
   /** The line under the title; an element (a markup text) is placed as it is. */
   description: ReactNode;
   width: number;
+  /** A CSS length; a panel that would be taller shrinks the children that allow it. */
+  maxHeight?: string;
   zIndex?: number;
   onClose: () => void;
   /** Where focus goes on opening; by default the panel itself, so no button is pressed by Enter. */
@@ -21,6 +23,7 @@ export function DialogFrame({
   title,
   description,
   width,
+  maxHeight,
   zIndex,
   onClose,
   onOpenAutoFocus,
@@ -41,7 +44,7 @@ export function DialogFrame({
         <Overlay dim="light" fixed zIndex={zIndex} style={{ pointerEvents: "auto" }}>
           <Dialog.Content
             className="ui-dialog-panel"
-            style={{ width }}
+            style={{ width, maxHeight }}
             onOpenAutoFocus={
               onOpenAutoFocus ??
               ((event) => {

@@ -19,6 +19,8 @@ import { Heading, Text } from "../../app/ui/Text";
 import { TextField } from "../../app/ui/TextField";
 import type { ProfileStore } from "../../app/stores/profileStore";
 import { EditorLinkFixture, FadeScrollFixture, NoteEditorFixture, NoteFormatsFixture } from "./noteFixtures";
+import { Backdrop } from "./Backdrop";
+import { keyVerificationFixtures } from "./keyVerificationFixtures";
 
 const projectColors = ["#e5484d", "#f76b15", "#ffc53d", "#30a46c", "#0090ff", "#8e4ec6"];
 
@@ -220,23 +222,6 @@ function SharedPieces() {
   );
 }
 
-function Backdrop({ children }: { children: ReactNode }) {
-  return (
-    <div
-      className="ui-root"
-      style={{ minHeight: "100vh", padding: "var(--space4)", boxSizing: "border-box" }}
-    >
-      <Heading size={8} level={1}>
-        Notes
-      </Heading>
-      <Text size={4} color="color10">
-        The screen behind the dialog.
-      </Text>
-      {children}
-    </div>
-  );
-}
-
 function ConfirmFixture() {
   return (
     <Backdrop>
@@ -302,4 +287,5 @@ export const fixtures: Readonly<Record<string, ComponentType>> = {
   "note-formats": NoteFormatsFixture,
   "editor-link": EditorLinkFixture,
   "fade-scroll": FadeScrollFixture,
+  ...keyVerificationFixtures,
 };

@@ -6,23 +6,12 @@ import { softDeleteNote } from "../../../app/stores/softDeleteNote";
 import type { Device } from "./device";
 import { appendText, changeNote, flipTask, liveNotes, newNote } from "./pullSupport";
 import { openUser, type User } from "./projectMembers";
+import { seededRandom } from "../../support/seededRandom";
 
 const opened: User[] = [];
 afterEach(async () => {
   for (const user of opened.splice(0)) await user.close();
 });
-
-/** A small seeded generator (mulberry32), so a failing order can be run again. */
-function random(seed: number): () => number {
-  let state = seed >>> 0;
-  return () => {
-    state = (state + 0x6d2b79f5) >>> 0;
-    let t = state;
-    t = Math.imul(t ^ (t >>> 15), t | 1);
-    t ^= t + Math.imul(t ^ (t >>> 7), t | 61);
-    return ((t ^ (t >>> 14)) >>> 0) / 4294967296;
-  };
-}
 
 interface Expected {
   /** Every text appended to a note, on whichever device. */
@@ -70,7 +59,7 @@ describe("two devices converge", () => {
     opened.push(a);
     const b = await openUser({ account: a.device.account });
     opened.push(b);
-    const next = random(seed);
+    const next = seededRandom(seed);
     const pick = <T>(list: readonly T[]): T | undefined => list[Math.floor(next() * list.length)];
     const expected: Expected = { texts: new Map(), deleted: new Set() };
     const offline = new Set<User>();

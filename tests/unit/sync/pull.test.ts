@@ -150,6 +150,28 @@ describe("storing what was pulled", () => {
     expect(await storedClock(b)).toBeGreaterThan(0);
   });
 
+  it("a version that cannot be opened is skipped with the user's text, and the clock moves on", async () => {
+    const a = await user();
+    const id = randomUUID();
+    const sealed = new Uint8Array(60).fill(7);
+    sealed[0] = 1;
+    await scriptPulls(a.email, [
+      {
+        entries: [
+          { type: "crdt_update", note_id: id, encrypted_blob: sealed, server_clock: 4, created_at: 1 },
+        ],
+        has_more: false,
+        server_clock: 4,
+      },
+    ]);
+    expect(await pull(a)).toEqual({});
+    expect(a.device.eventsNamed("syncError")).toEqual([
+      `Failed to decrypt a note (${id}). It may have been encrypted with a different key.`,
+    ]);
+    expect(a.device.logged(`sync.pullRemote: failed to decrypt note ${id}: `)).toHaveLength(1);
+    expect(await storedClock(a)).toBe(4);
+  });
+
   it("a local edit committed as the merge begins is kept in the merged row and stays dirty", async () => {
     const a = await user();
     const b = await user(a);

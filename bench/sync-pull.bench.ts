@@ -8,7 +8,7 @@ import { decryptEnvelope, envelopeEpoch } from "../app/crypto/envelope";
 import { keySetGeneration } from "../app/crypto/keySet";
 import { noteLabel } from "../app/crypto/labels";
 import { startFakeServer, type FakeServer } from "../tests/fake-server/server";
-import { newNote } from "../tests/unit/sync/pullSupport";
+import { newNotes } from "../tests/unit/sync/pullSupport";
 import { openUser, type User } from "../tests/unit/sync/projectMembers";
 
 const NOTES = 10_000;
@@ -30,7 +30,10 @@ it(
   async () => {
     const a = await openUser();
     users.push(a);
-    for (let i = 0; i < NOTES; i++) await newNote(a.device, `note ${i} of the pull bench`);
+    await newNotes(
+      a.device,
+      Array.from({ length: NOTES }, (_, i) => `note ${i} of the pull bench`),
+    );
     await a.sync.pushLocalChanges(a.ctx);
     const b = await openUser({ account: a.device.account });
     users.push(b);

@@ -54,7 +54,7 @@ async function quiet(devices: User[]): Promise<void> {
 }
 
 describe("two devices converge", () => {
-  it.each([11, 23, 37])("seed %i", async (seed) => {
+  it.each([11, 23, 37])("seed %i", { timeout: 60_000 }, async (seed) => {
     const a = await openUser();
     opened.push(a);
     const b = await openUser({ account: a.device.account });

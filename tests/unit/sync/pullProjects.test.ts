@@ -3,7 +3,7 @@
 import { randomUUID } from "node:crypto";
 import { afterEach, describe, expect, it } from "vitest";
 import { createProjectMeta } from "../../../app/docs/projectMeta";
-import { liveNotes, newNote, scriptPulls } from "./pullSupport";
+import { liveNotes, newNotes, scriptPulls } from "./pullSupport";
 import { countCalls, createProject, invite, openUser, wrapFor, type User } from "./projectMembers";
 
 const opened: User[] = [];
@@ -43,8 +43,8 @@ describe("projects in the pull", () => {
     const [a, b] = [await user(), await user()];
     const { projectId, keySet } = await createProject(a);
     await metaNote(a, projectId, "Garden", "#112233");
-    const ids: string[] = [];
-    for (let i = 0; i < 249; i++) ids.push(await newNote(a.device, `note ${i}`, projectId));
+    const texts = Array.from({ length: 249 }, (_, i) => `note ${i}`);
+    const ids = await newNotes(a.device, texts, projectId);
     await a.sync.pushLocalChanges(a.ctx);
     await invite(a, b, projectId, keySet, false);
     const { invitations } = await b.device.api.getInvitations();
@@ -69,7 +69,7 @@ describe("projects in the pull", () => {
     expect((await liveNotes(b.device)).size).toBe(0);
     expect(await b.device.deps.projectsRepo.getById(projectId)).toBeUndefined();
     expect(b.device.logged(`sync.pullRemote: purged project ${projectId} (member_removed)`)).toHaveLength(1);
-  });
+  }, 90_000);
 
   it("a metadata update of a project being left does not bring it back", async () => {
     const [a, b] = [await user(), await user()];

@@ -20,22 +20,39 @@ export async function scriptPulls(email: string, replies: WireValue[]): Promise<
   if (!res.ok) throw new Error(`pull script failed: ${res.status} ${await res.text()}`);
 }
 
+/** New dirty notes, one for each text, written in one transaction; answers their ids. */
+export async function newNotes(
+  d: Device,
+  texts: readonly string[],
+  projectId: string | null = null,
+): Promise<string[]> {
+  return d.db.transaction(async (tx) => {
+    const notes = d.deps.notesRepo.withTx(tx);
+    const ids: string[] = [];
+    for (const text of texts) {
+      const id = randomUUID();
+      const now = Date.now();
+      await notes.saveContent(
+        {
+          id,
+          owner_user_id: d.session.user_id,
+          project_id: projectId,
+          created_at: now,
+          updated_at: now,
+          crdt_doc: noteDoc({ text, meta: { timestamp: now } }),
+        },
+        { markDirty: true, stamp: false },
+      );
+      ids.push(id);
+    }
+    return ids;
+  });
+}
+
 /** A new dirty note holding `text`; answers its id. */
 export async function newNote(d: Device, text: string, projectId: string | null = null): Promise<string> {
-  const id = randomUUID();
-  const now = Date.now();
-  await d.deps.notesRepo.saveContent(
-    {
-      id,
-      owner_user_id: d.session.user_id,
-      project_id: projectId,
-      created_at: now,
-      updated_at: now,
-      crdt_doc: noteDoc({ text, meta: { timestamp: now } }),
-    },
-    { markDirty: true, stamp: false },
-  );
-  return id;
+  const [id] = await newNotes(d, [text], projectId);
+  return id!;
 }
 
 /** Changes a live note's document in one write transaction and marks it dirty; false when gone. */

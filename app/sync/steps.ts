@@ -2,6 +2,7 @@
 // nothing; an engine may be given other steps (tests record the calls with their own).
 import type { NotesChange } from "../stores/appEvents";
 import { retryPendingDownloads } from "./attachments/download";
+import { pullRemote } from "./pull/pullRemote";
 import { pushLocalChanges } from "./push/pushLocalChanges";
 import type { SyncContext } from "./types";
 
@@ -16,11 +17,9 @@ export interface SyncSteps {
   runReconcile(ctx: SyncContext): Promise<void>;
 }
 
-const nothingChanged = async (): Promise<NotesChange> => ({});
-
 export const syncSteps: SyncSteps = {
   pushLocalChanges,
-  pullRemote: nothingChanged,
+  pullRemote,
   retryPendingDownloads,
   runReconcile: async () => {},
 };

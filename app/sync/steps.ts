@@ -3,6 +3,8 @@
 import type { NotesChange } from "../stores/appEvents";
 import { retryPendingDownloads } from "./attachments/download";
 import { pushLocalChanges } from "./push/pushLocalChanges";
+import type { ReconcileSteps } from "./reconcile/reconcileSteps";
+import { runReconcile } from "./reconcile/runReconcile";
 import type { SyncContext } from "./types";
 
 export interface SyncSteps {
@@ -18,9 +20,21 @@ export interface SyncSteps {
 
 const nothingChanged = async (): Promise<NotesChange> => ({});
 
+// The pull's entry application and invitation mirror belong to the pull step; until it provides
+// them, a hydrated entry fails (logged, dropped) and invitations are not mirrored.
+const reconcileSteps: ReconcileSteps = {
+  pushLocalChanges,
+  pullRemote: nothingChanged,
+  retryPendingDownloads,
+  applyNoteEntry: async () => {
+    throw new Error("no note entry applier is installed");
+  },
+  syncInvitations: async () => {},
+};
+
 export const syncSteps: SyncSteps = {
   pushLocalChanges,
   pullRemote: nothingChanged,
   retryPendingDownloads,
-  runReconcile: async () => {},
+  runReconcile: (ctx) => runReconcile(ctx, reconcileSteps),
 };

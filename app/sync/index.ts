@@ -56,3 +56,9 @@ export { decryptAttachmentMeta, encryptAttachmentMeta, type AttachmentMeta } fro
 export { retryPendingDownloads } from "./attachments/download";
 export { uploadPendingAttachments } from "./attachments/upload";
 export { pushLocalChanges } from "./push/pushLocalChanges";
+export { pullRemote } from "./pull/pullRemote";
+export { applyNoteEntry } from "./pull/applyNoteEntry";
+export { drainPendingKeys } from "./pull/drainPendingKeys";
+export { deleteNoteFromPull } from "./pull/deleteNoteFromPull";
+export { syncInvitations } from "./pull/syncInvitations";
+export { noteDecryptFailedText, UnreadableVersionError } from "./pull/unreadable";

@@ -2,6 +2,9 @@
 // nothing; an engine may be given other steps (tests record the calls with their own).
 import type { NotesChange } from "../stores/appEvents";
 import { retryPendingDownloads } from "./attachments/download";
+import { applyNoteEntry } from "./pull/applyNoteEntry";
+import { pullRemote } from "./pull/pullRemote";
+import { syncInvitations } from "./pull/syncInvitations";
 import { pushLocalChanges } from "./push/pushLocalChanges";
 import type { ReconcileSteps } from "./reconcile/reconcileSteps";
 import { runReconcile } from "./reconcile/runReconcile";
@@ -18,23 +21,18 @@ export interface SyncSteps {
   runReconcile(ctx: SyncContext): Promise<void>;
 }
 
-const nothingChanged = async (): Promise<NotesChange> => ({});
-
-// The pull's entry application and invitation mirror belong to the pull step; until it provides
-// them, a hydrated entry fails (logged, dropped) and invitations are not mirrored.
+/** What a reconcile run uses of the other steps and of the pull. */
 const reconcileSteps: ReconcileSteps = {
   pushLocalChanges,
-  pullRemote: nothingChanged,
+  pullRemote,
   retryPendingDownloads,
-  applyNoteEntry: async () => {
-    throw new Error("no note entry applier is installed");
-  },
-  syncInvitations: async () => {},
+  applyNoteEntry,
+  syncInvitations,
 };
 
 export const syncSteps: SyncSteps = {
   pushLocalChanges,
-  pullRemote: nothingChanged,
+  pullRemote,
   retryPendingDownloads,
   runReconcile: (ctx) => runReconcile(ctx, reconcileSteps),
 };

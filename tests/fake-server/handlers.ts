@@ -441,6 +441,11 @@ const PAGE_MAX = 1000;
 
 const pull: Handler = (ctx, args) => {
   const user = me(ctx);
+  const scripted = ctx.state.pullScripts.get(user.user_id)?.shift();
+  if (scripted) {
+    if (typeof scripted.fail_status === "number") throw new Fail(scripted.fail_status, "scripted failure");
+    return scripted as WireRecord;
+  }
   const since = int(args, "since");
   const limit = args.limit === undefined ? PAGE_DEFAULT : Math.min(Math.max(int(args, "limit"), 1), PAGE_MAX);
   const visible = ctx.state.events.filter((e) => e.clock > since && e.audience.has(user.user_id));

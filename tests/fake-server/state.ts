@@ -130,6 +130,8 @@ export class FakeState {
   bugReports: Record<string, unknown>[] = [];
   /** By user id. */
   switches = new Map<string, Switches>();
+  /** By user id: the replies the next pulls get instead of the log (`/__test/pull-script`). */
+  pullScripts = new Map<string, Record<string, unknown>[]>();
   /** The desktop update on offer: the record the updater gets, and the packages it may download. */
   update: { record: Record<string, unknown>; packages: Map<string, Uint8Array> } | undefined;
   version = {

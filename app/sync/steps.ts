@@ -22,7 +22,7 @@ export interface SyncSteps {
 }
 
 /** What a reconcile run uses of the other steps and of the pull. */
-const reconcileSteps: ReconcileSteps = {
+export const reconcileSteps: ReconcileSteps = {
   pushLocalChanges,
   pullRemote,
   retryPendingDownloads,

@@ -10,21 +10,10 @@ import { feedPageSize, feedWindowLimit } from "./feedConstants";
 import { flattenPages } from "./feedPages";
 import type { FeedStore } from "./feedStore";
 import { noteId, routedFeeds } from "./feedTestSupport";
+import { seededRandom } from "../../tests/support/seededRandom";
 
 const { freshFile } = dbHostForFile();
 afterAll(() => closeDatabase());
-
-/** A small seeded generator (mulberry32), so a failing run can be repeated. */
-function random(seed: number): () => number {
-  let a = seed >>> 0;
-  return () => {
-    a = (a + 0x6d2b79f5) >>> 0;
-    let t = a;
-    t = Math.imul(t ^ (t >>> 15), t | 1);
-    t ^= t + Math.imul(t ^ (t >>> 7), t | 61);
-    return ((t ^ (t >>> 14)) >>> 0) / 4294967296;
-  };
-}
 
 const filters: Record<string, NoteFilter | undefined> = {
   all: undefined,
@@ -73,7 +62,7 @@ it(
   "keeps every window an exact slice of its filter through random changes",
   { timeout: 120_000 },
   async () => {
-    const rnd = random(20_261_216);
+    const rnd = seededRandom(20_261_216);
     const pick = <T>(xs: readonly T[]): T => xs[Math.floor(rnd() * xs.length)]!;
     let clock = 0;
     let next = 0;

@@ -2,10 +2,10 @@
 // the reached clock stored after the last page, then grants, owed rekeys and the parked notes.
 import type { ProjectKeyGrant, PullPage } from "../../api/api-types";
 import type { NotesChange, RekeyDeferral, RekeyHold } from "../../stores/appEvents";
+import { accountKeys } from "../accountKeys";
 import { adoptGrants } from "../adoptGrants";
 import { ChangeTracker } from "../changeTracker";
 import { fulfillOwedRekeys } from "../fulfillOwedRekeys";
-import { logger } from "../../api/logger";
 import { raise } from "../raise";
 import type { SyncContext } from "../types";
 import { applyPullEntry, type PullKeys } from "./applyPullEntry";
@@ -45,14 +45,10 @@ async function pageLoop(
 
 export async function pullRemote(ctx: SyncContext): Promise<NotesChange> {
   const { deps } = ctx;
-  const dataKeySet = deps.accountRepo.getDataKey();
-  if (!dataKeySet) {
-    logger.info("sync.pullRemote: no data key, skipping");
-    return {};
-  }
-  const account = await deps.accountRepo.get();
-  if (!account) return {};
-  const keys: PullKeys = { dataKeySet, ownUserId: account.user_id };
+  const held = await accountKeys(ctx, "sync.pullRemote");
+  if (!held) return {};
+  const { dataKeySet, userId, account } = held;
+  const keys: PullKeys = { dataKeySet, ownUserId: userId };
   const tracker = new ChangeTracker();
   const pulled = await pageLoop(ctx, account.last_synced_clock ?? 0, tracker, keys);
   if (tracker.invitationsChanged) await syncInvitations(deps);
@@ -66,11 +62,11 @@ export async function pullRemote(ctx: SyncContext): Promise<NotesChange> {
   });
   ctx.lastSyncedClock = pulled.clock;
 
-  const deferred = await adoptGrants(ctx, pulled.grants ?? [], dataKeySet, keys.ownUserId);
-  const held = await fulfillOwedRekeys(ctx, pulled.owedRekeys ?? [], dataKeySet, keys.ownUserId);
-  await drainPendingKeys(ctx, tracker, dataKeySet, keys.ownUserId);
+  const deferred = await adoptGrants(ctx, pulled.grants ?? [], dataKeySet, userId);
+  const holds = await fulfillOwedRekeys(ctx, pulled.owedRekeys ?? [], dataKeySet, userId);
+  await drainPendingKeys(ctx, tracker, dataKeySet, userId);
 
-  emitRekeyLists(ctx, deferred, held);
+  emitRekeyLists(ctx, deferred, holds);
   if (storage) raise(deps.events.storageChanged, storage);
   if (tracker.projectsChanged) raise(deps.events.projectsChanged, undefined);
   return tracker.toChange();

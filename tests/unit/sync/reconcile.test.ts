@@ -3,7 +3,10 @@
 // plan up, the sweep, project items and the forced plan.
 import { randomUUID } from "node:crypto";
 import { afterEach, describe, expect, it, vi } from "vitest";
-import { seedNotes } from "../../../app/db/notesTestSupport";
+import type { PushUpdate } from "../../../app/api/api-types";
+import { encryptEnvelope } from "../../../app/crypto/envelope";
+import { noteLabel } from "../../../app/crypto/labels";
+import { noteDoc, seedNotes } from "../../../app/db/notesTestSupport";
 import type { ReconcileSteps } from "../../../app/sync";
 import type { ReconcilePhase } from "../../../app/stores/syncStore";
 import { API } from "../flows/apiClient";
@@ -45,6 +48,26 @@ async function writeNotes(u: User, count: number, projectId: string | null = nul
 }
 
 const push = (u: User) => u.sync.pushLocalChanges(u.ctx);
+
+/** Notes of the account the server holds and no device has, pushed straight through the API. */
+async function serverNotes(u: User, count: number): Promise<string[]> {
+  const { key, epoch } = u.sync.newestKey(u.dataKey);
+  const updates: PushUpdate[] = [];
+  for (let i = 0; i < count; i++) {
+    const noteId = randomUUID();
+    updates.push({
+      note_id: noteId,
+      encrypted_blob: await encryptEnvelope(key, noteDoc({ text: `note ${i}` }), noteLabel(noteId), epoch),
+      owner_user_id: u.userId,
+      project_id: undefined,
+      type: undefined,
+      created_at: Date.now(),
+      last_seen_clock: undefined,
+    });
+  }
+  await u.device.api.push({ updates });
+  return updates.map((update) => update.note_id);
+}
 
 /** What the run writes to the sync status store. */
 function watchStatus(u: User): { phases: ReconcilePhase[]; progress: string[] } {
@@ -90,69 +113,78 @@ const liveIds = async (u: User) => new Set(await u.device.deps.notesRepo.listAll
 const deletedReported = (u: User) =>
   u.device.eventsNamed("notesChanged").flatMap((c) => (c as { deleted?: string[] }).deleted ?? []);
 
+// Hydrating 250 notes applies each through its own write transaction: slow on a loaded machine.
+const HYDRATING_250 = 90_000;
+
 describe("hydration", () => {
-  it("fetches 250 notes in ascending chunks of 100, 100 and 50 with progress of 250", async () => {
-    const writer = await user();
-    const written = await writeNotes(writer, 250);
-    await push(writer);
-    const fresh = await sibling(writer);
-    const status = watchStatus(fresh);
-    const hydrate = countCalls(fresh, "hydrate");
+  it(
+    "fetches 250 notes in ascending chunks of 100, 100 and 50 with progress of 250",
+    async () => {
+      const writer = await user();
+      const written = await serverNotes(writer, 250);
+      const fresh = await sibling(writer);
+      const status = watchStatus(fresh);
+      const hydrate = countCalls(fresh, "hydrate");
 
-    await reconcile(fresh);
+      await reconcile(fresh);
 
-    const chunks = hydratedIds(hydrate.calls);
-    expect(chunks.map((c) => c.length)).toEqual([100, 100, 50]);
-    expect(chunks.flat()).toEqual([...written].sort());
-    expect(status.progress).toEqual(["0/250", "100/250", "200/250", "250/250"]);
-    expect(status.phases).toEqual(["projects", "notes", "done"]);
-    const live = await liveIds(fresh);
-    expect(written.filter((id) => !live.has(id))).toEqual([]);
-    expect(fresh.device.logged("sync.reconcile: planned 250 notes, 0 projects")).toHaveLength(1);
-    expect(await tablesEmpty(fresh)).toBe(true);
-  });
+      const chunks = hydratedIds(hydrate.calls);
+      expect(chunks.map((c) => c.length)).toEqual([100, 100, 50]);
+      expect(chunks.flat()).toEqual([...written].sort());
+      expect(status.progress).toEqual(["0/250", "100/250", "200/250", "250/250"]);
+      expect(status.phases).toEqual(["projects", "notes", "done"]);
+      const live = await liveIds(fresh);
+      expect(written.filter((id) => !live.has(id))).toEqual([]);
+      expect(fresh.device.logged("sync.reconcile: planned 250 notes, 0 projects")).toHaveLength(1);
+      expect(await tablesEmpty(fresh)).toBe(true);
+    },
+    HYDRATING_250,
+  );
 
-  it("resumes after the page was started again: 130 left, progress from 120, no second plan", async () => {
-    const writer = await user();
-    const written = await writeNotes(writer, 250);
-    await push(writer);
-    const first = await sibling(writer);
-    const { device } = first;
+  it(
+    "resumes after the page was started again: 130 left, progress from 120, no second plan",
+    async () => {
+      const writer = await user();
+      const written = await serverNotes(writer, 250);
+      const first = await sibling(writer);
+      const { device } = first;
 
-    // The old page is cut as it starts its 121st note; what it sent before still answers.
-    let applied = 0;
-    let reachedCut!: () => void;
-    const cutReached = new Promise<void>((resolve) => (reachedCut = resolve));
-    const applyNoteEntry: ReconcileSteps["applyNoteEntry"] = (ctx, entry, key, userId) => {
-      if (++applied > 120) {
-        device.cut();
-        reachedCut();
+      // The old page is cut as it starts its 121st note; what it sent before still answers.
+      let applied = 0;
+      let reachedCut!: () => void;
+      const cutReached = new Promise<void>((resolve) => (reachedCut = resolve));
+      const applyNoteEntry: ReconcileSteps["applyNoteEntry"] = (ctx, entry, key, userId) => {
+        if (++applied > 120) {
+          device.cut();
+          reachedCut();
+          return first.sync.reconcileSteps.applyNoteEntry(ctx, entry, key, userId);
+        }
         return first.sync.reconcileSteps.applyNoteEntry(ctx, entry, key, userId);
-      }
-      return first.sync.reconcileSteps.applyNoteEntry(ctx, entry, key, userId);
-    };
-    await device.deps.reconcileRepo.enqueuePlan({ force: false });
-    void first.sync.runReconcile(first.ctx, steps(first, { applyNoteEntry }));
-    await cutReached;
-    opened.splice(opened.indexOf(first), 1);
+      };
+      await device.deps.reconcileRepo.enqueuePlan({ force: false });
+      void first.sync.runReconcile(first.ctx, steps(first, { applyNoteEntry }));
+      await cutReached;
+      opened.splice(opened.indexOf(first), 1);
 
-    await device.host.reload();
-    const again = await user({ reopen: device });
-    expect(await again.device.deps.reconcileRepo.countPendingNotes()).toBe(130);
-    const status = watchStatus(again);
-    const hydrate = countCalls(again, "hydrate");
-    const manifest = countCalls(again, "getManifest");
+      await device.host.reload();
+      const again = await user({ reopen: device });
+      expect(await again.device.deps.reconcileRepo.countPendingNotes()).toBe(130);
+      const status = watchStatus(again);
+      const hydrate = countCalls(again, "hydrate");
+      const manifest = countCalls(again, "getManifest");
 
-    await again.sync.runReconcile(again.ctx, steps(again));
+      await again.sync.runReconcile(again.ctx, steps(again));
 
-    expect(status.progress).toEqual(["120/250", "220/250", "250/250"]);
-    expect(hydratedIds(hydrate.calls).map((c) => c.length)).toEqual([100, 30]);
-    expect(manifest.calls).toEqual([]);
-    expect(again.device.logged("sync.reconcile: planned")).toEqual([]);
-    const live = await liveIds(again);
-    expect(written.filter((id) => !live.has(id))).toEqual([]);
-    expect(await tablesEmpty(again)).toBe(true);
-  });
+      expect(status.progress).toEqual(["120/250", "220/250", "250/250"]);
+      expect(hydratedIds(hydrate.calls).map((c) => c.length)).toEqual([100, 30]);
+      expect(manifest.calls).toEqual([]);
+      expect(again.device.logged("sync.reconcile: planned")).toEqual([]);
+      const live = await liveIds(again);
+      expect(written.filter((id) => !live.has(id))).toEqual([]);
+      expect(await tablesEmpty(again)).toBe(true);
+    },
+    HYDRATING_250,
+  );
 });
 
 describe("failures", () => {

@@ -34,7 +34,9 @@ export {
 export { readPushFrame, type ServerPushFrame } from "./pushFrames";
 export { republishPublicKey } from "./publicKey";
 export { runNudgePull, runSync } from "./runSync";
-export { syncSteps, type SyncSteps } from "./steps";
+export { reconcileSteps, syncSteps, type SyncSteps } from "./steps";
+export { MAX_RECONCILE_ATTEMPTS, runReconcile } from "./reconcile/runReconcile";
+export type { ReconcileSteps } from "./reconcile/reconcileSteps";
 export type {
   PendingSummary,
   SyncContext,

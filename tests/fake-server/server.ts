@@ -234,7 +234,8 @@ export async function startFakeServer(options: FakeServerOptions = {}): Promise<
   }
 
   // Switches a failure on or off for one account, so a test never disturbs another's:
-  // upgrade=refuse|hang|off and profile=401|hang|off, each optional.
+  // upgrade=refuse|hang|off, profile=401|hang|off, fail_manifest=<n> and fail_hydrate=<n>, each
+  // optional.
   function setSwitches(url: URL, res: ServerResponse) {
     const userId = state.usersByEmail.get((url.searchParams.get("email") ?? "").toLowerCase());
     if (!userId) return sendJson(res, 404, { error: "no such account" });
@@ -247,6 +248,16 @@ export async function startFakeServer(options: FakeServerOptions = {}): Promise<
     if (profile === "401" || profile === "hang") switches.profile = profile;
     else if (profile === "off") delete switches.profile;
     else if (profile !== null) return sendJson(res, 400, { error: "profile is 401, hang or off" });
+    for (const [param, key] of [
+      ["fail_manifest", "failManifest"],
+      ["fail_hydrate", "failHydrate"],
+    ] as const) {
+      const count = url.searchParams.get(param);
+      if (count === null) continue;
+      if (!/^\d+$/.test(count)) return sendJson(res, 400, { error: `${param} is a count` });
+      if (Number(count) === 0) delete switches[key];
+      else switches[key] = Number(count);
+    }
     state.switches.set(userId, switches);
     return sendJson(res, 200, switches);
   }

@@ -108,6 +108,9 @@ export interface Switches {
   upgrade?: "refuse" | "hang";
   /** The profile check (GET /v1/auth/profile) answers 401, or nothing at all. */
   profile?: "401" | "hang";
+  /** How many of the next `getManifest` and `hydrate` calls answer 503. */
+  failManifest?: number;
+  failHydrate?: number;
 }
 
 export const BYTES_LIMIT = 1024 * 1024 * 1024;

@@ -3,8 +3,7 @@
 import { useTranslation } from "react-i18next";
 import { Button } from "../ui/Button";
 import { Text } from "../ui/Text";
-import { FingerprintDisplay } from "./FingerprintDisplay";
-import "./sharing.css";
+import { FingerprintBox } from "./FingerprintBox";
 import type { Invitation } from "./invitationsTables";
 
 export interface InvitationBlockProps {
@@ -19,7 +18,10 @@ export function InvitationBlock({ invitation, answering, onAccept, onDecline }: 
   const { t } = useTranslation();
   const { invitationId, inviterTrust } = invitation;
   return (
-    <div className="sharing-invitation" data-invitation-id={invitationId}>
+    <div
+      data-invitation-id={invitationId}
+      style={{ display: "flex", flexDirection: "column", gap: "var(--space2)" }}
+    >
       <Text as="div" size={5} weight={600}>
         {invitation.projectName}
       </Text>
@@ -35,9 +37,7 @@ export function InvitationBlock({ invitation, answering, onAccept, onDecline }: 
           <Text as="div" size={2} color="color10">
             {t("invitations.inviterFingerprint")}
           </Text>
-          <div className="sharing-fingerprint-box">
-            <FingerprintDisplay text={invitation.inviterFingerprint} />
-          </div>
+          <FingerprintBox text={invitation.inviterFingerprint} />
           {inviterTrust === "changed" && (
             <Text as="div" size={2} color="red10">
               {t("invitations.keyChangedWarning")}

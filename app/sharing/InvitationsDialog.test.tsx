@@ -77,8 +77,8 @@ describe("InvitationsDialog", () => {
     expect(trusted).toContain("From Person trusted (trusted@test.pemra)");
     expect(trusted).toContain("You've verified this person.");
     expect(trusted).not.toContain("Inviter fingerprint:");
-    expect(f.block("trusted").querySelector(".sharing-fingerprint")).toBeNull();
-    const lines = [...f.block("changed").querySelectorAll(".sharing-fingerprint-code")].map(
+    expect(f.block("trusted").querySelector("[data-fingerprint-line]")).toBeNull();
+    const lines = [...f.block("changed").querySelectorAll("[data-fingerprint-line]")].map(
       (l) => l.textContent,
     );
     expect(lines).toEqual(["0a1b 2c3d 4e5f 6071", "8293 a4b5 c6d7 e8f9"]);

@@ -61,7 +61,15 @@ export function InvitationsDialog({ onClose }: InvitationsDialogProps) {
             {failed === "accept" ? t("invitations.failedToAccept") : t("invitations.failedToDecline")}
           </Text>
         )}
-        <div className="sharing-invitation-list">
+        <div
+          style={{
+            display: "flex",
+            flexDirection: "column",
+            gap: "var(--space3)",
+            minHeight: 0,
+            overflowY: "auto",
+          }}
+        >
           {empty ? (
             <Text as="div" size={3} color="color10">
               {t("invitations.empty")}

@@ -20,9 +20,9 @@ export function InvitationBlock({ invitation, answering, onAccept, onDecline }: 
   return (
     <div
       data-invitation-id={invitationId}
-      style={{ display: "flex", flexDirection: "column", gap: "var(--space2)" }}
+      style={{ display: "flex", flexDirection: "column", gap: "var(--space1_5)" }}
     >
-      <Text as="div" size={5} weight={600}>
+      <Text as="div" size={4} weight={600}>
         {invitation.projectName}
       </Text>
       <Text as="div" size={3} color="color10">

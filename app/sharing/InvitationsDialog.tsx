@@ -62,6 +62,7 @@ export function InvitationsDialog({ onClose }: InvitationsDialogProps) {
           </Text>
         )}
         <div
+          data-invitation-list=""
           style={{
             display: "flex",
             flexDirection: "column",
@@ -88,6 +89,7 @@ export function InvitationsDialog({ onClose }: InvitationsDialogProps) {
             ))
           )}
         </div>
+        <Divider />
         <div className="ui-dialog-buttons">
           <Button size={3} onClick={onClose}>
             {t("common.close")}

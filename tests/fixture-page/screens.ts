@@ -3,7 +3,15 @@ import { mkdir } from "node:fs/promises";
 import path from "node:path";
 import { buildFixturePage, launchChromium, openFixture } from "./browser";
 
-const screens = ["shared-pieces", "confirm-dialog", "display-name-dialog"];
+const screens = [
+  "shared-pieces",
+  "confirm-dialog",
+  "display-name-dialog",
+  "invitations-dialog",
+  "invitations-dialog-unknown",
+];
+/** Light pictures also kept at half size, as committed under docs/screens/. */
+const small = ["shared-pieces", "invitations-dialog"];
 
 export async function takeScreens(outDir: string): Promise<string[]> {
   await buildFixturePage();
@@ -20,11 +28,13 @@ export async function takeScreens(outDir: string): Promise<string[]> {
         written.push(file);
       }
     }
-    // The committed preview: the light pieces at half size.
-    const page = await openFixture(browser, { fixture: "shared-pieces", scheme: "light" }, 0.5);
-    const small = path.join(outDir, "shared-pieces-small.png");
-    await page.screenshot({ path: small });
-    written.push(small);
+    for (const fixture of small) {
+      const page = await openFixture(browser, { fixture, scheme: "light" }, 0.5);
+      const file = path.join(outDir, `${fixture}-small.png`);
+      await page.screenshot({ path: file });
+      await page.close();
+      written.push(file);
+    }
   } finally {
     await browser.close();
   }

@@ -1,6 +1,6 @@
 // The effects of the invitations feature: one task per pending load or busy row while storage is
 // bound. Unbinding disposes their scopes, which aborts the tasks; an aborted task changes no status.
-import { effect, type Watch } from "../state/tarnlet";
+import { effect, type Op, type Watch } from "../state/tarnlet";
 import { guarded } from "../stores/guardedTask";
 import { CURRENT } from "../stores/projectsTables";
 import { acceptPendingInvitation, declinePendingInvitation } from "./answerInvitation";
@@ -16,6 +16,7 @@ import {
   invitationsLoadTable,
   invitationsTable,
   invitationStorageTable,
+  type Invitation,
   type InvitationStorage,
 } from "./invitationsTables";
 
@@ -45,45 +46,48 @@ export const readInvitations = effect({
     ),
 });
 
-export const saveInvitationAccept = effect({
-  inputs,
-  watch: (q, task) =>
-    withStorage(q, (storage) =>
-      q.each(invitationsTable.byStatus.statusEq("accepting"), (row) =>
-        task(
-          (ctx) =>
-            guarded(
-              ctx,
-              async () => {
-                await acceptPendingInvitation(storage, row);
-                storage.onAccepted();
-                ctx.run(invitationAnswered, row.invitationId);
-              },
-              () => ctx.run(invitationAcceptFailed, row.invitationId),
-            ),
-          { label: "accept invitation" },
+/** One task per row in `status`: `work`, then the row is answered; on failure, `failed`. */
+function answerEffect(
+  status: "accepting" | "rejecting",
+  label: string,
+  work: (storage: InvitationStorage, row: Invitation) => Promise<void>,
+  failed: Op<string, void>,
+) {
+  return effect({
+    inputs,
+    watch: (q, task) =>
+      withStorage(q, (storage) =>
+        q.each(invitationsTable.byStatus.statusEq(status), (row) =>
+          task(
+            (ctx) =>
+              guarded(
+                ctx,
+                async () => {
+                  await work(storage, row);
+                  ctx.run(invitationAnswered, row.invitationId);
+                },
+                () => ctx.run(failed, row.invitationId),
+              ),
+            { label },
+          ),
         ),
       ),
-    ),
-});
+  });
+}
 
-export const saveInvitationReject = effect({
-  inputs,
-  watch: (q, task) =>
-    withStorage(q, (storage) =>
-      q.each(invitationsTable.byStatus.statusEq("rejecting"), (row) =>
-        task(
-          (ctx) =>
-            guarded(
-              ctx,
-              async () => {
-                await declinePendingInvitation(storage, row.invitationId);
-                ctx.run(invitationAnswered, row.invitationId);
-              },
-              () => ctx.run(invitationRejectFailed, row.invitationId),
-            ),
-          { label: "reject invitation" },
-        ),
-      ),
-    ),
-});
+export const saveInvitationAccept = answerEffect(
+  "accepting",
+  "accept invitation",
+  async (storage, row) => {
+    await acceptPendingInvitation(storage, row);
+    storage.onAccepted();
+  },
+  invitationAcceptFailed,
+);
+
+export const saveInvitationReject = answerEffect(
+  "rejecting",
+  "reject invitation",
+  (storage, row) => declinePendingInvitation(storage, row.invitationId),
+  invitationRejectFailed,
+);

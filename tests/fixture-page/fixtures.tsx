@@ -18,6 +18,7 @@ import { Switch } from "../../app/ui/Switch";
 import { Heading, Text } from "../../app/ui/Text";
 import { TextField } from "../../app/ui/TextField";
 import type { ProfileStore } from "../../app/stores/profileStore";
+import { Backdrop } from "./Backdrop";
 import { InvitationsFixture, InvitationsUnknownFirstFixture } from "./invitationsFixture";
 
 const projectColors = ["#e5484d", "#f76b15", "#ffc53d", "#30a46c", "#0090ff", "#8e4ec6"];
@@ -216,23 +217,6 @@ function SharedPieces() {
           </Card>
         </div>
       </div>
-    </div>
-  );
-}
-
-function Backdrop({ children }: { children: ReactNode }) {
-  return (
-    <div
-      className="ui-root"
-      style={{ minHeight: "100vh", padding: "var(--space4)", boxSizing: "border-box" }}
-    >
-      <Heading size={8} level={1}>
-        Notes
-      </Heading>
-      <Text size={4} color="color10">
-        The screen behind the dialog.
-      </Text>
-      {children}
     </div>
   );
 }

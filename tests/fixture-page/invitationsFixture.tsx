@@ -8,7 +8,7 @@ import { invitationAcceptFailed, invitationsLoaded } from "../../app/sharing/inv
 import type { Invitation } from "../../app/sharing/invitationsTables";
 import { initialProfileState, type ProfileStore } from "../../app/stores/profileStore";
 import { ProfileStoreContext } from "../../app/ui/profileStoreContext";
-import { Heading, Text } from "../../app/ui/Text";
+import { Backdrop } from "./Backdrop";
 
 const day = 24 * 60 * 60 * 1000;
 
@@ -62,21 +62,12 @@ export function InvitationsUnknownFirstFixture() {
 
 export function InvitationsFixture({ unknownFirst = false }: { unknownFirst?: boolean }) {
   return (
-    <div
-      className="ui-root"
-      style={{ minHeight: "100vh", padding: "var(--space4)", boxSizing: "border-box" }}
-    >
-      <Heading size={8} level={1}>
-        Notes
-      </Heading>
-      <Text size={4} color="color10">
-        The screen behind the dialog.
-      </Text>
+    <Backdrop>
       <DbProvider db={fixtureDb(unknownFirst)}>
         <ProfileStoreContext.Provider value={namedProfile}>
           <InvitationsDialog onClose={() => undefined} />
         </ProfileStoreContext.Provider>
       </DbProvider>
-    </div>
+    </Backdrop>
   );
 }

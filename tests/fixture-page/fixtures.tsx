@@ -21,6 +21,7 @@ import type { ProfileStore } from "../../app/stores/profileStore";
 import { EditorLinkFixture, FadeScrollFixture, NoteEditorFixture, NoteFormatsFixture } from "./noteFixtures";
 import { Backdrop } from "./Backdrop";
 import { keyVerificationFixtures } from "./keyVerificationFixtures";
+import { InvitationsFixture, InvitationsUnknownFirstFixture } from "./invitationsFixture";
 
 const projectColors = ["#e5484d", "#f76b15", "#ffc53d", "#30a46c", "#0090ff", "#8e4ec6"];
 
@@ -288,4 +289,6 @@ export const fixtures: Readonly<Record<string, ComponentType>> = {
   "editor-link": EditorLinkFixture,
   "fade-scroll": FadeScrollFixture,
   ...keyVerificationFixtures,
+  "invitations-dialog": () => <InvitationsFixture />,
+  "invitations-dialog-unknown": InvitationsUnknownFirstFixture,
 };

@@ -14,6 +14,8 @@ const screens = [
   "verification-toast",
   "note-editor",
   "note-formats",
+  "invitations-dialog",
+  "invitations-dialog-unknown",
 ];
 
 /** Committed previews: the light picture of a fixture at half size, under docs/screens/. */
@@ -21,6 +23,7 @@ const previews: Record<string, string> = {
   "shared-pieces": "shared-pieces-small.png",
   "key-verification-dialog": "key-verification-small.png",
   "note-formats": "editor-small.png",
+  "invitations-dialog": "invitations-small.png",
 };
 
 /** Waits until the fixture has drawn what it loads after mounting (the toast's fingerprint). */

@@ -83,6 +83,11 @@ describe("opening the login database", () => {
     expect(await session.initStore()).toBe(store);
     expect(host.sent.length).toBe(sent);
   });
+
+  it("refuses a user id that is not an id before it opens anything", async () => {
+    await expect(session.initStore("../qira_other")).rejects.toThrow("not a valid id for a file path");
+    expect(loads()).toEqual([]);
+  });
 });
 
 describe("the accessors", () => {

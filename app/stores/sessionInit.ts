@@ -3,6 +3,7 @@
 // marks the store ready. Idempotent while an account is open; with no rollback, a failed run
 // leaves what it built, and the next run goes on from the first missing item.
 import { errorMessage } from "../api/errors";
+import { checkedIdForPath } from "../api/ids";
 import { logger } from "../api/logger";
 import {
   AccountRepository,
@@ -73,7 +74,9 @@ async function preparePage(): Promise<void> {
 }
 
 async function openAccountDatabase(userId: string | undefined): Promise<void> {
-  const raw = await openDatabase(userId === undefined ? loginDbFileName : accountDbFilename(userId));
+  // The user id names the database file and the attachments folder, and it came from the server.
+  const fileName = userId === undefined ? loginDbFileName : accountDbFilename(checkedIdForPath(userId));
+  const raw = await openDatabase(fileName);
   account.db ??= withQueryTiming(raw);
   registerQueryPlanRunner(accountQueryPlanRunner(raw));
   const db = account.db;

@@ -15,7 +15,8 @@ export function setSessionRevokedHandler(handler: () => Promise<void>): void {
 
 export const sessionReactions: AppEventReactions = {
   connected: async () => {
-    await account.notesStore?.operations.checkClientVersion().promise;
+    // The check logs its own failures; a newer check replacing this one is none.
+    await account.notesStore?.operations.checkClientVersion().promise.catch(() => {});
   },
   notesChanged: async (change) => {
     await applyNotesChange(change);

@@ -29,7 +29,6 @@ import { setDateLocale } from "./dateLabel";
 import { DeviceSettingsFile } from "./deviceSettingsFile";
 import { readDraft, setDraftsRepository } from "./draftAutosave";
 import { createFeedStore } from "./feedStore";
-import { invitationsBinding } from "./invitationsBinding";
 import { Keychain } from "./keychain";
 import { initI18n, resolveLanguage } from "./language";
 import { createNotesStore, type NotesStore } from "./notesStore";
@@ -113,7 +112,7 @@ function bindFeatures(): void {
   });
   stateDb.ops.projects.loadProjects();
   stateDb.ops.sessions.bindSessionsClient({ api, accountRepo: accountRepo! });
-  invitationsBinding.bind({
+  stateDb.ops.invitations.bindInvitationStorage({
     db: db!,
     invitationsRepo: invitationsRepo!,
     accountRepo: accountRepo!,

@@ -1,7 +1,6 @@
 // The application's own reaction to each application event. Events that only the screens show
 // (a verification request, a logout, a sync error, deferred or held key rotations) have none.
 import type { AppEventReactions } from "./appEvents";
-import { invitationsBinding } from "./invitationsBinding";
 import { applyNotesChange } from "./sessionRun";
 import { account } from "./sessionState";
 import { stateDb } from "./stateDb";
@@ -32,6 +31,6 @@ export const sessionReactions: AppEventReactions = {
   },
   projectsChanged: () => stateDb.ops.projects.loadProjects(),
   storageChanged: (storage) => void account.profileStore?.operations.setStorage(storage),
-  invitationsChanged: () => invitationsBinding.load(),
+  invitationsChanged: () => stateDb.ops.invitations.loadInvitations(),
   sessionRevoked: () => sessionRevokedHandler(),
 };

@@ -3,7 +3,7 @@ import { mkdir } from "node:fs/promises";
 import path from "node:path";
 import { buildFixturePage, launchChromium, openFixture } from "./browser";
 
-const screens = ["shared-pieces", "confirm-dialog", "display-name-dialog"];
+const screens = ["shared-pieces", "confirm-dialog", "display-name-dialog", "ready-gate", "first-screen"];
 
 export async function takeScreens(outDir: string): Promise<string[]> {
   await buildFixturePage();

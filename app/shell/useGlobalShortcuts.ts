@@ -34,11 +34,12 @@ export function shortcutAction(event: KeyboardEvent): ShortcutAction | undefined
 export function useGlobalShortcuts(): void {
   const { ui } = useShellStores();
   useEffect(() => {
-    const store: UiStore = ui();
     const onKeyDown = (event: KeyboardEvent) => {
       const action = shortcutAction(event);
       if (!action) return;
       event.preventDefault();
+      // The account's store of the moment: an account switch brings a new one.
+      const store: UiStore = ui();
       store.operations[action]();
     };
     window.addEventListener("keydown", onKeyDown);

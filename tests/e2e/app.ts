@@ -129,6 +129,8 @@ export interface DriverSession {
   inPage<T>(body: string, prelude?: string): Promise<T>;
   /** Resolves once the page's test handle is there. */
   pageReady(): Promise<void>;
+  /** The route in the address's fragment (such as "/login"), once the booted page has one. */
+  route(): Promise<string>;
   close(): Promise<void>;
 }
 
@@ -164,6 +166,12 @@ export async function startDriverSession(
       await waitFor("the page", async () =>
         (await driver.executeScript("return typeof window.__pemraInvoke")) === "function" ? true : undefined,
       );
+    },
+    async route() {
+      return waitFor("a route", async () => {
+        const hash = new URL(await driver.getCurrentUrl()).hash;
+        return hash.startsWith("#/") ? hash.slice(1) : undefined;
+      });
     },
     async close() {
       await driver.quit().catch(() => undefined);

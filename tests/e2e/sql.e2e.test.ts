@@ -5,10 +5,9 @@ import { execFileSync } from "node:child_process";
 import { mkdirSync } from "node:fs";
 import path from "node:path";
 import { afterAll, beforeAll, describe, expect, it } from "vitest";
-import { By, until } from "selenium-webdriver";
 
 import { badNameDb, comparable, selectCases } from "../unit/sql/selectCases";
-import { makeProfile, startDriverSession, type DriverSession } from "./app";
+import { makeProfile, startDriverSession, waitFor, type DriverSession } from "./app";
 
 describe("databases in the web view", () => {
   const profile = makeProfile();
@@ -25,7 +24,18 @@ describe("databases in the web view", () => {
     profile.remove();
   });
 
-  const booted = () => session.driver.wait(until.elementLocated(By.css("#boot-status[data-state]")), 30_000);
+  // Once the stores are ready the boot has opened its own database, and its migrations' transaction
+  // ids are spent.
+  const booted = async () => {
+    await session.pageReady();
+    await waitFor("the stores", async () =>
+      (await session.driver.executeScript(
+        "return window.__pemraSession.getAppEventsStore().get('storeReady')",
+      )) === true
+        ? true
+        : undefined,
+    );
+  };
   const inPage = <T>(body: string): Promise<T> =>
     session.inPage<T>(
       body,

@@ -131,6 +131,11 @@ export interface DriverSession {
   pageReady(): Promise<void>;
   /** The route in the address's fragment (such as "/login"), once the booted page has one. */
   route(): Promise<string>;
+  /**
+   * Resolves once the page's own boot has built the stores (its database open, its migrations'
+   * transaction ids spent); a script that opens another account must wait for it.
+   */
+  storesReady(): Promise<void>;
   close(): Promise<void>;
 }
 
@@ -172,6 +177,12 @@ export async function startDriverSession(
         const hash = new URL(await driver.getCurrentUrl()).hash;
         return hash.startsWith("#/") ? hash.slice(1) : undefined;
       });
+    },
+    async storesReady() {
+      const ready = "return window.__pemraSession?.getAppEventsStore().get('storeReady') === true";
+      await waitFor("the stores", async () =>
+        (await driver.executeScript(ready)) === true ? true : undefined,
+      );
     },
     async close() {
       await driver.quit().catch(() => undefined);

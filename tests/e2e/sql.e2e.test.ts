@@ -7,7 +7,7 @@ import path from "node:path";
 import { afterAll, beforeAll, describe, expect, it } from "vitest";
 
 import { badNameDb, comparable, selectCases } from "../unit/sql/selectCases";
-import { makeProfile, startDriverSession, waitFor, type DriverSession } from "./app";
+import { makeProfile, startDriverSession, type DriverSession } from "./app";
 
 describe("databases in the web view", () => {
   const profile = makeProfile();
@@ -24,18 +24,7 @@ describe("databases in the web view", () => {
     profile.remove();
   });
 
-  // Once the stores are ready the boot has opened its own database, and its migrations' transaction
-  // ids are spent.
-  const booted = async () => {
-    await session.pageReady();
-    await waitFor("the stores", async () =>
-      (await session.driver.executeScript(
-        "return window.__pemraSession.getAppEventsStore().get('storeReady')",
-      )) === true
-        ? true
-        : undefined,
-    );
-  };
+  const booted = () => session.storesReady();
   const inPage = <T>(body: string): Promise<T> =>
     session.inPage<T>(
       body,

@@ -1,4 +1,5 @@
 import "./styles.css";
+import "../ui/uiStyles";
 import { invoke } from "../host/invoke";
 import { installLinkClickListener } from "../host/link-clicks";
 import { installHostNotification } from "../host/notification";
@@ -9,6 +10,7 @@ import * as session from "../stores/session";
 import type { UpdateFlow } from "../stores/updateFlow";
 import { wsFactory } from "../stores/wsFactory";
 import { apiOrigin } from "./apiOrigin";
+import { bootApp } from "./boot";
 
 // Before anything else logs: every line from here on reaches the host log and the ring.
 installPageLogging();
@@ -18,27 +20,6 @@ installLinkClickListener();
 void installHostNotification(window as { Notification?: unknown });
 // The API client, the password derivation and the reactions of the application events.
 session.wirePage({ apiOrigin });
-
-// A first boot: paint, ask the host one harmless question and show its answer.
-async function boot(): Promise<void> {
-  const root = document.getElementById("root");
-  if (!root) return;
-  const title = document.createElement("div");
-  title.className = "boot-title";
-  title.textContent = "Pemra";
-  const status = document.createElement("div");
-  status.id = "boot-status";
-  status.textContent = "Connecting to the host…";
-  root.append(title, status);
-  try {
-    const version = await invoke<string>("plugin:app|version");
-    status.textContent = `Host answered: version ${version}`;
-    status.dataset.state = "ok";
-  } catch (e) {
-    status.textContent = `Host call failed: ${e instanceof Error ? e.message : String(e)}`;
-    status.dataset.state = "error";
-  }
-}
 
 declare global {
   interface Window {
@@ -62,4 +43,18 @@ if (window.__pemraTestSeams) {
   window.__pemraSession = session;
 }
 
-void boot();
+const container = document.getElementById("root");
+if (container) {
+  void bootApp({
+    initStore: () => session.initStore(),
+    stateDb: session.stateDb,
+    stores: {
+      appEvents: session.getAppEventsStore(),
+      settings: session.getSettingsStore,
+      sync: session.getSyncStore,
+      notes: session.getNotesStore,
+      ui: session.getUiStore,
+    },
+    container,
+  });
+}

@@ -3,6 +3,8 @@
 
 export const zoomStorageKey = "qira:zoom";
 export const sidebarCollapsedStorageKey = "qira:sidebar-collapsed";
+/** The scheme the window last showed, read by the start-up script of index.html before any bundle. */
+export const themeResolvedStorageKey = "qira:theme-resolved";
 
 function storage(): Storage | undefined {
   try {

@@ -129,6 +129,13 @@ export interface DriverSession {
   inPage<T>(body: string, prelude?: string): Promise<T>;
   /** Resolves once the page's test handle is there. */
   pageReady(): Promise<void>;
+  /** The route in the address's fragment (such as "/login"), once the booted page has one. */
+  route(): Promise<string>;
+  /**
+   * Resolves once the page's own boot has built the stores (its database open, its migrations'
+   * transaction ids spent); a script that opens another account must wait for it.
+   */
+  storesReady(): Promise<void>;
   close(): Promise<void>;
 }
 
@@ -163,6 +170,18 @@ export async function startDriverSession(
     async pageReady() {
       await waitFor("the page", async () =>
         (await driver.executeScript("return typeof window.__pemraInvoke")) === "function" ? true : undefined,
+      );
+    },
+    async route() {
+      return waitFor("a route", async () => {
+        const hash = new URL(await driver.getCurrentUrl()).hash;
+        return hash.startsWith("#/") ? hash.slice(1) : undefined;
+      });
+    },
+    async storesReady() {
+      const ready = "return window.__pemraSession?.getAppEventsStore().get('storeReady') === true";
+      await waitFor("the stores", async () =>
+        (await driver.executeScript(ready)) === true ? true : undefined,
       );
     },
     async close() {

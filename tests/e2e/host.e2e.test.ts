@@ -2,7 +2,6 @@ import { existsSync, mkdirSync, rmSync } from "node:fs";
 import { createServer } from "node:http";
 import path from "node:path";
 import { afterAll, beforeAll, describe, expect, it } from "vitest";
-import { By, until } from "selenium-webdriver";
 
 import {
   findWindows,
@@ -71,14 +70,13 @@ describe("the page in the web view", () => {
 
   const inPage = <T>(body: string): Promise<T> => session.inPage<T>(body);
 
-  it("boots, asks the host and shows the answer", async () => {
-    const status = await session.driver.wait(
-      until.elementLocated(By.css("#boot-status[data-state]")),
-      30_000,
-    );
-    expect(await status.getText()).toBe("Host answered: version 1.0.5");
-    expect(await session.driver.getTitle()).toBe("Pemra");
-    expect(await session.driver.getCurrentUrl()).toBe("pemra://localhost/index.html");
+  it("boots into the first screen, titled Qira, the window staying Pemra", async () => {
+    await session.pageReady();
+    // Nothing is signed in: the start address falls to the sign-in screen.
+    expect(await session.route()).toBe("/login");
+    expect(await session.driver.getTitle()).toBe("Qira");
+    expect(await session.driver.getCurrentUrl()).toBe("pemra://localhost/index.html#/login");
+    expect(await inPage(`return await invoke("plugin:window|title", { label: "main" });`)).toBe("Pemra");
     // Keep a picture of the booted page (build/e2e/boot.png): the host saves it on SIGUSR2.
     const [id] = await findWindows("Pemra");
     const pid = Number((await x("xdotool", "getwindowpid", id!)).trim());
@@ -147,7 +145,8 @@ describe("the page in the web view", () => {
       `window.open("https://example.com/"); location.href = "https://example.com/";`,
     );
     await new Promise((r) => setTimeout(r, 300));
-    expect(await session.driver.getCurrentUrl()).toBe("pemra://localhost/index.html");
+    // The route after "#" is the page's own business.
+    expect((await session.driver.getCurrentUrl()).split("#")[0]).toBe("pemra://localhost/index.html");
     expect(await session.driver.getAllWindowHandles()).toEqual(before);
     // A missing asset is answered (404 with a text), not failed: the page's policy keeps fetch()
     // off its own scheme, so the answer is shown by navigating to it.

@@ -63,7 +63,7 @@ describe("the content security policy in the web view", () => {
   }
 
   it("comes with the page, admits its start-up script by digest and refuses inserted script", async () => {
-    const result = await session.inPage<{ theme?: string; ran: string[]; violations: Violation[] }>(
+    const result = await session.inPage<{ startup: boolean; ran: string[]; violations: Violation[] }>(
       `${watch}
        window.__ran = [];
        for (let i = 0; i < 2; i++) {
@@ -75,10 +75,15 @@ describe("the content security policy in the web view", () => {
          document.body.append(d);
        }
        await new Promise((r) => setTimeout(r, 500));
-       return { theme: document.documentElement.dataset.theme, ran: window.__ran, violations: window.__violations };`,
+       return {
+         startup: document.documentElement.classList.contains("custom-scrollbars"),
+         ran: window.__ran,
+         violations: window.__violations,
+       };`,
     );
-    // The start-up script ran: WebKit's digest of it is the one the build recorded.
-    expect(result.theme).toBe("light");
+    // The start-up script ran (only it marks the root for the scrollbars of Linux): WebKit's digest
+    // of it is the one the build recorded.
+    expect(result.startup).toBe(true);
     expect(result.ran).toEqual([]);
     expect(result.violations.map((v) => `${v.directive} ${v.blocked}`).sort()).toEqual([
       "script-src-attr inline",

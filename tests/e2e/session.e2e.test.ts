@@ -48,11 +48,12 @@ describe.skipIf(!hasSecretService())("resuming a stored account", () => {
   it("stores the account in one run, and the next run resumes it, connects and counts its notes", async () => {
     // First run: the account's database, its row, one note and the keychain entry.
     session = await startDriverSession(profile.env);
-    await session.pageReady();
+    // The page has booted into the sign-in database; the account replaces it.
+    await session.storesReady();
     const { dataKey, server_clock: _clock, ...row } = account;
     const seeded = await session.inPage<PageAnswer>(
       `const s = window.__pemraSession;
-       await s.initStore(${JSON.stringify(account.user_id)});
+       await s.switchToAccount(${JSON.stringify(account.user_id)});
        const row = ${JSON.stringify({ ...row, encrypted_keypair_seed: undefined, argon2_salt: undefined })};
        row.encrypted_keypair_seed = ${bytesArg(account.encrypted_keypair_seed)};
        row.argon2_salt = ${bytesArg(account.argon2_salt)};
@@ -87,7 +88,7 @@ describe.skipIf(!hasSecretService())("resuming a stored account", () => {
     const wsTokens = () => server.requests.filter((r) => r.url.endsWith("/auth/ws-token")).length;
     const wsTokensBefore = wsTokens();
     session = await startDriverSession(profile.env);
-    await session.pageReady();
+    await session.storesReady();
     const resumed = await session.inPage<PageAnswer>(
       `const s = window.__pemraSession;
        const store = await s.initStore();

@@ -5,7 +5,6 @@ import { execFileSync } from "node:child_process";
 import { mkdirSync } from "node:fs";
 import path from "node:path";
 import { afterAll, beforeAll, describe, expect, it } from "vitest";
-import { By, until } from "selenium-webdriver";
 
 import { badNameDb, comparable, selectCases } from "../unit/sql/selectCases";
 import { makeProfile, startDriverSession, type DriverSession } from "./app";
@@ -25,7 +24,7 @@ describe("databases in the web view", () => {
     profile.remove();
   });
 
-  const booted = () => session.driver.wait(until.elementLocated(By.css("#boot-status[data-state]")), 30_000);
+  const booted = () => session.storesReady();
   const inPage = <T>(body: string): Promise<T> =>
     session.inPage<T>(
       body,

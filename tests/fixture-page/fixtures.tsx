@@ -22,6 +22,7 @@ import { EditorLinkFixture, FadeScrollFixture, NoteEditorFixture, NoteFormatsFix
 import { Backdrop } from "./Backdrop";
 import { keyVerificationFixtures } from "./keyVerificationFixtures";
 import { InvitationsFixture, InvitationsUnknownFirstFixture } from "./invitationsFixture";
+import { shellFixtures } from "./shellFixtures";
 
 const projectColors = ["#e5484d", "#f76b15", "#ffc53d", "#30a46c", "#0090ff", "#8e4ec6"];
 
@@ -291,4 +292,5 @@ export const fixtures: Readonly<Record<string, ComponentType>> = {
   ...keyVerificationFixtures,
   "invitations-dialog": () => <InvitationsFixture />,
   "invitations-dialog-unknown": InvitationsUnknownFirstFixture,
+  ...shellFixtures,
 };

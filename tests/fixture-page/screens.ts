@@ -16,6 +16,8 @@ const screens = [
   "note-formats",
   "invitations-dialog",
   "invitations-dialog-unknown",
+  "ready-gate",
+  "first-screen",
 ];
 
 /** Committed previews: the light picture of a fixture at half size, under docs/screens/. */

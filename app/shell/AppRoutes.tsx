@@ -1,0 +1,42 @@
+// The screens of the main window by path, in the frame every screen shares, with the window-wide
+// shortcuts and the zoom binding. A path that names no screen falls to the fallback target.
+import { Navigate, Route, Routes } from "react-router";
+import { useStoreValue } from "../state/corvel-react";
+import { fallbackTarget } from "./fallbackTarget";
+import { useShellStores } from "./shellStores";
+import { useGlobalShortcuts } from "./useGlobalShortcuts";
+import { useWebviewZoom } from "./useWebviewZoom";
+
+// Screens still to come draw nothing inside the frame.
+function SidebarLayout() {
+  return (
+    <div className="shell-row">
+      <div className="shell-column" />
+    </div>
+  );
+}
+
+export function AppRoutes() {
+  const stores = useShellStores();
+  const loggedIn = useStoreValue(stores.notes(), "isLoggedIn");
+  const reconcile = useStoreValue(stores.sync(), "reconcile");
+  useGlobalShortcuts();
+  useWebviewZoom();
+  const target = fallbackTarget(loggedIn, reconcile);
+  // Top to bottom: the banners (outdated client, update), then the area of the toasts and the
+  // current screen; the release notes join while logged in and no first sync runs.
+  return (
+    <div className="shell-frame ui-root">
+      <div className="shell-area">
+        <Routes>
+          <Route path="/login" element={null} />
+          <Route path="/register" element={null} />
+          <Route path="/syncing" element={null} />
+          <Route path="/notes" element={<SidebarLayout />} />
+          <Route path="/settings" element={<SidebarLayout />} />
+          <Route path="*" element={<Navigate to={target} replace />} />
+        </Routes>
+      </div>
+    </div>
+  );
+}

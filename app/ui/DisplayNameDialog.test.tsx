@@ -46,7 +46,15 @@ async function type(field: HTMLInputElement, value: string) {
   });
 }
 
-/** Lets the store's save reach the host and come back. */
+/** Waits, through act, until the store's save has reached the host and come back. */
+async function until(done: () => boolean): Promise<void> {
+  for (const started = Date.now(); !done();) {
+    if (Date.now() - started > 20_000) throw new Error("condition not reached");
+    await act(() => new Promise((resolve) => setTimeout(resolve, 20)));
+  }
+}
+
+/** A pause for asserting that nothing happens. */
 const settle = () => act(() => new Promise((resolve) => setTimeout(resolve, 300)));
 
 describe("DisplayNameDialog over the profile store", () => {
@@ -81,7 +89,7 @@ describe("DisplayNameDialog over the profile store", () => {
     await type(field, "  Ann  ");
     expect(save.disabled).toBe(false);
     await submit(field, save);
-    await settle();
+    await until(() => onClose.mock.calls.length > 0);
     expect(onClose).toHaveBeenCalledTimes(1);
     expect(store.get("state").name).toBe("Ann");
     expect(readProfile((await notes.getProfileNote(user, null))!.crdt_doc).name).toBe("Ann");
@@ -91,7 +99,7 @@ describe("DisplayNameDialog over the profile store", () => {
     const errors = vi.spyOn(logger, "error").mockImplementation(() => undefined);
     const { field, save, cancel, onClose } = await show("Ann", true);
     await click(save);
-    await settle();
+    await until(() => errors.mock.calls.length > 0 && !save.disabled);
     expect(onClose).not.toHaveBeenCalled();
     expect(errors.mock.calls).toEqual([["display name save failed: no session"]]);
     expect(save.disabled).toBe(false);

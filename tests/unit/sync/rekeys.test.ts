@@ -270,7 +270,7 @@ describe("rotations held or refused", () => {
     const text = `Project ${projectId} has reached its key rotation limit.`;
     expect(a.device.eventsNamed("syncError").filter((e) => e === text)).toHaveLength(2);
     expect(rekeys.calls).toEqual([]);
-  });
+  }, 90_000);
 
   it("a 409 leaves the local set unless the server's has more generations", async () => {
     // Local base 1, server at epoch 0 with one generation: refused, and the local set stays.

@@ -9,6 +9,9 @@ export default defineConfig({
   base: "/",
   // The theme's variables reach the style sheet as the module "virtual:theme.css".
   plugins: [react(), themeSheetPlugin()],
+  // The API server's origin is the host's build setting PEMRA_API_ORIGIN, handed over by the host
+  // build; a page built on its own has none and fails its first server call.
+  define: { __PEMRA_API_ORIGIN__: JSON.stringify(process.env.PEMRA_API_ORIGIN ?? "") },
   build: {
     outDir: "../../dist",
     emptyOutDir: true,

@@ -5,8 +5,10 @@ import { installHostNotification } from "../host/notification";
 import { readLogRing } from "../settings/logRing";
 import { installPageLogging } from "../stores/pageLogging";
 import { installPolicyViolationLog } from "../host/policy-violations";
-import { createUpdateFlow, type UpdateFlow } from "../stores/updateFlow";
+import * as session from "../stores/session";
+import type { UpdateFlow } from "../stores/updateFlow";
 import { wsFactory } from "../stores/wsFactory";
+import { apiOrigin } from "./apiOrigin";
 
 // Before anything else logs: every line from here on reaches the host log and the ring.
 installPageLogging();
@@ -14,6 +16,8 @@ installPolicyViolationLog();
 installLinkClickListener();
 // Reminders raise their notifications through the host.
 void installHostNotification(window as { Notification?: unknown });
+// The API client, the password derivation and the reactions of the application events.
+session.wirePage({ apiOrigin });
 
 // A first boot: paint, ask the host one harmless question and show its answer.
 async function boot(): Promise<void> {
@@ -43,17 +47,19 @@ declare global {
     __pemraReadLogRing?: typeof readLogRing;
     __pemraUpdateFlow?: UpdateFlow;
     __pemraWsFactory?: typeof wsFactory;
+    __pemraSession?: typeof session;
   }
 }
 
-// End-to-end tests drive the page's own invoke(), read the log ring, run the update flow and open
-// the sync engine's sockets (the host sets the flag only in test mode). No banner is on the page
-// yet, so the flow's offer goes nowhere.
+// End-to-end tests drive the page's own invoke(), read the log ring, run the update flow, open
+// the sync engine's sockets and reach the session controller (the host sets the flag only in test
+// mode).
 if (window.__pemraTestSeams) {
   window.__pemraInvoke = invoke;
   window.__pemraReadLogRing = readLogRing;
-  window.__pemraUpdateFlow = createUpdateFlow({ setUpdateAvailable: () => {} });
+  window.__pemraUpdateFlow = session.getUpdateFlow();
   window.__pemraWsFactory = wsFactory;
+  window.__pemraSession = session;
 }
 
 void boot();

@@ -1,0 +1,167 @@
+// The session controller against the real host: account databases and attachment folders of the
+// harness, the keychain in the real Secret Service, server accounts at the fake server.
+import { existsSync, rmSync } from "node:fs";
+import path from "node:path";
+import { afterEach, describe, expect, it, vi } from "vitest";
+
+import { createLocalNotebookKeys } from "../crypto/localNotebook";
+import { AccountRepository, DraftsRepository, openDatabase, ReconcileRepository, closeDatabase } from "../db";
+import { dbHostForFile } from "../db/testHost";
+import { hasSecretService } from "../../tests/unit/desktop/session-bus";
+import { scheduleDraftSave } from "./draftAutosave";
+import { Keychain } from "./keychain";
+import { fakeApi } from "./notesStoreTestSupport";
+import { RegistryFile, recordAccountLogin } from "./registryFile";
+import * as session from "./session";
+
+const host = dbHostForFile();
+session.wirePage({ apiOrigin: fakeApi });
+
+afterEach(async () => {
+  vi.restoreAllMocks();
+  await session.teardownStore();
+  session.getAppEventsStore().operations.setStoreReady(false);
+});
+
+const loads = () => host.sent.filter((s) => s.cmd === "plugin:sql|load").map((s) => s.args.db);
+
+/** An account database with a local notebook's row and its data key in the keychain. */
+async function seedLocalNotebook(): Promise<string> {
+  const keys = await createLocalNotebookKeys();
+  const db = await openDatabase(`qira_${keys.userId}.db`);
+  await new AccountRepository(db).insertLocal({
+    user_id: keys.userId,
+    encrypted_keypair_seed: keys.encryptedKeypairSeed!,
+  });
+  await closeDatabase();
+  await new Keychain(keys.userId).setDataKey(keys.dataKey);
+  return keys.userId;
+}
+
+const loggedIn = () => vi.waitFor(() => expect(session.getReminderScheduler()).not.toBeNull());
+
+describe("opening the login database", () => {
+  it("opens qira_login.db logged out, and a second call builds nothing", async () => {
+    const store = await session.initStore();
+    expect(loads()).toEqual(["sqlite:qira_login.db"]);
+    expect(session.getAttachmentsDir()).toBe(`${host.host.current.appDataDir}/attachments/_login`);
+    expect([store.get("isLoggedIn"), session.getAppEventsStore().get("storeReady")]).toEqual([false, true]);
+    const sent = host.sent.length;
+    expect(await session.initStore()).toBe(store);
+    expect(host.sent.length).toBe(sent);
+  });
+});
+
+describe("the accessors", () => {
+  const throwing = [
+    session.getNotesStore,
+    session.getUiStore,
+    session.getProfileStore,
+    session.getDb,
+    session.getNotesRepo,
+    session.getTagsRepo,
+    session.getProjectsRepo,
+    session.getAttachmentsRepo,
+    session.getDraftsRepo,
+    session.getAttachmentsDir,
+  ];
+  const unset = () => [session.getAccountRepo(), session.getCurrentUserId(), session.getSyncEngine()];
+
+  it("throw the one text before initStore and between teardown and the next initStore", async () => {
+    for (const get of throwing) expect(get).toThrow("Store not initialized. Call initStore() first.");
+    expect(unset()).toEqual([null, undefined, null]);
+    await session.initStore();
+    for (const get of throwing) expect(get).not.toThrow();
+    expect(session.getAccountRepo()).not.toBeNull();
+    await session.teardownStore();
+    for (const get of throwing) expect(get).toThrow("Store not initialized. Call initStore() first.");
+    expect(unset()).toEqual([null, undefined, null]);
+    // The page-wide ones stay.
+    expect([session.getSettingsStore, session.getSyncStore].map((get) => get())).not.toContain(undefined);
+  });
+
+  it("getFeed answers the four account feeds, and throws for one not registered", async () => {
+    await session.initStore();
+    for (const name of session.accountFeedNames) expect(session.getFeed(name)).toBeDefined();
+    expect(() => session.getFeed("reminders")).toThrow('Feed "reminders" not registered');
+    await session.teardownStore();
+    expect(() => session.getFeed("notes")).toThrow('Feed "notes" not registered');
+  });
+});
+
+describe("deleting the database", () => {
+  it.each([["none"], ["-shm"]])(
+    "removes the file and both companions (missing before: %s)",
+    async (missing) => {
+      await session.initStore();
+      const dir = await host.configDir();
+      const files = ["", "-wal", "-shm"].map((suffix) => path.join(dir, `qira_login.db${suffix}`));
+      await session.getDb().execute("CREATE TABLE IF NOT EXISTS scratch (x)");
+      if (missing !== "none") rmSync(path.join(dir, `qira_login.db${missing}`), { force: true });
+      await session.teardownStore(true);
+      expect(files.filter((f) => existsSync(f))).toEqual([]);
+    },
+  );
+});
+
+describe.skipIf(!hasSecretService())("a local notebook", () => {
+  it("starts the reminder scheduler and no engine", async () => {
+    const userId = await seedLocalNotebook();
+    const store = await session.initStore(userId);
+    await loggedIn();
+    expect([store.get("isLoggedIn"), store.get("isLocalOnly")]).toEqual([true, true]);
+    expect(session.getSyncEngine()).toBeNull();
+    expect(session.getCurrentUserId()).toBe(userId);
+    expect(loads().at(-1)).toBe(`sqlite:qira_${userId}.db`);
+  });
+
+  it("opens the registry's active account when called without a user id", async () => {
+    const userId = await seedLocalNotebook();
+    await recordAccountLogin(new RegistryFile(), { user_id: userId, email: "" });
+    await session.initStore();
+    await loggedIn();
+    expect(session.getCurrentUserId()).toBe(userId);
+  });
+});
+
+describe.skipIf(!hasSecretService())("switching accounts", () => {
+  it("keeps the page-wide stores and builds a UI store with the new account's compose draft", async () => {
+    const first = await seedLocalNotebook();
+    const second = await seedLocalNotebook();
+    const db = await openDatabase(`qira_${second}.db`);
+    const Y = await import("yjs");
+    const doc = new Y.Doc();
+    doc.getText("t").insert(0, "half a thought");
+    await new DraftsRepository(db).set("compose", Y.encodeStateAsUpdate(doc));
+    await closeDatabase();
+
+    await session.initStore(first);
+    await loggedIn();
+    const kept = [session.getSettingsStore(), session.getSyncStore(), session.getAppEventsStore()];
+    const ui = session.getUiStore();
+    session.getSyncStore().operations.setReconcilePhase("done");
+    await session.switchToAccount(second);
+    await loggedIn();
+    expect([session.getSettingsStore(), session.getSyncStore(), session.getAppEventsStore()]).toEqual(kept);
+    expect(session.getSyncStore().get("reconcile").complete).toBe(false);
+    expect(session.getUiStore()).not.toBe(ui);
+    expect(session.getUiStore().get("composeDraft").ydoc.getText("t").toString()).toBe("half a thought");
+    expect(session.getCurrentUserId()).toBe(second);
+  });
+});
+
+describe.skipIf(!hasSecretService())("teardown", () => {
+  it("writes a draft typed just before it, and resets the sync store only after the engine stopped", async () => {
+    const userId = await seedLocalNotebook();
+    await session.initStore(userId);
+    await loggedIn();
+    const draft = new Uint8Array([1, 2, 3]);
+    scheduleDraftSave("compose", draft);
+    await new Promise((resolve) => setTimeout(resolve, 100));
+    await session.teardownStore();
+    const db = await openDatabase(`qira_${userId}.db`);
+    expect(await new DraftsRepository(db).get("compose")).toEqual(draft);
+    expect(await new ReconcileRepository(db).hasPending()).toBe(false);
+    await closeDatabase();
+  });
+});

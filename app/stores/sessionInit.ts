@@ -1,0 +1,196 @@
+// Opening an account: builds the stores, repositories and features of the account the registry
+// marks active (or of a given user id, or of the login database), resumes its saved session and
+// marks the store ready. Idempotent while an account is open; with no rollback, a failed run
+// leaves what it built, and the next run goes on from the first missing item.
+import { errorMessage } from "../api/errors";
+import { logger } from "../api/logger";
+import {
+  AccountRepository,
+  AttachmentsRepository,
+  composeDraftTarget,
+  DraftsRepository,
+  InvitationsRepository,
+  NotesRepository,
+  openDatabase,
+  ProjectsRepository,
+  ReconcileRepository,
+  TagsRepository,
+  withQueryTiming,
+} from "../db";
+import { dataMinVersion } from "../docs";
+import { accountQueryPlanRunner, registerQueryPlanRunner } from "../settings/queryPlan";
+import { tableTranslator } from "../ui";
+
+import { accountDbFilename } from "./accountsRegistry";
+import { getAppEventsStore } from "./appEvents";
+import { accountAttachmentsDir, attachmentFileCallbacks } from "./attachmentFiles";
+import { setDateLocale } from "./dateLabel";
+import { DeviceSettingsFile } from "./deviceSettingsFile";
+import { readDraft, setDraftsRepository } from "./draftAutosave";
+import { createFeedStore } from "./feedStore";
+import { invitationsBinding } from "./invitationsBinding";
+import { Keychain } from "./keychain";
+import { initI18n, resolveLanguage } from "./language";
+import { createNotesStore, type NotesStore } from "./notesStore";
+import { createProfileStore } from "./profileStore";
+import { RegistryFile } from "./registryFile";
+import { computeUnseenReleaseNotes } from "./releaseNotes";
+import { requestPush, startSession, stopSession } from "./sessionRun";
+import { account, getApiClient, getFeedRegistry, getUpdateFlow, page } from "./sessionState";
+import { createSettingsStore } from "./settingsStore";
+import { stateDb } from "./stateDb";
+import { createSyncStore } from "./syncStore";
+import { setTranslator } from "./translate";
+import { createUiStore } from "./uiStore";
+
+export const loginDbFileName = "qira_login.db";
+
+/** The four feeds every account has, each a feed store of its own over the notes. */
+export const accountFeedNames = ["notes", "todo", "done", "tag"] as const;
+
+function webViewLanguage(): string | undefined {
+  return typeof navigator === "undefined" ? undefined : navigator.language;
+}
+
+async function preparePage(): Promise<void> {
+  account.uiStore ??= createUiStore();
+  page.registryFile ??= new RegistryFile();
+  if (!page.settingsStore) {
+    page.deviceSettingsFile ??= new DeviceSettingsFile();
+    const settings = createSettingsStore(page.deviceSettingsFile);
+    await settings.operations.load();
+    page.settingsStore = settings;
+  }
+  await computeUnseenReleaseNotes({
+    settings: page.settingsStore,
+    deviceSettings: page.deviceSettingsFile,
+    registry: page.registryFile,
+  });
+  const language = resolveLanguage(page.settingsStore.get("state").langPref, webViewLanguage());
+  await initI18n(language);
+  setDateLocale(language);
+  setTranslator(tableTranslator);
+}
+
+async function openAccountDatabase(userId: string | undefined): Promise<void> {
+  const raw = await openDatabase(userId === undefined ? loginDbFileName : accountDbFilename(userId));
+  account.db ??= withQueryTiming(raw);
+  registerQueryPlanRunner(accountQueryPlanRunner(raw));
+  const db = account.db;
+  account.accountRepo ??= new AccountRepository(db);
+  if (!account.draftsRepo) {
+    account.draftsRepo = new DraftsRepository(db);
+    setDraftsRepository(account.draftsRepo);
+  }
+  account.attachmentsRepo ??= new AttachmentsRepository(db);
+  account.keychain ??= new Keychain(userId);
+  account.attachmentsDir ??= await accountAttachmentsDir(userId);
+}
+
+function registerFeeds(notesRepo: NotesRepository): void {
+  const registry = getFeedRegistry();
+  for (const name of accountFeedNames) {
+    if (!registry.has(name)) registry.register(name, createFeedStore(notesRepo));
+  }
+}
+
+function bindFeatures(): void {
+  const { db, projectsRepo, notesRepo, attachmentsRepo, accountRepo, invitationsRepo } = account;
+  const api = getApiClient();
+  stateDb.ops.projects.bindProjectStorage({
+    db: db!,
+    projectsRepo: projectsRepo!,
+    notesRepo: notesRepo!,
+    attachmentsRepo: attachmentsRepo!,
+    getUserId: () => account.currentUserId,
+    onMutated: requestPush,
+    onNotesRemoved: (ids) => {
+      void account.notesStore?.operations.notesMutated({ deleted: [...ids] }).promise.catch(() => {});
+    },
+  });
+  stateDb.ops.projects.loadProjects();
+  stateDb.ops.sessions.bindSessionsClient({ api, accountRepo: accountRepo! });
+  invitationsBinding.bind({
+    db: db!,
+    invitationsRepo: invitationsRepo!,
+    accountRepo: accountRepo!,
+    projectsRepo: projectsRepo!,
+    notesRepo: notesRepo!,
+    api,
+    onAccepted: () => {
+      requestPush();
+      void account.profileStore?.operations.load().promise.catch(() => {});
+    },
+  });
+}
+
+function createAccountNotesStore(): NotesStore {
+  const files = attachmentFileCallbacks(account.attachmentsDir!, {
+    makeFolder: "once",
+    removeOnlyExisting: true,
+  });
+  const store = createNotesStore({
+    db: account.db!,
+    accountRepo: account.accountRepo!,
+    api: getApiClient(),
+    keychain: account.keychain!,
+    ...files,
+    onNewerVersion: () => void getUpdateFlow().checkForUpdate(),
+    onSessionInvalid: () =>
+      void getAppEventsStore()
+        .operations.sessionRevoked()
+        .promise.catch(() => {}),
+  });
+  stateDb.ops.guide.bindGuideStorage({
+    createNote: (note) => store.operations.createNote(note).promise,
+  });
+  account.unsubscribeLoggedIn = store.subscribe("isLoggedIn", ({ data }) => {
+    void (data ? startSession() : stopSession());
+  });
+  return store;
+}
+
+async function restoreComposeDraft(): Promise<void> {
+  const draft = await readDraft(composeDraftTarget);
+  if (draft === null) return;
+  try {
+    account.uiStore!.operations.restoreComposeDraft(draft);
+  } catch (e) {
+    // A damaged draft must not keep the account from opening; the composer starts empty.
+    void logger.warn(`compose draft not restored: ${errorMessage(e)}`);
+  }
+}
+
+/** Opens the account of `userId`, else the registry's active one, else the login database. */
+export async function initStore(userId?: string): Promise<NotesStore> {
+  if (account.notesStore) return account.notesStore;
+  await preparePage();
+  const target = userId ?? (await page.registryFile!.read()).active ?? undefined;
+  await openAccountDatabase(target);
+  page.syncStore ??= createSyncStore();
+  const db = account.db!;
+  account.notesRepo ??= new NotesRepository(db, dataMinVersion);
+  account.tagsRepo ??= new TagsRepository(db);
+  registerFeeds(account.notesRepo);
+  account.projectsRepo ??= new ProjectsRepository(db);
+  account.invitationsRepo ??= new InvitationsRepository(db);
+  account.profileStore ??= createProfileStore(
+    db,
+    account.notesRepo,
+    account.projectsRepo,
+    account.accountRepo!,
+    () => account.currentUserId,
+  );
+  bindFeatures();
+  const store = createAccountNotesStore();
+  account.notesStore = store;
+
+  await store.operations.resumeSession();
+  if (store.get("isLoggedIn") && (await new ReconcileRepository(db).hasPending()))
+    page.syncStore.operations.setReconcilePhase("projects");
+  await restoreComposeDraft();
+  getAppEventsStore().operations.setStoreReady(true);
+  if (userId === undefined && store.get("isLoggedIn"))
+    void store.operations.confirmSession().promise.catch(() => {});
+  return store;
+}

@@ -1,0 +1,177 @@
+// The logged-in part of an account's life: the services a session starts (the hooks on the
+// stores' change announcements, the counts, the re-evaluation of parked data, the reminder
+// scheduler and, for a server account, the sync engine) and stops again.
+import { errorMessage } from "../api/errors";
+import { logger } from "../api/logger";
+import {
+  AttachmentReevalRepository,
+  NoteReevalRepository,
+  NotesRepository,
+  PendingKeyRepository,
+  ReconcileRepository,
+  reevaluatePendingAttachments,
+  reevaluatePendingNotes,
+} from "../db";
+import { isAbortError } from "../state/corvel";
+import { createSyncEngine } from "../sync/engine";
+
+import { getAppEventsStore, type NotesChange } from "./appEvents";
+import { attachmentFileCallbacks } from "./attachmentFiles";
+import { invitationsBinding } from "./invitationsBinding";
+import { raiseReminderNotifications } from "./reminderNotifications";
+import { createReminderScheduler, type ReminderScheduler } from "./reminderScheduler";
+import { createReminderTimers } from "./reminderTimers";
+import { account, getApiClient, getFeedRegistry, page } from "./sessionState";
+import { stateDb } from "./stateDb";
+import { wsFactory } from "./wsFactory";
+
+/** Settles with the operation; a run that a newer call replaced counts as done. */
+async function settled(handle: PromiseLike<unknown>): Promise<void> {
+  try {
+    await handle;
+  } catch (e) {
+    if (!isAbortError(e)) throw e;
+  }
+}
+
+/** Starts an operation in the background; its failure is logged by the store, not here. */
+function background(handle: { promise: Promise<unknown> }): void {
+  void handle.promise.catch(() => {});
+}
+
+/** Asks the running sync engine to push, without waiting. */
+export function requestPush(): void {
+  void account.syncEngine?.pushPending().catch(() => {});
+}
+
+function refreshCounts(): void {
+  const profile = account.profileStore;
+  if (!profile) return;
+  background(profile.operations.loadNoteCount());
+  background(profile.operations.loadReminderCount());
+}
+
+/** Hands a change of the notes to the feeds, then reloads the counts (not waited for). */
+export async function applyNotesChange(change: NotesChange): Promise<void> {
+  await getFeedRegistry().routeNotesChange(change);
+  refreshCounts();
+}
+
+/** Reloads every feed's newest page, then the counts (after an import). */
+export async function refreshFeedsAndCounts(): Promise<void> {
+  await getFeedRegistry().resetAllToLatest();
+  refreshCounts();
+}
+
+function startReminderScheduler(notesRepo: NotesRepository): ReminderScheduler {
+  const notesStore = account.notesStore!;
+  const scheduler: ReminderScheduler = createReminderScheduler({
+    notesRepo,
+    adapter: createReminderTimers({ onFire: () => void scheduler.reconcile() }),
+    fireDueReminders: () => notesStore.operations.fireDueReminders(),
+    onFired: (fired) => raiseReminderNotifications(fired),
+  });
+  void scheduler.reconcile();
+  return scheduler;
+}
+
+/** Starts the services of a logged-in session, once per logged-in period. */
+export async function startSession(): Promise<void> {
+  const { db, accountRepo, notesStore, profileStore, projectsRepo } = account;
+  if (account.sessionStarted || !db || !accountRepo || !notesStore || !profileStore || !projectsRepo) return;
+  account.sessionStarted = true;
+
+  account.unhookNotesMutated = notesStore.onExecution("notesMutated", (_handle, change) => {
+    requestPush();
+    void applyNotesChange(change);
+    void account.reminderScheduler?.reconcile();
+  });
+  account.unhookProfileMutated = profileStore.onExecution("profileMutated", () => requestPush());
+
+  const notesRepo = new NotesRepository(db);
+  const reevalRepo = new NoteReevalRepository(db);
+  const attachmentReevalRepo = new AttachmentReevalRepository(db);
+  const row = await accountRepo.get();
+  if (row) account.currentUserId = row.user_id;
+
+  await settled(profileStore.operations.load());
+  await settled(profileStore.operations.loadAccount());
+  await settled(profileStore.operations.loadNoteCount());
+  await settled(profileStore.operations.loadReminderCount());
+  stateDb.ops.projects.loadProjects();
+
+  const currentVersion = getApiClient().appVersion ?? "0.0.0";
+  const result = await reevaluatePendingNotes({ db, reevalRepo, notesRepo, projectsRepo, currentVersion });
+  if (result.notes.length > 0) void applyNotesChange({ updated: result.notes });
+  if (result.projects.length > 0 || result.profiles.length > 0) stateDb.ops.projects.loadProjects();
+  if (result.profiles.length > 0) background(profileStore.operations.load());
+  await reevaluatePendingAttachments({ attachmentReevalRepo, currentVersion });
+
+  // A logout or teardown while the steps above ran: start nothing more.
+  if (account.notesStore !== notesStore || !account.sessionStarted) return;
+  account.reminderScheduler = startReminderScheduler(notesRepo);
+
+  if (notesStore.get("isLocalOnly")) {
+    background(notesStore.operations.checkClientVersion());
+    background(notesStore.operations.cleanUpDeletedAttachments());
+    return;
+  }
+  startSyncEngine();
+}
+
+/** Starts the sync engine of a server session, at most one at a time. */
+export function startSyncEngine(): void {
+  const { db, accountRepo, attachmentsRepo, projectsRepo, invitationsRepo, attachmentsDir } = account;
+  const syncStore = page.syncStore;
+  if (account.syncEngine || !db || !accountRepo) return;
+  if (!attachmentsRepo || !projectsRepo || !invitationsRepo || attachmentsDir === undefined || !syncStore)
+    return;
+
+  invitationsBinding.load();
+  const api = getApiClient();
+  const engine = createSyncEngine({
+    api,
+    db,
+    notesRepo: new NotesRepository(db),
+    reevalRepo: new NoteReevalRepository(db),
+    attachmentReevalRepo: new AttachmentReevalRepository(db),
+    reconcileRepo: new ReconcileRepository(db),
+    pendingKeyRepo: new PendingKeyRepository(db),
+    accountRepo,
+    syncStore,
+    attachmentsRepo,
+    projectsRepo,
+    invitationsRepo,
+    ...attachmentFileCallbacks(attachmentsDir, { makeFolder: "always", removeOnlyExisting: false }),
+    wsFactory,
+    checkSession: () => api.validateSession(),
+    events: getAppEventsStore().operations,
+  });
+  account.syncEngine = engine;
+  engine.start();
+  void engine.hasPendingReconcile().then(
+    (pending) => {
+      if (!pending) return;
+      engine.drainReconcile().catch((e: unknown) => {
+        void logger.error(`reconcile drain failed: ${errorMessage(e)}`);
+      });
+    },
+    () => {},
+  );
+}
+
+/** Stops the services of the logged-in session. */
+export async function stopSession(): Promise<void> {
+  account.sessionStarted = false;
+  account.unhookProfileMutated?.();
+  account.unhookNotesMutated?.();
+  delete account.unhookProfileMutated;
+  delete account.unhookNotesMutated;
+  const scheduler = account.reminderScheduler;
+  delete account.reminderScheduler;
+  await scheduler?.dispose();
+  const engine = account.syncEngine;
+  delete account.syncEngine;
+  await engine?.stop();
+  account.accountRepo?.clearDataKey();
+}

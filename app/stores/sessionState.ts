@@ -1,0 +1,116 @@
+// What the session controller holds: the page-wide objects (made once, kept for the page's life)
+// and the open account's stores, repositories and database handle (made by `initStore`, dropped by
+// `teardownStore`), with the accessors through which the rest of the application reaches them.
+import type { ApiClient } from "../api/client";
+import type {
+  AccountRepository,
+  AttachmentsRepository,
+  DbAdapter,
+  DraftsRepository,
+  InvitationsRepository,
+  NotesRepository,
+  ProjectsRepository,
+  TagsRepository,
+} from "../db";
+import type { SyncEngine } from "../sync/engine";
+
+import { getAppEventsStore, type AppEventsStore } from "./appEvents";
+import type { DeviceSettingsFile } from "./deviceSettingsFile";
+import { createFeedRegistry, type FeedRegistry } from "./feedRegistry";
+import type { FeedStore } from "./feedStore";
+import type { Keychain } from "./keychain";
+import type { NotesStore } from "./notesStore";
+import type { ProfileStore } from "./profileStore";
+import type { RegistryFile } from "./registryFile";
+import type { ReminderScheduler } from "./reminderScheduler";
+import type { SettingsStore } from "./settingsStore";
+import type { SyncStore } from "./syncStore";
+import type { UiStore } from "./uiStore";
+import { createUpdateFlow, type UpdateFlow } from "./updateFlow";
+
+export const storeNotInitializedText = "Store not initialized. Call initStore() first.";
+
+/** The items made by the first `initStore` and kept for the page's life. */
+export interface PageItems {
+  api?: ApiClient;
+  registryFile?: RegistryFile;
+  deviceSettingsFile?: DeviceSettingsFile;
+  settingsStore?: SettingsStore;
+  syncStore?: SyncStore;
+}
+
+/** The items of the open account, and of its logged-in session. */
+export interface AccountItems {
+  uiStore?: UiStore;
+  db?: DbAdapter;
+  accountRepo?: AccountRepository;
+  draftsRepo?: DraftsRepository;
+  attachmentsRepo?: AttachmentsRepository;
+  notesRepo?: NotesRepository;
+  tagsRepo?: TagsRepository;
+  projectsRepo?: ProjectsRepository;
+  invitationsRepo?: InvitationsRepository;
+  keychain?: Keychain;
+  attachmentsDir?: string;
+  profileStore?: ProfileStore;
+  notesStore?: NotesStore;
+  /** Ends the notes store's `isLoggedIn` subscription. */
+  unsubscribeLoggedIn?: () => void;
+  currentUserId?: string;
+  sessionStarted?: boolean;
+  /** Remove the execution hooks on `notesMutated` and `profileMutated`. */
+  unhookNotesMutated?: () => void;
+  unhookProfileMutated?: () => void;
+  reminderScheduler?: ReminderScheduler;
+  syncEngine?: SyncEngine;
+}
+
+export const page: PageItems = {};
+export const account: AccountItems = {};
+
+/** Drops every item of the open account. */
+export function clearAccountItems(): void {
+  for (const key of Object.keys(account) as (keyof AccountItems)[]) delete account[key];
+}
+
+function required<T>(value: T | undefined): T {
+  if (value === undefined) throw new Error(storeNotInitializedText);
+  return value;
+}
+
+export const getNotesStore = (): NotesStore => required(account.notesStore);
+export const getUiStore = (): UiStore => required(account.uiStore);
+export const getSettingsStore = (): SettingsStore => required(page.settingsStore);
+export const getSyncStore = (): SyncStore => required(page.syncStore);
+export const getProfileStore = (): ProfileStore => required(account.profileStore);
+export const getDb = (): DbAdapter => required(account.db);
+export const getNotesRepo = (): NotesRepository => required(account.notesRepo);
+export const getTagsRepo = (): TagsRepository => required(account.tagsRepo);
+export const getProjectsRepo = (): ProjectsRepository => required(account.projectsRepo);
+export const getAttachmentsRepo = (): AttachmentsRepository => required(account.attachmentsRepo);
+export const getDraftsRepo = (): DraftsRepository => required(account.draftsRepo);
+export const getAttachmentsDir = (): string => required(account.attachmentsDir);
+
+export const getAccountRepo = (): AccountRepository | null => account.accountRepo ?? null;
+export const getCurrentUserId = (): string | undefined => account.currentUserId;
+export const getSyncEngine = (): SyncEngine | null => account.syncEngine ?? null;
+export const getReminderScheduler = (): ReminderScheduler | null => account.reminderScheduler ?? null;
+
+/** The page's API client; set by the page wiring before anything else runs. */
+export function getApiClient(): ApiClient {
+  if (page.api === undefined) throw new Error("API client not set up: wire the page first");
+  return page.api;
+}
+
+const feedRegistry = createFeedRegistry(getNotesRepo);
+
+// One update flow for the page; its offer goes to whichever UI store is current.
+const updateFlow = createUpdateFlow({
+  setUpdateAvailable: (offer) => account.uiStore?.operations.setUpdateAvailable(offer),
+});
+
+export const getUpdateFlow = (): UpdateFlow => updateFlow;
+export const getFeedRegistry = (): FeedRegistry => feedRegistry;
+export const getFeed = (name: string): FeedStore => feedRegistry.require(name);
+
+export { getAppEventsStore, type AppEventsStore };

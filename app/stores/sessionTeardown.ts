@@ -1,0 +1,47 @@
+// Closing an account: its session stops, its features are unbound and reset, every store,
+// repository and handle of it is dropped, and its database is closed or deleted. The page-wide
+// objects stay for the next account.
+import { closeDatabase, deleteDatabase } from "../db";
+import { registerQueryPlanRunner } from "../settings/queryPlan";
+
+import { flushAllDrafts, setDraftsRepository } from "./draftAutosave";
+import { invitationsBinding } from "./invitationsBinding";
+import type { NotesStore } from "./notesStore";
+import { initStore } from "./sessionInit";
+import { stopSession } from "./sessionRun";
+import { account, clearAccountItems, getFeedRegistry, page } from "./sessionState";
+import { stateDb } from "./stateDb";
+
+function unbindFeatures(): void {
+  stateDb.ops.guide.unbindGuideStorage();
+  stateDb.ops.guide.resetGuide();
+  stateDb.ops.projects.unbindProjectStorage();
+  stateDb.ops.projects.resetProjects();
+  stateDb.ops.sessions.unbindSessionsClient();
+  stateDb.ops.sessions.resetSessions();
+  invitationsBinding.unbindAndReset();
+}
+
+/** Drops the open account; with `deleteDb` its database file and companions are removed too. */
+export async function teardownStore(deleteDb = false): Promise<void> {
+  // The newest typing is written while the database is still open.
+  const draftWrites = flushAllDrafts();
+  unbindFeatures();
+  account.unsubscribeLoggedIn?.();
+  await stopSession();
+  // Only now: an engine that was still finishing a reconcile would otherwise write into the
+  // reset store, and the next account would skip its first sync.
+  page.syncStore?.operations.reset();
+  registerQueryPlanRunner(undefined);
+  getFeedRegistry().clear();
+  clearAccountItems();
+  await draftWrites;
+  setDraftsRepository(null);
+  await (deleteDb ? deleteDatabase() : closeDatabase());
+}
+
+/** Closes the open account and opens the one of `userId`. */
+export async function switchToAccount(userId: string): Promise<NotesStore> {
+  await teardownStore();
+  return initStore(userId);
+}

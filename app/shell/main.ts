@@ -5,6 +5,7 @@ import { installHostNotification } from "../host/notification";
 import { readLogRing } from "../settings/logRing";
 import { installPageLogging } from "../stores/pageLogging";
 import { installPolicyViolationLog } from "../host/policy-violations";
+import { installSessionFlows, sessionFlows } from "../stores/pageSessionFlows";
 import * as session from "../stores/session";
 import type { UpdateFlow } from "../stores/updateFlow";
 import { wsFactory } from "../stores/wsFactory";
@@ -18,6 +19,8 @@ installLinkClickListener();
 void installHostNotification(window as { Notification?: unknown });
 // The API client, the password derivation and the reactions of the application events.
 session.wirePage({ apiOrigin });
+// Log-in, logout, revocation and the other moves between session states.
+installSessionFlows();
 
 // A first boot: paint, ask the host one harmless question and show its answer.
 async function boot(): Promise<void> {
@@ -48,6 +51,7 @@ declare global {
     __pemraUpdateFlow?: UpdateFlow;
     __pemraWsFactory?: typeof wsFactory;
     __pemraSession?: typeof session;
+    __pemraSessionFlows?: typeof sessionFlows;
   }
 }
 
@@ -60,6 +64,7 @@ if (window.__pemraTestSeams) {
   window.__pemraUpdateFlow = session.getUpdateFlow();
   window.__pemraWsFactory = wsFactory;
   window.__pemraSession = session;
+  window.__pemraSessionFlows = sessionFlows;
 }
 
 void boot();

@@ -4,7 +4,6 @@
 import type { ApiClient } from "../api/client";
 import type { AccountRepository, DbAdapter, ProjectsRepository } from "../db";
 import type { SyncEngine } from "../sync/engine";
-import type { AppEventsStore } from "./appEvents";
 import type { GuideContent } from "./guideContent";
 import type { Keychain } from "./keychain";
 import type { NotesStore } from "./notesStore";
@@ -29,7 +28,7 @@ export interface SessionControl {
   /** The page's one API client. */
   readonly api: ApiClient;
   /** The page's application events. */
-  readonly events: Pick<AppEventsStore["operations"], "loggedOut" | "setStoreReady">;
+  readonly events: { loggedOut(): unknown; setStoreReady(ready: boolean): unknown };
   /** Read afresh at every step: a switch of account replaces them all. */
   parts(): OpenAccountParts;
   switchToAccount(userId: string): Promise<unknown>;

@@ -2,20 +2,34 @@
 // harness, the keychain in the real Secret Service, server accounts at the fake server.
 import { existsSync, rmSync } from "node:fs";
 import path from "node:path";
-import { afterEach, describe, expect, it, vi } from "vitest";
+import { randomUUID } from "node:crypto";
+import { afterEach, beforeAll, describe, expect, it, vi } from "vitest";
+import WebSocket from "ws";
 
+import { completeRegistration, registerWithPassword } from "../crypto/accountFlows";
 import { createLocalNotebookKeys } from "../crypto/localNotebook";
 import { AccountRepository, DraftsRepository, openDatabase, ReconcileRepository, closeDatabase } from "../db";
+import { noteDoc } from "../db/notesTestSupport";
 import { dbHostForFile } from "../db/testHost";
 import { hasSecretService } from "../../tests/unit/desktop/session-bus";
+import { verificationCode } from "../../tests/unit/flows/apiClient";
+import { installCheapArgon2 } from "../../tests/unit/sync/device";
+import type { AppEventArgs, AppEventName } from "./appEvents";
 import { scheduleDraftSave } from "./draftAutosave";
 import { Keychain } from "./keychain";
-import { fakeApi } from "./notesStoreTestSupport";
+import { fakeApi, fakeServerClient } from "./notesStoreTestSupport";
+import { projectLoadTable } from "./projectsTables";
+import { initialReconcileProgress } from "./syncStore";
 import { RegistryFile, recordAccountLogin } from "./registryFile";
 import * as session from "./session";
 
 const host = dbHostForFile();
 session.wirePage({ apiOrigin: fakeApi });
+beforeAll(() => {
+  // Node 20 has no WebSocket of its own; the engine's sockets go through the `ws` package.
+  vi.stubGlobal("WebSocket", WebSocket);
+  installCheapArgon2();
+});
 
 afterEach(async () => {
   vi.restoreAllMocks();
@@ -36,6 +50,25 @@ async function seedLocalNotebook(): Promise<string> {
   await closeDatabase();
   await new Keychain(keys.userId).setDataKey(keys.dataKey);
   return keys.userId;
+}
+
+/** A registered account of the fake server, stored with its keychain entry (and a reconcile plan). */
+async function seedServerAccount(options: { plan?: boolean } = {}): Promise<string> {
+  const client = fakeServerClient();
+  const pending = await registerWithPassword(client, {
+    email: `session-${randomUUID()}@test.pemra`,
+    password: "pw-session",
+  });
+  const account = await completeRegistration(client, {
+    ...pending,
+    code: await verificationCode(pending.registrationId),
+  });
+  const db = await openDatabase(`qira_${account.user_id}.db`);
+  await db.transaction((tx) => new AccountRepository(db).withTx(tx).upsert(account));
+  if (options.plan) await new ReconcileRepository(db).enqueuePlan({ force: false });
+  await closeDatabase();
+  await new Keychain(account.user_id).setDataKey(account.dataKey);
+  return account.user_id;
 }
 
 const loggedIn = () => vi.waitFor(() => expect(session.getReminderScheduler()).not.toBeNull());
@@ -163,5 +196,99 @@ describe.skipIf(!hasSecretService())("teardown", () => {
     expect(await new DraftsRepository(db).get("compose")).toEqual(draft);
     expect(await new ReconcileRepository(db).hasPending()).toBe(false);
     await closeDatabase();
+  });
+});
+
+describe.skipIf(!hasSecretService())("a server account", () => {
+  it('with a pending plan reads the phase "projects" before the store is ready, then runs an engine', async () => {
+    const userId = await seedServerAccount({ plan: true });
+    const phaseAtReady: string[] = [];
+    const off = session.getAppEventsStore().subscribe("storeReady", ({ data }) => {
+      if (data) phaseAtReady.push(session.getSyncStore().get("reconcile").phase);
+    });
+    await session.initStore(userId);
+    off();
+    expect(phaseAtReady).toEqual(["projects"]);
+    await vi.waitFor(() => expect(session.getSyncEngine()).not.toBeNull());
+    await vi.waitFor(() => expect(session.getProfileStore().get("state").email).toMatch(/^session-/));
+  });
+
+  it("a notes change starts a push, reaches the feeds and runs the reminders again", async () => {
+    await session.initStore(await seedServerAccount());
+    await vi.waitFor(() => expect(session.getSyncEngine()).not.toBeNull());
+    const push = vi.spyOn(session.getSyncEngine()!, "pushPending");
+    const feedChanges: unknown[] = [];
+    session.getFeed("notes").onExecution("handleNotesChanged", (_h, change) => void feedChanges.push(change));
+    const passes = { count: 0 };
+    session.getNotesStore().onExecution("fireDueReminders", () => void passes.count++);
+    const id = await session.getNotesStore().operations.createNote({ crdt_doc: noteDoc({ text: "hello" }) });
+    await vi.waitFor(() => expect(passes.count).toBeGreaterThan(0));
+    expect(push).toHaveBeenCalled();
+    expect(feedChanges[0]).toMatchObject({ added: [{ id }] });
+  });
+
+  it("teardown during the engine's last reconcile step leaves the next account's first sync to do", async () => {
+    await session.initStore(await seedServerAccount());
+    await vi.waitFor(() => expect(session.getSyncEngine()).not.toBeNull());
+    const engine = session.getSyncEngine()!;
+    const stop = engine.stop;
+    // The reconcile finishes while the engine stops: its last write lands during the stop.
+    engine.stop = async () => {
+      session.getSyncStore().operations.setReconcilePhase("done");
+      await stop();
+    };
+    await session.teardownStore();
+    expect(session.getSyncStore().get("reconcile")).toEqual(initialReconcileProgress);
+  });
+});
+
+describe.skipIf(!hasSecretService())("the reactions to the application events", () => {
+  function raise<N extends AppEventName>(name: N, arg: AppEventArgs[N]): Promise<void> {
+    const op = session.getAppEventsStore().operations[name] as unknown as (a: AppEventArgs[N]) => {
+      promise: Promise<void>;
+    };
+    return op(arg).promise;
+  }
+
+  it("each event leads to its reaction", async () => {
+    await session.initStore(await seedLocalNotebook());
+    await loggedIn();
+    const seen: string[] = [];
+    const notes = session.getNotesStore();
+    const profile = session.getProfileStore();
+    notes.onExecution("checkClientVersion", () => void seen.push("checkClientVersion"));
+    profile.onExecution("load", () => void seen.push("profile.load"));
+    profile.onExecution(
+      "handleProfileNotesChanged",
+      (_h, ids) => void seen.push(`profiles of ${ids.join()}`),
+    );
+    const off = session.stateDb.subscribe(projectLoadTable.get("current"), (row) => {
+      if (row?.status === "pending") seen.push("loadProjects");
+    });
+    const revoked = vi.fn(async () => {});
+    session.setSessionRevokedHandler(revoked);
+    const cases: [AppEventName, unknown, string[]][] = [
+      ["connected", undefined, ["checkClientVersion"]],
+      ["notesChanged", { profiles: { personal: true } }, ["profile.load", "loadProjects"]],
+      ["notesChanged", { profiles: { projects: ["p1"] } }, ["profiles of p1"]],
+      ["projectsChanged", undefined, ["loadProjects"]],
+      ["storageChanged", { bytesUsed: 5, bytesLimit: 9 }, []],
+      ["verificationRequested", "a@b.c", []],
+      ["syncError", "boom", []],
+      ["loggedOut", undefined, []],
+      ["rekeyDeferred", [], []],
+      ["rekeyHeld", [], []],
+    ];
+    for (const [name, arg, expected] of cases) {
+      seen.length = 0;
+      await raise(name, arg as never);
+      // The projects feature marks its load as a flush of the state database.
+      await new Promise((resolve) => setTimeout(resolve, 0));
+      expect([name, seen]).toEqual([name, expected]);
+    }
+    off();
+    expect(profile.get("state")).toMatchObject({ storageBytesUsed: 5, storageBytesLimit: 9 });
+    await raise("sessionRevoked", undefined);
+    expect(revoked).toHaveBeenCalledTimes(1);
   });
 });

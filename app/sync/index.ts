@@ -34,7 +34,9 @@ export {
 export { readPushFrame, type ServerPushFrame } from "./pushFrames";
 export { republishPublicKey } from "./publicKey";
 export { runNudgePull, runSync } from "./runSync";
-export { syncSteps, type SyncSteps } from "./steps";
+export { reconcileSteps, syncSteps, type SyncSteps } from "./steps";
+export { MAX_RECONCILE_ATTEMPTS, runReconcile } from "./reconcile/runReconcile";
+export type { ReconcileSteps } from "./reconcile/reconcileSteps";
 export type {
   PendingSummary,
   SyncContext,
@@ -56,3 +58,9 @@ export { decryptAttachmentMeta, encryptAttachmentMeta, type AttachmentMeta } fro
 export { retryPendingDownloads } from "./attachments/download";
 export { uploadPendingAttachments } from "./attachments/upload";
 export { pushLocalChanges } from "./push/pushLocalChanges";
+export { pullRemote } from "./pull/pullRemote";
+export { applyNoteEntry } from "./pull/applyNoteEntry";
+export { drainPendingKeys } from "./pull/drainPendingKeys";
+export { deleteNoteFromPull } from "./pull/deleteNoteFromPull";
+export { syncInvitations } from "./pull/syncInvitations";
+export { noteDecryptFailedText, UnreadableVersionError } from "./pull/unreadable";

@@ -4,6 +4,7 @@ import type { NoteEntry } from "../api/api-types";
 import { errorMessage } from "../api/errors";
 import { logger } from "../api/logger";
 import { chunkArray } from "../db/chunkArray";
+import { applyNoteEntry } from "./pull/applyNoteEntry";
 import type { SyncContext } from "./types";
 
 export const HYDRATE_CHUNK = 100;
@@ -11,12 +12,14 @@ export const HYDRATE_CHUNK = 100;
 /** Applies one hydrated entry to the local database. */
 export type HydratedEntryApplier = (ctx: SyncContext, entry: NoteEntry) => Promise<unknown>;
 
-/**
- * The hook through which hydrated entries reach the database. The pull's entry application
- * (`applyNoteEntry`) belongs here; until it is wired in, every entry fails and is logged.
- */
-export const applyHydratedEntry: HydratedEntryApplier = async () => {
-  throw new Error("no note entry applier is installed");
+/** Hydrated entries go through the pull's own entry application, with the account's keys. */
+export const applyHydratedEntry: HydratedEntryApplier = async (ctx, entry) => {
+  const { accountRepo } = ctx.deps;
+  const dataKeySet = accountRepo.getDataKey();
+  if (!dataKeySet) throw new Error("no data key");
+  const account = await accountRepo.get();
+  if (!account) throw new Error("no account");
+  return applyNoteEntry(ctx, entry, dataKeySet, account.user_id);
 };
 
 /** Fails only when the manifest or a hydrate request fails; a failing entry is logged and skipped. */

@@ -2,7 +2,12 @@
 // nothing; an engine may be given other steps (tests record the calls with their own).
 import type { NotesChange } from "../stores/appEvents";
 import { retryPendingDownloads } from "./attachments/download";
+import { applyNoteEntry } from "./pull/applyNoteEntry";
+import { pullRemote } from "./pull/pullRemote";
+import { syncInvitations } from "./pull/syncInvitations";
 import { pushLocalChanges } from "./push/pushLocalChanges";
+import type { ReconcileSteps } from "./reconcile/reconcileSteps";
+import { runReconcile } from "./reconcile/runReconcile";
 import type { SyncContext } from "./types";
 
 export interface SyncSteps {
@@ -16,11 +21,18 @@ export interface SyncSteps {
   runReconcile(ctx: SyncContext): Promise<void>;
 }
 
-const nothingChanged = async (): Promise<NotesChange> => ({});
+/** What a reconcile run uses of the other steps and of the pull. */
+export const reconcileSteps: ReconcileSteps = {
+  pushLocalChanges,
+  pullRemote,
+  retryPendingDownloads,
+  applyNoteEntry,
+  syncInvitations,
+};
 
 export const syncSteps: SyncSteps = {
   pushLocalChanges,
-  pullRemote: nothingChanged,
+  pullRemote,
   retryPendingDownloads,
-  runReconcile: async () => {},
+  runReconcile: (ctx) => runReconcile(ctx, reconcileSteps),
 };

@@ -441,6 +441,11 @@ const PAGE_MAX = 1000;
 
 const pull: Handler = (ctx, args) => {
   const user = me(ctx);
+  const scripted = ctx.state.pullScripts.get(user.user_id)?.shift();
+  if (scripted) {
+    if (typeof scripted.fail_status === "number") throw new Fail(scripted.fail_status, "scripted failure");
+    return scripted as WireRecord;
+  }
   const since = int(args, "since");
   const limit = args.limit === undefined ? PAGE_DEFAULT : Math.min(Math.max(int(args, "limit"), 1), PAGE_MAX);
   const visible = ctx.state.events.filter((e) => e.clock > since && e.audience.has(user.user_id));
@@ -467,6 +472,7 @@ const pull: Handler = (ctx, args) => {
 
 const manifest: Handler = (ctx, args) => {
   const user = me(ctx);
+  switchedFailure(ctx, user.user_id, "failManifest");
   const projectId = optId(args, "project_id");
   if (projectId !== undefined) memberProject(ctx, projectId);
   const notes = [...ctx.state.notes.values()]
@@ -479,8 +485,19 @@ const manifest: Handler = (ctx, args) => {
   return { notes, project_ids };
 };
 
+/** Uses up one of the failures a test switched on for the account's next calls of this kind. */
+function switchedFailure(ctx: Ctx, userId: string, kind: "failManifest" | "failHydrate"): void {
+  const switches = ctx.state.switches.get(userId);
+  const left = switches?.[kind] ?? 0;
+  if (!switches || left === 0) return;
+  if (left === 1) delete switches[kind];
+  else switches[kind] = left - 1;
+  throw new Fail(503, "switched failure");
+}
+
 const hydrate: Handler = (ctx, args) => {
   const user = me(ctx);
+  switchedFailure(ctx, user.user_id, "failHydrate");
   const ids = body(args).note_ids;
   if (!Array.isArray(ids) || ids.length > 100)
     throw new Fail(400, "note_ids must be a list of at most 100 ids");

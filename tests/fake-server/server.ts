@@ -179,7 +179,7 @@ export async function startFakeServer(options: FakeServerOptions = {}): Promise<
     res.end(JSON.stringify(value));
   }
 
-  function testEndpoint(url: URL, res: ServerResponse) {
+  function testEndpoint(url: URL, res: ServerResponse, body: Uint8Array) {
     switch (url.pathname) {
       case "/__test/ping":
         return sendJson(res, 200, { fake: "pemra" });
@@ -213,6 +213,8 @@ export async function startFakeServer(options: FakeServerOptions = {}): Promise<
         return; // never answered
       case "/__test/switch":
         return setSwitches(url, res);
+      case "/__test/pull-script":
+        return setPullScript(url, res, body);
       case "/__test/status": {
         // Answers with any status: a CBOR {error} body, or an HTML page with html=1.
         const status = Number(url.searchParams.get("code") ?? "500");
@@ -232,7 +234,8 @@ export async function startFakeServer(options: FakeServerOptions = {}): Promise<
   }
 
   // Switches a failure on or off for one account, so a test never disturbs another's:
-  // upgrade=refuse|hang|off and profile=401|hang|off, each optional.
+  // upgrade=refuse|hang|off, profile=401|hang|off, fail_manifest=<n> and fail_hydrate=<n>, each
+  // optional.
   function setSwitches(url: URL, res: ServerResponse) {
     const userId = state.usersByEmail.get((url.searchParams.get("email") ?? "").toLowerCase());
     if (!userId) return sendJson(res, 404, { error: "no such account" });
@@ -245,8 +248,34 @@ export async function startFakeServer(options: FakeServerOptions = {}): Promise<
     if (profile === "401" || profile === "hang") switches.profile = profile;
     else if (profile === "off") delete switches.profile;
     else if (profile !== null) return sendJson(res, 400, { error: "profile is 401, hang or off" });
+    for (const [param, key] of [
+      ["fail_manifest", "failManifest"],
+      ["fail_hydrate", "failHydrate"],
+    ] as const) {
+      const count = url.searchParams.get(param);
+      if (count === null) continue;
+      if (!/^\d+$/.test(count)) return sendJson(res, 400, { error: `${param} is a count` });
+      if (Number(count) === 0) delete switches[key];
+      else switches[key] = Number(count);
+    }
     state.switches.set(userId, switches);
     return sendJson(res, 200, switches);
+  }
+
+  // The next pull replies of one account, in order, in place of its change log: a CBOR body
+  // {replies: [...]} (wire-encoded), each a page as it is to be sent, or {fail_status: n}.
+  function setPullScript(url: URL, res: ServerResponse, body: Uint8Array) {
+    const userId = state.usersByEmail.get((url.searchParams.get("email") ?? "").toLowerCase());
+    if (!userId) return sendJson(res, 404, { error: "no such account" });
+    let replies: unknown;
+    try {
+      replies = (decodeWire(body) as { replies?: unknown }).replies;
+    } catch {
+      replies = undefined;
+    }
+    if (!Array.isArray(replies)) return sendJson(res, 400, { error: "body is {replies: [...]} in CBOR" });
+    state.pullScripts.set(userId, replies as Record<string, unknown>[]);
+    return sendJson(res, 200, { scripted: replies.length });
   }
 
   // The updater's endpoint and its packages sit beside the API, not under /v1.
@@ -277,7 +306,7 @@ export async function startFakeServer(options: FakeServerOptions = {}): Promise<
       received = body.length;
       entry.bodyLength = received;
       if (url.pathname.startsWith("/v1/__test/")) url.pathname = url.pathname.slice(3);
-      if (url.pathname.startsWith("/__test/")) return testEndpoint(url, res);
+      if (url.pathname.startsWith("/__test/")) return testEndpoint(url, res, body);
       // A session whose token starts with "hang-" gets no answer at all: for time-out tests.
       if ((req.headers.authorization ?? "").startsWith("Bearer hang-")) return;
       if (url.pathname.startsWith("/desktop/") && req.method === "GET") return desktop(url, res);

@@ -108,6 +108,9 @@ export interface Switches {
   upgrade?: "refuse" | "hang";
   /** The profile check (GET /v1/auth/profile) answers 401, or nothing at all. */
   profile?: "401" | "hang";
+  /** How many of the next `getManifest` and `hydrate` calls answer 503. */
+  failManifest?: number;
+  failHydrate?: number;
 }
 
 export const BYTES_LIMIT = 1024 * 1024 * 1024;
@@ -127,6 +130,8 @@ export class FakeState {
   bugReports: Record<string, unknown>[] = [];
   /** By user id. */
   switches = new Map<string, Switches>();
+  /** By user id: the replies the next pulls get instead of the log (`/__test/pull-script`). */
+  pullScripts = new Map<string, Record<string, unknown>[]>();
   /** The desktop update on offer: the record the updater gets, and the packages it may download. */
   update: { record: Record<string, unknown>; packages: Map<string, Uint8Array> } | undefined;
   version = {

@@ -38,7 +38,7 @@ import {
 } from "../../../app/stores/appEvents";
 import { createSyncStore, type ConnectionState } from "../../../app/stores/syncStore";
 import { createSyncEngine, type SyncEngine } from "../../../app/sync/engine";
-import type { SyncSteps } from "../../../app/sync/steps";
+import { syncSteps, type SyncSteps } from "../../../app/sync/steps";
 import type { SyncContext, SyncEngineDeps, TimerSource, WsFactory } from "../../../app/sync/types";
 import { startHarness, type Harness } from "../../harness";
 import { API, verificationCode } from "../flows/apiClient";
@@ -90,6 +90,8 @@ export interface DeviceOptions {
   account?: Account;
   /** Steps replacing the recorders below. */
   steps?: Partial<SyncSteps>;
+  /** The engine runs the application's own steps instead of the recorders. */
+  realSteps?: boolean;
   /**
    * The clock the recording pull reaches; by default it pulls from the fake for real and takes
    * the page's `server_clock`.
@@ -99,6 +101,11 @@ export interface DeviceOptions {
   /** How long the session probe waits for the server. */
   sessionCheckTimeoutMs?: number;
   wsFactory?: WsFactory;
+  /**
+   * Start this page again over an earlier device's host, database file and session, as a page
+   * reload does (the test cuts the earlier page and reloads the host first).
+   */
+  reopen?: Device;
 }
 
 export interface Device {
@@ -115,6 +122,9 @@ export interface Device {
   readonly logs: LogLine[];
   /** Every connection state written, in order. */
   readonly connections: ConnectionState[];
+  readonly dbFile: string;
+  /** Ends this page: from now on its commands are never sent (those already sent still answer). */
+  cut(): void;
   eventsNamed(name: AppEventName): unknown[];
   logged(prefix: string): LogLine[];
   close(): Promise<void>;
@@ -124,8 +134,9 @@ let files = 0;
 
 export async function openDevice(options: DeviceOptions = {}): Promise<Device> {
   installCheapArgon2();
-  const host = await startHarness();
-  setTransport(host.transport);
+  const host = options.reopen?.host ?? (await startHarness());
+  let cut = false;
+  setTransport({ send: (request) => (cut ? new Promise(() => {}) : host.transport.send(request)) });
   const logs: LogLine[] = [];
   const { info, error } = logger;
   logger.info = (line) => {
@@ -141,9 +152,10 @@ export async function openDevice(options: DeviceOptions = {}): Promise<Device> {
     platform: "desktop",
     sessionCheckTimeoutMs: options.sessionCheckTimeoutMs,
   });
-  let account = options.account;
+  let account = options.reopen?.account ?? options.account;
   let session: AccountSession;
-  if (account) session = await loginWithPassword(api, { ...account, deviceName: "" });
+  if (options.reopen) ({ account, session } = options.reopen);
+  else if (account) session = await loginWithPassword(api, { ...account, deviceName: "" });
   else {
     account = { email: `sync-${randomUUID()}@test.pemra`, password: "pw-sync" };
     const pending = await registerWithPassword(api, account);
@@ -152,7 +164,8 @@ export async function openDevice(options: DeviceOptions = {}): Promise<Device> {
   }
   api.setSessionToken(session.session_token);
 
-  const db = await openDatabase(`device_${process.pid}_${++files}_${Date.now()}.db`);
+  const dbFile = options.reopen?.dbFile ?? `device_${process.pid}_${++files}_${Date.now()}.db`;
+  const db = await openDatabase(dbFile);
   const accountRepo = new AccountRepository(db);
   await db.transaction((tx) => accountRepo.withTx(tx).upsert(session));
   accountRepo.setDataKey(session.dataKey);
@@ -221,7 +234,7 @@ export async function openDevice(options: DeviceOptions = {}): Promise<Device> {
     events: eventsStore.operations,
   };
   const engine = createSyncEngine(deps, {
-    steps: { ...recorders, ...options.steps },
+    steps: options.realSteps ? syncSteps : { ...recorders, ...options.steps },
     timers: options.timers,
   });
 
@@ -238,6 +251,8 @@ export async function openDevice(options: DeviceOptions = {}): Promise<Device> {
     events,
     logs,
     connections,
+    dbFile,
+    cut: () => void (cut = true),
     eventsNamed: (name) => events.filter((e) => e.name === name).map((e) => e.arg),
     logged: (prefix) => logs.filter((l) => l.line.startsWith(prefix)),
     async close() {

@@ -4,6 +4,9 @@ import { API } from "../flows/apiClient";
 export interface SwitchSettings {
   upgrade?: "refuse" | "hang" | "off";
   profile?: "401" | "hang" | "off";
+  /** The next n manifest or hydrate calls fail with 503; "0" clears. */
+  fail_manifest?: string;
+  fail_hydrate?: string;
 }
 
 export async function setSwitches(email: string, settings: SwitchSettings): Promise<void> {

@@ -1,0 +1,93 @@
+// What one change-log entry does on this device, by its type. Only a note version that cannot be
+// read is skipped; any other failure ends the pull so that its clock is not stored.
+import type { NoteEntry, PullEntry } from "../../api/api-types";
+import { errorMessage } from "../../api/errors";
+import { logger } from "../../api/logger";
+import type { ChangeTracker } from "../changeTracker";
+import { loadProject } from "../loadProject";
+import { purgeNoteLocally, purgeProjectLocally } from "../localPurge";
+import { tryRefetchProjectKey } from "../projectKeys";
+import { raise } from "../raise";
+import type { SyncContext } from "../types";
+import { applyNoteEntry } from "./applyNoteEntry";
+import { deleteNoteFromPull } from "./deleteNoteFromPull";
+import { noteDecryptFailedText, UnreadableVersionError } from "./unreadable";
+
+export interface PullKeys {
+  dataKeySet: Uint8Array;
+  ownUserId: string;
+}
+
+const text = (value: unknown): string => (typeof value === "string" ? value : "");
+
+export async function applyPullEntry(
+  ctx: SyncContext,
+  entry: PullEntry,
+  tracker: ChangeTracker,
+  keys: PullKeys,
+): Promise<void> {
+  const { dataKeySet, ownUserId } = keys;
+  const projectId = text(entry.project_id);
+  switch (entry.type) {
+    case "crdt_update": {
+      const note = entry as unknown as NoteEntry;
+      try {
+        tracker.recordCrdtResult(await applyNoteEntry(ctx, note, dataKeySet, ownUserId), note);
+      } catch (err) {
+        if (!(err instanceof UnreadableVersionError)) throw err;
+        logger.info(`sync.pullRemote: failed to decrypt note ${note.note_id}: ${errorMessage(err)}`);
+        raise(ctx.deps.events.syncError, noteDecryptFailedText(note.note_id));
+      }
+      return;
+    }
+    case "note_deleted": {
+      const noteId = text(entry.note_id);
+      if (await deleteNoteFromPull(ctx, noteId)) tracker.addDeleted(noteId);
+      tracker.untrack(noteId);
+      return;
+    }
+    case "project_metadata_updated":
+      await loadProject(ctx, projectId, dataKeySet, ownUserId);
+      tracker.markProjectsChanged();
+      return;
+    case "member_added":
+      if (text(entry.user_id) === ownUserId) await loadProject(ctx, projectId, dataKeySet, ownUserId);
+      tracker.markProjectsChanged();
+      return;
+    case "member_removed":
+      await memberRemoved(ctx, projectId, text(entry.user_id), tracker, ownUserId);
+      return;
+    case "project_invited":
+    case "invitation_cancelled":
+      tracker.markInvitationsChanged();
+      return;
+    case "rekey":
+      if (await tryRefetchProjectKey(ctx, projectId, dataKeySet, ownUserId)) tracker.markProjectsChanged();
+      return;
+    default:
+      logger.info(`sync.pullRemote: ignoring unknown pull entry type ${JSON.stringify(entry.type)}`);
+  }
+}
+
+async function memberRemoved(
+  ctx: SyncContext,
+  projectId: string,
+  userId: string,
+  tracker: ChangeTracker,
+  ownUserId: string,
+): Promise<void> {
+  if (userId === ownUserId) {
+    for (const noteId of await purgeProjectLocally(ctx, projectId)) {
+      tracker.addDeleted(noteId);
+      tracker.untrack(noteId);
+    }
+    logger.info(`sync.pullRemote: purged project ${projectId} (member_removed)`);
+  } else {
+    const profile = await ctx.deps.notesRepo.getProfileNote(userId, projectId);
+    if (profile) {
+      await purgeNoteLocally(ctx, profile.id);
+      tracker.addProfileProject(projectId);
+    }
+  }
+  tracker.markProjectsChanged();
+}

@@ -1,0 +1,23 @@
+// The one kind of failure that skips a pulled note version: it cannot be opened or read. Anything
+// else (a failing database write above all) must end the pull with the clock unstored, or this
+// device would move past a version it never kept.
+import { errorMessage } from "../../api/errors";
+
+export class UnreadableVersionError extends Error {
+  constructor(cause: unknown) {
+    super(errorMessage(cause));
+    this.name = "UnreadableVersionError";
+  }
+}
+
+/** Runs `read`, turning any failure into an `UnreadableVersionError`. */
+export async function readable<T>(read: () => T | Promise<T>): Promise<T> {
+  try {
+    return await read();
+  } catch (err) {
+    throw err instanceof UnreadableVersionError ? err : new UnreadableVersionError(err);
+  }
+}
+
+export const noteDecryptFailedText = (noteId: string): string =>
+  `Failed to decrypt a note (${noteId}). It may have been encrypted with a different key.`;

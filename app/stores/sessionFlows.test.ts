@@ -177,6 +177,10 @@ describe.skipIf(!hasSecretService())("a server account", () => {
   it("logs in: the reply's clock becomes the sync position and a non-forced plan is queued", async () => {
     const account = await serverAccount();
     const before = await serverClock(account);
+    const phases: string[] = [];
+    const stop = session
+      .getSyncStore()
+      .subscribe("reconcile", ({ data }) => void (phases.at(-1) !== data.phase && phases.push(data.phase)));
     await flows.loginAccount(account.email, account.password);
     const after = await serverClock(account);
     const row = (await session.getAccountRepo()!.get())!;
@@ -189,7 +193,10 @@ describe.skipIf(!hasSecretService())("a server account", () => {
     expect(plan.map((s) => s.args.values)).toEqual([[0]]);
     expect(await entryOf(account.userId)).toMatchObject({ email: account.email, logged_in: true });
     expect(session.getNotesStore().get("isLoggedIn")).toBe(true);
-    await vi.waitFor(() => expect(session.getSyncEngine()).not.toBeNull());
+    // The engine runs the plan at once: the first-sync screen starts on "projects".
+    await vi.waitFor(() => expect(phases.at(-1)).toBe("done"));
+    stop();
+    expect(phases.filter((p) => p !== "idle")).toEqual(["projects", "notes", "done"]);
   });
 
   it("a password change the server refuses leaves the flag cleared and the old session", async () => {

@@ -16,7 +16,8 @@ export interface FakeAccount {
 
 const bytes = (n: number, fill: number) => new Uint8Array(n).fill(fill);
 
-export async function fakeAccount(): Promise<FakeAccount> {
+/** `publicKey`: the bundle the server publishes for the account (by default 32 placeholder bytes). */
+export async function fakeAccount(options: { publicKey?: Uint8Array } = {}): Promise<FakeAccount> {
   const api = fakeServerClient();
   const email = `stores-${randomUUID()}@test.pemra`;
   const authSecret = bytes(32, 7);
@@ -27,7 +28,7 @@ export async function fakeAccount(): Promise<FakeAccount> {
     argon2_memory: 1,
     argon2_iterations: 1,
     argon2_parallelism: 1,
-    public_key: bytes(32, 2),
+    public_key: options.publicKey ?? bytes(32, 2),
     encrypted_data_key: bytes(60, 3),
     encrypted_keypair_seed: bytes(60, 4),
   });

@@ -18,6 +18,7 @@ import type { AppEventArgs, AppEventName } from "./appEvents";
 import { scheduleDraftSave } from "./draftAutosave";
 import { Keychain } from "./keychain";
 import { fakeApi, fakeServerClient } from "./notesStoreTestSupport";
+import { invitationsLoadTable } from "../sharing/invitationsTables";
 import { projectLoadTable } from "./projectsTables";
 import { initialReconcileProgress } from "./syncStore";
 import { RegistryFile, recordAccountLogin } from "./registryFile";
@@ -82,6 +83,11 @@ describe("opening the login database", () => {
     const sent = host.sent.length;
     expect(await session.initStore()).toBe(store);
     expect(host.sent.length).toBe(sent);
+  });
+
+  it("refuses a user id that is not an id before it opens anything", async () => {
+    await expect(session.initStore("../qira_other")).rejects.toThrow("not a valid id for a file path");
+    expect(loads()).toEqual([]);
   });
 });
 
@@ -200,7 +206,7 @@ describe.skipIf(!hasSecretService())("teardown", () => {
 });
 
 describe.skipIf(!hasSecretService())("a server account", () => {
-  it('with a pending plan reads the phase "projects" before the store is ready, then runs an engine', async () => {
+  it('with a pending plan reads the phase "projects" before the store is ready; the engine drains it', async () => {
     const userId = await seedServerAccount({ plan: true });
     const phaseAtReady: string[] = [];
     const off = session.getAppEventsStore().subscribe("storeReady", ({ data }) => {
@@ -210,7 +216,11 @@ describe.skipIf(!hasSecretService())("a server account", () => {
     off();
     expect(phaseAtReady).toEqual(["projects"]);
     await vi.waitFor(() => expect(session.getSyncEngine()).not.toBeNull());
-    await vi.waitFor(() => expect(session.getProfileStore().get("state").email).toMatch(/^session-/));
+    await vi.waitFor(() => expect(session.getSyncStore().get("reconcile").phase).toBe("done"), {
+      timeout: 10_000,
+    });
+    expect(await new ReconcileRepository(session.getDb()).hasPending()).toBe(false);
+    expect(session.getProfileStore().get("state").email).toMatch(/^session-/);
   });
 
   it("a notes change starts a push, reaches the feeds and runs the reminders again", async () => {
@@ -262,9 +272,14 @@ describe.skipIf(!hasSecretService())("the reactions to the application events", 
       "handleProfileNotesChanged",
       (_h, ids) => void seen.push(`profiles of ${ids.join()}`),
     );
-    const off = session.stateDb.subscribe(projectLoadTable.get("current"), (row) => {
-      if (row?.status === "pending") seen.push("loadProjects");
-    });
+    const offs = [
+      session.stateDb.subscribe(projectLoadTable.get("current"), (row) => {
+        if (row?.status === "pending") seen.push("loadProjects");
+      }),
+      session.stateDb.subscribe(invitationsLoadTable.get("current"), (row) => {
+        if (row?.status === "pending") seen.push("loadInvitations");
+      }),
+    ];
     const revoked = vi.fn(async () => {});
     session.setSessionRevokedHandler(revoked);
     const cases: [AppEventName, unknown, string[]][] = [
@@ -272,6 +287,7 @@ describe.skipIf(!hasSecretService())("the reactions to the application events", 
       ["notesChanged", { profiles: { personal: true } }, ["profile.load", "loadProjects"]],
       ["notesChanged", { profiles: { projects: ["p1"] } }, ["profiles of p1"]],
       ["projectsChanged", undefined, ["loadProjects"]],
+      ["invitationsChanged", undefined, ["loadInvitations"]],
       ["storageChanged", { bytesUsed: 5, bytesLimit: 9 }, []],
       ["verificationRequested", "a@b.c", []],
       ["syncError", "boom", []],
@@ -286,7 +302,7 @@ describe.skipIf(!hasSecretService())("the reactions to the application events", 
       await new Promise((resolve) => setTimeout(resolve, 0));
       expect([name, seen]).toEqual([name, expected]);
     }
-    off();
+    for (const off of offs) off();
     expect(profile.get("state")).toMatchObject({ storageBytesUsed: 5, storageBytesLimit: 9 });
     await raise("sessionRevoked", undefined);
     expect(revoked).toHaveBeenCalledTimes(1);

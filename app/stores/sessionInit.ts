@@ -3,6 +3,7 @@
 // marks the store ready. Idempotent while an account is open; with no rollback, a failed run
 // leaves what it built, and the next run goes on from the first missing item.
 import { errorMessage } from "../api/errors";
+import { checkedIdForPath } from "../api/ids";
 import { logger } from "../api/logger";
 import {
   AccountRepository,
@@ -28,7 +29,6 @@ import { setDateLocale } from "./dateLabel";
 import { DeviceSettingsFile } from "./deviceSettingsFile";
 import { readDraft, setDraftsRepository } from "./draftAutosave";
 import { createFeedStore } from "./feedStore";
-import { invitationsBinding } from "./invitationsBinding";
 import { Keychain } from "./keychain";
 import { initI18n, resolveLanguage } from "./language";
 import { createNotesStore, type NotesStore } from "./notesStore";
@@ -73,7 +73,9 @@ async function preparePage(): Promise<void> {
 }
 
 async function openAccountDatabase(userId: string | undefined): Promise<void> {
-  const raw = await openDatabase(userId === undefined ? loginDbFileName : accountDbFilename(userId));
+  // The user id names the database file and the attachments folder, and it came from the server.
+  const fileName = userId === undefined ? loginDbFileName : accountDbFilename(checkedIdForPath(userId));
+  const raw = await openDatabase(fileName);
   account.db ??= withQueryTiming(raw);
   registerQueryPlanRunner(accountQueryPlanRunner(raw));
   const db = account.db;
@@ -110,7 +112,7 @@ function bindFeatures(): void {
   });
   stateDb.ops.projects.loadProjects();
   stateDb.ops.sessions.bindSessionsClient({ api, accountRepo: accountRepo! });
-  invitationsBinding.bind({
+  stateDb.ops.invitations.bindInvitationStorage({
     db: db!,
     invitationsRepo: invitationsRepo!,
     accountRepo: accountRepo!,

@@ -1,7 +1,6 @@
 // The application's own reaction to each application event. Events that only the screens show
 // (a verification request, a logout, a sync error, deferred or held key rotations) have none.
 import type { AppEventReactions } from "./appEvents";
-import { invitationsBinding } from "./invitationsBinding";
 import { applyNotesChange } from "./sessionRun";
 import { account } from "./sessionState";
 import { stateDb } from "./stateDb";
@@ -15,7 +14,8 @@ export function setSessionRevokedHandler(handler: () => Promise<void>): void {
 
 export const sessionReactions: AppEventReactions = {
   connected: async () => {
-    await account.notesStore?.operations.checkClientVersion().promise;
+    // The check logs its own failures; a newer check replacing this one is none.
+    await account.notesStore?.operations.checkClientVersion().promise.catch(() => {});
   },
   notesChanged: async (change) => {
     await applyNotesChange(change);
@@ -31,6 +31,6 @@ export const sessionReactions: AppEventReactions = {
   },
   projectsChanged: () => stateDb.ops.projects.loadProjects(),
   storageChanged: (storage) => void account.profileStore?.operations.setStorage(storage),
-  invitationsChanged: () => invitationsBinding.load(),
+  invitationsChanged: () => stateDb.ops.invitations.loadInvitations(),
   sessionRevoked: () => sessionRevokedHandler(),
 };

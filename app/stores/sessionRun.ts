@@ -17,7 +17,6 @@ import { createSyncEngine } from "../sync/engine";
 
 import { getAppEventsStore, type NotesChange } from "./appEvents";
 import { attachmentFileCallbacks } from "./attachmentFiles";
-import { invitationsBinding } from "./invitationsBinding";
 import { raiseReminderNotifications } from "./reminderNotifications";
 import { createReminderScheduler, type ReminderScheduler } from "./reminderScheduler";
 import { createReminderTimers } from "./reminderTimers";
@@ -127,7 +126,7 @@ export function startSyncEngine(): void {
   if (!attachmentsRepo || !projectsRepo || !invitationsRepo || attachmentsDir === undefined || !syncStore)
     return;
 
-  invitationsBinding.load();
+  stateDb.ops.invitations.loadInvitations();
   const api = getApiClient();
   const engine = createSyncEngine({
     api,

@@ -5,7 +5,6 @@ import { closeDatabase, deleteDatabase } from "../db";
 import { registerQueryPlanRunner } from "../settings/queryPlan";
 
 import { flushAllDrafts, setDraftsRepository } from "./draftAutosave";
-import { invitationsBinding } from "./invitationsBinding";
 import type { NotesStore } from "./notesStore";
 import { initStore } from "./sessionInit";
 import { stopSession } from "./sessionRun";
@@ -19,7 +18,8 @@ function unbindFeatures(): void {
   stateDb.ops.projects.resetProjects();
   stateDb.ops.sessions.unbindSessionsClient();
   stateDb.ops.sessions.resetSessions();
-  invitationsBinding.unbindAndReset();
+  stateDb.ops.invitations.unbindInvitationStorage();
+  stateDb.ops.invitations.resetInvitations();
 }
 
 /** Drops the open account; with `deleteDb` its database file and companions are removed too. */

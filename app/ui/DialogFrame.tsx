@@ -2,18 +2,20 @@
 // the body, with the panel in its centre. The dialog primitive gives the focus trap and return,
 // Escape and the outside press (both close through `onClose`) and the roles.
 import { Dialog } from "radix-ui";
-import type { ReactNode } from "react";
+import type { CSSProperties, ReactNode } from "react";
 import { Overlay } from "./Overlay";
 
 export interface DialogFrameProps {
   title: ReactNode;
-  /** The line under the title; an element (a markup text) is placed as it is. */
-  description: ReactNode;
+  /** The line under the title; an element (a markup text) is placed as it is. None: no line. */
+  description?: ReactNode;
   width: number;
   zIndex?: number;
   onClose: () => void;
   /** Where focus goes on opening; by default the panel itself, so no button is pressed by Enter. */
   onOpenAutoFocus?: (event: Event) => void;
+  /** More of the panel's style (a height limit). */
+  panelStyle?: CSSProperties;
   children?: ReactNode;
 }
 
@@ -24,6 +26,7 @@ export function DialogFrame({
   zIndex,
   onClose,
   onOpenAutoFocus,
+  panelStyle,
   children,
 }: DialogFrameProps) {
   return (
@@ -41,7 +44,8 @@ export function DialogFrame({
         <Overlay dim="light" fixed zIndex={zIndex} style={{ pointerEvents: "auto" }}>
           <Dialog.Content
             className="ui-dialog-panel"
-            style={{ width }}
+            style={{ width, ...panelStyle }}
+            {...(description === undefined ? { "aria-describedby": undefined } : {})}
             onOpenAutoFocus={
               onOpenAutoFocus ??
               ((event) => {
@@ -53,11 +57,13 @@ export function DialogFrame({
             <Dialog.Title className="ui-heading ui-body-5" style={{ fontWeight: 600, color: "var(--color)" }}>
               {title}
             </Dialog.Title>
-            <Dialog.Description asChild>
-              <div className="ui-text ui-body-3" style={{ color: "var(--color10)" }}>
-                {description}
-              </div>
-            </Dialog.Description>
+            {description !== undefined && (
+              <Dialog.Description asChild>
+                <div className="ui-text ui-body-3" style={{ color: "var(--color10)" }}>
+                  {description}
+                </div>
+              </Dialog.Description>
+            )}
             {children}
           </Dialog.Content>
         </Overlay>

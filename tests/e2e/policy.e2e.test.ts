@@ -98,13 +98,15 @@ describe("the content security policy in the web view", () => {
       `pemra-ipc://localhost ${server.apiOrigin} ${server.apiOrigin.replace(/^http/, "ws")}`,
     );
 
-    // Two of each, one line each.
+    // Two of each, one line each. (The wire decoder's probe for code generation at load is refused
+    // too, and logged as eval; it is not one of these.)
+    const inserted = async () => (await loggedViolations()).filter((l) => l.includes("blocked inline"));
     const lines = await waitFor("the log lines", async () => {
-      const l = await loggedViolations();
+      const l = await inserted();
       return l.length >= 2 ? l : undefined;
     });
     await new Promise((r) => setTimeout(r, 300));
-    expect(await loggedViolations()).toHaveLength(2);
+    expect(await inserted()).toHaveLength(2);
     expect(lines.join("\n")).toMatch(/script-src-elem blocked inline/);
     expect(lines.join("\n")).toMatch(/script-src-attr blocked inline/);
   });

@@ -1,0 +1,106 @@
+// When the key verification banner, its dialog and the verification toast show. The latest
+// reports of the sync engine replace the earlier ones; a dismissal hides the banner for the people
+// and keys it showed, for the life of the page, so that only a new person or a changed key brings
+// it back. The toast shows a verification request only while no invitation waits: an invitation's
+// dialog shows the inviter's fingerprint instead.
+import { createStore } from "../state/corvel";
+import {
+  type AppEventsStore,
+  getAppEventsStore,
+  type RekeyDeferral,
+  type RekeyHold,
+} from "../stores/appEvents";
+import { dismissalKeys } from "./keyVerificationItems";
+
+export interface KeyVerificationView {
+  deferrals: readonly RekeyDeferral[];
+  holds: readonly RekeyHold[];
+  /** Dismissal keys, "<userId>:<fingerprint>". */
+  dismissed: ReadonlySet<string>;
+  dialogOpen: boolean;
+  /** The e-mail of the user who asked to verify this user's key, while the toast shows. */
+  requesterEmail: string | null;
+  /** Whether the invitations table holds any row. */
+  invitationsPresent: boolean;
+}
+
+const initialView: KeyVerificationView = Object.freeze({
+  deferrals: [],
+  holds: [],
+  dismissed: new Set<string>(),
+  dialogOpen: false,
+  requesterEmail: null,
+  invitationsPresent: false,
+});
+
+/** The banner shows while the dialog is closed and some current key is not dismissed. */
+export function isBannerShown(view: KeyVerificationView): boolean {
+  return !view.dialogOpen && dismissalKeys(view.deferrals, view.holds).some((k) => !view.dismissed.has(k));
+}
+
+export function createKeyVerificationStore() {
+  return createStore({ view: initialView }, ({ update }) => {
+    const patch = (change: (view: KeyVerificationView) => Partial<KeyVerificationView>) =>
+      update("view", (view) => ({ ...view, ...change(view) }));
+    const dismissCurrent = (view: KeyVerificationView): ReadonlySet<string> =>
+      new Set([...view.dismissed, ...dismissalKeys(view.deferrals, view.holds)]);
+    return {
+      setDeferrals: {
+        type: "sync",
+        execute: (deferrals: readonly RekeyDeferral[]) => patch(() => ({ deferrals })),
+      },
+      setHolds: { type: "sync", execute: (holds: readonly RekeyHold[]) => patch(() => ({ holds })) },
+      /** The banner's dismiss button. */
+      dismissBanner: { type: "sync", execute: () => patch((view) => ({ dismissed: dismissCurrent(view) })) },
+      /** The banner's verify button. */
+      openDialog: {
+        type: "sync",
+        execute: () => patch((view) => ({ dismissed: dismissCurrent(view), dialogOpen: true })),
+      },
+      closeDialog: { type: "sync", execute: () => patch(() => ({ dialogOpen: false })) },
+      requestVerification: {
+        type: "sync",
+        execute: (email: string) =>
+          patch((view) => (view.invitationsPresent ? {} : { requesterEmail: email })),
+      },
+      closeToast: { type: "sync", execute: () => patch(() => ({ requesterEmail: null })) },
+      /** Told by the host of the views whenever the invitations table goes from empty to not or back. */
+      setInvitationsPresent: {
+        type: "sync",
+        execute: (present: boolean) =>
+          patch((view) => ({
+            invitationsPresent: present,
+            requesterEmail: present ? null : view.requesterEmail,
+          })),
+      },
+    };
+  });
+}
+
+export type KeyVerificationStore = ReturnType<typeof createKeyVerificationStore>;
+
+/** Feeds the store from the application events; answers the function that stops it. */
+export function observeKeyVerificationEvents(
+  events: AppEventsStore,
+  store: KeyVerificationStore,
+): () => void {
+  const stops = [
+    events.onExecution("rekeyDeferred", (_handle, deferrals) => store.operations.setDeferrals(deferrals)),
+    events.onExecution("rekeyHeld", (_handle, holds) => store.operations.setHolds(holds)),
+    events.onExecution("verificationRequested", (_handle, email) =>
+      store.operations.requestVerification(email),
+    ),
+  ];
+  return () => stops.forEach((stop) => stop());
+}
+
+let pageStore: KeyVerificationStore | undefined;
+
+/** The page-wide store, fed by the page-wide events from its first use on. */
+export function getKeyVerificationStore(): KeyVerificationStore {
+  if (!pageStore) {
+    pageStore = createKeyVerificationStore();
+    observeKeyVerificationEvents(getAppEventsStore(), pageStore);
+  }
+  return pageStore;
+}

@@ -1,0 +1,79 @@
+// The reconcile of a fresh device against an account of 10^4 notes, through a harness host against
+// the fake server, as a ratio to decrypting and merging the same entries alone: what planning,
+// the hydrate requests, the database writes and the queue add.
+import { randomUUID } from "node:crypto";
+import * as Y from "yjs";
+import { afterAll, beforeAll, it } from "vitest";
+import type { NoteEntry, PushUpdate } from "../app/api/api-types";
+import { decryptEnvelope, encryptEnvelope } from "../app/crypto/envelope";
+import { noteLabel } from "../app/crypto/labels";
+import { chunkArray } from "../app/db/chunkArray";
+import { noteDoc } from "../app/db/notesTestSupport";
+import { newestKey } from "../app/sync/projectKeys";
+import { startFakeServer, type FakeServer } from "../tests/fake-server/server";
+import { openUser, type User } from "../tests/unit/sync/projectMembers";
+
+const NOTES = 10_000;
+
+let server: FakeServer | undefined;
+const users: User[] = [];
+beforeAll(async () => {
+  server = await startFakeServer();
+});
+afterAll(async () => {
+  for (const u of users) await u.close();
+  await server?.close();
+});
+
+const ms = (start: number) => performance.now() - start;
+
+it("reconcile of a fresh device against 10^4 notes, against decrypting and merging alone", async () => {
+  const writer = await openUser();
+  users.push(writer);
+  const { key, epoch } = newestKey(writer.dataKey);
+  const now = Date.now();
+  const updates: PushUpdate[] = [];
+  for (let i = 0; i < NOTES; i++) {
+    const noteId = randomUUID();
+    const doc = noteDoc({ text: `note ${i} with a few words of text`, tags: i % 10 === 0 ? ["tagged"] : [] });
+    updates.push({
+      note_id: noteId,
+      encrypted_blob: await encryptEnvelope(key, doc, noteLabel(noteId), epoch),
+      owner_user_id: writer.userId,
+      project_id: undefined,
+      type: undefined,
+      created_at: now + i,
+      last_seen_clock: undefined,
+    });
+  }
+  for (const batch of chunkArray(updates, 1000)) await writer.device.api.push({ updates: batch });
+
+  const fresh = await openUser({ account: writer.device.account });
+  users.push(fresh);
+  await fresh.device.deps.reconcileRepo.enqueuePlan({ force: false });
+  let start = performance.now();
+  await fresh.sync.runReconcile(fresh.ctx, fresh.sync.reconcileSteps);
+  const reconcile = ms(start);
+
+  const entries: NoteEntry[] = [];
+  for (const ids of chunkArray(
+    updates.map((u) => u.note_id),
+    100,
+  )) {
+    entries.push(...(await fresh.device.api.hydrate({ note_ids: ids })).entries);
+  }
+  start = performance.now();
+  for (const entry of entries) {
+    const update = await decryptEnvelope(key, entry.encrypted_blob, noteLabel(entry.note_id));
+    const doc = new Y.Doc();
+    Y.applyUpdate(doc, update);
+    Y.encodeStateAsUpdate(doc);
+    doc.destroy();
+  }
+  const alone = ms(start);
+  const held = (await fresh.device.deps.notesRepo.listAllIds()).length;
+  console.log(
+    `reconcile of ${NOTES} notes (${held} held after): ${reconcile.toFixed(0)} ms, decrypting and merging alone ` +
+      `${alone.toFixed(0)} ms, ratio ${(reconcile / alone).toFixed(1)}x`,
+  );
+});

@@ -1,0 +1,103 @@
+// The session controller in the real application: an account stored by one run (its database row,
+// a note, its keychain entry, the registry) is resumed by the next run, which connects to the fake
+// server and shows the account's note count. Needs the Secret Service of scripts/session-services.sh.
+import { randomUUID } from "node:crypto";
+import { mkdirSync, writeFileSync } from "node:fs";
+import path from "node:path";
+import { afterAll, beforeAll, describe, expect, it } from "vitest";
+
+import { ApiClient } from "../../app/api/client";
+import { argon2id, completeRegistration, registerWithPassword, setArgon2Fn } from "../../app/crypto";
+import type { AccountSession } from "../../app/crypto/accountTypes";
+import { hasSecretService } from "../unit/desktop/session-bus";
+import { startFakeServer, type FakeServer } from "../fake-server/server";
+import { makeProfile, startDriverSession, type DriverSession } from "./app";
+
+interface PageAnswer {
+  thrown?: string;
+  loggedIn?: boolean;
+  noteCount?: number;
+  userId?: string;
+}
+
+const bytesArg = (bytes: Uint8Array): string => `new Uint8Array(${JSON.stringify(Array.from(bytes))})`;
+
+describe.skipIf(!hasSecretService())("resuming a stored account", () => {
+  const profile = makeProfile();
+  let server: FakeServer;
+  let session: DriverSession | undefined;
+  let account: AccountSession;
+
+  beforeAll(async () => {
+    server = await startFakeServer();
+    setArgon2Fn(argon2id);
+    const api = new ApiClient(server.apiOrigin, { appVersion: "1.0.5", platform: "desktop" });
+    const pending = await registerWithPassword(api, {
+      email: `session-${randomUUID()}@test.pemra`,
+      password: "pw-session",
+    });
+    const code = server.state.registrations.get(pending.registrationId)!.code;
+    account = await completeRegistration(api, { ...pending, code });
+  });
+  afterAll(async () => {
+    await session?.close();
+    await server?.close();
+    profile.remove();
+  });
+
+  it("stores the account in one run, and the next run resumes it, connects and counts its notes", async () => {
+    // First run: the account's database, its row, one note and the keychain entry.
+    session = await startDriverSession(profile.env);
+    await session.pageReady();
+    const { dataKey, server_clock: _clock, ...row } = account;
+    const seeded = await session.inPage<PageAnswer>(
+      `const s = window.__pemraSession;
+       await s.initStore(${JSON.stringify(account.user_id)});
+       const row = ${JSON.stringify({ ...row, encrypted_keypair_seed: undefined, argon2_salt: undefined })};
+       row.encrypted_keypair_seed = ${bytesArg(account.encrypted_keypair_seed)};
+       row.argon2_salt = ${bytesArg(account.argon2_salt)};
+       await s.getDb().transaction((tx) => s.getAccountRepo().withTx(tx).upsert(row));
+       await s.getNotesStore().operations.createNote({ crdt_doc: new Uint8Array([0, 0]) });
+       await invoke("plugin:keyring|set_secret", {
+         service: "app.pemra.desktop", user: "data-key:" + row.user_id, secret: ${bytesArg(dataKey)} });
+       await s.teardownStore();
+       return {};`,
+    );
+    expect(seeded).toEqual({});
+    await session.close();
+    session = undefined;
+    const appFolder = path.join(profile.env.XDG_DATA_HOME!, "app.pemra.desktop");
+    mkdirSync(appFolder, { recursive: true });
+    writeFileSync(
+      path.join(appFolder, "registry.json"),
+      JSON.stringify({
+        active: account.user_id,
+        accounts: [
+          {
+            user_id: account.user_id,
+            email: account.email,
+            db_filename: `qira_${account.user_id}.db`,
+            logged_in: true,
+          },
+        ],
+      }),
+    );
+
+    // Second run: the registry's active account, resumed with its keychain entry.
+    const wsTokens = () => server.requests.filter((r) => r.url.endsWith("/auth/ws-token")).length;
+    const wsTokensBefore = wsTokens();
+    session = await startDriverSession(profile.env);
+    await session.pageReady();
+    const resumed = await session.inPage<PageAnswer>(
+      `const s = window.__pemraSession;
+       const store = await s.initStore();
+       const wait = async (check) => { for (let i = 0; i < 500 && !check(); i++) await new Promise((r) => setTimeout(r, 10)); };
+       await wait(() => s.getSyncEngine() !== null && s.getProfileStore().get("state").noteCount === 1);
+       return { loggedIn: store.get("isLoggedIn"), noteCount: s.getProfileStore().get("state").noteCount,
+                userId: s.getCurrentUserId() };`,
+    );
+    expect(resumed).toEqual({ loggedIn: true, noteCount: 1, userId: account.user_id });
+    // The engine asked for a socket token to connect with.
+    await expect.poll(wsTokens, { timeout: 10_000 }).toBeGreaterThan(wsTokensBefore);
+  });
+});

@@ -6,6 +6,7 @@ export default defineConfig({
     environment: "node",
     reporters: ["default", "./tests/skipped-reporter.ts"],
     globalSetup: ["tests/fake-server/global-setup.ts"],
+    setupFiles: ["tests/support/waitForDefaults.ts"],
     testTimeout: 30_000,
     hookTimeout: 60_000,
     // Tests that click links or open windows under happy-dom must never make it load a real

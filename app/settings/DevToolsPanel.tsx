@@ -13,7 +13,7 @@ import "./settings.css";
 
 function SectionHeader({ title, onReset }: { title: string; onReset: () => void }) {
   return (
-    <div className="settings-card-header">
+    <div className="settings-card-header settings-devtools-section">
       <Text size={3} weight={600}>
         {title}
       </Text>

@@ -24,7 +24,7 @@ export function LicensesList({ packages, onOpenUrl }: LicensesListProps) {
                 {repository && onOpenUrl ? (
                   <button
                     type="button"
-                    className="settings-license-link ui-body-3"
+                    className="settings-text-button settings-license-link ui-body-3"
                     onClick={() => onOpenUrl(repository)}
                   >
                     {pkg.name}

@@ -44,7 +44,7 @@ function StatRow({ stat, panel }: { stat: QueryStat; panel: DevToolsPanelStore }
     <div className="settings-devtools-stat" data-sql={stat.sql}>
       <button
         type="button"
-        className="settings-devtools-sql ui-mono-2"
+        className="settings-text-button settings-devtools-sql ui-mono-2"
         data-clamped={expanded ? undefined : ""}
         onClick={() => panel.operations.toggleSql(stat.sql)}
       >

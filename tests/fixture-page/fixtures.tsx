@@ -18,6 +18,7 @@ import { Switch } from "../../app/ui/Switch";
 import { Heading, Text } from "../../app/ui/Text";
 import { TextField } from "../../app/ui/TextField";
 import type { ProfileStore } from "../../app/stores/profileStore";
+import { settingsFixtures } from "./settingsFixtures";
 
 const projectColors = ["#e5484d", "#f76b15", "#ffc53d", "#30a46c", "#0090ff", "#8e4ec6"];
 
@@ -297,4 +298,5 @@ export const fixtures: Readonly<Record<string, ComponentType>> = {
   "confirm-dialog": ConfirmFixture,
   "display-name-dialog": DisplayNameFixture,
   "confirm-layer": ConfirmLayerFixture,
+  ...settingsFixtures,
 };

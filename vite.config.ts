@@ -1,5 +1,6 @@
 import { defineConfig } from "vite";
 import react from "@vitejs/plugin-react";
+import { openSourcePackagesPlugin } from "./app/settings/openSourcePackagesPlugin";
 import { themeSheetPlugin } from "./app/ui/themeSheetPlugin";
 
 // The host embeds exactly three files: index.html, one style sheet and one script. Everything
@@ -7,11 +8,16 @@ import { themeSheetPlugin } from "./app/ui/themeSheetPlugin";
 export default defineConfig({
   root: "app/shell",
   base: "/",
-  // The theme's variables reach the style sheet as the module "virtual:theme.css".
-  plugins: [react(), themeSheetPlugin()],
-  // The API server's origin is the host's build setting PEMRA_API_ORIGIN, handed over by the host
-  // build; a page built on its own has none and fails its first server call.
-  define: { __PEMRA_API_ORIGIN__: JSON.stringify(process.env.PEMRA_API_ORIGIN ?? "") },
+  // The theme's variables reach the style sheet as the module "virtual:theme.css"; the licence
+  // list is "virtual:open-source-packages".
+  plugins: [react(), themeSheetPlugin(), openSourcePackagesPlugin()],
+  // The API server's origin and the chat room are the host's build settings PEMRA_API_ORIGIN and
+  // PEMRA_CHAT_ROOM_URL, handed over by the host build; a page built on its own has no origin and
+  // fails its first server call.
+  define: {
+    __PEMRA_API_ORIGIN__: JSON.stringify(process.env.PEMRA_API_ORIGIN ?? ""),
+    __PEMRA_CHAT_ROOM_URL__: JSON.stringify(process.env.PEMRA_CHAT_ROOM_URL ?? ""),
+  },
   build: {
     outDir: "../../dist",
     emptyOutDir: true,

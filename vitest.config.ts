@@ -1,6 +1,8 @@
 import { defineConfig } from "vitest/config";
 
 export default defineConfig({
+  // The page's build settings, as a test build would have them (no real chat room).
+  define: { __PEMRA_CHAT_ROOM_URL__: JSON.stringify("https://chat.test.invalid/#/room") },
   test: {
     include: ["app/**/*.test.ts", "app/**/*.test.tsx", "tests/unit/**/*.test.ts"],
     environment: "node",

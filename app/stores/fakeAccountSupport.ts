@@ -3,6 +3,8 @@
 import { randomUUID } from "node:crypto";
 
 import type { ApiClient } from "../api/client";
+import { createHostFetch } from "../api/host-fetch";
+import { invoke } from "../host/invoke";
 import { fakeApi, fakeServerClient } from "./notesStoreTestSupport";
 
 export interface FakeAccount {
@@ -32,8 +34,11 @@ export async function fakeAccount(options: { publicKey?: Uint8Array } = {}): Pro
     encrypted_data_key: bytes(60, 3),
     encrypted_keypair_seed: bytes(60, 4),
   });
-  const res = await fetch(`${fakeApi}/__test/verification-code?registration_id=${registration_id}`);
-  const { code } = (await res.json()) as { code: string };
+  // Through the host as well: a test under happy-dom has a fetch of its own with a page origin.
+  const res = await createHostFetch((cmd, args) => invoke(cmd, args))(
+    `${fakeApi}/__test/verification-code?registration_id=${registration_id}`,
+  );
+  const { code } = JSON.parse(await res.text()) as { code: string };
   const session = await api.verifyEmail({ registration_id, code });
   api.setSessionToken(session.session_token);
   return {

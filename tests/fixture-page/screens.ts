@@ -1,23 +1,42 @@
 // Pictures of every fixture in both schemes into build/screens/ (a look tool, not a test).
 import { mkdir } from "node:fs/promises";
 import path from "node:path";
-import type { Page } from "playwright-core";
+import type { Browser, Page } from "playwright-core";
 import { buildFixturePage, launchChromium, openFixture, removeFixturePage } from "./browser";
 
-const screens = [
-  "shared-pieces",
-  "confirm-dialog",
-  "display-name-dialog",
-  "key-verification-banner",
-  "key-verification-dialog",
-  "verify-contact-dialog",
-  "verification-toast",
-  "note-editor",
-  "note-formats",
-  "invitations-dialog",
-  "invitations-dialog-unknown",
-  "ready-gate",
-  "first-screen",
+interface Screen {
+  fixture: string;
+  /** What a user would have done before the picture: opening cards, rows, plans. */
+  prepare?: (page: Page) => Promise<void>;
+}
+
+const openCard = (page: Page) => page.click(".settings-card-toggle");
+
+const screens: Screen[] = [
+  { fixture: "shared-pieces" },
+  { fixture: "confirm-dialog" },
+  { fixture: "display-name-dialog" },
+  { fixture: "key-verification-banner" },
+  { fixture: "key-verification-dialog" },
+  { fixture: "verify-contact-dialog" },
+  { fixture: "verification-toast" },
+  { fixture: "note-editor" },
+  { fixture: "note-formats" },
+  { fixture: "invitations-dialog" },
+  { fixture: "invitations-dialog-unknown" },
+  { fixture: "ready-gate" },
+  { fixture: "first-screen" },
+  { fixture: "sessions-panel", prepare: openCard },
+  { fixture: "about-panel" },
+  { fixture: "licenses-list", prepare: openCard },
+  {
+    fixture: "dev-tools",
+    prepare: async (page) => {
+      await page.locator("[data-sql] button", { hasText: "Plan" }).nth(1).click();
+      await page.waitForSelector("[data-plan-box] .ui-mono-2");
+      await page.locator("[data-request-id] button").nth(1).click();
+    },
+  },
 ];
 
 /** Committed previews: the light picture of a fixture at half size, under docs/screens/. */
@@ -35,27 +54,51 @@ async function settled(page: Page): Promise<void> {
   });
 }
 
+async function open(browser: Browser, screen: Screen, scheme: "light" | "dark", scale = 1): Promise<Page> {
+  const page = await openFixture(browser, { fixture: screen.fixture, scheme }, scale);
+  await settled(page);
+  await screen.prepare?.(page);
+  return page;
+}
+
+/** The top left of the page down to the first card's far corner, with the same margin around it. */
+async function shootCard(browser: Browser, screen: Screen, file: string): Promise<void> {
+  const page = await open(browser, screen, "light");
+  const box = (await page.locator(".settings-card").first().boundingBox())!;
+  await page.screenshot({
+    path: file,
+    clip: { x: 0, y: 0, width: box.x * 2 + box.width, height: box.y * 2 + box.height },
+  });
+  await page.close();
+}
+
 export async function takeScreens(outDir: string): Promise<string[]> {
   await buildFixturePage();
   await mkdir(outDir, { recursive: true });
   const browser = await launchChromium();
   const written: string[] = [];
-  const shoot = async (fixture: string, scheme: "light" | "dark", file: string, scale?: number) => {
-    const page = await openFixture(browser, { fixture, scheme }, scale);
-    await settled(page);
+  const shoot = async (screen: Screen, scheme: "light" | "dark", file: string, scale?: number) => {
+    const page = await open(browser, screen, scheme, scale);
     await page.screenshot({ path: file });
     await page.close();
     written.push(file);
   };
   try {
-    for (const fixture of screens) {
+    for (const screen of screens) {
       for (const scheme of ["light", "dark"] as const) {
-        await shoot(fixture, scheme, path.join(outDir, `${fixture}-${scheme}.png`));
+        await shoot(screen, scheme, path.join(outDir, `${screen.fixture}-${scheme}.png`));
       }
     }
     for (const [fixture, name] of Object.entries(previews)) {
-      await shoot(fixture, "light", path.join(outDir, name), 0.5);
+      await shoot({ fixture }, "light", path.join(outDir, name), 0.5);
     }
+    const sessions = path.join(outDir, "sessions-panel-small.png");
+    await shootCard(
+      browser,
+      screens.find((s) => s.fixture === "sessions-panel")!,
+      sessions,
+    );
+    written.push(sessions);
   } finally {
     await browser.close();
     removeFixturePage();

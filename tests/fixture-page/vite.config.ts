@@ -1,5 +1,6 @@
 import react from "@vitejs/plugin-react";
 import { defineConfig } from "vite";
+import { openSourcePackagesPlugin } from "../../app/settings/openSourcePackagesPlugin";
 import { themeSheetPlugin } from "../../app/ui/themeSheetPlugin";
 
 // The fixture page: a test tool that mounts one named shared piece with fixture props in either
@@ -7,7 +8,9 @@ import { themeSheetPlugin } from "../../app/ui/themeSheetPlugin";
 export default defineConfig({
   root: import.meta.dirname,
   base: "./",
-  plugins: [react(), themeSheetPlugin()],
+  plugins: [react(), themeSheetPlugin(), openSourcePackagesPlugin()],
+  // The licence list is the fixture bundle's own; no chat room exists behind the about panel.
+  define: { __PEMRA_CHAT_ROOM_URL__: JSON.stringify("https://chat.fixture.invalid/#/room") },
   logLevel: "warn",
   build: {
     outDir: "../../build/fixture-page",

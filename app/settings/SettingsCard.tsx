@@ -1,0 +1,6 @@
+// The frame of every settings panel: a bordered card with its parts at gap 2.
+import type { HTMLAttributes } from "react";
+
+export function SettingsCard({ className, ...rest }: HTMLAttributes<HTMLElement>) {
+  return <section className={className ? `settings-card ${className}` : "settings-card"} {...rest} />;
+}

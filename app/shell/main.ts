@@ -6,6 +6,7 @@ import { installHostNotification } from "../host/notification";
 import { readLogRing } from "../settings/logRing";
 import { installPageLogging } from "../stores/pageLogging";
 import { installPolicyViolationLog } from "../host/policy-violations";
+import { installSessionFlows, sessionFlows } from "../stores/pageSessionFlows";
 import * as session from "../stores/session";
 import type { UpdateFlow } from "../stores/updateFlow";
 import { wsFactory } from "../stores/wsFactory";
@@ -20,6 +21,8 @@ installLinkClickListener();
 void installHostNotification(window as { Notification?: unknown });
 // The API client, the password derivation and the reactions of the application events.
 session.wirePage({ apiOrigin });
+// Log-in, logout, revocation and the other moves between session states.
+installSessionFlows();
 
 declare global {
   interface Window {
@@ -29,6 +32,7 @@ declare global {
     __pemraUpdateFlow?: UpdateFlow;
     __pemraWsFactory?: typeof wsFactory;
     __pemraSession?: typeof session;
+    __pemraSessionFlows?: typeof sessionFlows;
   }
 }
 
@@ -41,6 +45,7 @@ if (window.__pemraTestSeams) {
   window.__pemraUpdateFlow = session.getUpdateFlow();
   window.__pemraWsFactory = wsFactory;
   window.__pemraSession = session;
+  window.__pemraSessionFlows = sessionFlows;
 }
 
 const container = document.getElementById("root");

@@ -504,7 +504,15 @@ const hydrate: Handler = (ctx, args) => {
   const entries: WireRecord[] = [];
   for (const raw of ids) {
     const note = typeof raw === "string" ? ctx.state.notes.get(raw) : undefined;
-    if (note && !note.deleted && ctx.state.canSeeNote(note, user.user_id)) entries.push(noteEntry(note));
+    if (note && !note.deleted && ctx.state.canSeeNote(note, user.user_id)) {
+      // A device that hydrates a note has not seen the versions that announced its attachments.
+      const entry = noteEntry(note);
+      const attachments = [...ctx.state.attachments.values()]
+        .filter((a) => a.note_id === note.note_id && a.complete)
+        .map((a) => a.attachment_id);
+      if (attachments.length > 0) entry.attachments_added = attachments;
+      entries.push(entry);
+    }
   }
   return { entries };
 };

@@ -1,48 +1,201 @@
-// The pull step on two devices of one account against the fake server: a note A pushes reaches
-// B through the nudge, deletions, parked versions and their keys, the page loop and the faults
-// of storing what was pulled.
-import { afterEach, beforeEach, describe, expect, it } from "vitest";
-import { syncSteps } from "../../../app/sync/steps";
-import { openDevicePair } from "./bench";
-import { until, type Device } from "./device";
-import { contextOf, dirtyNote } from "./syncBench";
+// The pull step on devices of the bench against the fake server: a note A pushes reaches B by
+// the nudge, deletions, parked versions and the grants that open them, the page loop, and the
+// faults of storing what was pulled.
+import { randomUUID } from "node:crypto";
+import { afterEach, describe, expect, it } from "vitest";
+import { until } from "./device";
+import { appendText, changeNote, newNote, scriptPulls } from "./pullSupport";
+import { countCalls, createProject, invite, openUser, trust, type User } from "./projectMembers";
 
-let pair: Awaited<ReturnType<typeof openDevicePair>>;
-let a: Device;
-let b: Device;
-
-beforeEach(async () => {
-  pair = await openDevicePair({ steps: syncSteps });
-  ({ a, b } = pair);
+const opened: User[] = [];
+afterEach(async () => {
+  for (const user of opened.splice(0)) await user.close();
 });
-afterEach(() => pair.close());
 
-const plaintext = async (d: Device, id: string) => (await d.deps.notesRepo.getById(id))?.plaintext;
+async function user(account?: User): Promise<User> {
+  const u = await openUser(account ? { account: account.device.account } : {});
+  opened.push(u);
+  return u;
+}
+
+const pull = (u: User) => u.sync.pullRemote(u.ctx);
+const push = (u: User) => u.sync.pushLocalChanges(u.ctx);
+const text = async (u: User, id: string) => (await u.device.deps.notesRepo.getById(id))?.plaintext;
+const storedClock = async (u: User) => (await u.device.deps.accountRepo.get())?.last_synced_clock ?? 0;
+const refuseWritesOf = (u: User, noteId: string) =>
+  u.device.db.execute(
+    `CREATE TRIGGER refuse_note BEFORE INSERT ON notes WHEN NEW.id = '${noteId}' ` +
+      "BEGIN SELECT RAISE(ABORT, 'refused by the test'); END",
+  );
+const allowWrites = (u: User) => u.device.db.execute("DROP TRIGGER refuse_note");
 
 describe("pulling notes", () => {
-  it("a note A pushes reaches B by the nudge, with equal text, reported as added", async () => {
-    a.engine.start();
-    b.engine.start();
-    await until("both sockets", () => [a, b].every((d) => d.sockets[0]?.opened));
-    const id = await dirtyNote(a);
-    await a.engine.pushPending();
-    await until("B's change", () =>
-      b.eventsNamed("notesChanged").some((c) => (c as { added?: string[] }).added?.includes(id)),
-    );
-    expect(await plaintext(b, id)).toBe(await plaintext(a, id));
-    expect((await b.deps.notesRepo.getSyncState(id))?.server_clock).toBeGreaterThan(0);
+  it("a note A pushes reaches B by the nudge with equal text, reported as added", async () => {
+    const a = await user();
+    const b = await user(a);
+    b.device.engine.start();
+    await until("B's socket", () => b.device.sockets[0]?.opened === true);
+    const id = await newNote(a.device, "from A");
+    await push(a);
+    // B's engine runs the recording steps of the bench; its nudge pull is the real one here.
+    await b.sync.runNudgePull(b.ctx, b.sync.syncSteps, undefined);
+    expect(b.device.eventsNamed("notesChanged")).toContainEqual({ added: [id] });
+    expect(await text(b, id)).toBe("from A");
+    expect(await text(b, id)).toBe(await text(a, id));
   });
 
-  it("a deletion of a note B never had reports nothing; of one it has, reports it deleted", async () => {
-    const ctx = contextOf(b);
-    const [kept, never] = [await dirtyNote(a), await dirtyNote(a)];
-    await syncSteps.pushLocalChanges(contextOf(a));
-    expect(await syncSteps.pullRemote(ctx)).toEqual({ added: [kept, never] });
-    await b.deps.notesRepo.deleteById(never);
-    await a.api.deleteNote(kept);
-    await a.api.deleteNote(never);
-    expect(await syncSteps.pullRemote(ctx)).toEqual({ deleted: [kept] });
-    expect(await b.deps.notesRepo.getById(kept)).toBeUndefined();
-    expect((await b.deps.notesRepo.getSyncState(kept))?.server_clock).toBeNull();
+  it("a deletion of a note B never had reports nothing; of one it holds, reports it deleted", async () => {
+    const a = await user();
+    const b = await user(a);
+    const [kept, never] = [await newNote(a.device, "kept"), await newNote(a.device, "never")];
+    await push(a);
+    expect(await pull(b)).toEqual({ added: [kept, never] });
+    await b.device.deps.notesRepo.deleteById(never);
+    await a.device.api.deleteNote(kept);
+    await a.device.api.deleteNote(never);
+    expect(await pull(b)).toEqual({ deleted: [kept] });
+    expect(await b.device.deps.notesRepo.getById(kept)).toBeUndefined();
+    expect(await b.device.deps.notesRepo.getSyncState(kept)).toMatchObject({ server_clock: null, dirty: 0 });
+  });
+
+  it("parks a version of a missing generation, keeps the newer one, and opens it with the grant", async () => {
+    const [a, b, c] = [await user(), await user(), await user()];
+    const { projectId, keySet } = await createProject(a);
+    await invite(a, b, projectId, keySet);
+    await invite(a, c, projectId, keySet);
+    await trust(a, b);
+    await a.device.api.removeMember(projectId, c.userId);
+    await pull(a); // rotates to epoch 1 and grants it to B
+    const id = await newNote(a.device, "first", projectId);
+    await push(a);
+    await changeNote(a.device, id, appendText("second"));
+    await push(a);
+
+    // B does not trust A yet: the grant is deferred and the note waits.
+    expect(await pull(b)).toEqual({});
+    const parked = await b.device.deps.pendingKeyRepo.listAll();
+    expect(parked.map((r) => [r.note_id, r.epoch])).toEqual([[id, 1]]);
+    expect(b.device.eventsNamed("rekeyDeferred")).toMatchObject([[{ projectId, reason: "unknown" }]]);
+
+    // Trusted now, but the note's write fails: the parked row stays for the next drain.
+    await trust(b, a);
+    await refuseWritesOf(b, id);
+    expect(await pull(b)).toEqual({});
+    expect(await b.device.deps.pendingKeyRepo.listAll()).toHaveLength(1);
+    expect(b.device.logged(`sync.drainPendingKeys: keeping ${id}`)).toHaveLength(1);
+    expect(b.device.eventsNamed("syncError")).toEqual([]);
+
+    await allowWrites(b);
+    expect(await pull(b)).toEqual({ added: [id] });
+    expect(await text(b, id)).toBe(await text(a, id));
+    expect(await b.device.deps.pendingKeyRepo.listAll()).toEqual([]);
+    // The empty list went out once, after the pull whose grant was deferred.
+    expect(b.device.eventsNamed("rekeyDeferred")).toMatchObject([[{ projectId }], []]);
+  });
+});
+
+describe("the page loop", () => {
+  it("follows the largest clock, skips unknown entries, and stores storage only when both came", async () => {
+    const a = await user();
+    const pulls = countCalls(a, "pull");
+    await scriptPulls(a.email, [
+      { entries: [], has_more: true, server_clock: 7 },
+      {
+        entries: [{ type: "something_new", server_clock: 9 }],
+        has_more: false,
+        server_clock: 8,
+        bytes_used: 5,
+      },
+    ]);
+    expect(await pull(a)).toEqual({});
+    expect(pulls.calls).toEqual([[{ since: 0 }], [{ since: 7 }]]);
+    expect(await storedClock(a)).toBe(9);
+    expect(a.ctx.lastSyncedClock).toBe(9);
+    expect(a.device.logged('sync.pullRemote: ignoring unknown pull entry type "something_new"')).toHaveLength(
+      1,
+    );
+    expect(a.device.eventsNamed("storageChanged")).toEqual([]);
+    expect(await a.device.deps.accountRepo.get()).toMatchObject({ storage_bytes_used: null });
+
+    await scriptPulls(a.email, [
+      { entries: [], has_more: false, server_clock: 9, bytes_used: 5, bytes_limit: 50 },
+    ]);
+    await pull(a);
+    expect(a.device.eventsNamed("storageChanged")).toEqual([{ bytesUsed: 5, bytesLimit: 50 }]);
+    expect(await a.device.deps.accountRepo.get()).toMatchObject({
+      storage_bytes_used: 5,
+      storage_bytes_limit: 50,
+    });
+
+    await scriptPulls(a.email, [{ entries: [], has_more: true, server_clock: 20 }, { fail_status: 500 }]);
+    await expect(pull(a)).rejects.toThrow();
+    expect(await storedClock(a)).toBe(9);
+    expect(a.ctx.lastSyncedClock).toBe(9);
+  });
+});
+
+describe("storing what was pulled", () => {
+  it("a refused write ends the pull with the clock unstored; the next pull stores the version", async () => {
+    const a = await user();
+    const b = await user(a);
+    const [first, refused] = [await newNote(a.device, "one"), await newNote(a.device, "two")];
+    await push(a);
+    await refuseWritesOf(b, refused);
+    await expect(pull(b)).rejects.toThrow(/refused by the test/);
+    expect(await storedClock(b)).toBe(0);
+    expect(b.device.eventsNamed("syncError")).toEqual([]);
+    await allowWrites(b);
+    expect(await pull(b)).toEqual({ updated: [first], added: [refused] });
+    expect(await text(b, refused)).toBe("two");
+    expect(await storedClock(b)).toBeGreaterThan(0);
+  });
+
+  it("a local edit committed as the merge begins is kept in the merged row and stays dirty", async () => {
+    const a = await user();
+    const b = await user(a);
+    const id = await newNote(a.device, "base");
+    await push(a);
+    await pull(b);
+    await changeNote(a.device, id, appendText("from A"));
+    await push(a);
+
+    const db = b.device.db;
+    const transaction = db.transaction.bind(db);
+    let raced = false;
+    db.transaction = ((fn) => {
+      if (!raced) {
+        raced = true;
+        void changeNote(b.device, id, appendText("from B"));
+      }
+      return transaction(fn);
+    }) as typeof db.transaction;
+    await pull(b);
+    db.transaction = transaction;
+
+    const merged = await text(b, id);
+    expect(merged).toContain("from A");
+    expect(merged).toContain("from B");
+    expect((await b.device.deps.notesRepo.getSyncState(id))?.dirty).toBe(1);
+  });
+
+  it("attachment ids that are not ids make no row; the others become pending downloads", async () => {
+    const a = await user();
+    const b = await user(a);
+    const id = await newNote(a.device, "with files");
+    await push(a);
+    const [entry] = (await a.device.api.pull({ since: 0 })).entries.filter((e) => e.note_id === id);
+    const good = randomUUID();
+    await scriptPulls(a.email, [
+      {
+        entries: [{ ...entry!, attachments_added: ["../x", good], attachments_removed: ["../y"] }],
+        has_more: false,
+        server_clock: entry!.server_clock,
+      },
+    ]);
+    await pull(b);
+    const rows = await b.device.deps.attachmentsRepo.listByNoteIdUncached(id);
+    expect(rows.map((r) => [r.id, r.pending_download])).toEqual([[good, 1]]);
+    expect(await b.device.deps.attachmentsRepo.existsById("../x")).toBe(false);
+    expect(b.device.logged("sync.pullRemote: skipped an attachment id")).toHaveLength(2);
   });
 });

@@ -1,0 +1,125 @@
+// Projects through the pull: a membership loads and hydrates a whole project, a removal purges
+// it, a project being left stays left, and the invitation mirror.
+import { randomUUID } from "node:crypto";
+import { afterEach, describe, expect, it } from "vitest";
+import { createProjectMeta } from "../../../app/docs/projectMeta";
+import { liveNotes, newNote, scriptPulls } from "./pullSupport";
+import { countCalls, createProject, invite, openUser, wrapFor, type User } from "./projectMembers";
+
+const opened: User[] = [];
+afterEach(async () => {
+  for (const user of opened.splice(0)) await user.close();
+});
+
+async function user(): Promise<User> {
+  const u = await openUser();
+  opened.push(u);
+  return u;
+}
+
+const pull = (u: User) => u.sync.pullRemote(u.ctx);
+
+/** The project's metadata note, dirty on the owner's device. */
+async function metaNote(owner: User, projectId: string, name: string, color: string): Promise<string> {
+  const id = randomUUID();
+  const now = Date.now();
+  await owner.device.deps.notesRepo.saveContent(
+    {
+      id,
+      owner_user_id: owner.userId,
+      project_id: projectId,
+      type: "project_meta",
+      created_at: now,
+      updated_at: now,
+      crdt_doc: createProjectMeta(name, color),
+    },
+    { markDirty: true, stamp: false },
+  );
+  return id;
+}
+
+describe("projects in the pull", () => {
+  it("a new member hydrates the project in chunks of 100 and takes its name; a removal purges it", async () => {
+    const [a, b] = [await user(), await user()];
+    const { projectId, keySet } = await createProject(a);
+    await metaNote(a, projectId, "Garden", "#112233");
+    const ids: string[] = [];
+    for (let i = 0; i < 249; i++) ids.push(await newNote(a.device, `note ${i}`, projectId));
+    await a.sync.pushLocalChanges(a.ctx);
+    await invite(a, b, projectId, keySet, false);
+    const { invitations } = await b.device.api.getInvitations();
+    await b.device.api.acceptInvitation(invitations[0]!.invitation_id, {
+      encrypted_project_key: await wrapFor(b, projectId, keySet),
+    });
+
+    const hydrates = countCalls(b, "hydrate");
+    await pull(b);
+    const sizes = hydrates.calls.map(([body]) => (body as { note_ids: string[] }).note_ids.length);
+    expect(sizes).toEqual([100, 100, 50]);
+    expect(await b.device.deps.projectsRepo.getById(projectId)).toMatchObject({
+      name: "Garden",
+      color: "#112233",
+    });
+    expect([...(await liveNotes(b.device)).keys()].sort()).toEqual([...ids].sort());
+    expect(b.device.eventsNamed("projectsChanged").length).toBeGreaterThan(0);
+
+    await a.device.api.removeMember(projectId, b.userId);
+    const change = await pull(b);
+    expect(change.deleted).toEqual(expect.arrayContaining(ids));
+    expect((await liveNotes(b.device)).size).toBe(0);
+    expect(await b.device.deps.projectsRepo.getById(projectId)).toBeUndefined();
+    expect(b.device.logged(`sync.pullRemote: purged project ${projectId} (member_removed)`)).toHaveLength(1);
+  });
+
+  it("a metadata update of a project being left does not bring it back", async () => {
+    const [a, b] = [await user(), await user()];
+    const { projectId, keySet } = await createProject(a);
+    await invite(a, b, projectId, keySet);
+    await b.device.deps.projectsRepo.softDelete(projectId);
+    await scriptPulls(b.email, [
+      {
+        entries: [{ type: "project_metadata_updated", project_id: projectId, server_clock: 3 }],
+        has_more: false,
+        server_clock: 3,
+      },
+    ]);
+    await pull(b);
+    expect(await b.device.deps.projectsRepo.getById(projectId)).toBeUndefined();
+    expect(b.device.logged(`sync.pullRemote: left project ${projectId} alone`)).toHaveLength(1);
+  });
+
+  it("mirrors the invitation list, added and removed rows; a failing list call only logs", async () => {
+    const [a, b] = [await user(), await user()];
+    const { projectId, keySet } = await createProject(a);
+    await invite(a, b, projectId, keySet, false);
+    const { db, invitationsRepo } = b.device.deps;
+    const stale = randomUUID();
+    const bytes = new Uint8Array([1]);
+    await db.transaction((tx) =>
+      invitationsRepo.withTx(tx).upsert({
+        invitation_id: stale,
+        project_id: randomUUID(),
+        invited_by: a.userId,
+        invited_by_email: a.email,
+        invited_by_public_key: bytes,
+        encrypted_preview: bytes,
+        encrypted_project_key: bytes,
+        signature: bytes,
+        created_at: 1,
+      }),
+    );
+    const ids = async () => (await invitationsRepo.listAll()).map((r) => r.project_id);
+    await b.sync.syncInvitations(b.device.deps);
+    expect(await ids()).toEqual([projectId]);
+    expect(b.device.eventsNamed("invitationsChanged")).toHaveLength(1);
+    expect(b.device.logged("sync.pullRemote: synced 1 invitations")).toHaveLength(1);
+
+    b.device.api.getInvitations = async () => {
+      throw new Error("offline");
+    };
+    await b.sync.syncInvitations(b.device.deps);
+    expect(await ids()).toEqual([projectId]);
+    expect(b.device.eventsNamed("invitationsChanged")).toHaveLength(1);
+    expect(b.device.logged("sync.pullRemote: failed to sync invitations: offline")).toHaveLength(1);
+  });
+});

@@ -1,0 +1,77 @@
+// Helpers for the pull tests: scripted pull replies of the fake server, local edits made as the
+// notes store makes them (the row read and written in one transaction, marked dirty), and the
+// live notes of a device.
+import { randomUUID } from "node:crypto";
+import * as Y from "yjs";
+import { encodeWire, type WireValue } from "../../../app/api/wire";
+import { patchNoteMeta, readNoteMeta } from "../../../app/docs/noteMeta";
+import { patchUpdate } from "../../../app/docs/ydoc";
+import { noteDoc } from "../../../app/db/notesTestSupport";
+import { API } from "../flows/apiClient";
+import type { Device } from "./device";
+
+/** The next pulls of the account answer these replies, one each. */
+export async function scriptPulls(email: string, replies: WireValue[]): Promise<void> {
+  const res = await fetch(`${API}/__test/pull-script?email=${encodeURIComponent(email)}`, {
+    method: "POST",
+    headers: { "Content-Type": "application/cbor" },
+    body: new Blob([encodeWire({ replies }).slice()]),
+  });
+  if (!res.ok) throw new Error(`pull script failed: ${res.status} ${await res.text()}`);
+}
+
+/** A new dirty note holding `text`; answers its id. */
+export async function newNote(d: Device, text: string, projectId: string | null = null): Promise<string> {
+  const id = randomUUID();
+  const now = Date.now();
+  await d.deps.notesRepo.saveContent(
+    {
+      id,
+      owner_user_id: d.session.user_id,
+      project_id: projectId,
+      created_at: now,
+      updated_at: now,
+      crdt_doc: noteDoc({ text, meta: { timestamp: now } }),
+    },
+    { markDirty: true, stamp: false },
+  );
+  return id;
+}
+
+/** Changes a live note's document in one write transaction and marks it dirty; false when gone. */
+export async function changeNote(
+  d: Device,
+  id: string,
+  change: (update: Uint8Array) => Uint8Array,
+): Promise<boolean> {
+  return d.db.transaction(async (tx) => {
+    const notes = d.deps.notesRepo.withTx(tx);
+    const row = await notes.getById(id);
+    if (!row?.crdt_doc) return false;
+    await notes.saveContent(
+      { ...row, type: row.type, crdt_doc: change(row.crdt_doc) },
+      { markDirty: true, stamp: false },
+    );
+    return true;
+  });
+}
+
+/** Appends a paragraph holding `text`. */
+export const appendText = (text: string) => (update: Uint8Array) =>
+  patchUpdate(update, (doc) => {
+    const fragment = doc.getXmlFragment("content");
+    const paragraph = new Y.XmlElement("paragraph");
+    paragraph.insert(0, [new Y.XmlText(text)]);
+    fragment.insert(fragment.length, [paragraph]);
+  });
+
+export const flipTask = (update: Uint8Array) =>
+  patchNoteMeta(update, { isTask: !readNoteMeta(update).isTask });
+
+/** Live ordinary notes: id to plaintext and task flag. */
+export async function liveNotes(d: Device): Promise<Map<string, { text: string; task: number }>> {
+  const rows = await d.db.select<{ id: string; plaintext: string; is_task: number }>(
+    "SELECT id, plaintext, is_task FROM notes WHERE deleted_locally = 0 AND type = 'note'",
+  );
+  return new Map(rows.map((r) => [r.id, { text: r.plaintext, task: r.is_task }]));
+}

@@ -152,6 +152,21 @@ export async function startDriverSession(
     env: { ...process.env, ...env, PEMRA_AUTOMATION: "1", PEMRA_TEST_SEAMS: "1" },
     stdio: ["ignore", "ignore", "inherit"],
   });
+  const session = await openDriverSession(port, binary);
+  return {
+    ...session,
+    async close() {
+      await session.close();
+      driverProcess.kill();
+    },
+  };
+}
+
+/**
+ * A session on the application of `binary` through the WebKitWebDriver already listening on
+ * `port` (the application gets the driver's environment); `close` ends the session only.
+ */
+export async function openDriverSession(port: number, binary = appPath()): Promise<DriverSession> {
   const caps = new Capabilities();
   caps.setBrowserName("pemra");
   caps.set("webkitgtk:browserOptions", { binary, args: ["--automation"] });
@@ -186,7 +201,6 @@ export async function startDriverSession(
     },
     async close() {
       await driver.quit().catch(() => undefined);
-      driverProcess.kill();
     },
   };
 }

@@ -4,6 +4,8 @@ import { describe, expect, it } from "vitest";
 
 import { waitFor } from "./app";
 import { devicesForFile } from "./devices";
+import { onDeviceProfile, seedLocalNotebook } from "./seed";
+import { openDatabase, closeDatabase } from "../../app/db";
 
 describe("instances of the real host", () => {
   const devices = devicesForFile();
@@ -50,5 +52,30 @@ describe("instances of the real host", () => {
     expect(await device.session.driver.executeScript("return window.innerWidth")).toBe(
       Math.floor(1024 / 1.25),
     );
+  });
+
+  it("opens a seeded local notebook of 1,000 notes at the notes, its database holding them", async () => {
+    const device = await devices.create();
+    const seeded = await seedLocalNotebook(device, {
+      notes: 1000,
+      days: 90,
+      projects: ["Work"],
+      attachments: 2,
+    });
+    await device.start();
+    expect(await device.route()).toBe("/notes");
+    expect(await device.inPage(`return window.__pemraSession.getCurrentUserId();`)).toBe(seeded.userId);
+    await device.quit();
+    const counts = await onDeviceProfile(device, async () => {
+      const db = await openDatabase(seeded.dbFile);
+      try {
+        return await db.select<{ notes: number; attachments: number }>(
+          "SELECT (SELECT count(*) FROM notes) AS notes, (SELECT count(*) FROM attachments) AS attachments",
+        );
+      } finally {
+        await closeDatabase();
+      }
+    });
+    expect(counts).toEqual([{ notes: 1000, attachments: 2 }]);
   });
 });

@@ -79,6 +79,27 @@ export async function x(cmd: string, ...args: string[]): Promise<string> {
   return stdout;
 }
 
+/** The text on the display's clipboard (xclip), "" when nothing holds it. */
+export async function readClipboard(): Promise<string> {
+  try {
+    return await x("xclip", "-selection", "clipboard", "-o");
+  } catch {
+    return ""; // xclip fails when no program owns the clipboard
+  }
+}
+
+/**
+ * Puts `text` on the display's clipboard. xclip stays behind to serve it (until another program
+ * takes the clipboard or the display ends); the call returns once it owns the clipboard.
+ */
+export async function writeClipboard(text: string): Promise<void> {
+  const child = spawn("xclip", ["-selection", "clipboard", "-i"], { stdio: ["pipe", "ignore", "inherit"] });
+  const exited = new Promise<number | null>((resolve) => child.on("exit", resolve));
+  child.stdin.end(text);
+  const code = await exited;
+  if (code !== 0) throw new Error(`xclip failed (exit ${code})`);
+}
+
 export interface XWindow {
   id: string;
   title: string;

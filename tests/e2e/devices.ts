@@ -1,9 +1,9 @@
-// The instances of one test file: made through `devicesForFile()`, closed after the file, and on a
-// failed test each running one leaves a screenshot, its host log and its page's log ring under
-// build/e2e/<test name>/<instance name>/.
+// The instances of one test file, made through `devicesForFile()`. One made inside a test is closed
+// after that test, one made in `beforeAll` after the file; on a failed test each open one first
+// leaves a screenshot, its host log and its page's log ring under build/e2e/<test name>/<name>/.
 import { copyFileSync, existsSync, mkdirSync, writeFileSync } from "node:fs";
 import path from "node:path";
-import { afterAll, afterEach } from "vitest";
+import { afterAll, afterEach, expect } from "vitest";
 
 import { repoRoot } from "./app";
 import { createInstance, startInstance, type Device, type Instance, type InstanceOptions } from "./instance";
@@ -55,20 +55,28 @@ export interface FileDevices {
 
 /** The instances of the calling test file (registers its afterEach and afterAll hooks). */
 export function devicesForFile(): FileDevices {
-  const devices: Device[] = [];
+  // Each device with the full name of the test that made it (undefined in a file's hooks).
+  const devices: { device: Device; test: string | undefined }[] = [];
+  const closeAll = async (which: (test: string | undefined) => boolean) => {
+    for (const entry of devices.filter((d) => which(d.test)).reverse()) {
+      devices.splice(devices.indexOf(entry), 1);
+      await entry.device.close().catch(() => undefined);
+    }
+  };
   afterEach(async ({ task }) => {
-    if (task.result?.state !== "fail") return;
-    const names = [task.name];
-    for (let suite = task.suite; suite && suite.name; suite = suite.suite) names.unshift(suite.name);
-    const dir = failureFolder(names.join(" "));
-    for (const device of devices) await keepFailureArtifacts(device, path.join(dir, device.name));
-    console.error(`end-to-end failure: kept ${path.relative(repoRoot, dir)}/`);
+    if (task.result?.state === "fail") {
+      const names = [task.name];
+      for (let suite = task.suite; suite && suite.name; suite = suite.suite) names.unshift(suite.name);
+      const dir = failureFolder(names.join(" "));
+      for (const { device } of devices) await keepFailureArtifacts(device, path.join(dir, device.name));
+      console.error(`end-to-end failure: kept ${path.relative(repoRoot, dir)}/`);
+    }
+    const current = expect.getState().currentTestName;
+    await closeAll((test) => test !== undefined && test === current);
   });
-  afterAll(async () => {
-    for (const device of devices.splice(0).reverse()) await device.close().catch(() => undefined);
-  });
+  afterAll(() => closeAll(() => true));
   const adopt = <T extends Device>(device: T): T => {
-    devices.push(device);
+    devices.push({ device, test: expect.getState().currentTestName });
     return device;
   };
   return {

@@ -2,7 +2,9 @@
 // side with nothing shared, and a stored zoom applied before the first screen after a restart.
 import { describe, expect, it } from "vitest";
 
-import { waitFor } from "./app";
+import { Key } from "selenium-webdriver";
+
+import { readClipboard, waitFor, writeClipboard } from "./app";
 import { devicesForFile } from "./devices";
 import { onDeviceProfile, seedLocalNotebook } from "./seed";
 import { openDatabase, closeDatabase } from "../../app/db";
@@ -14,7 +16,6 @@ describe("instances of the real host", () => {
     const device = await devices.start();
     expect(await device.route()).toBe("/login");
     expect(await device.session.driver.getTitle()).toBe("Qira");
-    await device.close();
   });
 
   it("keeps local storage, keyrings and notifications apart between two instances", async () => {
@@ -41,6 +42,27 @@ describe("instances of the real host", () => {
     );
     expect(b.services.notifications).toEqual([expect.objectContaining({ summary: "Only on the second" })]);
     expect(a.services.notifications).toEqual([]);
+  });
+
+  it("pastes the display's clipboard into the page and copies back to it", async () => {
+    const device = await devices.start();
+    const driver = device.session.driver;
+    await writeClipboard("from the display");
+    await driver.executeScript(
+      `const t = document.createElement("textarea"); t.id = "clip"; document.body.append(t);`,
+    );
+    const field = await driver.findElement({ id: "clip" });
+    await field.sendKeys(Key.chord(Key.CONTROL, "v"));
+    await waitFor("the pasted text", async () =>
+      (await field.getAttribute("value")) === "from the display" ? true : undefined,
+    );
+    await driver.executeScript(
+      `const t = document.getElementById("clip"); t.value = "from the page"; t.select();`,
+    );
+    await field.sendKeys(Key.chord(Key.CONTROL, "c"));
+    await waitFor("the copied text", async () =>
+      (await readClipboard()) === "from the page" ? true : undefined,
+    );
   });
 
   it("applies a stored zoom of 1.25 before the first screen after a restart", async () => {

@@ -52,6 +52,7 @@ export interface SeededNotebook {
 }
 
 const dayMs = 86_400_000;
+const notesPerTransaction = 250;
 
 /**
  * Runs `work` with the page's `invoke` routed to a headless host on `device`'s profile and bus;
@@ -114,24 +115,29 @@ export function seedLocalNotebook(
       const span = (seed.days ?? 30) * dayMs;
       const notes = new NotesRepository(db);
       const noteIds: string[] = [];
-      // Personal notes first, then one per project in turn.
+      // Personal notes first, then one per project in turn; a few hundred per transaction.
       const homes = [null, ...projectIds];
-      for (let i = 0; i < count; i++) {
-        const id = uuidv7();
-        const created = count === 1 ? now : Math.round(now - span + (span * i) / (count - 1));
-        await notes.saveContent(
-          {
-            id,
-            owner_user_id: userId,
-            project_id: homes[i % homes.length] ?? null,
-            type: "note",
-            created_at: created,
-            updated_at: created,
-            crdt_doc: noteDoc({ text: `Note ${i + 1}` }),
-          },
-          { stamp: false },
-        );
-        noteIds.push(id);
+      for (let first = 0; first < count; first += notesPerTransaction) {
+        await db.transaction(async (tx) => {
+          const bound = notes.withTx(tx);
+          for (let i = first; i < Math.min(count, first + notesPerTransaction); i++) {
+            const id = uuidv7();
+            const created = count === 1 ? now : Math.round(now - span + (span * i) / (count - 1));
+            await bound.saveContent(
+              {
+                id,
+                owner_user_id: userId,
+                project_id: homes[i % homes.length] ?? null,
+                type: "note",
+                created_at: created,
+                updated_at: created,
+                crdt_doc: noteDoc({ text: `Note ${i + 1}` }),
+              },
+              { stamp: false },
+            );
+            noteIds.push(id);
+          }
+        });
       }
 
       const attachmentIds: string[] = [];

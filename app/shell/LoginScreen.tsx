@@ -65,7 +65,7 @@ export function LoginScreen() {
             {t("auth.signUp")}
           </Link>
         </CentredText>
-        <Button className="signin-gap-above" disabled={busy} onClick={() => void tryLocal()}>
+        <Button disabled={busy} onClick={() => void tryLocal()}>
           {t("auth.tryWithoutAccount")}
         </Button>
       </SignInForm>

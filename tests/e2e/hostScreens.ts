@@ -21,9 +21,14 @@ async function signUp(driver: WebDriver, password: string, confirmation: string)
     ["Password", password],
     ["Confirm password", confirmation],
   ] as const) {
-    const input = await field(driver, label);
-    await input.clear();
-    await input.sendKeys(value);
+    // Replaces what the field holds the way the page hears typing: one input event.
+    await driver.executeScript(
+      `const setter = Object.getOwnPropertyDescriptor(HTMLInputElement.prototype, "value").set;
+       setter.call(arguments[0], arguments[1]);
+       arguments[0].dispatchEvent(new Event("input", { bubbles: true }));`,
+      await field(driver, label),
+      value,
+    );
   }
   await driver.findElement(By.xpath("//button[normalize-space()='Sign up']")).click();
 }
@@ -57,6 +62,7 @@ export async function takeHostScreens(outDir: string): Promise<string[]> {
         await device.waitForText("Try without an account");
         await shoot("login");
         await goTo(device, "/register");
+        await device.waitForText("Create account");
         await signUp(driver, "abc", "abd");
         await device.waitForText("Passwords do not match");
         await shoot("register-error");

@@ -71,11 +71,17 @@ export async function takeScreens(outDir: string): Promise<string[]> {
         written.push(file);
       }
     }
-    // The committed preview: the light pieces at half size.
-    const page = await openFixture(browser, { fixture: "shared-pieces", scheme: "light" }, 0.5);
-    const small = path.join(outDir, "shared-pieces-small.png");
-    await page.screenshot({ path: small });
-    written.push(small);
+    // The committed previews: the light pieces and login screen at half size.
+    for (const [fixture, name] of [
+      ["shared-pieces", "shared-pieces-small"],
+      ["first-screen", "login-small"],
+    ] as const) {
+      const page = await openFixture(browser, { fixture, scheme: "light" }, 0.5);
+      const small = path.join(outDir, `${name}.png`);
+      await page.screenshot({ path: small });
+      await page.close();
+      written.push(small);
+    }
   } finally {
     await browser.close();
   }

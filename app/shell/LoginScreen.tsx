@@ -2,10 +2,18 @@
 // checked here: the flows and the server say what is wrong, in their own words.
 import { useState } from "react";
 import { useTranslation } from "react-i18next";
-import { Link, useNavigate } from "react-router";
+import { useNavigate } from "react-router";
 import { errorMessage } from "../api/errors";
 import { Button } from "../ui/Button";
-import { BusyButton, CentredText, ErrorText, LabelledField, SignInColumn, SignInForm } from "./SignInLayout";
+import {
+  BusyButton,
+  QuestionLink,
+  EmailField,
+  ErrorText,
+  PasswordField,
+  SignInColumn,
+  SignInForm,
+} from "./SignInLayout";
 import { useSignInFlows } from "./signInContext";
 
 export function LoginScreen() {
@@ -35,17 +43,9 @@ export function LoginScreen() {
   return (
     <SignInColumn>
       <SignInForm>
-        <LabelledField
-          label={t("auth.email")}
-          type="email"
-          inputMode="email"
-          autoComplete="username"
-          value={email}
-          onChange={(e) => setEmail(e.target.value)}
-        />
-        <LabelledField
+        <EmailField label={t("auth.email")} value={email} onChange={(e) => setEmail(e.target.value)} />
+        <PasswordField
           label={t("auth.password")}
-          type="password"
           autoComplete="current-password"
           value={password}
           onChange={(e) => setPassword(e.target.value)}
@@ -59,12 +59,7 @@ export function LoginScreen() {
         <BusyButton variant="active" busy={busy} onClick={() => void logIn()}>
           {t("auth.logIn")}
         </BusyButton>
-        <CentredText size={4}>
-          {t("auth.noAccount")}{" "}
-          <Link to="/register" className="signin-link">
-            {t("auth.signUp")}
-          </Link>
-        </CentredText>
+        <QuestionLink question={t("auth.noAccount")} link={t("auth.signUp")} to="/register" />
         <Button disabled={busy} onClick={() => void tryLocal()}>
           {t("auth.tryWithoutAccount")}
         </Button>

@@ -1,10 +1,18 @@
 // The sign-up screen's first step: e-mail and password twice, and the way back to logging in (or,
 // from a local notebook, the hint that logging in means deleting the notebook first).
 import { useTranslation } from "react-i18next";
-import { Link, useNavigate } from "react-router";
+import { useNavigate } from "react-router";
 import { Button } from "../ui/Button";
-import { Text } from "../ui/Text";
-import { BusyButton, CentredText, ErrorText, LabelledField, SignInForm } from "./SignInLayout";
+import {
+  BusyButton,
+  CentredText,
+  QuestionLink,
+  EmailField,
+  ErrorText,
+  PasswordField,
+  SignInForm,
+  SignInSubtitle,
+} from "./SignInLayout";
 import type { Registration } from "./useRegistration";
 
 export function RegisterForm({
@@ -19,39 +27,30 @@ export function RegisterForm({
   const { form } = r;
   return (
     <>
-      <div className="signin-subtitle">
-        <Text as="p" size={9}>
-          {t("auth.createAccount")}
-        </Text>
-        {localOnly && (
-          <Text as="p" size={4} className="signin-hint">
-            {t("auth.localSignUpHint")}
-          </Text>
-        )}
-      </div>
+      <SignInSubtitle
+        title={t("auth.createAccount")}
+        hint={localOnly ? t("auth.localSignUpHint") : undefined}
+      />
       <SignInForm>
-        <LabelledField
+        <EmailField
           label={t("auth.email")}
-          type="email"
-          inputMode="email"
-          autoComplete="username"
           value={form.email}
           onChange={(e) => form.setEmail(e.target.value)}
         />
-        <LabelledField
-          label={t("auth.password")}
-          type="password"
-          autoComplete="new-password"
-          value={form.password}
-          onChange={(e) => form.setPassword(e.target.value)}
-        />
-        <LabelledField
-          label={t("auth.confirmPassword")}
-          type="password"
-          autoComplete="new-password"
-          value={form.confirmation}
-          onChange={(e) => form.setConfirmation(e.target.value)}
-        />
+        {(
+          [
+            ["auth.password", form.password, form.setPassword],
+            ["auth.confirmPassword", form.confirmation, form.setConfirmation],
+          ] as const
+        ).map(([label, value, set]) => (
+          <PasswordField
+            key={label}
+            label={t(label)}
+            autoComplete="new-password"
+            value={value}
+            onChange={(e) => set(e.target.value)}
+          />
+        ))}
         <ErrorText>{r.formError}</ErrorText>
         <BusyButton variant="active" busy={r.signingUp} onClick={() => void r.signUp()}>
           {t("auth.signUp")}
@@ -66,12 +65,7 @@ export function RegisterForm({
             </Button>
           </>
         ) : (
-          <CentredText size={4}>
-            {t("auth.haveAccount")}{" "}
-            <Link to="/login" className="signin-link">
-              {t("auth.logIn")}
-            </Link>
-          </CentredText>
+          <QuestionLink question={t("auth.haveAccount")} link={t("auth.logIn")} to="/login" />
         )}
       </SignInForm>
     </>

@@ -6,9 +6,9 @@ import { useNavigate } from "react-router";
 import { useStoreValue } from "../state/corvel-react";
 import { ProgressBar } from "../ui/ProgressBar";
 import { Spinner } from "../ui/Spinner";
-import { Heading, Text } from "../ui/Text";
+import { Text } from "../ui/Text";
 import { useShellStores } from "./shellStores";
-import { productName } from "./SignInLayout";
+import { ProductHeading } from "./SignInLayout";
 import { syncingText } from "./syncingText";
 
 export function SyncingScreen() {
@@ -23,9 +23,7 @@ export function SyncingScreen() {
   return (
     <div className="shell-centred">
       <div className="syncing-column">
-        <Heading size={10} level={1} className="signin-heading">
-          {productName}
-        </Heading>
+        <ProductHeading />
         <Spinner size={32} />
         <Text as="p" size={4} color="color11">
           {t(text.key, text.values)}

@@ -5,7 +5,7 @@ import { useNavigate } from "react-router";
 import { Button } from "../ui/Button";
 import { Spinner } from "../ui/Spinner";
 import { Text } from "../ui/Text";
-import { BusyButton, ErrorText, LabelledField, SignInForm } from "./SignInLayout";
+import { BusyButton, ErrorText, LabelledField, SignInForm, SignInSubtitle } from "./SignInLayout";
 import type { Registration } from "./useRegistration";
 
 export function VerifyCodeForm({ registration: r }: { registration: Registration }) {
@@ -17,14 +17,10 @@ export function VerifyCodeForm({ registration: r }: { registration: Registration
   };
   return (
     <>
-      <div className="signin-subtitle">
-        <Text as="p" size={9}>
-          {t("auth.verifyEmail")}
-        </Text>
-        <Text as="p" size={4} className="signin-hint">
-          {t("auth.verificationCodeSent", { email: r.sentTo })}
-        </Text>
-      </div>
+      <SignInSubtitle
+        title={t("auth.verifyEmail")}
+        hint={t("auth.verificationCodeSent", { email: r.sentTo })}
+      />
       <SignInForm>
         <LabelledField
           label={t("auth.verificationCode")}

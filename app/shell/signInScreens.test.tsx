@@ -221,7 +221,9 @@ describe.skipIf(!hasSecretService())("signing in", () => {
     expect(document.body.textContent).toContain(
       "Everything in your local notebook moves into the new account.",
     );
-    expect(document.body.textContent).not.toContain("Already have an account?Log in");
+    // No way to the login screen from here: the notebook must go first.
+    expect(document.querySelector('a[href="#/login"]')).toBeNull();
+    expect(document.body.textContent).toContain("Delete the local notebook in Settings to log in.");
     const api = watchApi();
     await signUp(newEmail());
     expect(api.register.mock.calls[0]![0]).toMatchObject({ user_id: notebook });

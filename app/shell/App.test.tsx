@@ -11,6 +11,7 @@ import { uiTestSetup } from "../ui/uiTestSupport";
 import { App } from "./App";
 import type { ShellStores } from "./shellStores";
 import { ShellStoresContext } from "./shellStores";
+import { SignInContext, type SignInFlows } from "./signInContext";
 
 const host = dbHostForFile();
 const { render } = uiTestSetup();
@@ -37,7 +38,10 @@ async function mount({ loggedIn, phases = [], ready = true, at = "" }: Start) {
   const stores = { appEvents, sync: () => sync, notes: () => notes, ui: () => ui } as Partial<ShellStores>;
   await render(
     <ShellStoresContext.Provider value={stores as ShellStores}>
-      <App />
+      {/* The sign-in screens only show here; nothing presses their buttons. */}
+      <SignInContext.Provider value={{} as SignInFlows}>
+        <App />
+      </SignInContext.Provider>
     </ShellStoresContext.Provider>,
   );
   return { appEvents, sync, notes };

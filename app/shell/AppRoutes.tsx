@@ -3,7 +3,10 @@
 import { Navigate, Route, Routes } from "react-router";
 import { useStoreValue } from "../state/corvel-react";
 import { fallbackTarget } from "./fallbackTarget";
+import { LoginScreen } from "./LoginScreen";
+import { RegisterScreen } from "./RegisterScreen";
 import { useShellStores } from "./shellStores";
+import { SyncingScreen } from "./SyncingScreen";
 import { useGlobalShortcuts } from "./useGlobalShortcuts";
 import { useWebviewZoom } from "./useWebviewZoom";
 
@@ -29,9 +32,9 @@ export function AppRoutes() {
     <div className="shell-frame ui-root">
       <div className="shell-area">
         <Routes>
-          <Route path="/login" element={null} />
-          <Route path="/register" element={null} />
-          <Route path="/syncing" element={null} />
+          <Route path="/login" element={<LoginScreen />} />
+          <Route path="/register" element={<RegisterScreen />} />
+          <Route path="/syncing" element={<SyncingScreen />} />
           <Route path="/notes" element={<SidebarLayout />} />
           <Route path="/settings" element={<SidebarLayout />} />
           <Route path="*" element={<Navigate to={target} replace />} />

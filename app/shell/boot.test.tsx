@@ -12,6 +12,7 @@ import { createSettingsStore } from "../stores/settingsStore";
 import { setUpI18n } from "../ui/i18n";
 import { bootApp } from "./boot";
 import type { ShellStores } from "./shellStores";
+import type { SignInFlows } from "./signInContext";
 
 const host = harnessForFile();
 const sent: { cmd: string; args: unknown; mounted: boolean }[] = [];
@@ -55,7 +56,14 @@ function pageStores() {
 
 async function boot(initStore: () => Promise<unknown>, stores: ShellStores) {
   await act(async () => {
-    root = await bootApp({ initStore, stateDb: createDb({ features: {} }), stores, container });
+    root = await bootApp({
+      initStore,
+      stateDb: createDb({ features: {} }),
+      stores,
+      // The gate never opens here, so no screen calls a flow.
+      signIn: {} as SignInFlows,
+      container,
+    });
   });
 }
 

@@ -13,6 +13,7 @@ import { App } from "./App";
 import { AppThemeProvider } from "./AppThemeProvider";
 import { LanguageProvider } from "./LanguageProvider";
 import { type ShellStores, ShellStoresContext } from "./shellStores";
+import { SignInContext, type SignInFlows } from "./signInContext";
 import { applyWebviewZoom } from "./webviewZoom";
 
 export interface BootDeps {
@@ -20,6 +21,8 @@ export interface BootDeps {
   initStore: () => Promise<unknown>;
   stateDb: Db<any>;
   stores: ShellStores;
+  /** What the sign-in screens call. */
+  signIn: SignInFlows;
   container: HTMLElement;
 }
 
@@ -32,15 +35,17 @@ export async function bootApp(deps: BootDeps): Promise<Root | undefined> {
     const root = createRoot(deps.container);
     root.render(
       <ShellStoresContext.Provider value={deps.stores}>
-        <DbProvider db={deps.stateDb}>
-          <AppThemeProvider>
-            <LanguageProvider>
-              <ErrorBoundary>
-                <App />
-              </ErrorBoundary>
-            </LanguageProvider>
-          </AppThemeProvider>
-        </DbProvider>
+        <SignInContext.Provider value={deps.signIn}>
+          <DbProvider db={deps.stateDb}>
+            <AppThemeProvider>
+              <LanguageProvider>
+                <ErrorBoundary>
+                  <App />
+                </ErrorBoundary>
+              </LanguageProvider>
+            </AppThemeProvider>
+          </DbProvider>
+        </SignInContext.Provider>
       </ShellStoresContext.Provider>,
     );
     return root;

@@ -60,6 +60,13 @@ if (container) {
       notes: session.getNotesStore,
       ui: session.getUiStore,
     },
+    signIn: {
+      loginAccount: sessionFlows.loginAccount,
+      createLocalNotebook: sessionFlows.createLocalNotebook,
+      getLocalNotebookKeys: sessionFlows.getLocalNotebookKeys,
+      confirmRegistration: sessionFlows.confirmRegistration,
+      api: session.getApiClient,
+    },
     container,
   });
 }

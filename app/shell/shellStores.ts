@@ -13,7 +13,7 @@ export interface ShellStores {
   appEvents: AppEventsStore;
   settings: () => SettingsStore;
   sync: () => SyncStore;
-  notes: () => Store<Pick<NotesStoreState, "isLoggedIn">, unknown>;
+  notes: () => Store<Pick<NotesStoreState, "isLoggedIn" | "isLocalOnly">, unknown>;
   ui: () => UiStore;
 }
 

@@ -4,6 +4,7 @@
 import { closeDatabase, deleteDatabase } from "../db";
 import { registerQueryPlanRunner } from "../settings/queryPlan";
 
+import { getAppEventsStore } from "./appEvents";
 import { flushAllDrafts, setDraftsRepository } from "./draftAutosave";
 import type { NotesStore } from "./notesStore";
 import { initStore } from "./sessionInit";
@@ -40,8 +41,12 @@ export async function teardownStore(deleteDb = false): Promise<void> {
   await (deleteDb ? deleteDatabase() : closeDatabase());
 }
 
-/** Closes the open account and opens the one of `userId`. */
+/**
+ * Closes the open account and opens the one of `userId`. The window shows its spinner meanwhile:
+ * nothing may read the account's stores between the teardown and the next `initStore`.
+ */
 export async function switchToAccount(userId: string): Promise<NotesStore> {
+  getAppEventsStore().operations.setStoreReady(false);
   await teardownStore();
   return initStore(userId);
 }

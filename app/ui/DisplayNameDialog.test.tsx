@@ -11,7 +11,7 @@ import { readProfile } from "../docs/profile";
 import { createProfileStore } from "../stores/profileStore";
 import { DisplayNameDialog } from "./DisplayNameDialog";
 import { ProfileStoreContext } from "./profileStoreContext";
-import { click, press, uiTestSetup } from "./uiTestSupport";
+import { click, press, type, uiTestSetup } from "./uiTestSupport";
 
 const { freshFile } = dbHostForFile();
 const { render } = uiTestSetup();
@@ -35,15 +35,6 @@ async function show(currentName: string, failing = false) {
   const field = document.querySelector<HTMLInputElement>('[role="dialog"] input')!;
   const [cancel, save] = [...document.querySelectorAll<HTMLButtonElement>('[role="dialog"] button')];
   return { notes, store, onClose, field, cancel: cancel!, save: save! };
-}
-
-/** Types into the field as React sees a user's input. */
-async function type(field: HTMLInputElement, value: string) {
-  await act(async () => {
-    const setter = Object.getOwnPropertyDescriptor(HTMLInputElement.prototype, "value")!.set!;
-    setter.call(field, value);
-    field.dispatchEvent(new Event("input", { bubbles: true }));
-  });
 }
 
 /** Waits, through act, until the store's save has reached the host and come back. */

@@ -5,32 +5,69 @@ import type { Browser, Page } from "playwright-core";
 import { buildFixturePage, launchChromium, openFixture, removeFixturePage } from "./browser";
 
 interface Screen {
-  fixture: string;
-  /** What a user would have done before the picture: opening cards, rows, plans. */
+  /** The picture's name; the fixture's own when there is no `fixture`. */
+  name: string;
+  fixture?: string;
+  /** What a user does before the picture is taken: opening cards, rows, plans, typing. */
   prepare?: (page: Page) => Promise<void>;
 }
 
 const openCard = (page: Page) => page.click(".settings-card-toggle");
 
+async function fillSignUp(page: Page, email: string, password: string, confirmation: string) {
+  await page.getByLabel("Email").fill(email);
+  await page.getByLabel("Password", { exact: true }).fill(password);
+  await page.getByLabel("Confirm password").fill(confirmation);
+  await page.getByRole("button", { name: "Sign up" }).click();
+}
+
 const screens: Screen[] = [
-  { fixture: "shared-pieces" },
-  { fixture: "confirm-dialog" },
-  { fixture: "display-name-dialog" },
-  { fixture: "key-verification-banner" },
-  { fixture: "key-verification-dialog" },
-  { fixture: "verify-contact-dialog" },
-  { fixture: "verification-toast" },
-  { fixture: "note-editor" },
-  { fixture: "note-formats" },
-  { fixture: "invitations-dialog" },
-  { fixture: "invitations-dialog-unknown" },
-  { fixture: "ready-gate" },
-  { fixture: "first-screen" },
-  { fixture: "sessions-panel", prepare: openCard },
-  { fixture: "about-panel" },
-  { fixture: "licenses-list", prepare: openCard },
+  { name: "shared-pieces" },
+  { name: "confirm-dialog" },
+  { name: "display-name-dialog" },
+  { name: "key-verification-banner" },
+  { name: "key-verification-dialog" },
+  { name: "verify-contact-dialog" },
+  { name: "verification-toast" },
+  { name: "note-editor" },
+  { name: "note-formats" },
+  { name: "invitations-dialog" },
+  { name: "invitations-dialog-unknown" },
+  { name: "ready-gate" },
+  { name: "first-screen" },
   {
-    fixture: "dev-tools",
+    name: "login-error",
+    fixture: "first-screen",
+    prepare: async (page) => {
+      await page.getByLabel("Email").fill("ann@example.com");
+      await page.getByLabel("Password").fill("not the password");
+      await page.getByRole("button", { name: "Log in" }).click();
+      await page.getByRole("alert").waitFor();
+    },
+  },
+  {
+    name: "register-error",
+    fixture: "register",
+    prepare: async (page) => {
+      await fillSignUp(page, "ann@example.com", "abc", "abd");
+      await page.getByRole("alert").waitFor();
+    },
+  },
+  {
+    name: "register-code",
+    fixture: "register",
+    prepare: async (page) => {
+      await fillSignUp(page, "ann@example.com", "correct horse", "correct horse");
+      await page.getByLabel("Verification code").waitFor({ timeout: 60_000 });
+      await page.getByLabel("Verification code").fill("123456");
+    },
+  },
+  { name: "syncing" },
+  { name: "sessions-panel", prepare: openCard },
+  { name: "about-panel" },
+  { name: "licenses-list", prepare: openCard },
+  {
+    name: "dev-tools",
     prepare: async (page) => {
       await page.locator("[data-sql] button", { hasText: "Plan" }).nth(1).click();
       await page.waitForSelector("[data-plan-box] .ui-mono-2");
@@ -45,6 +82,7 @@ const previews: Record<string, string> = {
   "key-verification-dialog": "key-verification-small.png",
   "note-formats": "editor-small.png",
   "invitations-dialog": "invitations-small.png",
+  "first-screen": "login-small.png",
 };
 
 /** Waits until the fixture has drawn what it loads after mounting (the toast's fingerprint). */
@@ -55,7 +93,7 @@ async function settled(page: Page): Promise<void> {
 }
 
 async function open(browser: Browser, screen: Screen, scheme: "light" | "dark", scale = 1): Promise<Page> {
-  const page = await openFixture(browser, { fixture: screen.fixture, scheme }, scale);
+  const page = await openFixture(browser, { fixture: screen.fixture ?? screen.name, scheme }, scale);
   await settled(page);
   await screen.prepare?.(page);
   return page;
@@ -86,16 +124,16 @@ export async function takeScreens(outDir: string): Promise<string[]> {
   try {
     for (const screen of screens) {
       for (const scheme of ["light", "dark"] as const) {
-        await shoot(screen, scheme, path.join(outDir, `${screen.fixture}-${scheme}.png`));
+        await shoot(screen, scheme, path.join(outDir, `${screen.name}-${scheme}.png`));
       }
     }
-    for (const [fixture, name] of Object.entries(previews)) {
-      await shoot({ fixture }, "light", path.join(outDir, name), 0.5);
+    for (const [fixture, file] of Object.entries(previews)) {
+      await shoot({ name: fixture }, "light", path.join(outDir, file), 0.5);
     }
     const sessions = path.join(outDir, "sessions-panel-small.png");
     await shootCard(
       browser,
-      screens.find((s) => s.fixture === "sessions-panel")!,
+      screens.find((s) => s.name === "sessions-panel")!,
       sessions,
     );
     written.push(sessions);

@@ -1,7 +1,12 @@
-// The main window's frame on the fixture page: the ready gate's spinner, and the first screen a
-// logged-out start is taken to. The stores are the real ones over stand-ins of what only the
-// desktop host has (the settings file, an account's notes store).
+// The main window's frame on the fixture page: the ready gate's spinner, the first screen a
+// logged-out start is taken to, and the sign-in screens. The stores are the real ones over
+// stand-ins of what only the desktop host and the server have (the settings file, an account's
+// notes store, the session flows' answers).
 import { useMemo } from "react";
+import type { ApiClient } from "../../app/api/client";
+import { setArgon2Fn } from "../../app/crypto/argon2";
+import { argon2id } from "../../app/crypto/argon2id";
+import { SignInContext, type SignInFlows } from "../../app/shell/signInContext";
 import "../../app/shell/styles.css";
 import { App } from "../../app/shell/App";
 import { AppThemeProvider } from "../../app/shell/AppThemeProvider";
@@ -14,7 +19,9 @@ import { createSettingsStore } from "../../app/stores/settingsStore";
 import { createSyncStore } from "../../app/stores/syncStore";
 import { createUiStore } from "../../app/stores/uiStore";
 
-function fixtureStores(ready: boolean): ShellStores {
+type SyncStore = ReturnType<typeof createSyncStore>;
+
+function fixtureStores(ready: boolean, setUpSync?: (sync: SyncStore) => void): ShellStores {
   const params = new URLSearchParams(location.search);
   // The settings file holds the scheme and language the page was opened with.
   const file = {
@@ -26,25 +33,60 @@ function fixtureStores(ready: boolean): ShellStores {
   const appEvents = createAppEventsStore();
   appEvents.operations.setStoreReady(ready);
   const sync = createSyncStore();
-  const notes = createStore({ isLoggedIn: false }, () => ({}));
+  setUpSync?.(sync);
+  const notes = createStore({ isLoggedIn: false, isLocalOnly: false }, () => ({}));
   const ui = createUiStore();
   return { appEvents, settings: () => settings, sync: () => sync, notes: () => notes, ui: () => ui };
 }
 
-function Shell({ ready }: { ready: boolean }) {
-  const stores = useMemo(() => fixtureStores(ready), [ready]);
+// The sign-up form derives its keys for real; the server's part answers at once.
+setArgon2Fn(argon2id);
+const fixtureApi = {
+  register: async () => ({ registration_id: "0192f0c4-8e2a-7c3b-9d4e-5f6a7b8c9d0e" }),
+  resendCode: async () => undefined,
+} as unknown as ApiClient;
+const fixtureFlows: SignInFlows = {
+  loginAccount: () => Promise.reject(new Error("Invalid email or password")),
+  createLocalNotebook: () => new Promise(() => undefined),
+  getLocalNotebookKeys: async () => null,
+  confirmRegistration: () => Promise.reject(new Error("Invalid verification code")),
+  api: () => fixtureApi,
+};
+
+function Shell({
+  ready,
+  at,
+  setUpSync,
+}: {
+  ready: boolean;
+  at?: string;
+  setUpSync?: (sync: SyncStore) => void;
+}) {
+  const stores = useMemo(() => {
+    if (at) history.replaceState(null, "", `#${at}`);
+    return fixtureStores(ready, setUpSync);
+  }, [ready, at, setUpSync]);
   return (
     <ShellStoresContext.Provider value={stores}>
-      <AppThemeProvider>
-        <LanguageProvider>
-          <App />
-        </LanguageProvider>
-      </AppThemeProvider>
+      <SignInContext.Provider value={fixtureFlows}>
+        <AppThemeProvider>
+          <LanguageProvider>
+            <App />
+          </LanguageProvider>
+        </AppThemeProvider>
+      </SignInContext.Provider>
     </ShellStoresContext.Provider>
   );
+}
+
+function notesPhase(sync: SyncStore) {
+  sync.operations.setReconcilePhase("notes");
+  sync.operations.setNotesProgress({ hydrated: 40, total: 200 });
 }
 
 export const shellFixtures = {
   "ready-gate": () => <Shell ready={false} />,
   "first-screen": () => <Shell ready />,
+  register: () => <Shell ready at="/register" />,
+  syncing: () => <Shell ready at="/syncing" setUpSync={notesPhase} />,
 };

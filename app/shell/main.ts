@@ -4,6 +4,7 @@ import { invoke } from "../host/invoke";
 import { installLinkClickListener } from "../host/link-clicks";
 import { installHostNotification } from "../host/notification";
 import { readLogRing } from "../settings/logRing";
+import { getKeyVerificationStore } from "../sharing/keyVerificationStore";
 import { installPageLogging } from "../stores/pageLogging";
 import { installPolicyViolationLog } from "../host/policy-violations";
 import * as session from "../stores/session";
@@ -20,6 +21,9 @@ installLinkClickListener();
 void installHostNotification(window as { Notification?: unknown });
 // The API client, the password derivation and the reactions of the application events.
 session.wirePage({ apiOrigin });
+// The key verification store listens from the start, so that what the first sync reports is kept
+// until the views that show it mount.
+getKeyVerificationStore();
 
 declare global {
   interface Window {
@@ -54,7 +58,9 @@ if (container) {
       sync: session.getSyncStore,
       notes: session.getNotesStore,
       ui: session.getUiStore,
+      updateFlow: session.getUpdateFlow(),
     },
+    accountRepo: session.getAccountRepo,
     container,
   });
 }

@@ -27,7 +27,14 @@ export function SyncErrorToast({ message, onClose }: SyncErrorToastProps) {
         <Text size={2} color="red11" style={{ flex: "1 1 auto", minWidth: 0 }}>
           {message}
         </Text>
-        <Button size={2} variant="borderless" circular aria-label={t("common.close")} onClick={onClose}>
+        <Button
+          size={2}
+          variant="borderless"
+          circular
+          aria-label={t("common.close")}
+          style={{ color: "var(--red11)" }}
+          onClick={onClose}
+        >
           ✕
         </Button>
       </div>

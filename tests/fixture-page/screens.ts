@@ -18,6 +18,12 @@ const screens = [
   "invitations-dialog-unknown",
   "ready-gate",
   "first-screen",
+  "frame-banners",
+  "sync-error-toast",
+  "sync-progress-badge",
+  "connection-offline",
+  "connection-degraded",
+  "release-notes-dialog",
 ];
 
 /** Committed previews: the light picture of a fixture at half size, under docs/screens/. */
@@ -26,6 +32,7 @@ const previews: Record<string, string> = {
   "key-verification-dialog": "key-verification-small.png",
   "note-formats": "editor-small.png",
   "invitations-dialog": "invitations-small.png",
+  "release-notes-dialog": "release-notes-small.png",
 };
 
 /** Waits until the fixture has drawn what it loads after mounting (the toast's fingerprint). */

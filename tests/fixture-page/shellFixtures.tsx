@@ -14,7 +14,8 @@ import { createSyncStore } from "../../app/stores/syncStore";
 import { createUiStore } from "../../app/stores/uiStore";
 import { shellNotesStandIn } from "./shellNotesStandIn";
 
-function fixtureStores(ready: boolean): ShellStores {
+/** The frame's stores, ready or not; a fixture may change them before the frame mounts. */
+export function fixtureStores(ready: boolean, notes = shellNotesStandIn()): ShellStores {
   const params = new URLSearchParams(location.search);
   // The settings file holds the scheme and language the page was opened with.
   const file = {
@@ -26,7 +27,6 @@ function fixtureStores(ready: boolean): ShellStores {
   const appEvents = createAppEventsStore();
   appEvents.operations.setStoreReady(ready);
   const sync = createSyncStore();
-  const notes = shellNotesStandIn();
   const ui = createUiStore();
   return {
     appEvents,
@@ -38,8 +38,8 @@ function fixtureStores(ready: boolean): ShellStores {
   };
 }
 
-function Shell({ ready }: { ready: boolean }) {
-  const stores = useMemo(() => fixtureStores(ready), [ready]);
+export function Shell({ ready, stores: given }: { ready: boolean; stores?: ShellStores }) {
+  const stores = useMemo(() => given ?? fixtureStores(ready), [given, ready]);
   return (
     <ShellStoresContext.Provider value={stores}>
       <AppThemeProvider>

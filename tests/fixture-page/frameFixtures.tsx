@@ -91,7 +91,7 @@ function ConnectionFixture({
             top: 0,
             left: 0,
             right: 0,
-            height: 48,
+            height: 49,
             display: "flex",
             flexDirection: "row",
             alignItems: "center",

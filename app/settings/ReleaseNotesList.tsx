@@ -1,7 +1,8 @@
-// The release notes, newest first as given: each version's heading and its items as bullets.
+// The changes of each release, newest first as given, under their version headings.
 import { useTranslation } from "react-i18next";
 import type { ReleaseNote } from "../stores/releaseNotes";
 import { Text } from "../ui/Text";
+import "./settings.css";
 
 export interface ReleaseNotesListProps {
   notes: readonly ReleaseNote[];
@@ -9,34 +10,28 @@ export interface ReleaseNotesListProps {
 
 export function ReleaseNotesList({ notes }: ReleaseNotesListProps) {
   const { t } = useTranslation();
-  if (notes.length === 0) {
+  if (notes.length === 0)
     return (
       <Text as="p" size={3} color="color10">
         {t("releaseNotes.empty")}
       </Text>
     );
-  }
   return (
-    <div style={{ display: "flex", flexDirection: "column", gap: "var(--space4)" }}>
+    <div className="settings-release-notes">
       {notes.map((note) => (
-        <section
-          key={note.version}
-          style={{ display: "flex", flexDirection: "column", gap: "var(--space1)" }}
-        >
+        <div key={note.version} className="settings-release-note">
           <Text as="div" size={4} weight={600}>
             {t("about.version", { version: note.version })}
           </Text>
-          <ul style={{ listStyle: "none", display: "flex", flexDirection: "column", gap: "var(--space1)" }}>
-            {note.items.map((item, i) => (
-              <li key={i} style={{ display: "flex", flexDirection: "row", gap: "var(--space2)" }}>
-                <Text size={3} color="color10" aria-hidden>
-                  •
-                </Text>
-                <Text size={3}>{item}</Text>
-              </li>
-            ))}
-          </ul>
-        </section>
+          {note.items.map((item, i) => (
+            <div key={i} className="settings-release-item">
+              <Text size={3} color="color10">
+                {"\u2022"}
+              </Text>
+              <Text size={3}>{item}</Text>
+            </div>
+          ))}
+        </div>
       ))}
     </div>
   );

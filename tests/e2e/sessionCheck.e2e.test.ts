@@ -1,11 +1,8 @@
 // The session check on return to the front, in the real application signed in against the fake
 // server: minimising and restoring the window makes one session check reach the server. Needs the
 // Secret Service of scripts/session-services.sh.
-import { randomUUID } from "node:crypto";
 import { afterAll, beforeAll, describe, expect, it } from "vitest";
 
-import { ApiClient } from "../../app/api/client";
-import { argon2id, completeRegistration, registerWithPassword, setArgon2Fn } from "../../app/crypto";
 import type { AccountSession } from "../../app/crypto/accountTypes";
 import { hasSecretService } from "../unit/desktop/session-bus";
 import { startFakeServer, type FakeServer } from "../fake-server/server";
@@ -18,8 +15,7 @@ import {
   x,
   type DriverSession,
 } from "./app";
-
-const bytesArg = (bytes: Uint8Array): string => `new Uint8Array(${JSON.stringify(Array.from(bytes))})`;
+import { registerFakeAccount, storeAccountScript } from "./fakeAccount";
 
 describe.skipIf(!hasSecretService())("the session check when the window comes back", () => {
   const profile = makeProfile();
@@ -29,14 +25,7 @@ describe.skipIf(!hasSecretService())("the session check when the window comes ba
 
   beforeAll(async () => {
     server = await startFakeServer();
-    setArgon2Fn(argon2id);
-    const api = new ApiClient(server.apiOrigin, { appVersion: "1.0.5", platform: "desktop" });
-    const pending = await registerWithPassword(api, {
-      email: `focus-${randomUUID()}@test.pemra`,
-      password: "pw-focus",
-    });
-    const code = server.state.registrations.get(pending.registrationId)!.code;
-    account = await completeRegistration(api, { ...pending, code });
+    account = await registerFakeAccount(server, "focus");
   });
   afterAll(async () => {
     await session?.close();
@@ -55,19 +44,12 @@ describe.skipIf(!hasSecretService())("the session check when the window comes ba
     session = await startDriverSession(profile.env);
     await session.storesReady();
     // The account's row and its keychain entry, then the account opened again: it resumes logged in.
-    const { dataKey, server_clock: _clock, ...row } = account;
     const opened = await session.inPage<{ loggedIn?: boolean; thrown?: string }>(
       // The window shows its spinner while an account's stores are rebuilt, as the sign-in flows do.
       `const s = window.__pemraSession;
        const ready = s.getAppEventsStore().operations.setStoreReady;
        ready(false);
-       await s.switchToAccount(${JSON.stringify(account.user_id)});
-       const row = ${JSON.stringify({ ...row, encrypted_keypair_seed: undefined, argon2_salt: undefined })};
-       row.encrypted_keypair_seed = ${bytesArg(account.encrypted_keypair_seed)};
-       row.argon2_salt = ${bytesArg(account.argon2_salt)};
-       await s.getDb().transaction((tx) => s.getAccountRepo().withTx(tx).upsert(row));
-       await invoke("plugin:keyring|set_secret", {
-         service: "app.pemra.desktop", user: "data-key:" + row.user_id, secret: ${bytesArg(dataKey)} });
+       ${storeAccountScript(account)}
        ready(false);
        const store = await s.switchToAccount(${JSON.stringify(account.user_id)});
        // As the sign-in screen does once the session is open.

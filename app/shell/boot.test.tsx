@@ -62,6 +62,7 @@ async function boot(initStore: () => Promise<unknown>, stores: ShellStores) {
       stores,
       // The gate never opens here, so no screen calls a flow.
       signIn: {} as SignInFlows,
+      accountRepo: () => null,
       container,
     });
   });

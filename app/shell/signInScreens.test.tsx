@@ -51,6 +51,7 @@ const stores: ShellStores = {
   sync: session.getSyncStore,
   notes: session.getNotesStore,
   ui: session.getUiStore,
+  updateFlow: session.getUpdateFlow(),
 };
 const flows: SignInFlows = { ...sessionFlows, api: session.getApiClient };
 

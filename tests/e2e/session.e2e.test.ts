@@ -1,17 +1,15 @@
 // The session controller in the real application: an account stored by one run (its database row,
 // a note, its keychain entry, the registry) is resumed by the next run, which connects to the fake
 // server and shows the account's note count. Needs the Secret Service of scripts/session-services.sh.
-import { randomUUID } from "node:crypto";
 import { mkdirSync, writeFileSync } from "node:fs";
 import path from "node:path";
 import { afterAll, beforeAll, describe, expect, it } from "vitest";
 
-import { ApiClient } from "../../app/api/client";
-import { argon2id, completeRegistration, registerWithPassword, setArgon2Fn } from "../../app/crypto";
 import type { AccountSession } from "../../app/crypto/accountTypes";
 import { hasSecretService } from "../unit/desktop/session-bus";
 import { startFakeServer, type FakeServer } from "../fake-server/server";
 import { makeProfile, startDriverSession, type DriverSession } from "./app";
+import { registerFakeAccount, storeAccountScript } from "./fakeAccount";
 
 interface PageAnswer {
   thrown?: string;
@@ -19,8 +17,6 @@ interface PageAnswer {
   noteCount?: number;
   userId?: string;
 }
-
-const bytesArg = (bytes: Uint8Array): string => `new Uint8Array(${JSON.stringify(Array.from(bytes))})`;
 
 describe.skipIf(!hasSecretService())("resuming a stored account", () => {
   const profile = makeProfile();
@@ -30,14 +26,7 @@ describe.skipIf(!hasSecretService())("resuming a stored account", () => {
 
   beforeAll(async () => {
     server = await startFakeServer();
-    setArgon2Fn(argon2id);
-    const api = new ApiClient(server.apiOrigin, { appVersion: "1.0.5", platform: "desktop" });
-    const pending = await registerWithPassword(api, {
-      email: `session-${randomUUID()}@test.pemra`,
-      password: "pw-session",
-    });
-    const code = server.state.registrations.get(pending.registrationId)!.code;
-    account = await completeRegistration(api, { ...pending, code });
+    account = await registerFakeAccount(server, "session");
   });
   afterAll(async () => {
     await session?.close();
@@ -50,17 +39,10 @@ describe.skipIf(!hasSecretService())("resuming a stored account", () => {
     session = await startDriverSession(profile.env);
     // The page has booted into the sign-in database; the account replaces it.
     await session.storesReady();
-    const { dataKey, server_clock: _clock, ...row } = account;
     const seeded = await session.inPage<PageAnswer>(
       `const s = window.__pemraSession;
-       await s.switchToAccount(${JSON.stringify(account.user_id)});
-       const row = ${JSON.stringify({ ...row, encrypted_keypair_seed: undefined, argon2_salt: undefined })};
-       row.encrypted_keypair_seed = ${bytesArg(account.encrypted_keypair_seed)};
-       row.argon2_salt = ${bytesArg(account.argon2_salt)};
-       await s.getDb().transaction((tx) => s.getAccountRepo().withTx(tx).upsert(row));
+       ${storeAccountScript(account)}
        await s.getNotesStore().operations.createNote({ crdt_doc: new Uint8Array([0, 0]) });
-       await invoke("plugin:keyring|set_secret", {
-         service: "app.pemra.desktop", user: "data-key:" + row.user_id, secret: ${bytesArg(dataKey)} });
        await s.teardownStore();
        return {};`,
     );

@@ -63,6 +63,12 @@ const screens: Screen[] = [
     },
   },
   { name: "syncing" },
+  { name: "frame-banners" },
+  { name: "sync-error-toast" },
+  { name: "sync-progress-badge" },
+  { name: "connection-offline" },
+  { name: "connection-degraded" },
+  { name: "release-notes-dialog" },
   { name: "sessions-panel", prepare: openCard },
   { name: "about-panel" },
   { name: "licenses-list", prepare: openCard },
@@ -83,6 +89,7 @@ const previews: Record<string, string> = {
   "note-formats": "editor-small.png",
   "invitations-dialog": "invitations-small.png",
   "first-screen": "login-small.png",
+  "release-notes-dialog": "release-notes-small.png",
 };
 
 /** Waits until the fixture has drawn what it loads after mounting (the toast's fingerprint). */

@@ -12,16 +12,21 @@ import { App } from "../../app/shell/App";
 import { AppThemeProvider } from "../../app/shell/AppThemeProvider";
 import { LanguageProvider } from "../../app/shell/LanguageProvider";
 import { type ShellStores, ShellStoresContext } from "../../app/shell/shellStores";
-import { createStore } from "../../app/state/corvel";
 import { createAppEventsStore } from "../../app/stores/appEvents";
 import type { DeviceSettingsFile } from "../../app/stores/deviceSettingsFile";
 import { createSettingsStore } from "../../app/stores/settingsStore";
 import { createSyncStore } from "../../app/stores/syncStore";
 import { createUiStore } from "../../app/stores/uiStore";
+import { shellNotesStandIn } from "./shellNotesStandIn";
 
 type SyncStore = ReturnType<typeof createSyncStore>;
 
-function fixtureStores(ready: boolean, setUpSync?: (sync: SyncStore) => void): ShellStores {
+/** The frame's stores, ready or not; a fixture may change them before the frame mounts. */
+export function fixtureStores(
+  ready: boolean,
+  notes = shellNotesStandIn(),
+  setUpSync?: (sync: SyncStore) => void,
+): ShellStores {
   const params = new URLSearchParams(location.search);
   // The settings file holds the scheme and language the page was opened with.
   const file = {
@@ -34,9 +39,15 @@ function fixtureStores(ready: boolean, setUpSync?: (sync: SyncStore) => void): S
   appEvents.operations.setStoreReady(ready);
   const sync = createSyncStore();
   setUpSync?.(sync);
-  const notes = createStore({ isLoggedIn: false, isLocalOnly: false }, () => ({}));
   const ui = createUiStore();
-  return { appEvents, settings: () => settings, sync: () => sync, notes: () => notes, ui: () => ui };
+  return {
+    appEvents,
+    settings: () => settings,
+    sync: () => sync,
+    notes: () => notes,
+    ui: () => ui,
+    updateFlow: { installUpdate: async () => undefined },
+  };
 }
 
 // The sign-up form derives its keys for real; the server's part answers at once.
@@ -53,19 +64,21 @@ const fixtureFlows: SignInFlows = {
   api: () => fixtureApi,
 };
 
-function Shell({
+export function Shell({
   ready,
   at,
   setUpSync,
+  stores: given,
 }: {
   ready: boolean;
   at?: string;
   setUpSync?: (sync: SyncStore) => void;
+  stores?: ShellStores;
 }) {
   const stores = useMemo(() => {
     if (at) history.replaceState(null, "", `#${at}`);
-    return fixtureStores(ready, setUpSync);
-  }, [ready, at, setUpSync]);
+    return given ?? fixtureStores(ready, undefined, setUpSync);
+  }, [given, ready, at, setUpSync]);
   return (
     <ShellStoresContext.Provider value={stores}>
       <SignInContext.Provider value={fixtureFlows}>

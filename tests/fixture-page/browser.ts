@@ -16,21 +16,23 @@ export async function buildFixturePage(): Promise<void> {
   await build({ configFile: path.join(here, "vite.config.ts"), configLoader: "bundle" });
 }
 
+/** How every test run starts chromium: headless, and (the machine has no network) nothing may reach out on its own. */
+export const chromiumLaunchOptions = {
+  executablePath: chromiumPath,
+  headless: true,
+  args: [
+    "--no-sandbox",
+    "--disable-background-networking",
+    "--disable-component-update",
+    "--disable-sync",
+    "--no-first-run",
+    "--disable-default-apps",
+    "--disable-breakpad",
+  ],
+} as const;
+
 export function launchChromium(): Promise<Browser> {
-  return chromium.launch({
-    executablePath: chromiumPath,
-    headless: true,
-    // The machine has no network: nothing may reach out on its own.
-    args: [
-      "--no-sandbox",
-      "--disable-background-networking",
-      "--disable-component-update",
-      "--disable-sync",
-      "--no-first-run",
-      "--disable-default-apps",
-      "--disable-breakpad",
-    ],
-  });
+  return chromium.launch({ ...chromiumLaunchOptions, args: [...chromiumLaunchOptions.args] });
 }
 
 const contentTypes: Record<string, string> = {

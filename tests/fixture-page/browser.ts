@@ -48,6 +48,15 @@ export interface FixtureOptions {
   lang?: "en" | "fi";
 }
 
+/** The fixture page's query for `options` (light and English unless asked otherwise). */
+export function fixtureQuery(options: FixtureOptions): string {
+  return new URLSearchParams({
+    fixture: options.fixture,
+    scheme: options.scheme ?? "light",
+    lang: options.lang ?? "en",
+  }).toString();
+}
+
 export async function openFixture(browser: Browser, options: FixtureOptions, scale = 1): Promise<Page> {
   const page = await browser.newPage({ viewport: { width: 1024, height: 768 }, deviceScaleFactor: scale });
   await page.route(`${origin}/**`, async (route) => {
@@ -64,12 +73,7 @@ export async function openFixture(browser: Browser, options: FixtureOptions, sca
       await route.fulfill({ status: 404 });
     }
   });
-  const query = new URLSearchParams({
-    fixture: options.fixture,
-    scheme: options.scheme ?? "light",
-    lang: options.lang ?? "en",
-  });
-  await page.goto(`${origin}/index.html?${query}`);
+  await page.goto(`${origin}/index.html?${fixtureQuery(options)}`);
   await page.waitForSelector("html[data-ready]");
   return page;
 }

@@ -1,5 +1,6 @@
 // The product page in chromium, its commands carried to a headless host: the start-up paint of the
 // system's scheme before any script of the bundle runs, and the scheme followed while open.
+import type { BrowserContext } from "playwright-core";
 import { describe, expect, it } from "vitest";
 
 import { appThemeConfig } from "../../app/ui/themeConfig";
@@ -13,21 +14,21 @@ function rgb(hex: string): string {
   return `rgb(${n >> 16}, ${(n >> 8) & 255}, ${n & 255})`;
 }
 
+const blockBundle = async (context: BrowserContext) => {
+  await context.route("**/assets/*.js", (r) => r.abort());
+};
+
 describe("the product page in chromium", () => {
   const devices = devicesForFile();
 
   it("paints a first start in a dark system scheme dark with the script bundle blocked", async () => {
     const device = await devices.chromium({ colorScheme: "dark" });
-    await device.start({
-      beforeLoad: async (context) => {
-        await context.route("**/assets/*.js", (r) => r.abort());
-      },
-    });
+    await device.start({ beforeLoad: blockBundle });
     expect(await device.inPage(`return typeof window.__pemraSession;`)).toBe("undefined");
     expect(await device.page.evaluate(`(() => { ${background} })()`)).toBe("rgb(30, 30, 30)");
   });
 
-  it("boots over the bridge and follows a scheme change while open", async () => {
+  it("boots over the bridge, follows a scheme change while open and keeps it over a restart", async () => {
     const device = await devices.chromium({ colorScheme: "dark" });
     await device.start();
     expect(await device.route()).toBe("/login");
@@ -40,16 +41,15 @@ describe("the product page in chromium", () => {
     expect(await device.page.evaluate(`(() => { ${background} })()`)).toBe(
       rgb(appThemeConfig.schemes.light.background!),
     );
-    // The page's own database opened through the bridge.
+    // The commands reach the headless host through the bridge.
     expect(await device.inPage(`return await invoke("plugin:app|version");`)).toBe("1.0.5");
-  });
 
-  it("keeps local storage over a restart on the same profile", async () => {
-    const device = await devices.chromium();
-    await device.start();
-    await device.setLocalStorage("qira:zoom", "1.25");
-    await device.restart();
-    expect(await device.getLocalStorage("qira:zoom")).toBe("1.25");
-    expect(await device.route()).toBe("/login");
+    // Local storage survives a restart on the same profile: with the bundle blocked, the start-up
+    // script paints the stored light scheme although the system's is dark.
+    await device.restart({ beforeLoad: blockBundle });
+    expect(await device.getLocalStorage("qira:theme-resolved")).toBe("light");
+    expect(await device.page.evaluate(`(() => { ${background} })()`)).toBe(
+      rgb(appThemeConfig.schemes.light.background!),
+    );
   });
 });

@@ -1,7 +1,7 @@
 // The instances of one test file, made through `devicesForFile()`. One made inside a test is closed
 // after that test, one made in `beforeAll` after the file; on a failed test each open one first
 // leaves a screenshot, its host log and its page's log ring under build/e2e/<test name>/<name>/.
-import { mkdirSync, writeFileSync } from "node:fs";
+import { mkdirSync, rmSync, writeFileSync } from "node:fs";
 import path from "node:path";
 import { afterAll, afterEach, expect } from "vitest";
 
@@ -72,6 +72,8 @@ export function devicesForFile(): FileDevices {
       const names = [task.name];
       for (let suite = task.suite; suite && suite.name; suite = suite.suite) names.unshift(suite.name);
       const dir = failureFolder(names.join(" "));
+      // Only this failure's traces: an earlier run's go first.
+      rmSync(dir, { recursive: true, force: true });
       for (const { device } of devices) await keepFailureArtifacts(device, path.join(dir, device.name));
       console.error(`end-to-end failure: kept ${path.relative(repoRoot, dir)}/`);
     }

@@ -43,6 +43,10 @@ describe("the product page in chromium", () => {
     );
     // The commands reach the headless host through the bridge.
     expect(await device.inPage(`return await invoke("plugin:app|version");`)).toBe("1.0.5");
+    // A select's rows cross the bridge in the host's own form: byte columns stay bytes.
+    const blob = `const [row] = await window.__pemraSession.getDb().select("SELECT x'00ff7f' AS b, 'é' AS t");
+       return [row.b instanceof Uint8Array, Array.from(row.b), row.t];`;
+    expect(await device.inPage(blob)).toEqual([true, [0, 255, 127], "é"]);
 
     // Local storage survives a restart on the same profile: with the bundle blocked, the start-up
     // script paints the stored light scheme although the system's is dark.

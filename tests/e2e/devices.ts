@@ -1,11 +1,12 @@
 // The instances of one test file, made through `devicesForFile()`. One made inside a test is closed
 // after that test, one made in `beforeAll` after the file; on a failed test each open one first
 // leaves a screenshot, its host log and its page's log ring under build/e2e/<test name>/<name>/.
-import { copyFileSync, existsSync, mkdirSync, writeFileSync } from "node:fs";
+import { mkdirSync, rmSync, writeFileSync } from "node:fs";
 import path from "node:path";
 import { afterAll, afterEach, expect } from "vitest";
 
 import { repoRoot } from "./app";
+import { createChromiumInstance, type ChromiumDevice, type ChromiumOptions } from "./chromium";
 import { createInstance, startInstance, type Device, type Instance, type InstanceOptions } from "./instance";
 
 export const failureRoot = path.join(repoRoot, "build", "e2e");
@@ -37,8 +38,9 @@ export async function keepFailureArtifacts(device: Device, dir: string): Promise
     );
   } else notes.push("not running: no screenshot or log ring");
   await attempt("host log", async () => {
-    if (existsSync(device.hostLog)) copyFileSync(device.hostLog, path.join(dir, "Pemra.log"));
-    else notes.push(`host log: no ${device.hostLog}`);
+    const log = device.readHostLog();
+    if (log === "") notes.push(`host log: nothing in ${device.hostLog}`);
+    else writeFileSync(path.join(dir, "Pemra.log"), log);
   });
   writeFileSync(path.join(dir, "services.txt"), device.services.stderr());
   if (notes.length > 0) writeFileSync(path.join(dir, "missing.txt"), `${notes.join("\n")}\n`);
@@ -49,7 +51,9 @@ export interface FileDevices {
   create(options?: InstanceOptions): Promise<Instance>;
   /** Makes and starts an instance of the real host. */
   start(options?: InstanceOptions): Promise<Instance>;
-  /** Hands over a device made elsewhere (a chromium instance) to be kept on failure and closed. */
+  /** Makes a device running the product page in chromium, not yet started. */
+  chromium(options?: ChromiumOptions): Promise<ChromiumDevice>;
+  /** Hands over a device made elsewhere, to be kept on failure and closed. */
   adopt<T extends Device>(device: T): T;
 }
 
@@ -68,6 +72,8 @@ export function devicesForFile(): FileDevices {
       const names = [task.name];
       for (let suite = task.suite; suite && suite.name; suite = suite.suite) names.unshift(suite.name);
       const dir = failureFolder(names.join(" "));
+      // Only this failure's traces: an earlier run's go first.
+      rmSync(dir, { recursive: true, force: true });
       for (const { device } of devices) await keepFailureArtifacts(device, path.join(dir, device.name));
       console.error(`end-to-end failure: kept ${path.relative(repoRoot, dir)}/`);
     }
@@ -82,6 +88,7 @@ export function devicesForFile(): FileDevices {
   return {
     create: async (options) => adopt(await createInstance(options)),
     start: async (options) => adopt(await startInstance(options)),
+    chromium: async (options) => adopt(await createChromiumInstance(options)),
     adopt,
   };
 }

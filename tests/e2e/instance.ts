@@ -23,6 +23,8 @@ export interface Device {
   readonly openerLog: string;
   /** The host log (`logs/Pemra.log` in the app's folder). */
   readonly hostLog: string;
+  /** What the host has logged so far ("" before it logs anything). */
+  readHostLog(): string;
   /** The route in the address's fragment ("/login"), once the booted page has one. */
   route(): Promise<string>;
   /** Resolves once the page shows `text` (a condition; the time limit only catches a hang). */
@@ -152,6 +154,7 @@ export async function createInstance(options: InstanceOptions = {}): Promise<Ins
       return session !== undefined;
     },
     hostPid: () => host,
+    readHostLog: () => (existsSync(files.hostLog) ? readFileSync(files.hostLog, "utf8") : ""),
     async start() {
       if (session) return;
       const before = new Set(childPids(services.driverPid));

@@ -1,25 +1,31 @@
 // Instances of the real host as devices: the first screen of an empty profile, two instances side by
-// side with nothing shared, and a stored zoom applied before the first screen after a restart.
-import { describe, expect, it } from "vitest";
-
+// side with nothing shared, the display's clipboard, a stored zoom applied before the first screen
+// after a restart, and a seeded local notebook. The tests share one instance (each start costs
+// seconds on a small machine), whose restart comes last.
 import { Key } from "selenium-webdriver";
+import { beforeAll, describe, expect, it } from "vitest";
 
+import { closeDatabase, openDatabase } from "../../app/db";
 import { readClipboard, waitFor, writeClipboard } from "./app";
 import { devicesForFile } from "./devices";
+import type { Instance } from "./instance";
 import { onDeviceProfile, seedLocalNotebook } from "./seed";
-import { openDatabase, closeDatabase } from "../../app/db";
 
 describe("instances of the real host", () => {
   const devices = devicesForFile();
+  let a: Instance;
+
+  beforeAll(async () => {
+    a = await devices.start({ name: "first" });
+  });
 
   it("boots an empty profile to the sign-in route of the page titled Qira", async () => {
-    const device = await devices.start();
-    expect(await device.route()).toBe("/login");
-    expect(await device.session.driver.getTitle()).toBe("Qira");
+    expect(await a.route()).toBe("/login");
+    expect(await a.session.driver.getTitle()).toBe("Qira");
   });
 
   it("keeps local storage, keyrings and notifications apart between two instances", async () => {
-    const [a, b] = await Promise.all([devices.start({ name: "first" }), devices.start({ name: "second" })]);
+    const b = await devices.start({ name: "second" });
     await a.setLocalStorage("qira:theme", "dark");
     expect(await a.getLocalStorage("qira:theme")).toBe("dark");
     expect(await b.getLocalStorage("qira:theme")).toBeNull();
@@ -45,8 +51,7 @@ describe("instances of the real host", () => {
   });
 
   it("pastes the display's clipboard into the page and copies back to it", async () => {
-    const device = await devices.start();
-    const driver = device.session.driver;
+    const driver = a.session.driver;
     await writeClipboard("from the display");
     await driver.executeScript(
       `const t = document.createElement("textarea"); t.id = "clip"; document.body.append(t);`,
@@ -66,14 +71,11 @@ describe("instances of the real host", () => {
   });
 
   it("applies a stored zoom of 1.25 before the first screen after a restart", async () => {
-    const device = await devices.start();
-    await device.setLocalStorage("qira:zoom", "1.25");
-    await device.restart();
+    await a.setLocalStorage("qira:zoom", "1.25");
+    await a.restart();
     // The page scales before it draws its first screen: the route comes with the boot's end.
-    expect(await device.route()).toBe("/login");
-    expect(await device.session.driver.executeScript("return window.innerWidth")).toBe(
-      Math.floor(1024 / 1.25),
-    );
+    expect(await a.route()).toBe("/login");
+    expect(await a.session.driver.executeScript("return window.innerWidth")).toBe(Math.floor(1024 / 1.25));
   });
 
   it("opens a seeded local notebook of 1,000 notes at the notes, its database holding them", async () => {

@@ -7,3 +7,9 @@ export { editorToolbarItems, type EditorToolbarItem } from "./editorToolbarItems
 export { EditorToolbar } from "./EditorToolbar";
 export { ToolbarButton, type ToolbarButtonProps } from "./ToolbarButton";
 export { FadeScrollContainer, FadeScrollEdge, type FadeScrollContainerProps } from "./FadeScrollContainer";
+export { createTagNode, insertTag } from "./tagSuggestion";
+export { findTagMatch, findTagRun } from "./tagMatch";
+export { tagSuggestionRows, type TagSuggestion, type TagLister } from "./tagSuggestionRows";
+export { MentionList, type MentionListHandle, type MentionListProps } from "./MentionList";
+export { tagPopupPlacement } from "./tagPopup";
+export { TagsRepoContext } from "./tagsRepoContext";

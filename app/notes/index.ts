@@ -13,3 +13,10 @@ export { tagSuggestionRows, type TagSuggestion, type TagLister } from "./tagSugg
 export { MentionList, type MentionListHandle, type MentionListProps } from "./MentionList";
 export { tagPopupPlacement } from "./tagPopup";
 export { TagsRepoContext } from "./tagsRepoContext";
+export { InlineNoteEditor, type InlineNoteEditorProps } from "./InlineNoteEditor";
+export {
+  inlineEditActions,
+  sessionInlineEditActions,
+  type InlineEditActions,
+  type InlineEditDeps,
+} from "./inlineEditActions";

@@ -50,8 +50,8 @@ describe("htmlToDoc", () => {
     ["<div><p>a</p><p>b</p></div>", 'paragraph[T("a")] paragraph[T("b")]'],
     ["<div>a</div>", 'paragraph[T("a")]'],
     ["<img src=x><!-- c --><!doctype html>", ""],
-    ["<h3>t</h3>", 'heading{"level":"3"}[T("t")]'],
-    ["<h1></h1>", 'heading{"level":"1"}'],
+    ["<h3>t</h3>", 'heading{"level":3}[T("t")]'],
+    ["<h1></h1>", 'heading{"level":1}'],
     ["<a>x</a>", 'paragraph[T("x")]'],
     ['<a href="https://e.com">x</a>', `paragraph[T("x":${lnk("https://e.com")})]`],
     ["<blockquote></blockquote>", "blockquote[paragraph]"],
@@ -77,7 +77,7 @@ describe("htmlToDoc", () => {
       '<mention text="A" indicator="#" tag="a"></mention>',
       'paragraph[mention{"text":"A","indicator":"#","tag":"a"}]',
     ],
-    ["<div><h2>a</h2>b</div>", 'heading{"level":"2"}[T("a")] paragraph[T("b")]'],
+    ["<div><h2>a</h2>b</div>", 'heading{"level":2}[T("a")] paragraph[T("b")]'],
     ["<p>a<p>b</p>", 'paragraph[T("a")] paragraph[T("b")]'],
     ["<p><div>in</div></p>", 'paragraph paragraph[T("in")] paragraph'],
   ])("%j", (html, expected) => {
@@ -150,14 +150,17 @@ describe("htmlToDoc of docToHtml", () => {
   };
 
   it.each(corpus)("keeps the content of $name", ({ content }) => {
-    // Trailing empty paragraphs are dropped and other empty ones come back holding a hard break.
+    // Trailing empty paragraphs are dropped and other empty ones come back holding a hard break;
+    // heading levels come back as the numbers the editor stores.
     const survivable = content.filter((_, i) => i < content.length - 1 || !isEmptyParagraph(content[i]!));
     const html = render(makeUpdate(content));
     const back = htmlToDoc(html);
     try {
       expect(docToHtml(back.getXmlFragment("content"))).toBe(html);
       expect(dumpDoc(back)).toBe(
-        dumpOf(survivable).replaceAll("listItem[paragraph]", "listItem[paragraph[hardBreak]]"),
+        dumpOf(survivable)
+          .replaceAll("listItem[paragraph]", "listItem[paragraph[hardBreak]]")
+          .replace(/"level":"(\d)"/g, '"level":$1'),
       );
     } finally {
       back.destroy();

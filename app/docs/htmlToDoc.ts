@@ -70,7 +70,8 @@ function convertElement(parent: Parent, el: HtmlElement): void {
     append(parent, new Y.XmlElement("horizontalRule"));
   } else if (headingTags.has(tag)) {
     const heading = append(parent, new Y.XmlElement("heading"));
-    heading.setAttribute("level", tag.slice(1));
+    // A number, as the editor stores it: its toolbar and commands compare the level by value.
+    heading.setAttribute("level", Number(tag.slice(1)) as never);
     fillTextBlock(heading, el.children);
   } else if (tag === "pre" || tag === "codeblock") {
     const block = append(parent, new Y.XmlElement("codeBlock"));

@@ -110,7 +110,7 @@ describe("markdownToHtml", () => {
     const start = 'mention{"text":"Start","indicator":"#","tag":"start"}';
     const link = `link=${JSON.stringify({ href: "https://e.com" })}`;
     expect(dumpDoc(doc)).toBe(
-      `heading{"level":"1"}[T("Guide ") ${start}] codeBlock[T("code\\n\\nmore")] codeBlock ` +
+      `heading{"level":1}[T("Guide ") ${start}] codeBlock[T("code\\n\\nmore")] codeBlock ` +
         'bulletList[listItem[paragraph[T("one " "b":bold)]]] orderedList[listItem[paragraph[T("two")]]] ' +
         `blockquote[paragraph[T("quote")]] paragraph[T("see " "https://e.com":${link} ".")]`,
     );

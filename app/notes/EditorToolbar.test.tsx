@@ -3,6 +3,7 @@ import type { Editor } from "@tiptap/core";
 import { act, useState } from "react";
 import { describe, expect, it, vi } from "vitest";
 import type * as Y from "yjs";
+import { htmlToDoc } from "../docs/index";
 import { dump, el, makeDoc, p, txt } from "../docs/testSupport";
 import { click, uiTestSetup } from "../ui/uiTestSupport";
 import { EditorToolbar } from "./EditorToolbar";
@@ -84,6 +85,14 @@ describe("EditorToolbar", () => {
     await click(button("Bold"));
     await click(button("Mention"));
     expect(dump(doc.getXmlFragment("content"))).toMatch(/^codeBlock\[T\("x#"\)\]/);
+  });
+
+  it("marks an imported heading active under its level", async () => {
+    const editor = await mount(htmlToDoc("<h2>Plan</h2><h1>Title</h1>"));
+    await act(async () => void editor.commands.setTextSelection(2));
+    expect([state("Heading 1").active, state("Heading 2").active]).toEqual([false, true]);
+    await act(async () => void editor.commands.setTextSelection(8));
+    expect([state("Heading 1").active, state("Heading 2").active]).toEqual([true, false]);
   });
 
   it("marks Bold active inside bold text and toggles it off, the editor keeping its focus", async () => {

@@ -3,9 +3,11 @@
 // extra extensions for the editor's life; a new fragment means a new NoteEditor.
 import type { AnyExtension, Editor } from "@tiptap/core";
 import { EditorContent, useEditor } from "@tiptap/react";
-import { useEffect, useMemo, useRef } from "react";
+import { useContext, useEffect, useMemo, useRef } from "react";
 import type * as Y from "yjs";
 import { noteEditorExtensions } from "./noteExtensions";
+import { createTagNode } from "./tagSuggestion";
+import { TagsRepoContext } from "./tagsRepoContext";
 import "./noteEditor.css";
 
 export interface NoteEditorProps {
@@ -33,9 +35,11 @@ export function NoteEditor({
   useEffect(() => {
     handlers.current = { onBlur, onEditor };
   });
+  const getTagsRepo = useContext(TagsRepoContext);
   // The host keeps the placeholder and the extra extensions for the editor's life.
   const extensions = useMemo(
-    () => noteEditorExtensions({ fragment, placeholder, extraExtensions }),
+    () =>
+      noteEditorExtensions({ fragment, placeholder, extraExtensions, tagNode: createTagNode(getTagsRepo) }),
     // eslint-disable-next-line react-hooks/exhaustive-deps
     [fragment],
   );

@@ -7,3 +7,16 @@ export { editorToolbarItems, type EditorToolbarItem } from "./editorToolbarItems
 export { EditorToolbar } from "./EditorToolbar";
 export { ToolbarButton, type ToolbarButtonProps } from "./ToolbarButton";
 export { FadeScrollContainer, FadeScrollEdge, type FadeScrollContainerProps } from "./FadeScrollContainer";
+export { createTagNode, insertTag } from "./tagSuggestion";
+export { findTagMatch, findTagRun } from "./tagMatch";
+export { tagSuggestionRows, type TagSuggestion, type TagLister } from "./tagSuggestionRows";
+export { MentionList, type MentionListHandle, type MentionListProps } from "./MentionList";
+export { tagPopupPlacement } from "./tagPopup";
+export { TagsRepoContext } from "./tagsRepoContext";
+export { InlineNoteEditor, type InlineNoteEditorProps } from "./InlineNoteEditor";
+export {
+  inlineEditActions,
+  sessionInlineEditActions,
+  type InlineEditActions,
+  type InlineEditDeps,
+} from "./inlineEditActions";

@@ -25,6 +25,7 @@ import { InvitationsFixture, InvitationsUnknownFirstFixture } from "./invitation
 import { shellFixtures } from "./shellFixtures";
 import { settingsFixtures } from "./settingsFixtures";
 import { frameFixtures } from "./frameFixtures";
+import { tagFixtures } from "./tagFixtures";
 
 const projectColors = ["#e5484d", "#f76b15", "#ffc53d", "#30a46c", "#0090ff", "#8e4ec6"];
 
@@ -297,4 +298,5 @@ export const fixtures: Readonly<Record<string, ComponentType>> = {
   ...shellFixtures,
   ...settingsFixtures,
   ...frameFixtures,
+  ...tagFixtures,
 };

@@ -31,6 +31,9 @@ const screens: Screen[] = [
   { name: "verification-toast" },
   { name: "note-editor" },
   { name: "note-formats" },
+  { name: "tag-popup-below" },
+  { name: "tag-popup-above" },
+  { name: "note-edit-mode" },
   { name: "invitations-dialog" },
   { name: "invitations-dialog-unknown" },
   { name: "ready-gate" },
@@ -88,6 +91,7 @@ const previews: Record<string, string> = {
   "key-verification-dialog": "key-verification-small.png",
   "note-formats": "editor-small.png",
   "invitations-dialog": "invitations-small.png",
+  "tag-popup-below": "tag-popup-small.png",
   "first-screen": "login-small.png",
   "release-notes-dialog": "release-notes-small.png",
 };

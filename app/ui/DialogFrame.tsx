@@ -16,6 +16,8 @@ export interface DialogFrameProps {
   onOpenAutoFocus?: (event: Event) => void;
   /** More of the panel's style (a height limit). */
   panelStyle?: CSSProperties;
+  /** A press on the backdrop does nothing instead of closing (Escape still closes). */
+  keepOpenOnOutsidePress?: boolean;
   children?: ReactNode;
 }
 
@@ -27,6 +29,7 @@ export function DialogFrame({
   onClose,
   onOpenAutoFocus,
   panelStyle,
+  keepOpenOnOutsidePress,
   children,
 }: DialogFrameProps) {
   return (
@@ -46,6 +49,9 @@ export function DialogFrame({
             className="ui-dialog-panel"
             style={{ width, ...panelStyle }}
             {...(description === undefined ? { "aria-describedby": undefined } : {})}
+            {...(keepOpenOnOutsidePress
+              ? { onInteractOutside: (event: Event) => event.preventDefault() }
+              : {})}
             onOpenAutoFocus={
               onOpenAutoFocus ??
               ((event) => {

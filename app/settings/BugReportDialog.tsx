@@ -54,7 +54,8 @@ export function BugReportDialog({ accountEmail, onClose }: BugReportDialogProps)
   return <BugReportPanel store={store} accountEmail={accountEmail} />;
 }
 
-function BugReportPanel({ store, accountEmail }: { store: BugReportStore; accountEmail: string }) {
+/** The dialog over a store made elsewhere (the fixture page prepares one). */
+export function BugReportPanel({ store, accountEmail }: { store: BugReportStore; accountEmail: string }) {
   const { t } = useTranslation();
   const s = useStoreValue(store, "dialog");
   const ops = store.operations;

@@ -15,14 +15,29 @@ export interface BugReportPreviewProps {
 
 const fontFamily = (token: string) => (token.startsWith("$") ? `var(--font-${token.slice(1)})` : token);
 
+const Label = ({ text }: { text: string }) => (
+  <Text as="div" size={2} color="color10" weight={600}>
+    {text}
+  </Text>
+);
+
+/** A label over its value. */
 function Row({ label, children }: { label: string; children: ReactNode }) {
   return (
     <div className="bug-report-preview-row">
-      <Text as="div" size={2} color="color10" weight={600}>
-        {label}
-      </Text>
+      <Label text={label} />
       {children}
     </div>
+  );
+}
+
+/** A label beside its value, in the grid of short facts. */
+function Fact({ label, children }: { label: string; children: ReactNode }) {
+  return (
+    <>
+      <Label text={label} />
+      {children}
+    </>
   );
 }
 
@@ -46,11 +61,13 @@ export function BugReportPreview({
   return (
     <div className="bug-report-preview">
       <div className="bug-report-preview-facts">
-        <Row label={t("bugReport.preview.account")}>{value(accountEmail)}</Row>
-        <Row label={t("bugReport.preview.appVersion")}>{value(report.app_version)}</Row>
-        <Row label={t("bugReport.preview.platform")}>{value(report.platform)}</Row>
-        <Row label={t("bugReport.preview.osVersion")}>{value(report.os_version)}</Row>
-        <Row label={t("bugReport.preview.device")}>{report.device ? value(report.device) : notIncluded}</Row>
+        <Fact label={t("bugReport.preview.account")}>{value(accountEmail)}</Fact>
+        <Fact label={t("bugReport.preview.appVersion")}>{value(report.app_version)}</Fact>
+        <Fact label={t("bugReport.preview.platform")}>{value(report.platform)}</Fact>
+        <Fact label={t("bugReport.preview.osVersion")}>{value(report.os_version)}</Fact>
+        <Fact label={t("bugReport.preview.device")}>
+          {report.device ? value(report.device) : notIncluded}
+        </Fact>
       </div>
       <Row label={t("bugReport.preview.description")}>
         <Text as="div" size={3} style={{ whiteSpace: "pre-wrap", overflowWrap: "anywhere" }}>
@@ -66,7 +83,8 @@ export function BugReportPreview({
                 className="bug-report-preview-shot"
                 src={shot.uri}
                 alt=""
-                style={{ aspectRatio: `${shot.width} / ${shot.height}` }}
+                width={shot.width}
+                height={shot.height}
               />
             ))}
       </Row>

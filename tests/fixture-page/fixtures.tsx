@@ -18,6 +18,8 @@ import { Switch } from "../../app/ui/Switch";
 import { Heading, Text } from "../../app/ui/Text";
 import { TextField } from "../../app/ui/TextField";
 import type { ProfileStore } from "../../app/stores/profileStore";
+import { Backdrop } from "./backdrop";
+import { bugReportFixtures } from "./bugReportFixtures";
 import { shellFixtures } from "./shellFixtures";
 
 const projectColors = ["#e5484d", "#f76b15", "#ffc53d", "#30a46c", "#0090ff", "#8e4ec6"];
@@ -220,23 +222,6 @@ function SharedPieces() {
   );
 }
 
-function Backdrop({ children }: { children: ReactNode }) {
-  return (
-    <div
-      className="ui-root"
-      style={{ minHeight: "100vh", padding: "var(--space4)", boxSizing: "border-box" }}
-    >
-      <Heading size={8} level={1}>
-        Notes
-      </Heading>
-      <Text size={4} color="color10">
-        The screen behind the dialog.
-      </Text>
-      {children}
-    </div>
-  );
-}
-
 function ConfirmFixture() {
   return (
     <Backdrop>
@@ -298,5 +283,6 @@ export const fixtures: Readonly<Record<string, ComponentType>> = {
   "confirm-dialog": ConfirmFixture,
   "display-name-dialog": DisplayNameFixture,
   "confirm-layer": ConfirmLayerFixture,
+  ...bugReportFixtures,
   ...shellFixtures,
 };

@@ -3,7 +3,15 @@ import { mkdir } from "node:fs/promises";
 import path from "node:path";
 import { buildFixturePage, launchChromium, openFixture } from "./browser";
 
-const screens = ["shared-pieces", "confirm-dialog", "display-name-dialog", "ready-gate", "first-screen"];
+const screens = [
+  "shared-pieces",
+  "confirm-dialog",
+  "display-name-dialog",
+  "ready-gate",
+  "first-screen",
+  "bug-report-edit",
+  "bug-report-review",
+];
 
 export async function takeScreens(outDir: string): Promise<string[]> {
   await buildFixturePage();
@@ -25,6 +33,11 @@ export async function takeScreens(outDir: string): Promise<string[]> {
     const small = path.join(outDir, "shared-pieces-small.png");
     await page.screenshot({ path: small });
     written.push(small);
+    // The bug report's review, kept as docs/screens/bug-report.png.
+    const review = await openFixture(browser, { fixture: "bug-report-review", scheme: "light" }, 0.5);
+    const reviewSmall = path.join(outDir, "bug-report-small.png");
+    await review.screenshot({ path: reviewSmall });
+    written.push(reviewSmall);
   } finally {
     await browser.close();
   }

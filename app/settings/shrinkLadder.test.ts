@@ -2,6 +2,7 @@ import { describe, expect, it } from "vitest";
 import { joinBytes } from "../crypto/bytes";
 import { ScreenshotTooLargeError, screenshotMaxBytes, type ImageFormat } from "./screenshot";
 import { shrinkUntilFits, type RenderedImage } from "./shrinkLadder";
+import { scaledSize } from "./shrinkScreenshot";
 
 const chunk = (type: string, length: number) => {
   const out = new Uint8Array(12 + length);
@@ -95,4 +96,13 @@ describe("shrinkUntilFits", () => {
     });
     expect(steps).toEqual(ladder);
   });
+});
+
+it.each([
+  [1, 0.35, 1],
+  [3, 0.5, 2],
+  [5, 0.5, 3],
+  [1001, 0.75, 751],
+])("a side of %d at scale %d is %d pixels", (size, scale, expected) => {
+  expect(scaledSize(size, scale)).toBe(expected);
 });

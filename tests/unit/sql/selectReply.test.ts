@@ -53,9 +53,7 @@ describe("select results through the harness", () => {
     await expect(
       call("sql_transaction_select", { txId: 2, query: "SELECT randomblob(300000000) AS r", values: [] }),
     ).rejects.toThrow(tooBig);
-    expect(
-      await call("sql_transaction_execute", { txId: 2, query: "INSERT INTO t VALUES (1)", values: [] }),
-    ).toBe(1);
+    expect(await call("sql_transaction_execute", { txId: 2, query: "INSERT INTO t VALUES (1)", values: [] })).toBe(1);
     await call("sql_transaction_rollback", { txId: 2 });
     expect(await call("plugin:app|version", {})).toBe("1.0.5");
   });

@@ -5,7 +5,7 @@ import { join } from "node:path";
 import { it } from "vitest";
 import { bundleBenchPage } from "./webkit/bundle";
 import { argon2CommandBest } from "./webkit/command";
-import { startMiniBrowser } from "./webkit/miniBrowser";
+import { startMiniBrowser } from "../tests/e2e/miniBrowser";
 
 const ROUNDS = 5;
 

@@ -12,7 +12,7 @@ import { it } from "vitest";
 import { bundleBenchPage } from "./webkit/bundle";
 import { inHostPage, noHost } from "./webkit/hostPage";
 import type { IsolationReport } from "./webkit/isolationPage";
-import { startMiniBrowser } from "./webkit/miniBrowser";
+import { startMiniBrowser } from "../tests/e2e/miniBrowser";
 
 const PROBE =
   "const done = arguments[arguments.length - 1]; window.probeIsolation().then(done, (e) => done(String(e)));";

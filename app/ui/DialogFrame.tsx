@@ -18,6 +18,8 @@ export interface DialogFrameProps {
   onOpenAutoFocus?: (event: Event) => void;
   /** More of the panel's style (a height limit). */
   panelStyle?: CSSProperties;
+  /** A press on the backdrop does nothing instead of closing (Escape still closes). */
+  keepOpenOnOutsidePress?: boolean;
   children?: ReactNode;
 }
 
@@ -30,6 +32,7 @@ export function DialogFrame({
   onClose,
   onOpenAutoFocus,
   panelStyle,
+  keepOpenOnOutsidePress,
   children,
 }: DialogFrameProps) {
   return (
@@ -49,6 +52,9 @@ export function DialogFrame({
             className="ui-dialog-panel"
             style={{ width, maxHeight, ...panelStyle }}
             {...(description === undefined ? { "aria-describedby": undefined } : {})}
+            {...(keepOpenOnOutsidePress
+              ? { onInteractOutside: (event: Event) => event.preventDefault() }
+              : {})}
             onOpenAutoFocus={
               onOpenAutoFocus ??
               ((event) => {

@@ -300,6 +300,7 @@ const REPORTS_PER_HOUR = 5;
 const submitBugReport: Handler = (ctx, args) => {
   const b = body(args);
   text(b, "description");
+  if (ctx.user) switchedFailure(ctx, ctx.user.user_id, "failBugReports", 500);
   if (ctx.user) {
     const now = Date.now();
     ctx.user.bugReports = ctx.user.bugReports.filter((t) => now - t < 3_600_000);
@@ -486,13 +487,18 @@ const manifest: Handler = (ctx, args) => {
 };
 
 /** Uses up one of the failures a test switched on for the account's next calls of this kind. */
-function switchedFailure(ctx: Ctx, userId: string, kind: "failManifest" | "failHydrate"): void {
+function switchedFailure(
+  ctx: Ctx,
+  userId: string,
+  kind: "failManifest" | "failHydrate" | "failBugReports",
+  status = 503,
+): void {
   const switches = ctx.state.switches.get(userId);
   const left = switches?.[kind] ?? 0;
   if (!switches || left === 0) return;
   if (left === 1) delete switches[kind];
   else switches[kind] = left - 1;
-  throw new Fail(503, "switched failure");
+  throw new Fail(status, "switched failure");
 }
 
 const hydrate: Handler = (ctx, args) => {

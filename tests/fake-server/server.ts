@@ -213,6 +213,21 @@ export async function startFakeServer(options: FakeServerOptions = {}): Promise<
         return; // never answered
       case "/__test/switch":
         return setSwitches(url, res);
+      case "/__test/bug-reports": {
+        // The received reports whose description contains the text: their keys in the order they
+        // came, the text fields, and the screenshots' sizes.
+        const needle = url.searchParams.get("contains") ?? "";
+        const reports = state.bugReports
+          .filter((r) => typeof r.description === "string" && r.description.includes(needle))
+          .map((r) => ({
+            keys: Object.keys(r),
+            ...Object.fromEntries(Object.entries(r).filter(([k]) => k !== "screenshots")),
+            screenshot_sizes: Array.isArray(r.screenshots)
+              ? r.screenshots.map((x) => (x instanceof Uint8Array ? x.length : -1))
+              : null,
+          }));
+        return sendJson(res, 200, reports);
+      }
       case "/__test/pull-script":
         return setPullScript(url, res, body);
       case "/__test/status": {
@@ -234,8 +249,8 @@ export async function startFakeServer(options: FakeServerOptions = {}): Promise<
   }
 
   // Switches a failure on or off for one account, so a test never disturbs another's:
-  // upgrade=refuse|hang|off, profile=401|hang|off, fail_manifest=<n> and fail_hydrate=<n>, each
-  // optional.
+  // upgrade=refuse|hang|off, profile=401|hang|off, fail_manifest=<n>, fail_hydrate=<n> and
+  // fail_bug_reports=<n>, each optional.
   function setSwitches(url: URL, res: ServerResponse) {
     const userId = state.usersByEmail.get((url.searchParams.get("email") ?? "").toLowerCase());
     if (!userId) return sendJson(res, 404, { error: "no such account" });
@@ -251,6 +266,7 @@ export async function startFakeServer(options: FakeServerOptions = {}): Promise<
     for (const [param, key] of [
       ["fail_manifest", "failManifest"],
       ["fail_hydrate", "failHydrate"],
+      ["fail_bug_reports", "failBugReports"],
     ] as const) {
       const count = url.searchParams.get(param);
       if (count === null) continue;

@@ -111,6 +111,8 @@ export interface Switches {
   /** How many of the next `getManifest` and `hydrate` calls answer 503. */
   failManifest?: number;
   failHydrate?: number;
+  /** How many of the next `submitBugReport` calls answer 500. */
+  failBugReports?: number;
 }
 
 export const BYTES_LIMIT = 1024 * 1024 * 1024;

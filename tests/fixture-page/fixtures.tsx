@@ -22,6 +22,7 @@ import { EditorLinkFixture, FadeScrollFixture, NoteEditorFixture, NoteFormatsFix
 import { Backdrop } from "./Backdrop";
 import { keyVerificationFixtures } from "./keyVerificationFixtures";
 import { InvitationsFixture, InvitationsUnknownFirstFixture } from "./invitationsFixture";
+import { bugReportFixtures } from "./bugReportFixtures";
 import { shellFixtures } from "./shellFixtures";
 import { settingsFixtures } from "./settingsFixtures";
 import { frameFixtures } from "./frameFixtures";
@@ -295,6 +296,7 @@ export const fixtures: Readonly<Record<string, ComponentType>> = {
   ...keyVerificationFixtures,
   "invitations-dialog": () => <InvitationsFixture />,
   "invitations-dialog-unknown": InvitationsUnknownFirstFixture,
+  ...bugReportFixtures,
   ...shellFixtures,
   ...settingsFixtures,
   ...frameFixtures,

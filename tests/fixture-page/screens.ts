@@ -72,6 +72,8 @@ const screens: Screen[] = [
   { name: "connection-offline" },
   { name: "connection-degraded" },
   { name: "release-notes-dialog" },
+  { name: "bug-report-edit" },
+  { name: "bug-report-review" },
   { name: "sessions-panel", prepare: openCard },
   { name: "about-panel" },
   { name: "licenses-list", prepare: openCard },
@@ -93,6 +95,7 @@ const previews: Record<string, string> = {
   "invitations-dialog": "invitations-small.png",
   "tag-popup-below": "tag-popup-small.png",
   "first-screen": "login-small.png",
+  "bug-report-review": "bug-report-small.png",
   "release-notes-dialog": "release-notes-small.png",
 };
 

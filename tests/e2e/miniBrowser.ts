@@ -2,7 +2,7 @@
 // needed); Xvfb is started when there is no display.
 import { spawn } from "node:child_process";
 import { Builder, type WebDriver } from "selenium-webdriver";
-import { freePort } from "../../tests/e2e/app";
+import { freePort } from "./app";
 
 const MINIBROWSER = "/usr/lib/x86_64-linux-gnu/webkit2gtk-4.1/MiniBrowser";
 

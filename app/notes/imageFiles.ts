@@ -1,0 +1,45 @@
+// The composer's ways in for images: the host's file dialog and the clipboard of a paste.
+import { asBytes, invoke } from "../host/invoke";
+
+export interface PickedFile {
+  /** The last segment of the picked path; "file" when there is none. */
+  name: string;
+  data: Uint8Array;
+}
+
+export const pickedImageExtensions = ["png", "jpg", "jpeg", "gif", "webp"];
+export const pasteableImageTypes: ReadonlySet<string> = new Set([
+  "image/png",
+  "image/jpeg",
+  "image/gif",
+  "image/webp",
+]);
+
+const fileName = (path: string) =>
+  path.slice(Math.max(path.lastIndexOf("/"), path.lastIndexOf("\\")) + 1) || "file";
+
+/** Opens the host's dialog for several images and reads each picked file whole, in the dialog's order. */
+export async function pickImageFiles(): Promise<PickedFile[]> {
+  const picked = await invoke<string | string[] | null>("plugin:dialog|open", {
+    options: { multiple: true, filters: [{ name: "Images", extensions: pickedImageExtensions }] },
+  });
+  if (picked === null) return [];
+  const paths = Array.isArray(picked) ? picked : [picked];
+  const files: PickedFile[] = [];
+  for (const path of paths) {
+    files.push({ name: fileName(path), data: asBytes(await invoke("plugin:fs|read_file", { path })) });
+  }
+  return files;
+}
+
+/** The pasted items that are image files of the four types; none without clipboard data. */
+export function clipboardImageFiles(data: DataTransfer | null | undefined): File[] {
+  if (!data) return [];
+  const files: File[] = [];
+  for (const item of Array.from(data.items)) {
+    if (item.kind !== "file" || !pasteableImageTypes.has(item.type)) continue;
+    const file = item.getAsFile();
+    if (file) files.push(file);
+  }
+  return files;
+}

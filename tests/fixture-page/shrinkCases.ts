@@ -1,0 +1,40 @@
+// What `shrinkScreenshot` must give in any engine, for the probe's three sources; shared by the
+// chromium and the WebKitGTK test.
+import { expect } from "vitest";
+import { keptPngChunks, screenshotMaxBytes } from "../../app/settings/screenshot";
+import type { ShrinkResult } from "./shrinkProbe";
+
+const isPngKept = (type: string) => type.charCodeAt(0) < 97 || keptPngChunks.has(type);
+
+export const shrinkCases: [string, (r: ShrinkResult) => void][] = [
+  [
+    "a large noisy PNG with a text chunk comes back within the limit, smaller, without metadata",
+    (r) => {
+      expect(r.sourceBytes).toBeGreaterThan(screenshotMaxBytes);
+      expect(r.bytes).toBeLessThanOrEqual(screenshotMaxBytes);
+      expect(r.width).toBeLessThan(1600);
+      expect(r.width / r.height).toBeCloseTo(4 / 3, 2);
+      if (r.format === "png") expect(r.pngChunks.filter((t) => !isPngKept(t))).toEqual([]);
+      else expect(r.jpegMarkers.filter((m) => m >= 0xe1 && m <= 0xef)).toEqual([]);
+      expect(r.shown).toEqual([r.width, r.height]);
+    },
+  ],
+  [
+    "a GIF with a transparent half becomes a JPEG, white where it was clear",
+    (r) => {
+      expect([r.format, r.width, r.height]).toEqual(["jpeg", 16, 16]);
+      const [red, clear] = r.pixels;
+      expect(red![0]).toBeGreaterThan(200);
+      expect(red![1]).toBeLessThan(60);
+      expect(clear!.slice(0, 3).every((c) => c > 240)).toBe(true);
+    },
+  ],
+  [
+    "a 1 x 1 image stays 1 x 1",
+    (r) => {
+      expect([r.format, r.width, r.height, r.shown]).toEqual(["png", 1, 1, [1, 1]]);
+    },
+  ],
+];
+
+export const shrinkSources = ["noise", "gif", "dot"];

@@ -1,5 +1,5 @@
 // Serves the built page (build/page, as the host build made it) and the fixture page
-// (build/fixture-page, under /fixture/) over http://127.0.0.1 for a browser that is not the host,
+// (the build of this process, under /fixture/) over http://127.0.0.1 for a browser that is not the host,
 // and carries the page's commands to a headless host: the bridge speaks the web view's command
 // protocol (app/host/webview-transport.ts) under /ipc/. Custom schemes do not work in chromium.
 import { readFile } from "node:fs/promises";
@@ -9,11 +9,11 @@ import path from "node:path";
 
 import { PAGE_LOAD_HEADER } from "../../app/host/webview-transport";
 import { ROWS_CONTENT_TYPE } from "../../app/host/rowsCodec";
+import { fixtureOutDir } from "../fixture-page/browser";
 import type { Harness } from "../harness";
 import { repoRoot } from "./app";
 
 export const pageDir = path.join(repoRoot, "build", "page");
-export const fixturePageDir = path.join(repoRoot, "build", "fixture-page");
 export const bridgePath = "/ipc/";
 
 const contentTypes: Record<string, string> = {
@@ -142,7 +142,7 @@ export async function startPageServer(host: () => Harness | undefined): Promise<
       req.method === "POST" && url.pathname.startsWith(bridgePath)
         ? bridgeRequest(req, res, decodeURIComponent(url.pathname.slice(bridgePath.length)))
         : req.method === "GET" && url.pathname.startsWith("/fixture/")
-          ? serveFile(res, fixturePageDir, url.pathname.slice("/fixture".length))
+          ? serveFile(res, fixtureOutDir, url.pathname.slice("/fixture".length))
           : req.method === "GET"
             ? serveFile(res, pageDir, url.pathname)
             : Promise.resolve(answer(res, 405, "text/plain", "method not allowed"));

@@ -1,9 +1,10 @@
 // The root component: the router over the address's fragment, the logout redirect, and the
-// routes once the stores are ready. The page is served from exact asset paths, so the route
+// session check on return to the front and the routes once the stores are ready. The page is served from exact asset paths, so the route
 // lives after "#": a reload finds the same page, and the start address matches no route.
 import { HashRouter } from "react-router";
 import { AppRoutes } from "./AppRoutes";
 import { LoggedOutRedirect } from "./LoggedOutRedirect";
+import { SessionConfirmer } from "./SessionConfirmer";
 import { StoreReadyGate } from "./StoreReadyGate";
 
 export function App() {
@@ -11,6 +12,7 @@ export function App() {
     <HashRouter>
       <LoggedOutRedirect />
       <StoreReadyGate>
+        <SessionConfirmer />
         <AppRoutes />
       </StoreReadyGate>
     </HashRouter>

@@ -2,8 +2,12 @@
 // shortcuts and the zoom binding. A path that names no screen falls to the fallback target.
 import { Navigate, Route, Routes } from "react-router";
 import { useStoreValue } from "../state/corvel-react";
-import { fallbackTarget } from "./fallbackTarget";
+import { fallbackTarget, firstSyncRunning } from "./fallbackTarget";
+import { OutdatedBanner } from "./OutdatedBanner";
+import { ReleaseNotesPopup } from "./ReleaseNotesPopup";
 import { useShellStores } from "./shellStores";
+import { ToastHost } from "./ToastHost";
+import { UpdateBanner } from "./UpdateBanner";
 import { useGlobalShortcuts } from "./useGlobalShortcuts";
 import { useWebviewZoom } from "./useWebviewZoom";
 
@@ -27,7 +31,10 @@ export function AppRoutes() {
   // current screen; the release notes join while logged in and no first sync runs.
   return (
     <div className="shell-frame ui-root">
+      <OutdatedBanner />
+      <UpdateBanner />
       <div className="shell-area">
+        <ToastHost />
         <Routes>
           <Route path="/login" element={null} />
           <Route path="/register" element={null} />
@@ -37,6 +44,7 @@ export function AppRoutes() {
           <Route path="*" element={<Navigate to={target} replace />} />
         </Routes>
       </div>
+      {loggedIn && !firstSyncRunning(reconcile) && <ReleaseNotesPopup />}
     </div>
   );
 }

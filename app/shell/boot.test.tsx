@@ -55,7 +55,13 @@ function pageStores() {
 
 async function boot(initStore: () => Promise<unknown>, stores: ShellStores) {
   await act(async () => {
-    root = await bootApp({ initStore, stateDb: createDb({ features: {} }), stores, container });
+    root = await bootApp({
+      initStore,
+      stateDb: createDb({ features: {} }),
+      stores,
+      accountRepo: () => null,
+      container,
+    });
   });
 }
 

@@ -4,6 +4,8 @@
 import { createRoot, type Root } from "react-dom/client";
 import { errorMessage } from "../api/errors";
 import { logger } from "../api/logger";
+import type { AccountRepository } from "../db/accountRepository";
+import { AccountRepoContext } from "../sharing/accountRepoContext";
 import type { Db } from "../state/tarnlet";
 import { DbProvider } from "../state/tarnlet-react";
 import { readStoredZoom } from "../stores/zoom";
@@ -20,6 +22,8 @@ export interface BootDeps {
   initStore: () => Promise<unknown>;
   stateDb: Db<any>;
   stores: ShellStores;
+  /** The open account's repository, for the sharing views (null while none is open). */
+  accountRepo: () => AccountRepository | null;
   container: HTMLElement;
 }
 
@@ -32,15 +36,17 @@ export async function bootApp(deps: BootDeps): Promise<Root | undefined> {
     const root = createRoot(deps.container);
     root.render(
       <ShellStoresContext.Provider value={deps.stores}>
-        <DbProvider db={deps.stateDb}>
-          <AppThemeProvider>
-            <LanguageProvider>
-              <ErrorBoundary>
-                <App />
-              </ErrorBoundary>
-            </LanguageProvider>
-          </AppThemeProvider>
-        </DbProvider>
+        <AccountRepoContext.Provider value={deps.accountRepo}>
+          <DbProvider db={deps.stateDb}>
+            <AppThemeProvider>
+              <LanguageProvider>
+                <ErrorBoundary>
+                  <App />
+                </ErrorBoundary>
+              </LanguageProvider>
+            </AppThemeProvider>
+          </DbProvider>
+        </AccountRepoContext.Provider>
       </ShellStoresContext.Provider>,
     );
     return root;

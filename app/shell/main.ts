@@ -4,6 +4,7 @@ import { invoke } from "../host/invoke";
 import { installLinkClickListener } from "../host/link-clicks";
 import { installHostNotification } from "../host/notification";
 import { readLogRing } from "../settings/logRing";
+import { getKeyVerificationStore } from "../sharing/keyVerificationStore";
 import { installPageLogging } from "../stores/pageLogging";
 import { installPolicyViolationLog } from "../host/policy-violations";
 import { installSessionFlows, sessionFlows } from "../stores/pageSessionFlows";
@@ -23,6 +24,9 @@ void installHostNotification(window as { Notification?: unknown });
 session.wirePage({ apiOrigin });
 // Log-in, logout, revocation and the other moves between session states.
 installSessionFlows();
+// The key verification store listens from the start, so that what the first sync reports is kept
+// until the views that show it mount.
+getKeyVerificationStore();
 
 declare global {
   interface Window {
@@ -59,7 +63,9 @@ if (container) {
       sync: session.getSyncStore,
       notes: session.getNotesStore,
       ui: session.getUiStore,
+      updateFlow: session.getUpdateFlow(),
     },
+    accountRepo: session.getAccountRepo,
     container,
   });
 }

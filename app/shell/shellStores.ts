@@ -4,17 +4,26 @@
 import { createContext, useContext } from "react";
 import type { Store } from "../state/corvel";
 import type { AppEventsStore } from "../stores/appEvents";
+import type { NotesStore } from "../stores/notesStore";
 import type { NotesStoreState } from "../stores/notesStoreTypes";
 import type { SettingsStore } from "../stores/settingsStore";
 import type { SyncStore } from "../stores/syncStore";
 import type { UiStore } from "../stores/uiStore";
+import type { UpdateFlow } from "../stores/updateFlow";
+
+/** What the frame reads and runs of the notes store. */
+export type ShellNotesStore = Store<
+  Pick<NotesStoreState, "isLoggedIn" | "toast" | "clientOutdated">,
+  Pick<NotesStore["operations"], "confirmSession" | "dismissToast" | "undo">
+>;
 
 export interface ShellStores {
   appEvents: AppEventsStore;
   settings: () => SettingsStore;
   sync: () => SyncStore;
-  notes: () => Store<Pick<NotesStoreState, "isLoggedIn">, unknown>;
+  notes: () => ShellNotesStore;
   ui: () => UiStore;
+  updateFlow: Pick<UpdateFlow, "installUpdate">;
 }
 
 export const ShellStoresContext = createContext<ShellStores | null>(null);

@@ -7,12 +7,12 @@ import { App } from "../../app/shell/App";
 import { AppThemeProvider } from "../../app/shell/AppThemeProvider";
 import { LanguageProvider } from "../../app/shell/LanguageProvider";
 import { type ShellStores, ShellStoresContext } from "../../app/shell/shellStores";
-import { createStore } from "../../app/state/corvel";
 import { createAppEventsStore } from "../../app/stores/appEvents";
 import type { DeviceSettingsFile } from "../../app/stores/deviceSettingsFile";
 import { createSettingsStore } from "../../app/stores/settingsStore";
 import { createSyncStore } from "../../app/stores/syncStore";
 import { createUiStore } from "../../app/stores/uiStore";
+import { shellNotesStandIn } from "./shellNotesStandIn";
 
 function fixtureStores(ready: boolean): ShellStores {
   const params = new URLSearchParams(location.search);
@@ -26,9 +26,16 @@ function fixtureStores(ready: boolean): ShellStores {
   const appEvents = createAppEventsStore();
   appEvents.operations.setStoreReady(ready);
   const sync = createSyncStore();
-  const notes = createStore({ isLoggedIn: false }, () => ({}));
+  const notes = shellNotesStandIn();
   const ui = createUiStore();
-  return { appEvents, settings: () => settings, sync: () => sync, notes: () => notes, ui: () => ui };
+  return {
+    appEvents,
+    settings: () => settings,
+    sync: () => sync,
+    notes: () => notes,
+    ui: () => ui,
+    updateFlow: { installUpdate: async () => undefined },
+  };
 }
 
 function Shell({ ready }: { ready: boolean }) {

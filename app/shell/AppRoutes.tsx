@@ -6,15 +6,17 @@ import { fallbackTarget, firstSyncRunning } from "./fallbackTarget";
 import { OutdatedBanner } from "./OutdatedBanner";
 import { ReleaseNotesPopup } from "./ReleaseNotesPopup";
 import { useShellStores } from "./shellStores";
+import { Sidebar } from "./Sidebar";
 import { ToastHost } from "./ToastHost";
 import { UpdateBanner } from "./UpdateBanner";
 import { useGlobalShortcuts } from "./useGlobalShortcuts";
 import { useWebviewZoom } from "./useWebviewZoom";
 
-// Screens still to come draw nothing inside the frame.
+// The sidebar beside the screen; screens still to come draw nothing there.
 function SidebarLayout() {
   return (
     <div className="shell-row">
+      <Sidebar />
       <div className="shell-column" />
     </div>
   );

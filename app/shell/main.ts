@@ -64,6 +64,13 @@ if (container) {
       notes: session.getNotesStore,
       ui: session.getUiStore,
       updateFlow: session.getUpdateFlow(),
+      sidebar: {
+        profile: session.getProfileStore,
+        feed: session.getFeed,
+        currentUserId: session.getCurrentUserId,
+        keyVerification: getKeyVerificationStore,
+        createNote: (note) => session.getNotesStore().operations.createNote(note).promise,
+      },
     },
     accountRepo: session.getAccountRepo,
     container,

@@ -18,6 +18,11 @@ const screens = [
   "invitations-dialog-unknown",
   "ready-gate",
   "first-screen",
+  "sidebar",
+  "sidebar-collapsed",
+  "sidebar-context-menu",
+  "sidebar-create-dialog",
+  "sidebar-leave-confirm",
 ];
 
 /** Committed previews: the light picture of a fixture at half size, under docs/screens/. */
@@ -26,6 +31,7 @@ const previews: Record<string, string> = {
   "key-verification-dialog": "key-verification-small.png",
   "note-formats": "editor-small.png",
   "invitations-dialog": "invitations-small.png",
+  sidebar: "sidebar-small.png",
 };
 
 /** Waits until the fixture has drawn what it loads after mounting (the toast's fingerprint). */

@@ -12,6 +12,7 @@ import type { DeviceSettingsFile } from "../../app/stores/deviceSettingsFile";
 import { createSettingsStore } from "../../app/stores/settingsStore";
 import { createSyncStore } from "../../app/stores/syncStore";
 import { createUiStore } from "../../app/stores/uiStore";
+import { sidebarShellStores } from "../../app/shell/sidebarTestSupport";
 import { shellNotesStandIn } from "./shellNotesStandIn";
 
 function fixtureStores(ready: boolean): ShellStores {
@@ -35,6 +36,7 @@ function fixtureStores(ready: boolean): ShellStores {
     notes: () => notes,
     ui: () => ui,
     updateFlow: { installUpdate: async () => undefined },
+    sidebar: sidebarShellStores().stores.sidebar,
   };
 }
 

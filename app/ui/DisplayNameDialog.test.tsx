@@ -11,7 +11,7 @@ import { readProfile } from "../docs/profile";
 import { createProfileStore } from "../stores/profileStore";
 import { DisplayNameDialog } from "./DisplayNameDialog";
 import { ProfileStoreContext } from "./profileStoreContext";
-import { click, press, uiTestSetup } from "./uiTestSupport";
+import { click, press, typeInto, uiTestSetup } from "./uiTestSupport";
 
 const { freshFile } = dbHostForFile();
 const { render } = uiTestSetup();
@@ -35,15 +35,6 @@ async function show(currentName: string, failing = false) {
   const field = document.querySelector<HTMLInputElement>('[role="dialog"] input')!;
   const [cancel, save] = [...document.querySelectorAll<HTMLButtonElement>('[role="dialog"] button')];
   return { notes, store, onClose, field, cancel: cancel!, save: save! };
-}
-
-/** Types into the field as React sees a user's input. */
-async function type(field: HTMLInputElement, value: string) {
-  await act(async () => {
-    const setter = Object.getOwnPropertyDescriptor(HTMLInputElement.prototype, "value")!.set!;
-    setter.call(field, value);
-    field.dispatchEvent(new Event("input", { bubbles: true }));
-  });
 }
 
 /** Waits, through act, until the store's save has reached the host and come back. */
@@ -73,7 +64,7 @@ describe("DisplayNameDialog over the profile store", () => {
   it("keeps Save disabled and ignores Enter while only spaces are typed", async () => {
     const { field, save, store, onClose } = await show("");
     expect(save.disabled).toBe(true);
-    await type(field, "   ");
+    await typeInto(field, "   ");
     expect(save.disabled).toBe(true);
     await press("Enter", field);
     await settle();
@@ -86,7 +77,7 @@ describe("DisplayNameDialog over the profile store", () => {
     ["Save", async (_field: HTMLInputElement, save: HTMLButtonElement) => click(save)],
   ])("%s stores the trimmed name in the profile note, then closes", async (_how, submit) => {
     const { field, save, notes, store, onClose } = await show("");
-    await type(field, "  Ann  ");
+    await typeInto(field, "  Ann  ");
     expect(save.disabled).toBe(false);
     await submit(field, save);
     await until(() => onClose.mock.calls.length > 0);

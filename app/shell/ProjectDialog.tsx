@@ -1,7 +1,7 @@
 // The dialogs that create a project and change one's name and colour: a name field and one swatch
 // per palette colour. Nothing is written while the trimmed name is empty; Escape closes and Enter
 // anywhere submits by the same rule.
-import { useEffect, useEffectEvent, useRef, useState } from "react";
+import { useRef, useState } from "react";
 import { useTranslation } from "react-i18next";
 import type { ProjectRow } from "../db/rows";
 import { useDb } from "../state/tarnlet-react";
@@ -12,6 +12,7 @@ import { DialogFrame } from "../ui/DialogFrame";
 import { ColorSwatch } from "../ui/markers";
 import { Text } from "../ui/Text";
 import { TextField } from "../ui/TextField";
+import { useDocumentEnter } from "../ui/useDocumentEnter";
 
 interface ProjectFormProps {
   title: string;
@@ -33,16 +34,7 @@ function ProjectForm({ title, submitLabel, initialName, initialColor, onSubmit, 
     onSubmit(trimmed, color);
     onClose();
   };
-  const onEnter = useEffectEvent(submit);
-  useEffect(() => {
-    const onKey = (event: KeyboardEvent) => {
-      if (event.key !== "Enter" || event.isComposing) return;
-      event.preventDefault();
-      onEnter();
-    };
-    document.addEventListener("keydown", onKey);
-    return () => document.removeEventListener("keydown", onKey);
-  }, []);
+  useDocumentEnter(submit);
   return (
     <DialogFrame
       title={title}

@@ -4,7 +4,6 @@ import { MemoryRouter, useLocation } from "react-router";
 import { describe, expect, it, vi } from "vitest";
 import { loadDoc } from "../docs/ydoc";
 import { invitationsLoaded } from "../sharing/invitationsOps";
-import type { Invitation } from "../sharing/invitationsTables";
 import { DbProvider } from "../state/tarnlet-react";
 import { projectRow } from "../stores/projectRowSupport";
 import { projectsLoaded, readProjectView } from "../stores/projectsOps";
@@ -13,7 +12,12 @@ import type { NewNote } from "../stores/notesStoreTypes";
 import { click, press, typeInto, uiTestSetup } from "../ui/uiTestSupport";
 import { ShellStoresContext } from "./shellStores";
 import { Sidebar } from "./Sidebar";
-import { sidebarShellStores, sidebarStateDb, type StandInOptions } from "./sidebarTestSupport";
+import {
+  sampleInvitation,
+  sidebarShellStores,
+  sidebarStateDb,
+  type StandInOptions,
+} from "./sidebarTestSupport";
 
 const { render } = uiTestSetup();
 
@@ -25,19 +29,6 @@ function PathProbe() {
   }, [pathname]);
   return null;
 }
-
-const invitation: Invitation = {
-  invitationId: "i1",
-  projectId: "q1",
-  invitedBy: "ann",
-  invitedByEmail: "ann@example.com",
-  inviterFingerprint: "3f2a",
-  inviterTrust: "trusted",
-  projectName: "Family recipes",
-  inviterDisplayName: "Ann",
-  createdAt: 1,
-  status: "open",
-};
 
 async function show(options: StandInOptions = {}, names = ["Work", "Home", "<b>x</b> & y"]) {
   const made = sidebarShellStores({ members: { p0: 2 }, ...options });
@@ -183,7 +174,7 @@ describe("Sidebar", () => {
     const toastShown = () => document.body.textContent!.includes("bob@example.com");
     await act(async () => void appEvents.operations.verificationRequested("bob@example.com"));
     expect(toastShown()).toBe(true);
-    await act(async () => void db.run(invitationsLoaded, [invitation]));
+    await act(async () => void db.run(invitationsLoaded, [sampleInvitation]));
     expect(toastShown()).toBe(false);
     await act(async () => void appEvents.operations.verificationRequested("bob@example.com"));
     expect(toastShown()).toBe(false);

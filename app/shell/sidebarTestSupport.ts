@@ -2,6 +2,7 @@
 // and invitations, and an events store. Not part of the product.
 import { createKeyVerificationStore, observeKeyVerificationEvents } from "../sharing/keyVerificationStore";
 import { invitations } from "../sharing/invitationsFeature";
+import type { Invitation } from "../sharing/invitationsTables";
 import { createStore } from "../state/corvel";
 import { createDb } from "../state/tarnlet";
 import { createAppEventsStore } from "../stores/appEvents";
@@ -14,6 +15,20 @@ import { createSyncStore } from "../stores/syncStore";
 import { createUiStore, type FeedView } from "../stores/uiStore";
 import type { DeviceSettingsFile } from "../stores/deviceSettingsFile";
 import type { ShellStores } from "./shellStores";
+
+/** An open invitation from a trusted inviter. */
+export const sampleInvitation: Invitation = Object.freeze({
+  invitationId: "i1",
+  projectId: "q1",
+  invitedBy: "ann",
+  invitedByEmail: "ann@example.com",
+  inviterFingerprint: "3f2a",
+  inviterTrust: "trusted",
+  projectName: "Family recipes",
+  inviterDisplayName: "Ann",
+  createdAt: 1,
+  status: "open",
+});
 
 export function sidebarStateDb() {
   return createDb({ features: { projects, invitations } });

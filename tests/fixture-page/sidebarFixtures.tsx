@@ -9,9 +9,8 @@ import { LanguageProvider } from "../../app/shell/LanguageProvider";
 import { ShellStoresContext } from "../../app/shell/shellStores";
 import { SidebarView } from "../../app/shell/Sidebar";
 import { createSidebarState, type SidebarState } from "../../app/shell/sidebarState";
-import { sidebarShellStores, sidebarStateDb } from "../../app/shell/sidebarTestSupport";
+import { sampleInvitation, sidebarShellStores, sidebarStateDb } from "../../app/shell/sidebarTestSupport";
 import { invitationsLoaded } from "../../app/sharing/invitationsOps";
-import type { Invitation } from "../../app/sharing/invitationsTables";
 import { DbProvider } from "../../app/state/tarnlet-react";
 import { projectRow } from "../../app/stores/projectRowSupport";
 import { projectsLoaded, selectProject } from "../../app/stores/projectsOps";
@@ -29,19 +28,7 @@ function fixtureDb() {
   }));
   db.run(projectsLoaded, { rows, order: ["p1", "p0", "p2"] });
   db.run(selectProject, "p1");
-  const invitation: Invitation = {
-    invitationId: "i1",
-    projectId: "q1",
-    invitedBy: "ann",
-    invitedByEmail: "ann@example.com",
-    inviterFingerprint: "3f2a",
-    inviterTrust: "trusted",
-    projectName: "Family recipes",
-    inviterDisplayName: "Ann",
-    createdAt: 1,
-    status: "open",
-  };
-  db.run(invitationsLoaded, [invitation, { ...invitation, invitationId: "i2" }]);
+  db.run(invitationsLoaded, [sampleInvitation, { ...sampleInvitation, invitationId: "i2" }]);
   return db;
 }
 

@@ -11,6 +11,8 @@ import { uiTestSetup } from "../ui/uiTestSupport";
 import { App } from "./App";
 import type { ShellStores } from "./shellStores";
 import { ShellStoresContext } from "./shellStores";
+import { sidebarShellStores, sidebarStateDb } from "./sidebarTestSupport";
+import { DbProvider } from "../state/tarnlet-react";
 
 const host = dbHostForFile();
 const { render } = uiTestSetup();
@@ -34,10 +36,20 @@ async function mount({ loggedIn, phases = [], ready = true, at = "" }: Start) {
   const appEvents = createAppEventsStore();
   appEvents.operations.setStoreReady(ready);
   const ui = createUiStore();
-  const stores = { appEvents, sync: () => sync, notes: () => notes, ui: () => ui } as Partial<ShellStores>;
+  // The sidebar of the notes and settings screens reads stand-ins and a state database of its own.
+  const sidebar = sidebarShellStores().stores.sidebar;
+  const stores = {
+    appEvents,
+    sync: () => sync,
+    notes: () => notes,
+    ui: () => ui,
+    sidebar,
+  } as Partial<ShellStores>;
   await render(
     <ShellStoresContext.Provider value={stores as ShellStores}>
-      <App />
+      <DbProvider db={sidebarStateDb()}>
+        <App />
+      </DbProvider>
     </ShellStoresContext.Provider>,
   );
   return { appEvents, sync, notes };
@@ -65,10 +77,10 @@ describe("the first screen", () => {
 
   it("waits behind the spinner until the stores are ready, then routes", async () => {
     const { appEvents } = await mount({ loggedIn: true, ready: false });
-    expect(document.querySelector('[role="status"]')).not.toBeNull();
+    expect(document.querySelector(".ui-spinner")).not.toBeNull();
     expect(location.hash).toBe("");
     await act(async () => appEvents.operations.setStoreReady(true));
-    expect(document.querySelector('[role="status"]')).toBeNull();
+    expect(document.querySelector(".ui-spinner")).toBeNull();
     expect(location.hash).toBe("#/notes");
   });
 

@@ -12,6 +12,8 @@ import { App } from "./App";
 import type { ShellStores } from "./shellStores";
 import { ShellStoresContext } from "./shellStores";
 import { SignInContext, type SignInFlows } from "./signInContext";
+import { sidebarShellStores, sidebarStateDb } from "./sidebarTestSupport";
+import { DbProvider } from "../state/tarnlet-react";
 
 const host = dbHostForFile();
 const { render } = uiTestSetup();
@@ -35,12 +37,21 @@ async function mount({ loggedIn, phases = [], ready = true, at = "" }: Start) {
   const appEvents = createAppEventsStore();
   appEvents.operations.setStoreReady(ready);
   const ui = createUiStore();
-  const stores = { appEvents, sync: () => sync, notes: () => notes, ui: () => ui } as Partial<ShellStores>;
+  // The sidebar of the notes and settings screens reads stand-ins and a state database of its own.
+  const sidebar = sidebarShellStores().stores.sidebar;
+  const stores = {
+    appEvents,
+    sync: () => sync,
+    notes: () => notes,
+    ui: () => ui,
+    sidebar,
+  } as Partial<ShellStores>;
   await render(
     <ShellStoresContext.Provider value={stores as ShellStores}>
-      {/* The sign-in screens only show here; nothing presses their buttons. */}
       <SignInContext.Provider value={{} as SignInFlows}>
-        <App />
+        <DbProvider db={sidebarStateDb()}>
+          <App />
+        </DbProvider>
       </SignInContext.Provider>
     </ShellStoresContext.Provider>,
   );
@@ -69,10 +80,10 @@ describe("the first screen", () => {
 
   it("waits behind the spinner until the stores are ready, then routes", async () => {
     const { appEvents } = await mount({ loggedIn: true, ready: false });
-    expect(document.querySelector('[role="status"]')).not.toBeNull();
+    expect(document.querySelector(".ui-spinner")).not.toBeNull();
     expect(location.hash).toBe("");
     await act(async () => appEvents.operations.setStoreReady(true));
-    expect(document.querySelector('[role="status"]')).toBeNull();
+    expect(document.querySelector(".ui-spinner")).toBeNull();
     expect(location.hash).toBe("#/notes");
   });
 

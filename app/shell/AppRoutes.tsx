@@ -8,16 +8,18 @@ import { OutdatedBanner } from "./OutdatedBanner";
 import { RegisterScreen } from "./RegisterScreen";
 import { ReleaseNotesPopup } from "./ReleaseNotesPopup";
 import { useShellStores } from "./shellStores";
+import { Sidebar } from "./Sidebar";
 import { SyncingScreen } from "./SyncingScreen";
 import { ToastHost } from "./ToastHost";
 import { UpdateBanner } from "./UpdateBanner";
 import { useGlobalShortcuts } from "./useGlobalShortcuts";
 import { useWebviewZoom } from "./useWebviewZoom";
 
-// Screens still to come draw nothing inside the frame.
+// The sidebar beside the screen; screens still to come draw nothing there.
 function SidebarLayout() {
   return (
     <div className="shell-row">
+      <Sidebar />
       <div className="shell-column" />
     </div>
   );

@@ -13,6 +13,7 @@ import type { UpdateFlow } from "../stores/updateFlow";
 import { wsFactory } from "../stores/wsFactory";
 import { apiOrigin } from "./apiOrigin";
 import { bootApp } from "./boot";
+import { pageShellStores } from "./pageShellStores";
 
 // Before anything else logs: every line from here on reaches the host log and the ring.
 installPageLogging();
@@ -57,14 +58,7 @@ if (container) {
   void bootApp({
     initStore: () => session.initStore(),
     stateDb: session.stateDb,
-    stores: {
-      appEvents: session.getAppEventsStore(),
-      settings: session.getSettingsStore,
-      sync: session.getSyncStore,
-      notes: session.getNotesStore,
-      ui: session.getUiStore,
-      updateFlow: session.getUpdateFlow(),
-    },
+    stores: pageShellStores(),
     signIn: {
       loginAccount: sessionFlows.loginAccount,
       createLocalNotebook: sessionFlows.createLocalNotebook,

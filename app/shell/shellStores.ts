@@ -9,6 +9,7 @@ import type { NotesStoreState } from "../stores/notesStoreTypes";
 import type { SettingsStore } from "../stores/settingsStore";
 import type { SyncStore } from "../stores/syncStore";
 import type { UiStore } from "../stores/uiStore";
+import type { SidebarStores } from "./sidebarStores";
 import type { UpdateFlow } from "../stores/updateFlow";
 
 /** What the frame reads and runs of the notes store. */
@@ -24,6 +25,7 @@ export interface ShellStores {
   notes: () => ShellNotesStore;
   ui: () => UiStore;
   updateFlow: Pick<UpdateFlow, "installUpdate">;
+  sidebar: SidebarStores;
 }
 
 export const ShellStoresContext = createContext<ShellStores | null>(null);

@@ -17,7 +17,9 @@ import { fakeApi, fakeServerClient } from "../stores/notesStoreTestSupport";
 import { installSessionFlows, sessionFlows } from "../stores/pageSessionFlows";
 import * as session from "../stores/session";
 import { type, uiTestSetup } from "../ui/uiTestSupport";
+import { DbProvider } from "../state/tarnlet-react";
 import { App } from "./App";
+import { pageShellStores } from "./pageShellStores";
 import { type ShellStores, ShellStoresContext } from "./shellStores";
 import { SignInContext, type SignInFlows } from "./signInContext";
 
@@ -45,14 +47,7 @@ afterEach(async () => {
   session.getAppEventsStore().operations.setStoreReady(false);
 });
 
-const stores: ShellStores = {
-  appEvents: session.getAppEventsStore(),
-  settings: session.getSettingsStore,
-  sync: session.getSyncStore,
-  notes: session.getNotesStore,
-  ui: session.getUiStore,
-  updateFlow: session.getUpdateFlow(),
-};
+const stores: ShellStores = pageShellStores();
 const flows: SignInFlows = { ...sessionFlows, api: session.getApiClient };
 
 /** The window's frame at `route`, over the login database or the account open now. */
@@ -62,7 +57,9 @@ async function open(route: string) {
   mounted = await render(
     <ShellStoresContext.Provider value={stores}>
       <SignInContext.Provider value={flows}>
-        <App />
+        <DbProvider db={session.stateDb}>
+          <App />
+        </DbProvider>
       </SignInContext.Provider>
     </ShellStoresContext.Provider>,
   );

@@ -1,6 +1,6 @@
 // Asks for the user's display name and stores it through the profile store. Enter anywhere saves
 // (nothing while the trimmed name is empty); a failed save keeps the dialog open and is logged.
-import { useEffect, useEffectEvent, useRef, useState } from "react";
+import { useRef, useState } from "react";
 import { useTranslation } from "react-i18next";
 import { logger } from "../api/logger";
 import { errorMessage } from "../api/errors";
@@ -8,6 +8,7 @@ import { Button } from "./Button";
 import { DialogFrame } from "./DialogFrame";
 import { useProfileStore } from "./profileStoreContext";
 import { TextField } from "./TextField";
+import { useDocumentEnter } from "./useDocumentEnter";
 
 export interface DisplayNameDialogProps {
   currentName: string;
@@ -35,19 +36,7 @@ export function DisplayNameDialog({ currentName, title, onClose }: DisplayNameDi
       },
     );
   };
-  // The document key listener is registered once per showing and saves with the latest value.
-  const onEnter = useEffectEvent(save);
-
-  useEffect(() => {
-    const onKeyDown = (event: KeyboardEvent) => {
-      if (event.key !== "Enter" || event.isComposing) return;
-      // Also keeps a focused button from pressing itself as well.
-      event.preventDefault();
-      onEnter();
-    };
-    document.addEventListener("keydown", onKeyDown);
-    return () => document.removeEventListener("keydown", onKeyDown);
-  }, []);
+  useDocumentEnter(save);
 
   return (
     <DialogFrame

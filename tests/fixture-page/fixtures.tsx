@@ -27,6 +27,7 @@ import { shellFixtures } from "./shellFixtures";
 import { settingsFixtures } from "./settingsFixtures";
 import { frameFixtures } from "./frameFixtures";
 import { tagFixtures } from "./tagFixtures";
+import { sidebarFixtures } from "./sidebarFixtures";
 
 const projectColors = ["#e5484d", "#f76b15", "#ffc53d", "#30a46c", "#0090ff", "#8e4ec6"];
 
@@ -301,4 +302,5 @@ export const fixtures: Readonly<Record<string, ComponentType>> = {
   ...settingsFixtures,
   ...frameFixtures,
   ...tagFixtures,
+  ...sidebarFixtures,
 };

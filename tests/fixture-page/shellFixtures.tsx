@@ -17,6 +17,7 @@ import type { DeviceSettingsFile } from "../../app/stores/deviceSettingsFile";
 import { createSettingsStore } from "../../app/stores/settingsStore";
 import { createSyncStore } from "../../app/stores/syncStore";
 import { createUiStore } from "../../app/stores/uiStore";
+import { sidebarShellStores } from "../../app/shell/sidebarTestSupport";
 import { shellNotesStandIn } from "./shellNotesStandIn";
 
 type SyncStore = ReturnType<typeof createSyncStore>;
@@ -47,6 +48,7 @@ export function fixtureStores(
     notes: () => notes,
     ui: () => ui,
     updateFlow: { installUpdate: async () => undefined },
+    sidebar: sidebarShellStores().stores.sidebar,
   };
 }
 

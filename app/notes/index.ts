@@ -7,3 +7,13 @@ export { editorToolbarItems, type EditorToolbarItem } from "./editorToolbarItems
 export { EditorToolbar } from "./EditorToolbar";
 export { ToolbarButton, type ToolbarButtonProps } from "./ToolbarButton";
 export { FadeScrollContainer, FadeScrollEdge, type FadeScrollContainerProps } from "./FadeScrollContainer";
+export type { NoteFeedView, JumpFlag } from "./noteFeedView";
+export { useNoteFeed, type NoteFeedSource } from "./useNoteFeed";
+export {
+  useFeedScroller,
+  unloadedRowHeight,
+  type FeedScroller,
+  type FeedScrollerOptions,
+} from "./useFeedScroller";
+export { FeedList, type FeedListProps } from "./FeedList";
+export { ScrollToBottomButton, type ScrollToBottomButtonProps } from "./ScrollToBottomButton";

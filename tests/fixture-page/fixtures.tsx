@@ -23,6 +23,7 @@ import { Backdrop } from "./Backdrop";
 import { keyVerificationFixtures } from "./keyVerificationFixtures";
 import { InvitationsFixture, InvitationsUnknownFirstFixture } from "./invitationsFixture";
 import { shellFixtures } from "./shellFixtures";
+import { feedFixtures } from "./feedFixtures";
 
 const projectColors = ["#e5484d", "#f76b15", "#ffc53d", "#30a46c", "#0090ff", "#8e4ec6"];
 
@@ -293,4 +294,5 @@ export const fixtures: Readonly<Record<string, ComponentType>> = {
   "invitations-dialog": () => <InvitationsFixture />,
   "invitations-dialog-unknown": InvitationsUnknownFirstFixture,
   ...shellFixtures,
+  ...feedFixtures,
 };

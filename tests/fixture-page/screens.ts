@@ -18,6 +18,9 @@ const screens = [
   "invitations-dialog-unknown",
   "ready-gate",
   "first-screen",
+  "feed-bottom",
+  "feed-middle",
+  "feed-jump",
 ];
 
 /** Committed previews: the light picture of a fixture at half size, under docs/screens/. */
@@ -26,6 +29,7 @@ const previews: Record<string, string> = {
   "key-verification-dialog": "key-verification-small.png",
   "note-formats": "editor-small.png",
   "invitations-dialog": "invitations-small.png",
+  "feed-middle": "feed-small.png",
 };
 
 /** Waits until the fixture has drawn what it loads after mounting (the toast's fingerprint). */

@@ -66,7 +66,7 @@ it("hands out the very first view live, then freezes the earlier one while the s
   loaded.heightCache.set(noteId(119), 57);
 
   const calls: string[] = [];
-  for (const name of ["loadOlder", "loadNewer", "jumpTo", "resetToLatest", "onPrependSettled"] as const) {
+  for (const name of ["loadOlder", "loadNewer", "jumpTo", "resetToLatest"] as const) {
     store.onExecution(name, () => void calls.push(name));
   }
   await act(async () => store.operations.reset());
@@ -74,6 +74,7 @@ it("hands out the very first view live, then freezes the earlier one while the s
   expect(frozen).toMatchObject({ isLoading: true, totalCount: 120, startIndex: 70 });
   expect(frozen.notes).toBe(loaded.notes);
   expect(frozen.heightCache.get(noteId(119))).toBe(57);
+  const stateWhileFrozen = store.get("state");
   frozen.loadOlder();
   frozen.loadNewer();
   frozen.jumpTo(noteId(3));
@@ -81,6 +82,7 @@ it("hands out the very first view live, then freezes the earlier one while the s
   frozen.invalidate();
   frozen.onPrependSettled();
   expect(calls).toEqual([]);
+  expect(store.get("state")).toBe(stateWhileFrozen);
   expect(frozen.justJumped.current).toBe(false);
 
   // The new window replaces the frozen one once it is there.

@@ -12,6 +12,7 @@ import { feedFilterKey } from "../../app/stores/feedFilter";
 import { createFeedStore, type FeedStore } from "../../app/stores/feedStore";
 import { createUiStore, type UiStore } from "../../app/stores/uiStore";
 import { Text } from "../../app/ui/Text";
+import { installFeedScenarios } from "./feedScenarios";
 import { MemoryNotes } from "./memoryNotes";
 
 export interface FeedFixtureHandle {
@@ -105,6 +106,7 @@ function FeedFixture({ scene }: { scene: Scene }) {
 
   useEffect(() => {
     window.__feed = feed;
+    installFeedScenarios(feed);
     void feed.store.operations.load(null);
   }, [feed]);
 

@@ -20,6 +20,23 @@ function sampleText(n: number, random: () => number): string {
 
 export class MemoryNotes {
   private notes: NoteRow[] = [];
+  private gate: Promise<void> | null = null;
+  private openGate: (() => void) | null = null;
+
+  /** Holds every read until `resume`, so a test can look at the list between a request and its rows. */
+  pause(): void {
+    this.gate ??= new Promise((resolve) => (this.openGate = resolve));
+  }
+
+  resume(): void {
+    this.openGate?.();
+    this.gate = null;
+    this.openGate = null;
+  }
+
+  private async passGate(): Promise<void> {
+    if (this.gate !== null) await this.gate;
+  }
 
   constructor(count: number, seed = 45) {
     const random = seededRandom(seed);
@@ -72,6 +89,7 @@ export class MemoryNotes {
       "listPage" | "listAround" | "countBefore" | "countAll" | "matchingIds" | "getById"
     > = {
       listPage: async (anchor: NoteAnchor | null, direction: PageDirection, limit: number) => {
+        await this.passGate();
         if (direction === "older") {
           const end = anchor === null ? this.notes.length : this.before(anchor);
           return this.notes.slice(Math.max(0, end - limit), end).reverse();
@@ -80,6 +98,7 @@ export class MemoryNotes {
         return this.notes.slice(from, from + limit);
       },
       listAround: async (id: string, before: number, after: number) => {
+        await this.passGate();
         const at = this.notes.findIndex((n) => n.id === id);
         return at < 0 ? [] : this.notes.slice(Math.max(0, at - before), at + after + 1);
       },

@@ -102,7 +102,6 @@ function FeedFixture({ scene }: { scene: Scene }) {
   const view = useNoteFeed({ store: feed.store });
   const editingNoteIds = useStoreValue(feed.ui, "editingNoteIds");
   const scroller = useFeedScroller(view, { resetKey: `notes:${feedFilterKey(view.filter)}`, editingNoteIds });
-  const [staged, setStaged] = useState(false);
 
   useEffect(() => {
     window.__feed = feed;
@@ -110,14 +109,23 @@ function FeedFixture({ scene }: { scene: Scene }) {
     void feed.store.operations.load(null);
   }, [feed]);
 
-  // The scene's own step once the list stands at the bottom; "Loading..." until it is done.
+  // The scene's own step, a moment after the list first stands at the bottom (the opening scroll
+  // has settled by then); "Loading..." until it is done.
+  const [phase, setPhase] = useState<"opening" | "staging" | "staged">("opening");
+  const opened = scroller.isAtBottomState;
   useEffect(() => {
-    if (staged || !scroller.isAtBottomState) return;
+    if (phase !== "opening" || !opened) return;
+    const start = window.setTimeout(() => setPhase("staging"), 400);
+    return () => window.clearTimeout(start);
+  }, [phase, opened]);
+  useEffect(() => {
+    if (phase !== "staging") return;
     if (scene === "middle") scroller.scrollContainerRef.current?.scrollBy(0, -1500);
     if (scene === "jump") view.jumpTo(feed.notes.idAt(300));
-    const done = window.setTimeout(() => setStaged(true), 600);
+    const done = window.setTimeout(() => setPhase("staged"), 800);
     return () => window.clearTimeout(done);
-  }, [scene, staged, scroller.isAtBottomState]); // eslint-disable-line react-hooks/exhaustive-deps
+  }, [phase]); // eslint-disable-line react-hooks/exhaustive-deps
+  const staged = phase === "staged";
 
   const showButton = !scroller.isAtBottomState && view.totalCount > 0;
   const onPress = (): void => {

@@ -1,10 +1,16 @@
 #!/usr/bin/env bash
-# Screenshots of the fixture page's pieces in light and dark at 1024x768, into build/screens/.
-# Drives Debian's chromium (scripts/setup.sh installs it) headless through playwright-core.
+# Screenshots at 1024x768 into build/screens/: the fixture page's pieces in light and dark, and an
+# empty profile's first screen in the real host (build/pemra) and in Debian's chromium (the built
+# page over the test bridge), light and dark. Chromium runs headless through playwright-core
+# (scripts/setup.sh installs it); the host gets a virtual display from scripts/headless.sh.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 if [ ! -x /usr/bin/chromium ]; then
   echo "screens: /usr/bin/chromium is missing (run scripts/setup.sh)" >&2
   exit 1
 fi
-node scripts/screens.mjs
+if [ ! -x build/pemra ] || [ ! -x build/pemra-harness ]; then
+  echo "screens: build/pemra is missing (run scripts/build-host.sh)" >&2
+  exit 1
+fi
+env -u DBUS_SESSION_BUS_ADDRESS GTK_A11Y=none bash scripts/headless.sh node scripts/screens.mjs

@@ -1,7 +1,7 @@
-import { describe, expect, it } from "vitest";
+import { afterEach, describe, expect, it, vi } from "vitest";
 
 import { harnessForFile } from "../../tests/harness";
-import { asBytes, encodeRequest, invoke } from "./invoke";
+import { asBytes, encodeRequest, invoke, testBridgeAddress } from "./invoke";
 
 const host = harnessForFile();
 const allBytes = Uint8Array.from({ length: 256 }, (_, i) => i);
@@ -62,5 +62,22 @@ describe("invoke through the host", () => {
     expect(await host.current.send(request, { origin: "https://evil.example" })).toMatchObject({
       kind: "error",
     });
+  });
+});
+
+describe("the test bridge's address", () => {
+  afterEach(() => vi.unstubAllGlobals());
+
+  it.each([
+    ["a page over http with a loopback bridge", "http:", "http://127.0.0.1:41234/ipc/", true],
+    ["the host's own page", "pemra:", "http://127.0.0.1:41234/ipc/", false],
+    ["a bridge on another host", "http:", "http://example.com:41234/ipc/", false],
+    ["a bridge address with user info", "http:", "http://127.0.0.1:41234@example.com/ipc/", false],
+    ["a bridge over https", "http:", "https://127.0.0.1:41234/ipc/", false],
+    ["no bridge", "http:", undefined, false],
+  ])("%s", (_name, protocol, address, taken) => {
+    vi.stubGlobal("window", { __PEMRA_BRIDGE__: address });
+    vi.stubGlobal("location", { protocol });
+    expect(testBridgeAddress()).toBe(taken ? address : undefined);
   });
 });

@@ -8,7 +8,29 @@ export interface InvokeOptions {
   headers?: Record<string, string>;
 }
 
+declare global {
+  interface Window {
+    /**
+     * The command bridge of a browser test run (the page served over http://127.0.0.1 with its
+     * commands carried to a headless host); put in by the test's init script, never by the host.
+     */
+    __PEMRA_BRIDGE__?: string;
+  }
+}
+
 let transport: Transport | undefined;
+
+// Only a bridge on this machine's loopback is taken, and only by a page that is not the host's.
+const bridgeAddress = /^http:\/\/127\.0\.0\.1:[0-9]{1,5}\/[A-Za-z0-9/_-]*$/;
+
+/** The test bridge's address when the page runs in a plain browser of a test run. */
+export function testBridgeAddress(): string | undefined {
+  if (typeof window === "undefined" || typeof location === "undefined") return undefined;
+  const address = window.__PEMRA_BRIDGE__;
+  if (location.protocol !== "http:" || typeof address !== "string" || !bridgeAddress.test(address))
+    return undefined;
+  return address;
+}
 
 /** Selects the transport for `invoke` (tests hand in the harness transport). */
 export function setTransport(next: Transport | undefined): void {
@@ -19,6 +41,11 @@ function currentTransport(): Transport {
   if (transport) return transport;
   if (typeof location !== "undefined" && location.protocol === "pemra:") {
     transport = createWebviewTransport();
+    return transport;
+  }
+  const bridge = testBridgeAddress();
+  if (bridge !== undefined) {
+    transport = createWebviewTransport(bridge);
     return transport;
   }
   throw new Error("no host transport: call setTransport() first");

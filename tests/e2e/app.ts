@@ -79,6 +79,27 @@ export async function x(cmd: string, ...args: string[]): Promise<string> {
   return stdout;
 }
 
+/** The text on the display's clipboard (xclip), "" when nothing holds it. */
+export async function readClipboard(): Promise<string> {
+  try {
+    return await x("xclip", "-selection", "clipboard", "-o");
+  } catch {
+    return ""; // xclip fails when no program owns the clipboard
+  }
+}
+
+/**
+ * Puts `text` on the display's clipboard. xclip stays behind to serve it (until another program
+ * takes the clipboard or the display ends); the call returns once it owns the clipboard.
+ */
+export async function writeClipboard(text: string): Promise<void> {
+  const child = spawn("xclip", ["-selection", "clipboard", "-i"], { stdio: ["pipe", "ignore", "inherit"] });
+  const exited = new Promise<number | null>((resolve) => child.on("exit", resolve));
+  child.stdin.end(text);
+  const code = await exited;
+  if (code !== 0) throw new Error(`xclip failed (exit ${code})`);
+}
+
 export interface XWindow {
   id: string;
   title: string;
@@ -152,6 +173,21 @@ export async function startDriverSession(
     env: { ...process.env, ...env, PEMRA_AUTOMATION: "1", PEMRA_TEST_SEAMS: "1" },
     stdio: ["ignore", "ignore", "inherit"],
   });
+  const session = await openDriverSession(port, binary);
+  return {
+    ...session,
+    async close() {
+      await session.close();
+      driverProcess.kill();
+    },
+  };
+}
+
+/**
+ * A session on the application of `binary` through the WebKitWebDriver already listening on
+ * `port` (the application gets the driver's environment); `close` ends the session only.
+ */
+export async function openDriverSession(port: number, binary = appPath()): Promise<DriverSession> {
   const caps = new Capabilities();
   caps.setBrowserName("pemra");
   caps.set("webkitgtk:browserOptions", { binary, args: ["--automation"] });
@@ -186,7 +222,6 @@ export async function startDriverSession(
     },
     async close() {
       await driver.quit().catch(() => undefined);
-      driverProcess.kill();
     },
   };
 }

@@ -29,21 +29,23 @@ export function removeFixturePage(): void {
   rmSync(fixtureOutDir, { recursive: true, force: true });
 }
 
+/** How every test run starts chromium: headless, and (the machine has no network) nothing may reach out on its own. */
+export const chromiumLaunchOptions = {
+  executablePath: chromiumPath,
+  headless: true,
+  args: [
+    "--no-sandbox",
+    "--disable-background-networking",
+    "--disable-component-update",
+    "--disable-sync",
+    "--no-first-run",
+    "--disable-default-apps",
+    "--disable-breakpad",
+  ],
+} as const;
+
 export function launchChromium(): Promise<Browser> {
-  return chromium.launch({
-    executablePath: chromiumPath,
-    headless: true,
-    // The machine has no network: nothing may reach out on its own.
-    args: [
-      "--no-sandbox",
-      "--disable-background-networking",
-      "--disable-component-update",
-      "--disable-sync",
-      "--no-first-run",
-      "--disable-default-apps",
-      "--disable-breakpad",
-    ],
-  });
+  return chromium.launch({ ...chromiumLaunchOptions, args: [...chromiumLaunchOptions.args] });
 }
 
 const contentTypes: Record<string, string> = {
@@ -57,6 +59,15 @@ export interface FixtureOptions {
   fixture: string;
   scheme?: "light" | "dark";
   lang?: "en" | "fi";
+}
+
+/** The fixture page's query for `options` (light and English unless asked otherwise). */
+export function fixtureQuery(options: FixtureOptions): string {
+  return new URLSearchParams({
+    fixture: options.fixture,
+    scheme: options.scheme ?? "light",
+    lang: options.lang ?? "en",
+  }).toString();
 }
 
 export async function openFixture(browser: Browser, options: FixtureOptions, scale = 1): Promise<Page> {
@@ -75,12 +86,7 @@ export async function openFixture(browser: Browser, options: FixtureOptions, sca
       await route.fulfill({ status: 404 });
     }
   });
-  const query = new URLSearchParams({
-    fixture: options.fixture,
-    scheme: options.scheme ?? "light",
-    lang: options.lang ?? "en",
-  });
-  await page.goto(`${origin}/index.html?${query}`);
+  await page.goto(`${origin}/index.html?${fixtureQuery(options)}`);
   await page.waitForSelector("html[data-ready]");
   return page;
 }

@@ -44,6 +44,8 @@ export interface Harness {
   readonly appDataDir: string;
   invoke<T = unknown>(cmd: string, args?: unknown, options?: InvokeOptions & SendOptions): Promise<T>;
   send(request: HostRequest, options?: SendOptions): Promise<HostResponse>;
+  /** As `send`, but a select's rows come back as the host wrote them, undecoded (for a bridge). */
+  sendRaw(request: HostRequest, options?: SendOptions): Promise<HostResponse | RowsResponse>;
   /**
    * Sends `args` (an object, or JSON text sent as it stands) and answers the reply's value as the
    * JSON text the host wrote (3.0 stays 3.0, integers beyond 2^53 stay exact); errors throw.
@@ -69,9 +71,15 @@ export interface StartOptions {
   keep?: boolean;
 }
 
+/** The rows of a select in the host's binary form (`app/host/rowsCodec.ts` decodes them). */
+export interface RowsResponse {
+  kind: "rows";
+  data: Uint8Array;
+}
+
 /** A reply together with the JSON text of its value, exactly as the host wrote it. */
-type RawResponse = HostResponse & { raw?: string };
-type Pending = { resolve: (r: RawResponse) => void; reject: (e: Error) => void };
+type RawResponse = (HostResponse | RowsResponse) & { raw?: string };
+type Pending = { resolve: (r: RawResponse) => void; reject: (e: Error) => void; rawRows: boolean };
 
 // The reply head is written as {"id":..,"kind":"json","value":<value>}: the value's text is
 // everything after the "value" key up to the closing brace.
@@ -164,7 +172,8 @@ export async function startHarness(options: StartOptions = {}): Promise<Harness>
       else if (head.kind === "rows") {
         // A plain Uint8Array view, so that the decoded BLOBs are plain copies, not Buffers.
         const body = new Uint8Array(payload.buffer, payload.byteOffset + 4 + headSize, size - 4 - headSize);
-        p.resolve({ kind: "json", value: decodeRows(body) });
+        if (p.rawRows) p.resolve({ kind: "rows", data: body.slice() });
+        else p.resolve({ kind: "json", value: decodeRows(body) });
       } else if (head.kind === "error") p.resolve({ kind: "error", message: head.message ?? "" });
       else p.resolve({ kind: "json", value: head.value ?? null, raw: rawValue(headText) });
     }
@@ -177,15 +186,15 @@ export async function startHarness(options: StartOptions = {}): Promise<Harness>
   });
   child.on("error", (e) => failAll(e));
 
-  const request = (headText: string, body?: Uint8Array) =>
+  const request = (headText: string, body?: Uint8Array, rawRows = false) =>
     new Promise<RawResponse>((resolve, reject) => {
       if (exited) return reject(exited);
       const id = nextId++;
-      pending.set(id, { resolve, reject });
+      pending.set(id, { resolve, reject, rawRows });
       child.stdin.write(frame(headText.replace("{", `{"id":${id},`), body));
     });
 
-  const send = (req: HostRequest, opts: SendOptions = {}) => {
+  const sendFrame = (req: HostRequest, opts: SendOptions, rawRows: boolean) => {
     const head =
       `{"cmd":${JSON.stringify(req.cmd)},"headers":${JSON.stringify(req.headers)}` +
       (opts.label !== undefined ? `,"label":${JSON.stringify(opts.label)}` : "") +
@@ -193,8 +202,11 @@ export async function startHarness(options: StartOptions = {}): Promise<Harness>
       `,"pageLoad":${opts.pageLoad ?? pageLoad}` +
       (req.json !== undefined ? `,"args":${req.json}` : "") +
       "}";
-    return request(head, req.body);
+    return request(head, req.body, rawRows);
   };
+  // Without rawRows a reply is never of kind "rows".
+  const send = (req: HostRequest, opts: SendOptions = {}) =>
+    sendFrame(req, opts, false) as Promise<HostResponse & { raw?: string }>;
 
   const harness: Harness = {
     transport: { send: (req) => send(req) },
@@ -207,6 +219,7 @@ export async function startHarness(options: StartOptions = {}): Promise<Harness>
       return (response.kind === "bytes" ? response.data : response.value) as T;
     },
     send,
+    sendRaw: (req, opts = {}) => sendFrame(req, opts, true),
     async invokeRaw(cmd: string, args: unknown, opts: SendOptions = {}): Promise<string> {
       const argsText = typeof args === "string" ? args : JSON.stringify(args);
       const response = await send({ cmd, json: argsText, headers: {} }, opts);

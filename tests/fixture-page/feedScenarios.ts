@@ -33,13 +33,16 @@ function rowTop(index: number): number | null {
   return row === null ? null : row.getBoundingClientRect().top - scrollElement().getBoundingClientRect().top;
 }
 
-/** The first rendered row reaching below the viewport's top. */
+/**
+ * The first rendered row whose top is at or below the viewport's top: the row a prepend keeps in
+ * place (one cut by the top may be a placeholder that turns into a note of another height).
+ */
 function topRow(): { index: number; top: number } {
   const viewTop = scrollElement().getBoundingClientRect().top;
   const rows = [...document.querySelectorAll<HTMLElement>("[data-index]")]
     .map((row) => ({ index: Number(row.dataset.index), rect: row.getBoundingClientRect() }))
     .sort((a, b) => a.index - b.index);
-  const row = rows.find((r) => r.rect.bottom > viewTop + 0.5)!;
+  const row = rows.find((r) => r.rect.top >= viewTop - 0.5)!;
   return { index: row.index, top: row.rect.top - viewTop };
 }
 
@@ -58,7 +61,9 @@ async function buttonShown(): Promise<boolean> {
 
 async function atBottomAfterOpening(feed: FeedFixtureHandle): Promise<void> {
   await until("the newest row", () => !feed.store.get("state").isLoading && bottomGap(feed) !== null);
+  // The opening scroll settles over a few frames; a user's scroll comes after it.
   await frames(3);
+  await sleep(300);
 }
 
 function createScenarios(feed: FeedFixtureHandle) {

@@ -20,3 +20,13 @@ export {
   type InlineEditActions,
   type InlineEditDeps,
 } from "./inlineEditActions";
+export type { NoteFeedView, JumpFlag } from "./noteFeedView";
+export { useNoteFeed, type NoteFeedSource } from "./useNoteFeed";
+export {
+  useFeedScroller,
+  unloadedRowHeight,
+  type FeedScroller,
+  type FeedScrollerOptions,
+} from "./useFeedScroller";
+export { FeedList, type FeedListProps } from "./FeedList";
+export { ScrollToBottomButton, type ScrollToBottomButtonProps } from "./ScrollToBottomButton";

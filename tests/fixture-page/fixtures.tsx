@@ -28,6 +28,7 @@ import { settingsFixtures } from "./settingsFixtures";
 import { frameFixtures } from "./frameFixtures";
 import { tagFixtures } from "./tagFixtures";
 import { sidebarFixtures } from "./sidebarFixtures";
+import { feedFixtures } from "./feedFixtures";
 
 const projectColors = ["#e5484d", "#f76b15", "#ffc53d", "#30a46c", "#0090ff", "#8e4ec6"];
 
@@ -303,4 +304,5 @@ export const fixtures: Readonly<Record<string, ComponentType>> = {
   ...frameFixtures,
   ...tagFixtures,
   ...sidebarFixtures,
+  ...feedFixtures,
 };

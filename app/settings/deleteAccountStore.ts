@@ -7,9 +7,7 @@ import type { NamedProject } from "../stores/ownedSharedProjects";
 import type { AccountActions } from "./accountActions";
 
 export type OwnershipCheck =
-  | { status: "checking" }
-  | { status: "failed" }
-  | { status: "done"; blocking: readonly NamedProject[] };
+  { status: "checking" } | { status: "failed" } | { status: "done"; blocking: readonly NamedProject[] };
 
 export interface DeleteAccountState {
   check: OwnershipCheck;
@@ -20,7 +18,12 @@ export interface DeleteAccountState {
 }
 
 export function createDeleteAccountStore(actions: AccountActions) {
-  const initial: DeleteAccountState = { check: { status: "checking" }, password: "", error: "", deleting: false };
+  const initial: DeleteAccountState = {
+    check: { status: "checking" },
+    password: "",
+    error: "",
+    deleting: false,
+  };
   return createStore(initial, ({ get, update }) => {
     let run = 0;
     const runCheck = () => {
@@ -38,7 +41,9 @@ export function createDeleteAccountStore(actions: AccountActions) {
     };
     const canDelete = () => {
       const check = get("check");
-      return check.status === "done" && check.blocking.length === 0 && get("password") !== "" && !get("deleting");
+      return (
+        check.status === "done" && check.blocking.length === 0 && get("password") !== "" && !get("deleting")
+      );
     };
     return {
       check: { type: "sync", execute: runCheck },

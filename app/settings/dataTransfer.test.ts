@@ -12,6 +12,7 @@ import { closeDatabase, openDatabase } from "../db/database";
 import { NotesRepository } from "../db/notesRepository";
 import { ProjectsRepository } from "../db/projectsRepository";
 import { buildExportArchive, exportAllProjectIds } from "../docs";
+import { createDataCardStore } from "./dataCardStore";
 import { jsonToDoc } from "../docs/jsonToDoc";
 import { zipSync, strToU8 } from "fflate";
 import { harnessForFile } from "../../tests/harness";
@@ -240,5 +241,33 @@ describe("the result text", () => {
     ],
   ])("%j reads %s", (r, text) => {
     expect(importResultText(result(r), t)).toBe(text);
+  });
+});
+
+describe("the Data card", () => {
+  it("keeps the chosen archive, imports it, reports and drops it on close", async () => {
+    const { file } = await threeNoteArchive();
+    const dst = await space();
+    const afterImport = vi.fn(async () => {});
+    const store = createDataCardStore({ parts: () => dst, afterImport, t });
+    answer(file);
+    store.operations.chooseArchive();
+    await vi.waitFor(() => expect(store.get("archive")?.preview.projects).toHaveLength(1));
+    await store.operations.importChosen([0]).result;
+    expect(store.get("result")).toBe("Imported 1 project, 3 notes, 1 attachment.");
+    expect(afterImport).toHaveBeenCalledTimes(1);
+    store.operations.closeArchive();
+    expect(store.get("archive")).toBeNull();
+  });
+
+  it("an export that fails shows its text and stops the spinner", async () => {
+    const dst = await space();
+    vi.spyOn(console, "error").mockImplementation(() => {});
+    writeFileSync(queue, "");
+    const store = createDataCardStore({ parts: () => dst, afterImport: async () => {}, t });
+    store.operations.exportAll();
+    expect(store.get("exporting")).toBe(true);
+    await vi.waitFor(() => expect(store.get("exporting")).toBe(false));
+    expect(store.get("error")).toBe("Export failed. Please try again.");
   });
 });

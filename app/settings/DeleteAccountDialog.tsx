@@ -57,7 +57,7 @@ export function DeleteAccountDialog({ onClose, actions = pageAccountActions }: D
       {check.status === "done" && check.blocking.length > 0 && (
         <>
           <Text size={3}>{t("settings.deleteAccount.ownsSharedProjects")}</Text>
-          <div className="settings-dialog-form">
+          <div className="settings-dialog-form" style={{ gap: 4 }}>
             {check.blocking.map((p) => (
               <Text key={p.id} size={3} weight={600}>
                 {p.name}

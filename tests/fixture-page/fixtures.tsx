@@ -24,6 +24,7 @@ import { keyVerificationFixtures } from "./keyVerificationFixtures";
 import { InvitationsFixture, InvitationsUnknownFirstFixture } from "./invitationsFixture";
 import { shellFixtures } from "./shellFixtures";
 import { settingsFixtures } from "./settingsFixtures";
+import { accountDialogFixtures } from "./accountDialogFixtures";
 
 const projectColors = ["#e5484d", "#f76b15", "#ffc53d", "#30a46c", "#0090ff", "#8e4ec6"];
 
@@ -295,4 +296,5 @@ export const fixtures: Readonly<Record<string, ComponentType>> = {
   "invitations-dialog-unknown": InvitationsUnknownFirstFixture,
   ...shellFixtures,
   ...settingsFixtures,
+  ...accountDialogFixtures,
 };

@@ -37,6 +37,11 @@ const screens: Screen[] = [
       await page.locator("[data-request-id] button").nth(1).click();
     },
   },
+  { fixture: "import-dialog" },
+  { fixture: "logout-confirm" },
+  { fixture: "change-password-dialog" },
+  { fixture: "delete-account-blocked" },
+  { fixture: "delete-account-ready" },
 ];
 
 /** Committed previews: the light picture of a fixture at half size, under docs/screens/. */
@@ -45,6 +50,7 @@ const previews: Record<string, string> = {
   "key-verification-dialog": "key-verification-small.png",
   "note-formats": "editor-small.png",
   "invitations-dialog": "invitations-small.png",
+  "import-dialog": "import.png",
 };
 
 /** Waits until the fixture has drawn what it loads after mounting (the toast's fingerprint). */

@@ -9,6 +9,7 @@ import { Spinner } from "../ui/Spinner";
 import { Text } from "../ui/Text";
 import { TextField } from "../ui/TextField";
 import { pageAccountActions, type AccountActions } from "./accountActions";
+import { DialogError } from "./DialogError";
 import { createChangePasswordStore } from "./changePasswordStore";
 import { SwitchRow } from "./SwitchRow";
 
@@ -86,11 +87,7 @@ export function ChangePasswordDialog({ onClose, actions = pageAccountActions }: 
               : t("auth.passwordsDoNotMatch")}
           </Text>
         )}
-        {error !== "" && (
-          <Text size={2} color="red10" role="alert">
-            {t(error as "common.cancel")}
-          </Text>
-        )}
+        <DialogError errorKey={error} />
       </div>
       <div className="ui-dialog-buttons">
         <Button size={3} disabled={saving} onClick={onClose}>

@@ -9,6 +9,7 @@ import { Spinner } from "../ui/Spinner";
 import { Text } from "../ui/Text";
 import { TextField } from "../ui/TextField";
 import { pageAccountActions, type AccountActions } from "./accountActions";
+import { DialogError } from "./DialogError";
 import { createDeleteAccountStore, type DeleteAccountStore } from "./deleteAccountStore";
 
 export interface DeleteAccountDialogProps {
@@ -113,11 +114,7 @@ function PasswordForm({ store, onClose }: { store: DeleteAccountStore; onClose: 
           value={password}
           onChange={(event) => store.operations.setPassword(event.target.value)}
         />
-        {error !== "" && (
-          <Text size={2} color="red10" role="alert">
-            {t(error as "common.cancel")}
-          </Text>
-        )}
+        <DialogError errorKey={error} />
       </div>
       <div className="ui-dialog-buttons">
         <Button size={3} disabled={deleting} onClick={onClose}>

@@ -29,6 +29,7 @@ import { frameFixtures } from "./frameFixtures";
 import { tagFixtures } from "./tagFixtures";
 import { sidebarFixtures } from "./sidebarFixtures";
 import { feedFixtures } from "./feedFixtures";
+import { accountDialogFixtures } from "./accountDialogFixtures";
 
 const projectColors = ["#e5484d", "#f76b15", "#ffc53d", "#30a46c", "#0090ff", "#8e4ec6"];
 
@@ -305,4 +306,5 @@ export const fixtures: Readonly<Record<string, ComponentType>> = {
   ...tagFixtures,
   ...sidebarFixtures,
   ...feedFixtures,
+  ...accountDialogFixtures,
 };

@@ -40,7 +40,8 @@ describe("the feed scroller in chromium", () => {
 
   // Not yet steady: in some runs the row under the top ends 174-179 px off after the prepend
   // (the correction before paint is applied, something after it moves the view again).
-  it.skip("loads 50 older notes near the window's top without moving the row under the viewport's top", async () => {
+  it("loads 50 older notes near the window's top without moving the row under the viewport's top", async (ctx) => {
+    ctx.skip("not yet steady: the view can end 174-179 px off after the prepend");
     const result = await run("loadingOlder");
     expect(result.startAfter).toBe(result.startBefore - 50);
     expect(result.loadOlder).toBe(1);
@@ -54,7 +55,8 @@ describe("the feed scroller in chromium", () => {
   });
 
   // Not yet steady, as above: in some runs the view moves when a note comes in while scrolled up.
-  it.skip("stays put while scrolled up when a note comes in", async () => {
+  it("stays put while scrolled up when a note comes in", async (ctx) => {
+    ctx.skip("not yet steady: the view can move when a note comes in while scrolled up");
     const result = await run("following");
     expect(Math.abs(result.after! - result.before.top)).toBeLessThanOrEqual(1);
   });

@@ -38,10 +38,7 @@ describe("the feed scroller in chromium", () => {
     expect(opened.scrollHeight).toBeGreaterThanOrEqual(opened.listHeight);
   });
 
-  // Not yet steady: in some runs the row under the top ends 174-179 px off after the prepend
-  // (the correction before paint is applied, something after it moves the view again).
-  it("loads 50 older notes near the window's top without moving the row under the viewport's top", async (ctx) => {
-    ctx.skip("not yet steady: the view can end 174-179 px off after the prepend");
+  it("loads 50 older notes near the window's top without moving the row under the viewport's top", async () => {
     const result = await run("loadingOlder");
     expect(result.startAfter).toBe(result.startBefore - 50);
     expect(result.loadOlder).toBe(1);
@@ -54,9 +51,7 @@ describe("the feed scroller in chromium", () => {
     expect(result.button).toBe(true);
   });
 
-  // Not yet steady, as above: in some runs the view moves when a note comes in while scrolled up.
-  it("stays put while scrolled up when a note comes in", async (ctx) => {
-    ctx.skip("not yet steady: the view can move when a note comes in while scrolled up");
+  it("stays put while scrolled up when a note comes in", async () => {
     const result = await run("following");
     expect(Math.abs(result.after! - result.before.top)).toBeLessThanOrEqual(1);
   });

@@ -177,6 +177,10 @@ export function useFeedScroller(view: NoteFeedView, options: FeedScrollerOptions
     const visible = virtualizer.range;
     if (visible === null || f.initialPending || v.justJumped.current || v.prependPending || v.isLoading)
       return;
+    // A scroll written but not yet reported (WebKit can take a few hundred milliseconds over the
+    // opening one) leaves the range at the old position: at the top, which would load older notes.
+    const element = scrollContainerRef.current;
+    if (element === null || Math.abs((virtualizer.scrollOffset ?? 0) - element.scrollTop) > 1) return;
     if (f.anchor === null && v.hasOlder && visible.startIndex - v.startIndex < feedPrefetchRows) {
       const offset = virtualizer.scrollOffset ?? 0;
       const top = virtualizer.getVirtualItems().find((item) => item.start >= offset);

@@ -8,6 +8,7 @@ import { useTranslation } from "react-i18next";
 import * as Y from "yjs";
 import { errorMessage } from "../api/errors";
 import { logger } from "../api/logger";
+import { composeDraftTarget } from "../db/draftsRepository";
 import { htmlToDoc } from "../docs/htmlToDoc";
 import { useScopedStore, useStoreValue } from "../state/corvel-react";
 import type { ComposeAttachment } from "../stores/composeAttachment";
@@ -24,8 +25,6 @@ import { imagePaste } from "./imagePaste";
 import { NoteEditor } from "./NoteEditor";
 import { UiStoreContext } from "./uiStoreContext";
 import "./composer.css";
-
-const draftTarget = "compose";
 
 /** A project the composer offers as a target. */
 export interface ComposeProject {
@@ -114,15 +113,15 @@ function useComposeDraftSaving(editor: Editor | null, draftDoc: () => Y.Doc): vo
   useEffect(() => {
     if (!editor) return;
     const onUpdate = () => {
-      if (editor.isEmpty) void clearDraft(draftTarget);
-      else scheduleDraftSave(draftTarget, Y.encodeStateAsUpdate(draftDoc()));
+      if (editor.isEmpty) void clearDraft(composeDraftTarget);
+      else scheduleDraftSave(composeDraftTarget, Y.encodeStateAsUpdate(draftDoc()));
     };
     editor.on("update", onUpdate);
     return () => {
       editor.off("update", onUpdate);
     };
   }, [editor, draftDoc]);
-  useEffect(() => () => void flushDraft(draftTarget), []);
+  useEffect(() => () => void flushDraft(composeDraftTarget), []);
 }
 
 export function ComposeBox({
@@ -161,7 +160,7 @@ export function ComposeBox({
       box.operations.setSending(false);
       return;
     }
-    void clearDraft(draftTarget);
+    void clearDraft(composeDraftTarget);
     ui.operations.resetComposeDraft();
     box.operations.setSending(false);
   };
@@ -202,7 +201,7 @@ export function ComposeBox({
             className="compose-editor"
             placeholder={t("notes.composePlaceholder")}
             autofocus
-            onBlur={() => void flushDraft(draftTarget)}
+            onBlur={() => void flushDraft(composeDraftTarget)}
             onEditor={(e) => box.operations.setEditor(e)}
             extraExtensions={extensions}
           />

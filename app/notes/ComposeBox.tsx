@@ -3,6 +3,7 @@
 // draft and its images stay until the note has been created: a failed send keeps them all.
 import type { Editor } from "@tiptap/core";
 import { useEditorState } from "@tiptap/react";
+import { Paperclip } from "lucide-react";
 import { type KeyboardEvent, useContext, useEffect, useMemo } from "react";
 import { useTranslation } from "react-i18next";
 import * as Y from "yjs";
@@ -212,7 +213,8 @@ export function ComposeBox({
             disabled={disabled}
             onClick={() => void attach()}
           >
-            📎
+            {/* A drawn paperclip: the emoji needs a colour emoji font, which many systems lack. */}
+            <Paperclip size={16} aria-hidden />
           </Button>
           <Button
             circular

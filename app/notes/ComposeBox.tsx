@@ -16,6 +16,7 @@ import type { ComposeAttachment } from "../stores/composeAttachment";
 import { clearDraft, flushDraft, scheduleDraftSave } from "../stores/draftAutosave";
 import type { NewNoteAttachment } from "../stores/notesStoreTypes";
 import { Button } from "../ui/Button";
+import { ImageTiles } from "../ui/ImageTiles";
 import { ColorDot } from "../ui/markers";
 import type { ComposeSubmit } from "./composeSubmit";
 import { createComposeBoxState } from "./composerState";
@@ -26,6 +27,8 @@ import { imagePaste } from "./imagePaste";
 import { NoteEditor } from "./NoteEditor";
 import { UiStoreContext } from "./uiStoreContext";
 import "./composer.css";
+
+const thumbnailSize = 80;
 
 /** A project the composer offers as a target. */
 export interface ComposeProject {
@@ -79,33 +82,6 @@ function ProjectChips({
         {projects.map((p) => chip(p.id, p.name, p.color))}
       </div>
     </FadeScrollContainer>
-  );
-}
-
-function Thumbnails({
-  attachments,
-  onRemove,
-}: {
-  attachments: readonly ComposeAttachment[];
-  onRemove: (index: number) => void;
-}) {
-  const { t } = useTranslation();
-  return (
-    <div className="compose-thumbnails">
-      {attachments.map((a, i) => (
-        <div key={a.previewUrl} className="compose-thumbnail">
-          <img src={a.previewUrl} alt={a.name} />
-          <button
-            type="button"
-            className="compose-thumbnail-remove"
-            aria-label={t("notes.compose.removeImage")}
-            onClick={() => onRemove(i)}
-          >
-            x
-          </button>
-        </div>
-      ))}
-    </div>
   );
 }
 
@@ -191,7 +167,12 @@ export function ComposeBox({
         />
       )}
       {attachments.length > 0 && (
-        <Thumbnails attachments={attachments} onRemove={(i) => ui.operations.removeComposeAttachment(i)} />
+        <ImageTiles
+          tiles={attachments.map((a) => ({ url: a.previewUrl, alt: a.name }))}
+          size={thumbnailSize}
+          removeLabel={t("notes.compose.removeImage")}
+          onRemove={(i) => ui.operations.removeComposeAttachment(i)}
+        />
       )}
       <div className="compose-box" onKeyDown={onKeyDown}>
         {editor && <EditorToolbar editor={editor} />}

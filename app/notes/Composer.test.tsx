@@ -114,7 +114,7 @@ async function mountComposer(selectedProjectId: Selection = undefined) {
     editor,
     send: () => button("Send"),
     thumbnails: () =>
-      [...document.querySelectorAll<HTMLImageElement>(".compose-thumbnail img")].map((i) => i.alt),
+      [...document.querySelectorAll<HTMLImageElement>(".ui-image-tile img")].map((i) => i.alt),
     chips: () => chips().map((c) => c.textContent),
     chosenChip: () => chips().find((c) => c.getAttribute("aria-pressed") === "true")?.textContent,
     chip: (name: string) => chips().find((c) => c.textContent === name)!,
@@ -177,11 +177,13 @@ describe("pasting into the composer", () => {
 });
 
 describe("sending", () => {
-  it("needs text: images alone keep Send disabled", async () => {
+  it("needs text: images alone keep Send disabled; an image is removed by its x", async () => {
     const composed = await mountComposer();
     const editor = await composed.editor();
-    await paste(editor, pasteEvent([png("a.png")]));
-    await until(() => expect(composed.thumbnails()).toEqual(["a.png"]));
+    await paste(editor, pasteEvent([png("a.png"), png("b.png"), png("c.png")]));
+    await until(() => expect(composed.thumbnails()).toEqual(["a.png", "b.png", "c.png"]));
+    await click(document.querySelectorAll('[aria-label="Remove image"]')[1]!);
+    expect(composed.thumbnails()).toEqual(["a.png", "c.png"]);
     expect(composed.send().disabled).toBe(true);
     await act(async () => void pressKey(editor, "Mod-Enter"));
     await act(async () => typeText(editor, "x"));

@@ -32,7 +32,7 @@ it("measures a pasted 3 x 2 PNG and attaches undecodable bytes without a size", 
   ]);
   expect(
     await page
-      .locator(".compose-thumbnail img")
+      .locator(".ui-image-tile img")
       .evaluateAll((images) => images.map((i) => i.getAttribute("alt"))),
   ).toEqual(["tiny.png", "broken.png"]);
   expect(await page.locator(".compose-editor .ProseMirror").textContent()).toBe("");

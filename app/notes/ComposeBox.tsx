@@ -46,6 +46,8 @@ export interface ComposeBoxProps {
   /** Null: the personal notes. */
   composeProjectId: string | null;
   setComposeProjectId: (id: string | null) => void;
+  /** After a send whose note was stored, once the draft has been reset. */
+  onSent?: () => void;
 }
 
 function newNoteAttachment(a: ComposeAttachment): NewNoteAttachment {
@@ -108,6 +110,7 @@ export function ComposeBox({
   showProjectSelector,
   composeProjectId,
   setComposeProjectId,
+  onSent,
 }: ComposeBoxProps) {
   const { t } = useTranslation();
   const ui = useContext(UiStoreContext)();
@@ -140,6 +143,7 @@ export function ComposeBox({
     void clearDraft(composeDraftTarget);
     ui.operations.resetComposeDraft();
     box.operations.setSending(false);
+    onSent?.();
   };
 
   const attach = async () => {

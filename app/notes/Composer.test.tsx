@@ -132,13 +132,15 @@ async function paste(editor: Editor, event: ClipboardEvent): Promise<void> {
 
 async function sendWithKeys(composed: Composed): Promise<void> {
   const before = composed.created.length;
+  const draft = composed.ui.get("composeDraft").ydoc;
   const editor = await composed.editor();
   // The whole send inside one act: the store's write and the new box that follows it.
   await act(async () => {
     pressKey(editor, "Mod-Enter");
-    await vi.waitFor(() => expect(composed.created.length).toBe(before + 1));
+    await vi.waitFor(() => expect(composed.ui.get("composeDraft").ydoc).not.toBe(draft));
     await new Promise((resolve) => setTimeout(resolve, 20));
   });
+  expect(composed.created.length).toBe(before + 1);
   await until(async () => expect((await composed.editor()).getText()).toBe(""));
 }
 

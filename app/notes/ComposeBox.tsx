@@ -130,7 +130,8 @@ export function ComposeBox({
   const canSend = !disabled && !sending && editor !== null && !empty;
 
   const send = async () => {
-    if (!canSend || editor === null || editor.isEmpty) return;
+    // Read live: a second press may come before the first one's render.
+    if (!canSend || editor === null || editor.isEmpty || box.get("sending")) return;
     box.operations.setSending(true);
     try {
       const list = ui.get("composeAttachments").map(newNoteAttachment);

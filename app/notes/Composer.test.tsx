@@ -214,6 +214,18 @@ describe("sending", () => {
     expect(await drafts.get("compose")).toBeNull();
   });
 
+  it("sends once for two quick presses", async () => {
+    const composed = await mountComposer();
+    const editor = await composed.editor();
+    await act(async () => typeText(editor, "only once"));
+    await act(async () => {
+      pressKey(editor, "Mod-Enter");
+      pressKey(editor, "Mod-Enter");
+    });
+    await until(async () => expect((await composed.editor()).getText()).toBe(""));
+    expect(composed.created.map(storedText)).toEqual(["only once"]);
+  });
+
   it("keeps the chosen chip after a send, and follows the sidebar's selection", async () => {
     const composed = await mountComposer();
     expect(composed.chips()).toEqual(["Personal", "Work", "Home"]);

@@ -30,3 +30,11 @@ export {
 } from "./useFeedScroller";
 export { FeedList, type FeedListProps } from "./FeedList";
 export { ScrollToBottomButton, type ScrollToBottomButtonProps } from "./ScrollToBottomButton";
+export { goToNote } from "./goToNote";
+export { NoteServicesContext, sessionNoteServices, useNoteServices, type NoteServices } from "./noteServices";
+export { AttachmentViewer, type AttachmentViewerProps, type ViewerAttachment } from "./AttachmentViewer";
+export { MoveToProjectDialog, type MoveToProjectDialogProps } from "./MoveToProjectDialog";
+export { NoteDebugView, type NoteDebugViewProps } from "./NoteDebugView";
+export { ReminderDialog, type ReminderDialogProps } from "./ReminderDialog";
+export { reminderPresetOptions, toDateTimeLocal, type ReminderPresetOption } from "./reminderPresets";
+export { toPngBlob, copyImageToClipboard } from "./pngBlob";

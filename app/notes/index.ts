@@ -38,3 +38,6 @@ export { NoteDebugView, type NoteDebugViewProps } from "./NoteDebugView";
 export { ReminderDialog, type ReminderDialogProps } from "./ReminderDialog";
 export { reminderPresetOptions, toDateTimeLocal, type ReminderPresetOption } from "./reminderPresets";
 export { toPngBlob, copyImageToClipboard } from "./pngBlob";
+export { RemindersPanel, RemindersFeedPanel, remindersFeedFilter } from "./RemindersPanel";
+export { TagOverlay, TagFeedPanel } from "./TagOverlay";
+export { PanelCardContext, type PanelCardProps, type PanelCardRenderer } from "./panelCard";

@@ -192,12 +192,16 @@ export interface PngProbeResult {
 
 declare global {
   interface Window {
-    pngProbe?: (kind: "jpeg" | "png") => Promise<PngProbeResult>;
+    pngProbe?: (kind: "jpeg" | "png", refuseFetch?: boolean) => Promise<PngProbeResult>;
   }
 }
 
-/** Makes a 300 x 200 image of the kind in the engine, hands its URL to `toPngBlob` and describes what came out. */
-async function pngProbe(kind: "jpeg" | "png"): Promise<PngProbeResult> {
+/**
+ * Makes a 300 x 200 image of the kind in the engine, hands its URL to `toPngBlob` and describes
+ * what came out; `refuseFetch` makes the page's fetch fail as the host's policy makes it for URLs
+ * that are not the host's or the server's.
+ */
+async function pngProbe(kind: "jpeg" | "png", refuseFetch = false): Promise<PngProbeResult> {
   const canvas = document.createElement("canvas");
   canvas.width = 300;
   canvas.height = 200;
@@ -210,6 +214,8 @@ async function pngProbe(kind: "jpeg" | "png"): Promise<PngProbeResult> {
     canvas.toBlob((b) => resolve(b!), `image/${kind}`, 0.9),
   );
   const url = URL.createObjectURL(source);
+  const fetch = window.fetch;
+  if (refuseFetch) window.fetch = () => Promise.reject(new TypeError("Refused to connect"));
   try {
     const png = await toPngBlob(url);
     const bitmap = await createImageBitmap(png);
@@ -221,6 +227,7 @@ async function pngProbe(kind: "jpeg" | "png"): Promise<PngProbeResult> {
     bitmap.close();
     return result;
   } finally {
+    window.fetch = fetch;
     URL.revokeObjectURL(url);
   }
 }

@@ -30,3 +30,11 @@ export {
 } from "./useFeedScroller";
 export { FeedList, type FeedListProps } from "./FeedList";
 export { ScrollToBottomButton, type ScrollToBottomButtonProps } from "./ScrollToBottomButton";
+export { NoteCard, type NoteCardProps } from "./NoteCard";
+export {
+  NoteCardServicesContext,
+  pageNoteCardServices,
+  type NoteCardServices,
+  type NoteCardNotesStore,
+} from "./noteCardServices";
+export { attachmentUrlCache, type AttachmentTile } from "./attachmentTiles";

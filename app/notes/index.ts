@@ -38,3 +38,14 @@ export {
   type NoteCardNotesStore,
 } from "./noteCardServices";
 export { attachmentUrlCache, type AttachmentTile } from "./attachmentTiles";
+export { goToNote } from "./goToNote";
+export { NoteServicesContext, sessionNoteServices, useNoteServices, type NoteServices } from "./noteServices";
+export { AttachmentViewer, type AttachmentViewerProps, type ViewerAttachment } from "./AttachmentViewer";
+export { MoveToProjectDialog, type MoveToProjectDialogProps } from "./MoveToProjectDialog";
+export { NoteDebugView, type NoteDebugViewProps } from "./NoteDebugView";
+export { ReminderDialog, type ReminderDialogProps } from "./ReminderDialog";
+export { reminderPresetOptions, toDateTimeLocal, type ReminderPresetOption } from "./reminderPresets";
+export { toPngBlob, copyImageToClipboard } from "./pngBlob";
+export { RemindersPanel, RemindersFeedPanel, remindersFeedFilter } from "./RemindersPanel";
+export { TagOverlay, TagFeedPanel } from "./TagOverlay";
+export { PanelCardContext, type PanelCardProps, type PanelCardRenderer } from "./panelCard";

@@ -13,7 +13,7 @@ import {
   Trash2,
 } from "lucide-react";
 import { DropdownMenu } from "radix-ui";
-import { type ReactNode, useEffect, useLayoutEffect, useRef } from "react";
+import { type ReactNode, useCallback, useEffect } from "react";
 import { useTranslation } from "react-i18next";
 import { Button, type ButtonVariant } from "../ui/Button";
 import { Divider } from "../ui/Divider";
@@ -67,10 +67,13 @@ const divider = <Divider style={{ margin: "var(--space1) 0" }} />;
 
 export function NoteCardMenu({ wanted, height, onMeasured, onClose, items }: NoteCardMenuProps) {
   const { t } = useTranslation();
-  const content = useRef<HTMLDivElement>(null);
-  useLayoutEffect(() => {
-    if (height === null && content.current) onMeasured(content.current.offsetHeight);
-  });
+  // The panel mounts in its portal a render later than this component: measured when it attaches.
+  const measure = useCallback(
+    (panel: HTMLDivElement | null) => {
+      if (panel && height === null) onMeasured(panel.offsetHeight);
+    },
+    [height, onMeasured],
+  );
   useEffect(() => {
     // Any scroll anywhere: the menu would no longer stand by what it was opened for.
     window.addEventListener("scroll", onClose, { capture: true, passive: true });
@@ -93,7 +96,7 @@ export function NoteCardMenu({ wanted, height, onMeasured, onClose, items }: Not
       </DropdownMenu.Trigger>
       <DropdownMenu.Portal>
         <DropdownMenu.Content
-          ref={content}
+          ref={measure}
           className="ui-root ui-dropdown-panel note-card-menu"
           side="bottom"
           align="start"

@@ -98,6 +98,24 @@ const screens: Screen[] = [
       await page.locator("[data-request-id] button").nth(1).click();
     },
   },
+  { name: "note-cards" },
+  {
+    name: "note-cards-menu",
+    fixture: "note-cards",
+    prepare: async (page) => {
+      await page.locator('[data-note-id="badges"] [aria-label="Note actions"]').click();
+      await page.locator(".note-card-menu").waitFor();
+    },
+  },
+  {
+    name: "note-card-edit",
+    fixture: "note-cards",
+    prepare: async (page) => {
+      await page.locator('[data-note-id="plain"]').click({ button: "right", position: { x: 300, y: 30 } });
+      await page.locator(".note-menu-item", { hasText: "Edit" }).click();
+      await page.locator(".inline-note-editor .ProseMirror").waitFor();
+    },
+  },
 ];
 
 /** Committed previews: the light picture of a fixture at half size, under docs/screens/. */
@@ -113,6 +131,7 @@ const previews: Record<string, string> = {
   sidebar: "sidebar-small.png",
   "bug-report-review": "bug-report-small.png",
   "release-notes-dialog": "release-notes-small.png",
+  "note-cards": "note-cards-small.png",
 };
 
 /** Waits until the fixture has drawn what it loads after mounting (the toast's fingerprint). */

@@ -221,14 +221,21 @@ function NoteCardsFixture() {
 
 const tallText = Array.from({ length: 84 }, (_, i) => `<p>Line ${i + 1} of a long note</p>`).join("");
 
-/** One note of about 2,000 px, for the collapse and the menu at the window's corner. */
+/** One note of about 2,000 px, for the collapse and the menu at the window's corner (the card
+ * reaches the window's right edge). */
 function TallNoteFixture() {
   const [tall] = useState(() => note("tall", tallText));
   return (
     <CardsHost>
       <div
         className="ui-root"
-        style={{ boxSizing: "border-box", height: "100vh", overflow: "auto", padding: "var(--space5)" }}
+        style={{
+          boxSizing: "border-box",
+          height: "100vh",
+          overflow: "auto",
+          padding: "var(--space5) 0 0 var(--space5)",
+          scrollbarWidth: "none",
+        }}
       >
         <NoteCard {...base} note={tall} />
       </div>

@@ -141,7 +141,7 @@ export function AttachmentViewer({
 
   const onPointerDown = (event: ReactPointerEvent<HTMLImageElement>) => {
     event.stopPropagation();
-    if (ops.startDrag(pointOf(event))) event.currentTarget.setPointerCapture?.(event.pointerId);
+    if (ops.startDrag(pointOf(event)).result) event.currentTarget.setPointerCapture?.(event.pointerId);
   };
   const endDrag = (event: ReactPointerEvent<HTMLImageElement>) => {
     if (state.drag === null) return;

@@ -13,10 +13,10 @@ import {
   Trash2,
 } from "lucide-react";
 import { DropdownMenu } from "radix-ui";
-import { type ReactNode, useCallback, useEffect } from "react";
+import { useCallback, useEffect } from "react";
 import { useTranslation } from "react-i18next";
-import { Button, type ButtonVariant } from "../ui/Button";
 import { Divider } from "../ui/Divider";
+import { MenuItem as SharedMenuItem, type MenuItemProps } from "../ui/MenuItem";
 import { noteMenuCorner, type MenuCorner } from "./noteMenuPlacement";
 
 export interface NoteMenuItems {
@@ -43,24 +43,8 @@ export interface NoteCardMenuProps {
   items: NoteMenuItems;
 }
 
-function MenuItem({
-  icon,
-  variant = "borderless",
-  onSelect,
-  children,
-}: {
-  icon: ReactNode;
-  variant?: ButtonVariant;
-  onSelect: () => void;
-  children: ReactNode;
-}) {
-  return (
-    <DropdownMenu.Item asChild onSelect={onSelect}>
-      <Button size={3} variant={variant} icon={icon} className="note-menu-item">
-        {children}
-      </Button>
-    </DropdownMenu.Item>
-  );
+function MenuItem(props: Omit<MenuItemProps, "className">) {
+  return <SharedMenuItem {...props} className="note-menu-item" />;
 }
 
 const divider = <Divider style={{ margin: "var(--space1) 0" }} />;

@@ -1,7 +1,7 @@
 // Note cards over stand-ins of the stores and the attachment files: a page of cards (plain, open
 // and done task, every badge, an overdue reminder, a collapsed note, tiles with their marks) and a
 // single note 2,000 px tall. The images are drawn as SVG in the page; nothing is stored.
-import { type ReactNode, useState } from "react";
+import { type CSSProperties, type ReactNode, useState } from "react";
 import * as Y from "yjs";
 import type { DraftsRepository } from "../../app/db/draftsRepository";
 import type { NoteRow } from "../../app/db/rows";
@@ -117,7 +117,8 @@ const noDrafts = {
 } as unknown as DraftsRepository;
 const noTags = () => ({ list: async () => [] });
 
-function CardsHost({ children }: { children: ReactNode }) {
+/** The stand-ins around a scrolling page of cards. */
+function CardsHost({ style, children }: { style: CSSProperties; children: ReactNode }) {
   const [made] = useState(() => {
     setDraftsRepository(noDrafts);
     return { services: fixtureServices(), db: createDb({ features: { projects, guide } }) };
@@ -125,7 +126,14 @@ function CardsHost({ children }: { children: ReactNode }) {
   return (
     <DbProvider db={made.db}>
       <NoteCardServicesContext.Provider value={made.services}>
-        <TagsRepoContext.Provider value={noTags}>{children}</TagsRepoContext.Provider>
+        <TagsRepoContext.Provider value={noTags}>
+          <div
+            className="ui-root"
+            style={{ boxSizing: "border-box", height: "100vh", overflow: "auto", ...style }}
+          >
+            {children}
+          </div>
+        </TagsRepoContext.Provider>
       </NoteCardServicesContext.Provider>
     </DbProvider>
   );
@@ -184,37 +192,31 @@ function cardList(now: number): NoteCardProps[][] {
 function NoteCardsFixture() {
   const [columns] = useState(() => cardList(Date.now()));
   return (
-    <CardsHost>
-      <div
-        className="ui-root"
-        style={{
-          boxSizing: "border-box",
-          height: "100vh",
-          overflow: "auto",
-          padding: "var(--space5) var(--space4)",
-          display: "flex",
-          flexDirection: "row",
-          gap: "var(--space4)",
-          alignItems: "flex-start",
-        }}
-      >
-        {columns.map((cards, i) => (
-          <div
-            key={i}
-            style={{
-              flex: "1 1 0",
-              minWidth: 0,
-              display: "flex",
-              flexDirection: "column",
-              gap: "var(--space5)",
-            }}
-          >
-            {cards.map((props) => (
-              <NoteCard key={props.note.id} {...props} />
-            ))}
-          </div>
-        ))}
-      </div>
+    <CardsHost
+      style={{
+        padding: "var(--space5) var(--space4)",
+        display: "flex",
+        flexDirection: "row",
+        gap: "var(--space4)",
+        alignItems: "flex-start",
+      }}
+    >
+      {columns.map((cards, i) => (
+        <div
+          key={i}
+          style={{
+            flex: "1 1 0",
+            minWidth: 0,
+            display: "flex",
+            flexDirection: "column",
+            gap: "var(--space5)",
+          }}
+        >
+          {cards.map((props) => (
+            <NoteCard key={props.note.id} {...props} />
+          ))}
+        </div>
+      ))}
     </CardsHost>
   );
 }
@@ -226,19 +228,8 @@ const tallText = Array.from({ length: 84 }, (_, i) => `<p>Line ${i + 1} of a lon
 function TallNoteFixture() {
   const [tall] = useState(() => note("tall", tallText));
   return (
-    <CardsHost>
-      <div
-        className="ui-root"
-        style={{
-          boxSizing: "border-box",
-          height: "100vh",
-          overflow: "auto",
-          padding: "var(--space5) 0 0 var(--space5)",
-          scrollbarWidth: "none",
-        }}
-      >
-        <NoteCard {...base} note={tall} />
-      </div>
+    <CardsHost style={{ padding: "var(--space5) 0 0 var(--space5)", scrollbarWidth: "none" }}>
+      <NoteCard {...base} note={tall} />
     </CardsHost>
   );
 }

@@ -7,7 +7,7 @@ export function FailureLine({ failure }: { failure: FailureText | null }) {
   const { t } = useTranslation();
   if (failure === null) return null;
   return (
-    <Text as="div" size={3} color="red10" role="alert">
+    <Text as="div" size={3} color="red10" role="alert" style={{ overflowWrap: "anywhere" }}>
       {"key" in failure ? t(failure.key) : failure.text}
     </Text>
   );

@@ -66,7 +66,15 @@ export function InviteMemberDialog(props: InviteMemberDialogProps) {
         )}
         {state.step === "verify" && <VerifyStep flow={flow} state={state} onClose={props.onClose} />}
         {state.step === "sending" && (
-          <div style={{ display: "flex", alignItems: "center", gap: "var(--space2)" }}>
+          <div
+            style={{
+              display: "flex",
+              alignItems: "center",
+              justifyContent: "center",
+              gap: "var(--space2)",
+              padding: "var(--space3) 0",
+            }}
+          >
             <Spinner size={16} />
             <Text size={3} color="color11">
               {t("invite.sending")}
@@ -156,23 +164,26 @@ function EmailStep({
   );
 }
 
+// A long e-mail address breaks inside the panel instead of running out of it.
+const wrapAnywhere = { overflowWrap: "anywhere" } as const;
+
 function VerifyStep({ flow, state, onClose }: StepProps) {
   const { t } = useTranslation();
   const email = state.email.trim();
   return (
     <>
       {state.mode === "changed" && (
-        <Text as="div" size={3} color="red10">
+        <Text as="div" size={3} color="red10" style={wrapAnywhere}>
           {t("invite.keyChangedWarning", { email })}
         </Text>
       )}
       {state.mode === "trusted" && (
-        <Text as="div" size={3} color="green10">
+        <Text as="div" size={3} color="green10" style={wrapAnywhere}>
           {t("invite.unchangedVerified", { email })}
         </Text>
       )}
       {state.mode === "manual" && (
-        <Text as="div" size={3} color="color11">
+        <Text as="div" size={3} color="color11" style={wrapAnywhere}>
           {t("invite.verifyFingerprint", { email })}
         </Text>
       )}

@@ -12,7 +12,7 @@ import { click, press, uiTestSetup } from "../ui/uiTestSupport";
 import {
   loadSharingViews,
   profileOf,
-  projectRow,
+  projectOf,
   servicesOf,
   withProviders,
   type SharingViews,
@@ -76,7 +76,7 @@ async function openMembers(user: User, projectId: string, services: SharingServi
     withProviders(
       views,
       { profile, services },
-      <views.MembersDialog project={projectRow(projectId, "Garden")} onClose={() => closed++} />,
+      <views.MembersDialog project={projectOf(projectId, "Garden")} onClose={() => closed++} />,
     ),
   );
   return { closed: () => closed };
@@ -164,7 +164,7 @@ describe("MembersDialog", () => {
         withProviders(
           views,
           { profile, services },
-          <views.MembersDialog project={projectRow("p-local", "Garden", false)} onClose={() => undefined} />,
+          <views.MembersDialog project={projectOf("p-local", "Garden", false)} onClose={() => undefined} />,
         ),
       );
       await act(() => new Promise((resolve) => setTimeout(resolve, 50)));

@@ -2,6 +2,7 @@
 // device's API client, repositories and a profile store over its database. Not part of the product.
 import type { ReactNode } from "react";
 import type { User } from "../../tests/unit/sync/projectMembers";
+import { projectRow } from "../stores/projectRowSupport";
 import type { Project } from "../stores/projectsTables";
 import type { SharingServices } from "./sharingServices";
 
@@ -62,22 +63,6 @@ export function withProviders(
 }
 
 /** A project row as the projects feature holds it; pushed unless told otherwise. */
-export function projectRow(id: string, name: string, pushed = true): Project {
-  return {
-    id,
-    name,
-    color: "#3b82f6",
-    sort_order: 0,
-    encryption_key: new Uint8Array(32),
-    created_at: 1,
-    updated_at: 1,
-    dirty: 0,
-    deleted_locally: 0,
-    server_pushed_at: pushed ? 1 : null,
-    meta_note_id: null,
-    bootstrap_since: null,
-    import_id: null,
-    archived_at: null,
-    status: "saved",
-  };
+export function projectOf(id: string, name: string, pushed = true): Project {
+  return { ...projectRow(id, name), server_pushed_at: pushed ? 1 : null, status: "saved" };
 }

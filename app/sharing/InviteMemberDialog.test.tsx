@@ -20,6 +20,7 @@ import {
   withProviders,
   type ProfileOf,
   type SharingViews,
+  until,
 } from "./sharingTestSupport";
 
 const { render } = uiTestSetup();
@@ -38,18 +39,6 @@ beforeAll(async () => {
 afterAll(async () => {
   for (const user of [a, b]) await user?.close();
 });
-
-async function until<T>(
-  what: string,
-  check: () => T | null | undefined | false | Promise<T | false>,
-): Promise<T> {
-  for (let i = 0; i < 1000; i++) {
-    const value = await check();
-    if (value) return value;
-    await act(() => new Promise((resolve) => setTimeout(resolve, 10)));
-  }
-  throw new Error(`never reached: ${what}`);
-}
 
 const dialogs = () => [...document.querySelectorAll<HTMLElement>('[role="dialog"]')];
 const button = (label: string) =>

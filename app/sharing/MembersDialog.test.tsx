@@ -16,6 +16,7 @@ import {
   servicesOf,
   withProviders,
   type SharingViews,
+  until,
 } from "./sharingTestSupport";
 import type { SharingServices } from "./sharingServices";
 
@@ -35,15 +36,6 @@ beforeAll(async () => {
 afterAll(async () => {
   for (const user of [a, b, c]) await user?.close();
 });
-
-async function until<T>(what: string, check: () => T | null | undefined | false): Promise<T> {
-  for (let i = 0; i < 1000; i++) {
-    const value = check();
-    if (value) return value;
-    await act(() => new Promise((resolve) => setTimeout(resolve, 10)));
-  }
-  throw new Error(`never reached: ${what}`);
-}
 
 const dialogs = () => [...document.querySelectorAll<HTMLElement>('[role="dialog"]')];
 const buttonsIn = (root: ParentNode) => [...root.querySelectorAll<HTMLButtonElement>("button")];

@@ -1,6 +1,6 @@
 // Test support: the invite and members dialogs on one user's device of the sync bench, with that
 // device's API client, repositories and a profile store over its database. Not part of the product.
-import type { ReactNode } from "react";
+import { act, type ReactNode } from "react";
 import type { User } from "../../tests/unit/sync/projectMembers";
 import { projectRow } from "../stores/projectRowSupport";
 import type { Project } from "../stores/projectsTables";
@@ -65,4 +65,17 @@ export function withProviders(
 /** A project row as the projects feature holds it; pushed unless told otherwise. */
 export function projectOf(id: string, name: string, pushed = true): Project {
   return { ...projectRow(id, name), server_pushed_at: pushed ? 1 : null, status: "saved" };
+}
+
+/** Lets the page run until `check` answers something (a hang fails with `what`). */
+export async function until<T>(
+  what: string,
+  check: () => T | null | undefined | false | Promise<T | false>,
+): Promise<T> {
+  for (let i = 0; i < 1000; i++) {
+    const value = await check();
+    if (value) return value;
+    await act(() => new Promise((resolve) => setTimeout(resolve, 10)));
+  }
+  throw new Error(`never reached: ${what}`);
 }

@@ -29,8 +29,11 @@ export async function routeBecomes(route: () => Promise<string>, wanted: string)
   await waitFor(`the route ${wanted}`, async () => ((await route()) === wanted ? true : undefined), 60_000);
 }
 
-/** Signs the device up with a new address through the sign-up screen; answers the address. */
-export async function signUp(device: Instance, server: FakeServer, label: string): Promise<string> {
+/**
+ * Opens the sign-up screen from the login screen and sends it a new address with `label`; answers
+ * the address once the screen asks for the e-mailed code.
+ */
+export async function startSignUp(device: Instance, label: string): Promise<string> {
   const driver = device.session.driver;
   await (await waitFor("the sign-up link", () => driver.findElement(By.linkText("Sign up")))).click();
   await routeBecomes(() => device.route(), "/register");
@@ -40,9 +43,15 @@ export async function signUp(device: Instance, server: FakeServer, label: string
   await (await field(driver, "Confirm password")).sendKeys("a long password");
   await pressButton(driver, "Sign up");
   await device.waitForText(`We sent a verification code to ${email}`);
+  return email;
+}
+
+/** Signs the device up with a new address and the code the fake server "e-mailed"; answers the address. */
+export async function signUp(device: Instance, server: FakeServer, label: string): Promise<string> {
+  const email = await startSignUp(device, label);
   const registration = [...server.state.registrations.values()].find((r) => r.fields.email === email);
-  await (await field(driver, "Verification code")).sendKeys(registration!.code);
-  await pressButton(driver, "Verify");
+  await (await field(device.session.driver, "Verification code")).sendKeys(registration!.code);
+  await pressButton(device.session.driver, "Verify");
   await routeBecomes(() => device.route(), "/notes");
   return email;
 }

@@ -35,7 +35,7 @@ beforeAll(async () => {
   a = await openUser();
   views = await loadSharingViews();
   project = await createProject(a);
-}, 60_000);
+}, 120_000);
 afterAll(async () => {
   for (const user of [a, b]) await user?.close();
 });

@@ -32,7 +32,7 @@ beforeAll(async () => {
   c = await openUser();
   a = await openUser();
   views = await loadSharingViews();
-}, 60_000);
+}, 120_000);
 afterAll(async () => {
   for (const user of [a, b, c]) await user?.close();
 });

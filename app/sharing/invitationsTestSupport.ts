@@ -2,12 +2,10 @@
 // its account, data key and bound feature storage. Not part of the product.
 import { vi } from "vitest";
 import { wrapUnderDataKey } from "../crypto/dataKey";
-import { eciesSeal } from "../crypto/ecies";
 import { publicKeyFingerprint } from "../crypto/fingerprint";
 import { buildPublicKeyBundle } from "../crypto/identity";
-import { INVITATION_PREVIEW_LABEL, INVITATION_PROJECT_KEY_LABEL, KEYPAIR_SEED_LABEL } from "../crypto/labels";
+import { KEYPAIR_SEED_LABEL } from "../crypto/labels";
 import { randomKey } from "../crypto/random";
-import { signWithSeed } from "../crypto/signature";
 import { uuidv7 } from "../crypto/uuid";
 import type { ApiClient } from "../api/client";
 import type { InvitationRequest } from "../api/api-types";
@@ -20,7 +18,7 @@ import { ProjectsRepository } from "../db/projectsRepository";
 import type { PendingInvitationRow } from "../db/tableRows";
 import { createProfileDoc } from "../docs/profile";
 import { updatePersonalProfile } from "../docs/profileNotes";
-import { invitationSignedMessage } from "./invitationFormat";
+import { sealInvitation as sealProductInvitation } from "./sealInvitation";
 import type { InvitationStorage } from "./invitationsTables";
 
 export interface Keys {
@@ -46,18 +44,13 @@ export interface InvitationParts {
 
 /** The body of `createInvitation` without the invitee's id: sealed key set, sealed preview, signature. */
 export function sealInvitation(parts: InvitationParts): Omit<InvitationRequest, "user_id"> {
-  const preview = parts.preview ?? { project_name: "Garden", inviter_display_name: "Ann" };
-  const encrypted_project_key = eciesSeal(
-    parts.inviteeBundle,
-    parts.keySet ?? randomKey(),
-    INVITATION_PROJECT_KEY_LABEL,
-  );
-  const encrypted_preview = eciesSeal(parts.inviteeBundle, encodeWire(preview), INVITATION_PREVIEW_LABEL);
-  const signature = signWithSeed(
-    invitationSignedMessage(parts.projectId, encrypted_project_key, encrypted_preview),
-    parts.inviter.seed,
-  );
-  return { encrypted_project_key, encrypted_preview, signature };
+  return sealProductInvitation({
+    projectId: parts.projectId,
+    keySet: parts.keySet ?? randomKey(),
+    inviteeBundle: parts.inviteeBundle,
+    preview: encodeWire(parts.preview ?? { project_name: "Garden", inviter_display_name: "Ann" }),
+    inviterSeed: parts.inviter.seed,
+  });
 }
 
 /** A stored invitation as the sync engine writes it from the server's list. */

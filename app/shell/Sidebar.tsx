@@ -9,6 +9,7 @@ import { useLocation, useNavigate } from "react-router";
 import { errorMessage } from "../api/errors";
 import { logger } from "../api/logger";
 import { InvitationsDialog } from "../sharing/InvitationsDialog";
+import { MembersDialog } from "../sharing/MembersDialog";
 import { useInvitations } from "../sharing/invitationsHooks";
 import { useScopedStore, useStoreValue } from "../state/corvel-react";
 import type { Op } from "../state/tarnlet";
@@ -29,7 +30,6 @@ import { ActiveProjectList } from "./ActiveProjectList";
 import { DebugMenu } from "./DebugMenu";
 import { useFeedLoader, useProjectMembership } from "./feedHooks";
 import { LeaveProjectConfirm } from "./LeaveProjectConfirm";
-import { MembersDialogSlot } from "./MembersDialogSlot";
 import { ProjectContextMenu } from "./ProjectContextMenu";
 import { CreateProjectDialog, EditProjectDialog } from "./ProjectDialog";
 import { useShellStores } from "./shellStores";
@@ -221,7 +221,7 @@ export function SidebarView({ state }: { state: SidebarStateStore }) {
 
       {creating && <CreateProjectDialog onClose={() => ops.setCreating(false)} />}
       {editing !== null && <EditProjectDialog project={editing} onClose={() => ops.setEditing(null)} />}
-      {membersOf !== null && <MembersDialogSlot project={membersOf} onClose={() => ops.setMembersOf(null)} />}
+      {membersOf !== null && <MembersDialog project={membersOf} onClose={() => ops.setMembersOf(null)} />}
       {invitationsOpen && <InvitationsDialog onClose={() => ops.setInvitationsOpen(false)} />}
       {menu !== null && (
         <ProjectContextMenu

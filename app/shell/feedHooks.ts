@@ -1,12 +1,10 @@
 // The feed loader and the project membership over the window's stores, for the sidebar and the
 // notes screen.
 import { useMemo } from "react";
-import { errorMessage } from "../api/errors";
-import { logger } from "../api/logger";
-import { useStoreValue } from "../state/corvel-react";
 import { useDb } from "../state/tarnlet-react";
 import { readProjectView } from "../stores/projectsOps";
-import { useProjectOwners, type ProjectOwners } from "../stores/useProjectOwners";
+import { useProfileProjectOwners } from "../stores/useProfileProjectOwners";
+import type { ProjectOwners } from "../stores/useProjectOwners";
 import { createFeedLoader, type FeedLoader } from "./feedLoader";
 import { useShellStores } from "./shellStores";
 
@@ -27,16 +25,5 @@ export function useFeedLoader(): FeedLoader {
 /** The owners' names, the shared projects among `projectIds` and the current user. */
 export function useProjectMembership(projectIds: readonly string[]): ProjectOwners {
   const { sidebar } = useShellStores();
-  const profile = sidebar.profile();
-  const projectProfiles = useStoreValue(profile, "projectProfiles");
-  return useProjectOwners(projectIds, {
-    projectProfiles,
-    currentUserId: sidebar.currentUserId() ?? null,
-    ensure: (projectId) =>
-      profile.operations
-        .ensureProjectProfiles(projectId)
-        .promise.catch(
-          (e: unknown) => void logger.warn(`project profiles of ${projectId}: ${errorMessage(e)}`),
-        ),
-  });
+  return useProfileProjectOwners(projectIds, sidebar.profile(), sidebar.currentUserId() ?? null);
 }

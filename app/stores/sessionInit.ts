@@ -122,6 +122,8 @@ function bindFeatures(): void {
     onAccepted: () => {
       requestPush();
       void account.profileStore?.operations.load().promise.catch(() => {});
+      // The accepted project shows at once (as "Loading..." until the pass brings its name).
+      stateDb.ops.projects.loadProjects();
     },
   });
 }

@@ -1,34 +1,12 @@
 // The sign-in screens in the real application, driven as a user does: an empty profile starts on
 // the login screen and opens a local notebook; a second device signs up against the fake server
 // with the e-mailed code and reaches the notes through the first sync.
-import { randomUUID } from "node:crypto";
 import { afterAll, beforeAll, describe, expect, it } from "vitest";
-import { By, type WebDriver } from "selenium-webdriver";
 
 import { startFakeServer, type FakeServer } from "../fake-server/server";
 import { hasSecretService } from "../unit/desktop/session-bus";
-import { waitFor } from "./app";
 import { devicesForFile } from "./devices";
-
-/** The field under the label that reads `label`, once the screen shows it. */
-async function field(driver: WebDriver, label: string) {
-  return waitFor(`the field "${label}"`, async () => {
-    const tag = await driver.findElement(By.xpath(`//label[normalize-space()='${label}']`));
-    return driver.findElement(By.id((await tag.getAttribute("for")) ?? ""));
-  });
-}
-
-async function pressButton(driver: WebDriver, text: string) {
-  const button = await waitFor(`the button "${text}"`, async () => {
-    const found = await driver.findElement(By.xpath(`//button[starts-with(normalize-space(), '${text}')]`));
-    return (await found.isEnabled()) ? found : undefined;
-  });
-  await button.click();
-}
-
-async function routeBecomes(route: () => Promise<string>, wanted: string) {
-  await waitFor(`the route ${wanted}`, async () => ((await route()) === wanted ? true : undefined), 60_000);
-}
+import { field, pressButton, routeBecomes, startSignUp } from "./ui";
 
 // A local notebook's data key goes to the Secret Service: without an unlocked one nothing opens.
 describe.skipIf(!hasSecretService())("the sign-in screens in the application", () => {
@@ -56,15 +34,7 @@ describe.skipIf(!hasSecretService())("the sign-in screens in the application", (
     const device = await devices.start({ name: "signup" });
     const driver = device.session.driver;
     expect(await device.route()).toBe("/login");
-    await (await waitFor("the sign-up link", () => driver.findElement(By.linkText("Sign up")))).click();
-    await routeBecomes(() => device.route(), "/register");
-
-    const email = `signin-${randomUUID()}@test.pemra`;
-    await (await field(driver, "Email")).sendKeys(email);
-    await (await field(driver, "Password")).sendKeys("a long password");
-    await (await field(driver, "Confirm password")).sendKeys("a long password");
-    await pressButton(driver, "Sign up");
-    await device.waitForText(`We sent a verification code to ${email}`);
+    const email = await startSignUp(device, "signin");
     const registration = [...server.state.registrations.values()].find((r) => r.fields.email === email);
     expect(registration).toBeDefined();
 

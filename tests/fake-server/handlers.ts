@@ -553,6 +553,21 @@ const createProject: Handler = (ctx, args) => {
     grants: new Map(),
     owedRekey: false,
   });
+  // The metadata note comes into being with the project, at clock 0 as its creator records it;
+  // members who join later get it through the manifest and hydrate.
+  const metaNoteId = id(b, "meta_note_id");
+  if (!ctx.state.notes.has(metaNoteId)) {
+    ctx.state.notes.set(metaNoteId, {
+      note_id: metaNoteId,
+      owner_user_id: user.user_id,
+      project_id: projectId,
+      note_type: "project_meta",
+      encrypted_blob: bytes(b, "encrypted_metadata"),
+      created_at: Date.now(),
+      server_clock: 0,
+      deleted: false,
+    });
+  }
   return undefined;
 };
 

@@ -274,6 +274,10 @@ export async function startFakeServer(options: FakeServerOptions = {}): Promise<
       if (Number(count) === 0) delete switches[key];
       else switches[key] = Number(count);
     }
+    const storage = url.searchParams.get("storage");
+    if (storage === "full") switches.storageFull = true;
+    else if (storage === "off") delete switches.storageFull;
+    else if (storage !== null) return sendJson(res, 400, { error: "storage is full or off" });
     state.switches.set(userId, switches);
     return sendJson(res, 200, switches);
   }

@@ -113,6 +113,8 @@ export interface Switches {
   failHydrate?: number;
   /** How many of the next `submitBugReport` calls answer 500. */
   failBugReports?: number;
+  /** The account's storage counts as full (used = the limit), without uploading 1 GiB. */
+  storageFull?: boolean;
 }
 
 export const BYTES_LIMIT = 1024 * 1024 * 1024;
@@ -190,6 +192,7 @@ export class FakeState {
   }
 
   bytesUsed(userId: string): number {
+    if (this.switches.get(userId)?.storageFull) return BYTES_LIMIT;
     let total = 0;
     for (const note of this.notes.values()) {
       if (!note.deleted && note.owner_user_id === userId) total += note.encrypted_blob.length;

@@ -33,6 +33,7 @@ import { accountDialogFixtures } from "./accountDialogFixtures";
 import { composerFixtures } from "./composerFixtures";
 import { noteCardFixtures } from "./noteCardFixtures";
 import { noteDialogFixtures } from "./noteDialogFixtures";
+import { membersFixtures } from "./membersFixtures";
 
 const projectColors = ["#e5484d", "#f76b15", "#ffc53d", "#30a46c", "#0090ff", "#8e4ec6"];
 
@@ -313,4 +314,5 @@ export const fixtures: Readonly<Record<string, ComponentType>> = {
   ...composerFixtures,
   ...noteCardFixtures,
   ...noteDialogFixtures,
+  ...membersFixtures,
 };

@@ -14,6 +14,53 @@ interface Screen {
 
 const openCard = (page: Page) => page.click(".settings-card-toggle");
 
+const lookUp = async (page: Page, email: string) => {
+  await page.getByPlaceholder("Email address").fill(email);
+  await page.getByRole("button", { name: "Look Up" }).click();
+};
+const pickContact = (nth: number) => async (page: Page) => {
+  await page.locator("[data-verified-contacts] button").nth(nth).click();
+  await page.getByRole("button", { name: "Confirm & Send" }).waitFor();
+};
+const memberAction = (label: string) => (page: Page) =>
+  page.locator("[data-member-id]").nth(1).getByRole("button", { name: label }).click();
+
+/** The invite dialog in each step and mode, the members dialog as owner and member, both confirmations. */
+const membersScreens: Screen[] = [
+  { name: "invite-email", fixture: "invite-dialog" },
+  {
+    name: "invite-email-error",
+    fixture: "invite-dialog",
+    prepare: async (page) => {
+      await lookUp(page, "nobody");
+      await page.getByRole("alert").waitFor();
+    },
+  },
+  {
+    name: "invite-verify-manual",
+    fixture: "invite-dialog",
+    prepare: async (page) => {
+      await lookUp(page, "lena@example.com");
+      await page.getByRole("button", { name: "Confirm & Send" }).waitFor();
+    },
+  },
+  { name: "invite-verify-trusted", fixture: "invite-dialog", prepare: pickContact(0) },
+  { name: "invite-verify-changed", fixture: "invite-dialog", prepare: pickContact(1) },
+  {
+    name: "invite-sending",
+    fixture: "invite-dialog",
+    prepare: async (page) => {
+      await pickContact(0)(page);
+      await page.getByRole("button", { name: "Confirm & Send" }).click();
+      await page.getByText("Sending invitation...").waitFor();
+    },
+  },
+  { name: "members-owner" },
+  { name: "members-member" },
+  { name: "members-remove-confirm", fixture: "members-owner", prepare: memberAction("Remove") },
+  { name: "members-transfer-confirm", fixture: "members-owner", prepare: memberAction("Make owner") },
+];
+
 async function fillSignUp(page: Page, email: string, password: string, confirmation: string) {
   await page.getByLabel("Email").fill(email);
   await page.getByLabel("Password", { exact: true }).fill(password);
@@ -130,6 +177,7 @@ const screens: Screen[] = [
       await page.locator(".inline-note-editor .ProseMirror").waitFor();
     },
   },
+  ...membersScreens,
 ];
 
 /** Committed previews: the light picture of a fixture at half size, under docs/screens/. */
@@ -147,6 +195,7 @@ const previews: Record<string, string> = {
   "release-notes-dialog": "release-notes-small.png",
   "note-cards": "note-cards-small.png",
   "attachment-viewer": "viewer-small.png",
+  "members-owner": "members-small.png",
 };
 
 /** Waits until the fixture has drawn what it loads after mounting (the toast's fingerprint). */

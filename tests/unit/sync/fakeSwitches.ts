@@ -7,6 +7,8 @@ export interface SwitchSettings {
   /** The next n manifest or hydrate calls fail with 503; "0" clears. */
   fail_manifest?: string;
   fail_hydrate?: string;
+  /** "full": the account's storage counts as used up. */
+  storage?: "full" | "off";
 }
 
 export async function setSwitches(email: string, settings: SwitchSettings): Promise<void> {

@@ -142,7 +142,7 @@ describe("loadProject", () => {
   });
 
   it("hydrates the manifest in chunks of 100 ids, in order, handing every entry to the applier", async () => {
-    const { projectId } = await createProject(a);
+    const { projectId, metaNoteId } = await createProject(a);
     const ids = Array.from({ length: 250 }, () => randomUUID());
     await a.device.api.push({
       updates: ids.map((note_id) => ({
@@ -162,9 +162,10 @@ describe("loadProject", () => {
       applied.push(entry.note_id);
     });
     expect(hydrates.calls.map(([body]) => (body as { note_ids: string[] }).note_ids.length)).toEqual([
-      100, 100, 50,
+      100, 100, 51,
     ]);
-    expect(applied).toEqual(ids.filter((_, i) => i !== 3));
+    // The project's metadata note, which the server made with the project, comes first.
+    expect(applied).toEqual([metaNoteId, ...ids.filter((_, i) => i !== 3)]);
     expect(a.device.logged(`sync.hydrate: failed to decrypt note ${ids[3]}: bad entry`)).toHaveLength(1);
   });
 });

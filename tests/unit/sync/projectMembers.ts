@@ -97,21 +97,25 @@ export async function storeProject(
   );
 }
 
-/** A project the owner creates on the server (at epoch 0) and holds locally; answers its id and key set. */
+/**
+ * A project the owner creates on the server (at epoch 0) and holds locally; answers its id, key set
+ * and the id of the metadata note the server keeps for it.
+ */
 export async function createProject(
   owner: User,
   keySet: Uint8Array = owner.crypto.randomKey(),
   serverKey?: Uint8Array,
-): Promise<{ projectId: string; keySet: Uint8Array }> {
+): Promise<{ projectId: string; keySet: Uint8Array; metaNoteId: string }> {
   const projectId = randomUUID();
+  const metaNoteId = randomUUID();
   await owner.device.api.createProject({
     project_id: projectId,
-    meta_note_id: randomUUID(),
+    meta_note_id: metaNoteId,
     encrypted_project_key: serverKey ?? (await wrapFor(owner, projectId, keySet)),
     encrypted_metadata: new Uint8Array([1]),
   });
   await storeProject(owner, projectId, keySet);
-  return { projectId, keySet };
+  return { projectId, keySet, metaNoteId };
 }
 
 /** The owner invites; the invitee accepts when `accept` (and then loads the project). */

@@ -55,7 +55,8 @@ describe("projects in the pull", () => {
     const hydrates = countCalls(b, "hydrate");
     await pull(b);
     const sizes = hydrates.calls.map(([body]) => (body as { note_ids: string[] }).note_ids.length);
-    expect(sizes).toEqual([100, 100, 50]);
+    // 249 notes, the metadata note pushed here and the one the server made with the project.
+    expect(sizes).toEqual([100, 100, 51]);
     expect(await b.device.deps.projectsRepo.getById(projectId)).toMatchObject({
       name: "Garden",
       color: "#112233",

@@ -30,3 +30,14 @@ export {
 } from "./useFeedScroller";
 export { FeedList, type FeedListProps } from "./FeedList";
 export { ScrollToBottomButton, type ScrollToBottomButtonProps } from "./ScrollToBottomButton";
+export { Composer, type ComposerProps } from "./Composer";
+export { ComposeBox, type ComposeBoxProps, type ComposeProject } from "./ComposeBox";
+export {
+  composeSubmit,
+  useComposeSubmit,
+  type ComposeSubmit,
+  type ComposeSubmitTarget,
+} from "./composeSubmit";
+export { UiStoreContext } from "./uiStoreContext";
+export { imagePaste, type ImagePasteOptions } from "./imagePaste";
+export { measureImage, pickImageAttachments, readPastedImages, type ImageSize } from "./imageAttachments";

@@ -41,3 +41,14 @@ export {
 export { UiStoreContext } from "./uiStoreContext";
 export { imagePaste, type ImagePasteOptions } from "./imagePaste";
 export { measureImage, pickImageAttachments, readPastedImages, type ImageSize } from "./imageAttachments";
+export { goToNote } from "./goToNote";
+export { NoteServicesContext, sessionNoteServices, useNoteServices, type NoteServices } from "./noteServices";
+export { AttachmentViewer, type AttachmentViewerProps, type ViewerAttachment } from "./AttachmentViewer";
+export { MoveToProjectDialog, type MoveToProjectDialogProps } from "./MoveToProjectDialog";
+export { NoteDebugView, type NoteDebugViewProps } from "./NoteDebugView";
+export { ReminderDialog, type ReminderDialogProps } from "./ReminderDialog";
+export { reminderPresetOptions, toDateTimeLocal, type ReminderPresetOption } from "./reminderPresets";
+export { toPngBlob, copyImageToClipboard } from "./pngBlob";
+export { RemindersPanel, RemindersFeedPanel, remindersFeedFilter } from "./RemindersPanel";
+export { TagOverlay, TagFeedPanel } from "./TagOverlay";
+export { PanelCardContext, type PanelCardProps, type PanelCardRenderer } from "./panelCard";

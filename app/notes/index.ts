@@ -52,3 +52,11 @@ export { toPngBlob, copyImageToClipboard } from "./pngBlob";
 export { RemindersPanel, RemindersFeedPanel, remindersFeedFilter } from "./RemindersPanel";
 export { TagOverlay, TagFeedPanel } from "./TagOverlay";
 export { PanelCardContext, type PanelCardProps, type PanelCardRenderer } from "./panelCard";
+export { NoteCard, type NoteCardProps } from "./NoteCard";
+export {
+  NoteCardServicesContext,
+  pageNoteCardServices,
+  type NoteCardServices,
+  type NoteCardNotesStore,
+} from "./noteCardServices";
+export { attachmentUrlCache, type AttachmentTile } from "./attachmentTiles";

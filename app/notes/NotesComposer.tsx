@@ -1,7 +1,9 @@
-// Where the composer goes on the Notes tab, with the feed it sends into. The composer and its
-// submit handler are not in this tree yet: nothing is drawn here until they are.
+// The composer on the Notes tab, sending into the feed shown above it.
 import type { Project } from "../stores/projectsTables";
+import { Composer } from "./Composer";
+import { useComposeSubmit } from "./composeSubmit";
 import type { NoteFeedView } from "./noteFeedView";
+import { useNotesScreenServices } from "./notesScreenServices";
 import type { FeedScroller } from "./useFeedScroller";
 
 export interface NotesComposerProps {
@@ -12,6 +14,12 @@ export interface NotesComposerProps {
   projects: readonly Project[];
 }
 
-export function NotesComposer(_props: NotesComposerProps) {
-  return null;
+export function NotesComposer({ feedView, scroller, selectedProjectId, projects }: NotesComposerProps) {
+  const services = useNotesScreenServices();
+  const onSubmit = useComposeSubmit(
+    feedView,
+    scroller,
+    (note) => services.notes().operations.createNote(note).promise,
+  );
+  return <Composer onSubmit={onSubmit} selectedProjectId={selectedProjectId} projects={projects} />;
 }

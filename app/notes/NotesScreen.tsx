@@ -15,15 +15,19 @@ import { isGuideNoteJustAdded } from "../stores/guideJustAdded";
 import { startGuide } from "../stores/guideOps";
 import { useProjectView } from "../stores/projectsHooks";
 import { Text } from "../ui/Text";
+import { useFeedNoteCard } from "./feedNoteCard";
 import { FilterMenu } from "./FilterMenu";
-import type { ProjectFacts } from "./noteBadges";
+import { noteBadges, type ProjectFacts } from "./noteBadges";
 import { NoteFeedArea } from "./NoteFeedArea";
 import { NotesComposer } from "./NotesComposer";
 import { NotesHeader } from "./NotesHeader";
 import { useNotesScreenServices } from "./notesScreenServices";
 import { createNotesScreenState, type NotesScreenStateStore } from "./notesScreenState";
 import { asNotesTab, type NotesTab, tabFilter, tabView } from "./notesTabs";
+import { PanelCardContext, type PanelCardRenderer } from "./panelCard";
+import { RemindersPanel } from "./RemindersPanel";
 import { SearchArea } from "./SearchArea";
+import { TagOverlay } from "./TagOverlay";
 import { useFeedScroller } from "./useFeedScroller";
 import { useNoteFeed } from "./useNoteFeed";
 import { useNotesProjects } from "./useNotesProjects";
@@ -93,6 +97,15 @@ export function NotesScreenView({ state }: { state: NotesScreenStateStore }) {
     [projects, membership],
   );
 
+  // The panels over the screen show their notes with the same cards, every project note's pill.
+  const Card = useFeedNoteCard();
+  const panelCard = useCallback<PanelCardRenderer>(
+    ({ note, highlight, onJumpToNote }) => (
+      <Card note={note} highlight={highlight} {...noteBadges(note, facts)} onJumpToNote={onJumpToNote} />
+    ),
+    [Card, facts],
+  );
+
   const selectTab = async (next: NotesTab) => {
     if (next !== "search") await loader.loadFeedView({ view: tabView(next) });
     uiStore.operations.setNotesTab(next);
@@ -142,6 +155,10 @@ export function NotesScreenView({ state }: { state: NotesScreenStateStore }) {
             />
           </div>
         ))}
+      <PanelCardContext.Provider value={panelCard}>
+        <TagOverlay />
+        <RemindersPanel />
+      </PanelCardContext.Provider>
       {menu !== null && (
         <FilterMenu
           position={menu}

@@ -1,7 +1,8 @@
-// The card a feed row and a search result show, handed down so that a host above can put in its
-// own. Until the note card lands, a plain card shows the note's text.
+// The card a feed row and a search result show: the note card, unless a host above hands in
+// another (tests).
 import { type ComponentType, createContext, useContext } from "react";
 import type { NoteRow } from "../db";
+import { NoteCard } from "./NoteCard";
 
 export interface FeedNoteCardProps {
   note: NoteRow;
@@ -16,20 +17,6 @@ export interface FeedNoteCardProps {
   doneList?: boolean;
 }
 
-function PlainNoteCard({ note, projectName, ownerName }: FeedNoteCardProps) {
-  return (
-    <article className="plain-note-card" data-note-id={note.id}>
-      {(projectName !== undefined || ownerName !== undefined) && (
-        <div className="plain-note-card-pills">
-          {projectName !== undefined && <span data-pill="project">{projectName}</span>}
-          {ownerName !== undefined && <span data-pill="owner">{ownerName}</span>}
-        </div>
-      )}
-      <div className="ui-body-4">{note.plaintext}</div>
-    </article>
-  );
-}
-
-export const FeedNoteCardContext = createContext<ComponentType<FeedNoteCardProps>>(PlainNoteCard);
+export const FeedNoteCardContext = createContext<ComponentType<FeedNoteCardProps>>(NoteCard);
 
 export const useFeedNoteCard = (): ComponentType<FeedNoteCardProps> => useContext(FeedNoteCardContext);

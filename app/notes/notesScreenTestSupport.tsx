@@ -4,7 +4,7 @@
 // Not part of the product.
 import type { ComponentType, ReactNode } from "react";
 import { MemoryRouter } from "react-router";
-import { NotesRepository } from "../db";
+import { AttachmentsRepository, NotesRepository } from "../db";
 import { createFeedStore, type FeedStore } from "../stores/feedStore";
 import { invitations } from "../sharing/invitationsFeature";
 import { guide } from "../stores/guideFeature";
@@ -19,6 +19,8 @@ import { DbProvider } from "../state/tarnlet-react";
 import { ShellStoresContext, type ShellStores } from "../shell/shellStores";
 import { sidebarShellStores } from "../shell/sidebarTestSupport";
 import { FeedNoteCardContext, type FeedNoteCardProps } from "./feedNoteCard";
+import { NoteServicesContext, type NoteServices } from "./noteServices";
+import { UiStoreContext } from "./uiStoreContext";
 import {
   NotesScreenServicesContext,
   type NotesScreenServices,
@@ -68,13 +70,26 @@ export function notesScreenParts(fixture: StoreFixture, setup: NotesScreenSetup 
     notesRepo: () => repo,
     goToNote: (noteId) => jumpToNote(noteId, { notesRepo: repo, stateDb: db, notesFeedStore: feed("notes") }),
   };
-  const wrap = (node: ReactNode, card = setup.card) => {
+  // The panels over the screen and the composer reach the same stores.
+  const noteServices: NoteServices = {
+    ui: () => shell.ui,
+    notes: () => fixture.store,
+    reminderScheduler: () => null,
+    attachments: () => new AttachmentsRepository(fixture.db),
+    notesRepo: () => repo,
+    feeds: () => ({ register: () => () => undefined, require: (name: string) => feed(name as NotesTabView) }),
+    goToNote: services.goToNote,
+  };
+  /** The screen's contexts around `node`; `wrap` adds a router at "/notes". */
+  const provide = (node: ReactNode, card = setup.card) => {
     const inner = (
       <ShellStoresContext.Provider value={stores}>
         <NotesScreenServicesContext.Provider value={services}>
-          <DbProvider db={db}>
-            <MemoryRouter initialEntries={["/notes"]}>{node}</MemoryRouter>
-          </DbProvider>
+          <NoteServicesContext.Provider value={noteServices}>
+            <UiStoreContext.Provider value={() => shell.ui}>
+              <DbProvider db={db}>{node}</DbProvider>
+            </UiStoreContext.Provider>
+          </NoteServicesContext.Provider>
         </NotesScreenServicesContext.Provider>
       </ShellStoresContext.Provider>
     );
@@ -84,5 +99,6 @@ export function notesScreenParts(fixture: StoreFixture, setup: NotesScreenSetup 
       <FeedNoteCardContext.Provider value={card}>{inner}</FeedNoteCardContext.Provider>
     );
   };
-  return { repo, feed, db, ui: shell.ui, stores, services, wrap };
+  const wrap = (node: ReactNode) => provide(<MemoryRouter initialEntries={["/notes"]}>{node}</MemoryRouter>);
+  return { repo, feed, db, ui: shell.ui, stores, services, noteServices, provide, wrap };
 }

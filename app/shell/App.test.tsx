@@ -12,9 +12,7 @@ import { App } from "./App";
 import type { ShellStores } from "./shellStores";
 import { ShellStoresContext } from "./shellStores";
 import { SignInContext, type SignInFlows } from "./signInContext";
-import { NotesScreenServicesContext } from "../notes/notesScreenServices";
 import { notesScreenParts } from "../notes/notesScreenTestSupport";
-import { DbProvider } from "../state/tarnlet-react";
 
 const host = dbHostForFile();
 const { render } = uiTestSetup();
@@ -51,15 +49,13 @@ async function mount({ loggedIn, phases = [], ready = true, at = "" }: Start) {
     sidebar,
   } as Partial<ShellStores>;
   await render(
-    <ShellStoresContext.Provider value={stores as ShellStores}>
-      <SignInContext.Provider value={{} as SignInFlows}>
-        <NotesScreenServicesContext.Provider value={screen.services}>
-          <DbProvider db={screen.db}>
-            <App />
-          </DbProvider>
-        </NotesScreenServicesContext.Provider>
-      </SignInContext.Provider>
-    </ShellStoresContext.Provider>,
+    screen.provide(
+      <ShellStoresContext.Provider value={stores as ShellStores}>
+        <SignInContext.Provider value={{} as SignInFlows}>
+          <App />
+        </SignInContext.Provider>
+      </ShellStoresContext.Provider>,
+    ),
   );
   return { appEvents, sync, notes };
 }

@@ -6,7 +6,7 @@ import type { NoteFilter, NoteRow } from "../db";
 import { dateLabel, startsNewDate } from "../stores/dateLabel";
 import { Text } from "../ui/Text";
 import { FeedList } from "./FeedList";
-import { noteBadges, type ProjectFacts } from "./noteBadges";
+import { noteBadges, type ProjectFacts } from "./cardProjectFacts";
 import type { NoteFeedView } from "./noteFeedView";
 import { NoteFeedRow } from "./NoteFeedRow";
 import type { NotesTabView } from "./notesScreenServices";

@@ -168,6 +168,17 @@ describe("archiving the completed tasks", () => {
   });
 });
 
+it("keeps the tab pressed last when an earlier tab's feed arrives after it", async () => {
+  const { ui } = await mount(mixed);
+  await click(button("Todo"));
+  await click(button("Search"));
+  expect(ui.get("notesTab")).toBe("search");
+  // The Todo feed has loaded meanwhile, and the tab stays.
+  await vi.waitFor(() => expect(document.querySelector(".notes-search")).not.toBeNull());
+  await new Promise((resolve) => setTimeout(resolve, 300));
+  expect(ui.get("notesTab")).toBe("search");
+});
+
 it("shows the archived project's hint in place of the composer", async () => {
   await mount([], { projects: [{ ...work, archived: true }], selected: work.id });
   await vi.waitFor(() => expect(document.body.textContent).toContain("This project is archived"));

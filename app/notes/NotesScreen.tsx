@@ -2,7 +2,7 @@
 // sidebar's selection and the archived switch, the filter menu and, on the Notes tab, the
 // composer (or, for an archived project, a hint that it takes no notes).
 import "./notesScreen.css";
-import { useCallback, useEffect, useMemo } from "react";
+import { useCallback, useEffect, useMemo, useRef } from "react";
 import { useTranslation } from "react-i18next";
 import { errorMessage } from "../api/errors";
 import { logger } from "../api/logger";
@@ -17,7 +17,7 @@ import { useProjectView } from "../stores/projectsHooks";
 import { Text } from "../ui/Text";
 import { useFeedNoteCard } from "./feedNoteCard";
 import { FilterMenu } from "./FilterMenu";
-import { noteBadges, type ProjectFacts } from "./noteBadges";
+import { noteBadges, type ProjectFacts } from "./cardProjectFacts";
 import { NoteFeedArea } from "./NoteFeedArea";
 import { NotesComposer } from "./NotesComposer";
 import { NotesHeader } from "./NotesHeader";
@@ -106,9 +106,12 @@ export function NotesScreenView({ state }: { state: NotesScreenStateStore }) {
     [Card, facts],
   );
 
+  // A tab waits for its feed; a later press wins over one whose feed arrives after it.
+  const tabRequest = useRef(0);
   const selectTab = async (next: NotesTab) => {
+    const request = ++tabRequest.current;
     if (next !== "search") await loader.loadFeedView({ view: tabView(next) });
-    uiStore.operations.setNotesTab(next);
+    if (request === tabRequest.current) uiStore.operations.setNotesTab(next);
   };
   const toNote = useCallback(
     (noteId: string) => {

@@ -2,7 +2,7 @@
 import { useTranslation } from "react-i18next";
 import { useStoreValue } from "../state/corvel-react";
 import { TextField } from "../ui/TextField";
-import type { ProjectFacts } from "./noteBadges";
+import type { ProjectFacts } from "./cardProjectFacts";
 import type { NotesScreenNotesStore } from "./notesScreenServices";
 import type { NotesScreenStateStore } from "./notesScreenState";
 import { SearchResults } from "./SearchResults";

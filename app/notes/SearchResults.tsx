@@ -7,7 +7,7 @@ import { Divider } from "../ui/Divider";
 import { ErrorBoundary } from "../ui/ErrorBoundary";
 import { Text } from "../ui/Text";
 import { useFeedNoteCard } from "./feedNoteCard";
-import { noteBadges, type ProjectFacts } from "./noteBadges";
+import { noteBadges, type ProjectFacts } from "./cardProjectFacts";
 import type { NotesScreenNotesStore } from "./notesScreenServices";
 
 export interface SearchResultsProps extends ProjectFacts {

@@ -26,7 +26,8 @@ export function useDateHeader(
     const { view: v, scroller: s, labels: l, startsDate: d } = latest.current;
     const element = s.scrollContainerRef.current;
     if (element === null) return;
-    const offset = element.scrollTop;
+    // Rows are measured from the list's top, which lies below the line about older notes.
+    const offset = element.scrollTop - (s.containerRef.current?.offsetTop ?? 0);
     if (offset !== scroll.current.offset) scroll.current = { offset, up: offset < scroll.current.offset };
     const measurements = s.virtualizer.measurementsCache;
     const rendered = new Set(s.virtualItems.map((item) => item.index));

@@ -5,7 +5,7 @@ import { useQuery } from "../state/tarnlet-react";
 import { splitProjects } from "../stores/projectOrdering";
 import { useProjectOrder } from "../stores/projectsHooks";
 import { projectsTable, type Project } from "../stores/projectsTables";
-import type { ProjectLook } from "./noteBadges";
+import type { ProjectLook } from "./cardProjectFacts";
 
 export interface NotesProjects {
   active: readonly Project[];

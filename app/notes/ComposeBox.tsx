@@ -3,6 +3,7 @@
 // draft and its images stay until the note has been created: a failed send keeps them all.
 import type { Editor } from "@tiptap/core";
 import { useEditorState } from "@tiptap/react";
+import { Paperclip } from "lucide-react";
 import { type KeyboardEvent, useContext, useEffect, useMemo } from "react";
 import { useTranslation } from "react-i18next";
 import * as Y from "yjs";
@@ -15,6 +16,7 @@ import type { ComposeAttachment } from "../stores/composeAttachment";
 import { clearDraft, flushDraft, scheduleDraftSave } from "../stores/draftAutosave";
 import type { NewNoteAttachment } from "../stores/notesStoreTypes";
 import { Button } from "../ui/Button";
+import { ImageTiles } from "../ui/ImageTiles";
 import { ColorDot } from "../ui/markers";
 import type { ComposeSubmit } from "./composeSubmit";
 import { createComposeBoxState } from "./composerState";
@@ -25,6 +27,8 @@ import { imagePaste } from "./imagePaste";
 import { NoteEditor } from "./NoteEditor";
 import { UiStoreContext } from "./uiStoreContext";
 import "./composer.css";
+
+const thumbnailSize = 80;
 
 /** A project the composer offers as a target. */
 export interface ComposeProject {
@@ -42,6 +46,8 @@ export interface ComposeBoxProps {
   /** Null: the personal notes. */
   composeProjectId: string | null;
   setComposeProjectId: (id: string | null) => void;
+  /** After a send whose note was stored, once the draft has been reset. */
+  onSent?: () => void;
 }
 
 function newNoteAttachment(a: ComposeAttachment): NewNoteAttachment {
@@ -81,33 +87,6 @@ function ProjectChips({
   );
 }
 
-function Thumbnails({
-  attachments,
-  onRemove,
-}: {
-  attachments: readonly ComposeAttachment[];
-  onRemove: (index: number) => void;
-}) {
-  const { t } = useTranslation();
-  return (
-    <div className="compose-thumbnails">
-      {attachments.map((a, i) => (
-        <div key={a.previewUrl} className="compose-thumbnail">
-          <img src={a.previewUrl} alt={a.name} />
-          <button
-            type="button"
-            className="compose-thumbnail-remove"
-            aria-label={t("notes.compose.removeImage")}
-            onClick={() => onRemove(i)}
-          >
-            x
-          </button>
-        </div>
-      ))}
-    </div>
-  );
-}
-
 /** Keeps the draft while there is text and drops it once the text is gone; writes it on unmount. */
 function useComposeDraftSaving(editor: Editor | null, draftDoc: () => Y.Doc): void {
   useEffect(() => {
@@ -131,6 +110,7 @@ export function ComposeBox({
   showProjectSelector,
   composeProjectId,
   setComposeProjectId,
+  onSent,
 }: ComposeBoxProps) {
   const { t } = useTranslation();
   const ui = useContext(UiStoreContext)();
@@ -150,7 +130,8 @@ export function ComposeBox({
   const canSend = !disabled && !sending && editor !== null && !empty;
 
   const send = async () => {
-    if (!canSend || editor === null || editor.isEmpty) return;
+    // Read live: a second press may come before the first one's render.
+    if (!canSend || editor === null || editor.isEmpty || box.get("sending")) return;
     box.operations.setSending(true);
     try {
       const list = ui.get("composeAttachments").map(newNoteAttachment);
@@ -163,6 +144,7 @@ export function ComposeBox({
     void clearDraft(composeDraftTarget);
     ui.operations.resetComposeDraft();
     box.operations.setSending(false);
+    onSent?.();
   };
 
   const attach = async () => {
@@ -190,7 +172,12 @@ export function ComposeBox({
         />
       )}
       {attachments.length > 0 && (
-        <Thumbnails attachments={attachments} onRemove={(i) => ui.operations.removeComposeAttachment(i)} />
+        <ImageTiles
+          tiles={attachments.map((a) => ({ url: a.previewUrl, alt: a.name }))}
+          size={thumbnailSize}
+          removeLabel={t("notes.compose.removeImage")}
+          onRemove={(i) => ui.operations.removeComposeAttachment(i)}
+        />
       )}
       <div className="compose-box" onKeyDown={onKeyDown}>
         {editor && <EditorToolbar editor={editor} />}
@@ -212,7 +199,8 @@ export function ComposeBox({
             disabled={disabled}
             onClick={() => void attach()}
           >
-            📎
+            {/* A drawn paperclip: the emoji needs a colour emoji font, which many systems lack. */}
+            <Paperclip size={16} aria-hidden />
           </Button>
           <Button
             circular

@@ -114,7 +114,7 @@ async function mountComposer(selectedProjectId: Selection = undefined) {
     editor,
     send: () => button("Send"),
     thumbnails: () =>
-      [...document.querySelectorAll<HTMLImageElement>(".compose-thumbnail img")].map((i) => i.alt),
+      [...document.querySelectorAll<HTMLImageElement>(".ui-image-tile img")].map((i) => i.alt),
     chips: () => chips().map((c) => c.textContent),
     chosenChip: () => chips().find((c) => c.getAttribute("aria-pressed") === "true")?.textContent,
     chip: (name: string) => chips().find((c) => c.textContent === name)!,
@@ -132,13 +132,15 @@ async function paste(editor: Editor, event: ClipboardEvent): Promise<void> {
 
 async function sendWithKeys(composed: Composed): Promise<void> {
   const before = composed.created.length;
+  const draft = composed.ui.get("composeDraft").ydoc;
   const editor = await composed.editor();
   // The whole send inside one act: the store's write and the new box that follows it.
   await act(async () => {
     pressKey(editor, "Mod-Enter");
-    await vi.waitFor(() => expect(composed.created.length).toBe(before + 1));
+    await vi.waitFor(() => expect(composed.ui.get("composeDraft").ydoc).not.toBe(draft));
     await new Promise((resolve) => setTimeout(resolve, 20));
   });
+  expect(composed.created.length).toBe(before + 1);
   await until(async () => expect((await composed.editor()).getText()).toBe(""));
 }
 
@@ -177,11 +179,13 @@ describe("pasting into the composer", () => {
 });
 
 describe("sending", () => {
-  it("needs text: images alone keep Send disabled", async () => {
+  it("needs text: images alone keep Send disabled; an image is removed by its x", async () => {
     const composed = await mountComposer();
     const editor = await composed.editor();
-    await paste(editor, pasteEvent([png("a.png")]));
-    await until(() => expect(composed.thumbnails()).toEqual(["a.png"]));
+    await paste(editor, pasteEvent([png("a.png"), png("b.png"), png("c.png")]));
+    await until(() => expect(composed.thumbnails()).toEqual(["a.png", "b.png", "c.png"]));
+    await click(document.querySelectorAll('[aria-label="Remove image"]')[1]!);
+    expect(composed.thumbnails()).toEqual(["a.png", "c.png"]);
     expect(composed.send().disabled).toBe(true);
     await act(async () => void pressKey(editor, "Mod-Enter"));
     await act(async () => typeText(editor, "x"));
@@ -208,6 +212,18 @@ describe("sending", () => {
     expect(composed.thumbnails()).toEqual([]);
     expect(composed.ui.get("composeDraft").ydoc).not.toBe(firstDraft);
     expect(await drafts.get("compose")).toBeNull();
+  });
+
+  it("sends once for two quick presses", async () => {
+    const composed = await mountComposer();
+    const editor = await composed.editor();
+    await act(async () => typeText(editor, "only once"));
+    await act(async () => {
+      pressKey(editor, "Mod-Enter");
+      pressKey(editor, "Mod-Enter");
+    });
+    await until(async () => expect((await composed.editor()).getText()).toBe(""));
+    expect(composed.created.map(storedText)).toEqual(["only once"]);
   });
 
   it("keeps the chosen chip after a send, and follows the sidebar's selection", async () => {

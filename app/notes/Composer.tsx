@@ -1,7 +1,7 @@
 // The composer as the notes screen mounts it: the new note's project follows the sidebar's
 // selection, chips to choose it appear only in the all-notes view, and every send that stored its
 // note brings a fresh box on the new empty draft.
-import { useCallback, useLayoutEffect } from "react";
+import { useLayoutEffect } from "react";
 import { useScopedStore, useStoreValue } from "../state/corvel-react";
 import { ComposeBox, type ComposeProject } from "./ComposeBox";
 import type { ComposeSubmit } from "./composeSubmit";
@@ -24,23 +24,18 @@ export function Composer({ onSubmit, disabled, selectedProjectId, projects }: Co
     state.operations.setComposeProjectId(selectedProjectId ?? null);
   }, [state, selectedProjectId]);
 
-  const submit = useCallback<ComposeSubmit>(
-    async (document, attachments, projectId) => {
-      await onSubmit(document, attachments, projectId);
-      state.operations.nextBox();
-    },
-    [onSubmit, state],
-  );
-
   return (
     <ComposeBox
       key={boxKey}
-      onSubmit={submit}
+      onSubmit={onSubmit}
       disabled={disabled}
       projects={projects}
       showProjectSelector={selectedProjectId === undefined}
       composeProjectId={composeProjectId}
       setComposeProjectId={(id) => state.operations.setComposeProjectId(id)}
+      // The next box comes only after the stored note's draft was reset, so it never shows the
+      // sent text; a failed send keeps this box, its text and its images.
+      onSent={() => state.operations.nextBox()}
     />
   );
 }

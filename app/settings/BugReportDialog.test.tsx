@@ -107,7 +107,7 @@ const button = (label: string) =>
   [...dialog().querySelectorAll("button")].find((b) => b.textContent === label) as
     HTMLButtonElement | undefined;
 const field = () => dialog().querySelector("textarea")!;
-const thumbnails = () => dialog().querySelectorAll(".bug-report-thumb").length;
+const thumbnails = () => dialog().querySelectorAll(".ui-image-tile").length;
 const settle = (ms = 300) => act(() => new Promise((resolve) => setTimeout(resolve, ms)));
 
 async function type(value: string) {

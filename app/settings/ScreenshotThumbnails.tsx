@@ -1,5 +1,6 @@
 // The row of the screenshots added so far, each with its remove button.
 import { useTranslation } from "react-i18next";
+import { ImageTiles } from "../ui/ImageTiles";
 import type { Screenshot } from "./screenshot";
 
 export const screenshotThumbSize = 72;
@@ -12,24 +13,11 @@ export interface ScreenshotThumbnailsProps {
 export function ScreenshotThumbnails({ screenshots, onRemove }: ScreenshotThumbnailsProps) {
   const { t } = useTranslation();
   return (
-    <div className="bug-report-thumbs">
-      {screenshots.map((shot, index) => (
-        <div
-          key={shot.uri}
-          className="bug-report-thumb"
-          style={{ width: screenshotThumbSize, height: screenshotThumbSize }}
-        >
-          <img src={shot.uri} alt="" draggable={false} />
-          <button
-            type="button"
-            className="bug-report-thumb-remove"
-            aria-label={t("bugReport.removeScreenshot")}
-            onClick={() => onRemove(index)}
-          >
-            x
-          </button>
-        </div>
-      ))}
-    </div>
+    <ImageTiles
+      tiles={screenshots.map((shot) => ({ url: shot.uri, alt: "" }))}
+      size={screenshotThumbSize}
+      removeLabel={t("bugReport.removeScreenshot")}
+      onRemove={onRemove}
+    />
   );
 }

@@ -30,6 +30,7 @@ import { tagFixtures } from "./tagFixtures";
 import { sidebarFixtures } from "./sidebarFixtures";
 import { feedFixtures } from "./feedFixtures";
 import { accountDialogFixtures } from "./accountDialogFixtures";
+import { composerFixtures } from "./composerFixtures";
 
 const projectColors = ["#e5484d", "#f76b15", "#ffc53d", "#30a46c", "#0090ff", "#8e4ec6"];
 
@@ -307,4 +308,5 @@ export const fixtures: Readonly<Record<string, ComponentType>> = {
   ...sidebarFixtures,
   ...feedFixtures,
   ...accountDialogFixtures,
+  ...composerFixtures,
 };

@@ -98,6 +98,9 @@ const screens: Screen[] = [
       await page.locator("[data-request-id] button").nth(1).click();
     },
   },
+  { name: "composer-empty" },
+  { name: "composer-filled", prepare: (page) => page.getByRole("button", { name: "Work" }).click() },
+  { name: "composer-disabled" },
 ];
 
 /** Committed previews: the light picture of a fixture at half size, under docs/screens/. */
@@ -140,6 +143,15 @@ async function shootCard(browser: Browser, screen: Screen, file: string): Promis
   await page.close();
 }
 
+/** The composer with its chips and thumbnails, at half size: the foot of the page, from a little above the chips. */
+async function shootComposer(browser: Browser, file: string): Promise<void> {
+  const page = await open(browser, { name: "composer-filled" }, "light", 0.5);
+  const box = (await page.locator(".composer").boundingBox())!;
+  const top = box.y - 24;
+  await page.screenshot({ path: file, clip: { x: 0, y: top, width: 1024, height: 768 - top } });
+  await page.close();
+}
+
 export async function takeScreens(outDir: string): Promise<string[]> {
   await buildFixturePage();
   await mkdir(outDir, { recursive: true });
@@ -167,6 +179,9 @@ export async function takeScreens(outDir: string): Promise<string[]> {
       sessions,
     );
     written.push(sessions);
+    const composer = path.join(outDir, "composer-small.png");
+    await shootComposer(browser, composer);
+    written.push(composer);
   } finally {
     await browser.close();
     removeFixturePage();

@@ -73,6 +73,22 @@ function distanceFromEnd(element: HTMLElement): number {
   return element.scrollHeight - element.scrollTop - element.clientHeight;
 }
 
+/**
+ * Moves the view to `offset` as a correction, not as a scroll of its own: the virtualizer holds a
+ * position it was told to scroll to as not reached until the scroll event reports it, and until
+ * then it leaves rows above the view that get their first measurement (the notes just put in)
+ * uncompensated, which moves the view by their estimates' error. Taking the position at once, as
+ * the virtualizer does for its own corrections, lets it compensate them.
+ */
+function correctTo(
+  virtualizer: Virtualizer<HTMLDivElement, Element>,
+  element: HTMLElement,
+  offset: number,
+): void {
+  virtualizer.scrollToOffset(offset);
+  if (Math.abs(element.scrollTop - offset) < 1) virtualizer.scrollOffset = offset;
+}
+
 export function useFeedScroller(view: NoteFeedView, options: FeedScrollerOptions): FeedScroller {
   const { resetKey, editingNoteIds = noneEditing, isGuideNoteJustAdded = neverJustAdded } = options;
   const scrollContainerRef = useRef<HTMLDivElement>(null);
@@ -161,6 +177,10 @@ export function useFeedScroller(view: NoteFeedView, options: FeedScrollerOptions
     const visible = virtualizer.range;
     if (visible === null || f.initialPending || v.justJumped.current || v.prependPending || v.isLoading)
       return;
+    // A scroll written but not yet reported (WebKit can take a few hundred milliseconds over the
+    // opening one) leaves the range at the old position: at the top, which would load older notes.
+    const element = scrollContainerRef.current;
+    if (element === null || Math.abs((virtualizer.scrollOffset ?? 0) - element.scrollTop) > 1) return;
     if (f.anchor === null && v.hasOlder && visible.startIndex - v.startIndex < feedPrefetchRows) {
       const offset = virtualizer.scrollOffset ?? 0;
       const top = virtualizer.getVirtualItems().find((item) => item.start >= offset);
@@ -231,10 +251,11 @@ export function useFeedScroller(view: NoteFeedView, options: FeedScrollerOptions
     if (!view.prependPending) return;
     const anchor = flags.anchor;
     flags.anchor = null;
-    if (anchor !== null) {
+    const element = scrollContainerRef.current;
+    if (anchor !== null && element !== null) {
       virtualizer.getVirtualItems();
       const row = virtualizer.measurementsCache[anchor.index];
-      if (row !== undefined) virtualizer.scrollToOffset(row.start - anchor.distance);
+      if (row !== undefined) correctTo(virtualizer, element, row.start - anchor.distance);
     }
     view.onPrependSettled();
   }, [view.prependPending]); // eslint-disable-line react-hooks/exhaustive-deps

@@ -148,12 +148,14 @@ function createScenarios(feed: FeedFixtureHandle) {
       const id = feed.notes.idAt(300);
       const loads = { ...feed.loads };
       await feed.store.operations.jumpTo({ noteId: id }).promise;
+      const noteRow = (): HTMLElement | null => document.querySelector<HTMLElement>(`[data-note-id="${id}"]`);
+      // The highlight lasts 1.5 s, which a loaded machine can spend on the frames below.
+      await until("the note's row", () => noteRow() !== null);
+      const highlighted = noteRow()!.hasAttribute("data-highlighted");
       await frames(3);
-      const row = document.querySelector<HTMLElement>(`[data-note-id="${id}"]`)!;
-      const rect = row.getBoundingClientRect();
+      const rect = noteRow()!.getBoundingClientRect();
       const view = scrollElement().getBoundingClientRect();
       const centreOffset = rect.top + rect.height / 2 - (view.top + view.height / 2);
-      const highlighted = row.hasAttribute("data-highlighted");
       await sleep(250);
       return {
         startIndex: state().startIndex,

@@ -1,11 +1,11 @@
 // The feed scroller in a real engine (the virtualised list renders nothing without layout): the
-// fixture page's feed of 1,000 notes of mixed heights in Debian's chromium. The steps and figures
-// come from the page itself (`feedScenarios.ts`), so every engine runs the same ones.
+// fixture page's feed of 1,000 notes of mixed heights in Debian's chromium. The WebKitGTK run of
+// the same checks is in tests/e2e/feedScroller.e2e.test.ts.
 import type { Page } from "playwright-core";
-import { afterEach, describe, expect, it } from "vitest";
+import { afterEach, describe } from "vitest";
 import { openFixture } from "../../fixture-page/browser";
 import { fixtureBrowserSetup } from "../../fixture-page/browserTestSetup";
-import type { FeedScenarios } from "../../fixture-page/feedScenarios";
+import { feedScrollerChecks, type RunFeedScenario } from "../../fixture-page/feedScrollerChecks";
 
 const { browser } = fixtureBrowserSetup();
 let page: Page | undefined;
@@ -14,85 +14,13 @@ afterEach(async () => {
   page = undefined;
 });
 
-type Scenario = keyof FeedScenarios;
-
-async function run<K extends Scenario>(
-  name: K,
-  ...args: Parameters<FeedScenarios[K]>
-): Promise<Awaited<ReturnType<FeedScenarios[K]>>> {
+const run: RunFeedScenario = async (name, args) => {
   page = await openFixture(browser(), { fixture: "feed-bottom" });
   await page.waitForFunction(() => window.__feedScenarios !== undefined);
   return page.evaluate(
     ([scenario, params]) => (window.__feedScenarios![scenario] as (...a: unknown[]) => unknown)(...params),
     [name, args] as const,
-  ) as Promise<Awaited<ReturnType<FeedScenarios[K]>>>;
-}
+  );
+};
 
-describe("the feed scroller in chromium", () => {
-  it("opens at the newest note, with a list as long as all 1,000 rows", async () => {
-    const opened = await run("opening");
-    expect(opened.gap).toBeCloseTo(0, 0);
-    expect(opened).toMatchObject({ rows: 1000, loaded: 50 });
-    // 950 placeholders of 80 px and 50 notes of at least one line each, under 8 px of padding.
-    expect(opened.listHeight).toBeGreaterThan(8 + 950 * 80 + 50 * 58);
-    expect(opened.scrollHeight).toBeGreaterThanOrEqual(opened.listHeight);
-  });
-
-  // Not yet steady: in some runs the row under the top ends 174-179 px off after the prepend
-  // (the correction before paint is applied, something after it moves the view again).
-  it("loads 50 older notes near the window's top without moving the row under the viewport's top", async (ctx) => {
-    ctx.skip("not yet steady: the view can end 174-179 px off after the prepend");
-    const result = await run("loadingOlder");
-    expect(result.startAfter).toBe(result.startBefore - 50);
-    expect(result.loadOlder).toBe(1);
-    expect(Math.abs(result.after! - result.before.top)).toBeLessThanOrEqual(1);
-  });
-
-  it("follows a new note at the bottom and shows the button while scrolled up", async () => {
-    const result = await run("following");
-    expect(Math.abs(result.gapAtBottom!)).toBeLessThanOrEqual(1);
-    expect(result.button).toBe(true);
-  });
-
-  // Not yet steady, as above: in some runs the view moves when a note comes in while scrolled up.
-  it("stays put while scrolled up when a note comes in", async (ctx) => {
-    ctx.skip("not yet steady: the view can move when a note comes in while scrolled up");
-    const result = await run("following");
-    expect(Math.abs(result.after! - result.before.top)).toBeLessThanOrEqual(1);
-  });
-
-  it.each([
-    { editing: false, name: "sticks to the bottom as the newest row grows" },
-    { editing: true, name: "lets the newest row grow below the view while a note is edited" },
-  ])("$name", async ({ editing }) => {
-    const result = await run("growing", editing);
-    expect(result.grewBy).toBeGreaterThan(1);
-    expect(result.grewBy).toBeLessThan(80);
-    if (editing) {
-      expect(Math.abs(result.scrolledBy)).toBeLessThanOrEqual(1);
-      expect(result.gap!).toBeLessThan(-1);
-    } else {
-      expect(Math.abs(result.scrolledBy - result.grewBy)).toBeLessThanOrEqual(1);
-      expect(Math.abs(result.gap!)).toBeLessThanOrEqual(1);
-    }
-  });
-
-  it("lands a jump on the window around the note, centred and highlighted, loading nothing for 300 ms", async () => {
-    const result = await run("jump");
-    expect(result).toMatchObject({
-      startIndex: 250,
-      loaded: 100,
-      hasNewer: true,
-      highlighted: true,
-      pagesLoadedMeanwhile: 0,
-      button: true,
-    });
-    expect(Math.abs(result.centreOffset)).toBeLessThanOrEqual(1);
-  });
-
-  it("reloads the newest page from the button and lands at the bottom", async () => {
-    const result = await run("pressButtonAfterJump");
-    expect(result).toMatchObject({ resets: 1, hasNewer: false, button: false });
-    expect(Math.abs(result.gap!)).toBeLessThanOrEqual(1);
-  });
-});
+describe("the feed scroller in chromium", () => feedScrollerChecks(run));

@@ -7,6 +7,7 @@ import { errorMessage } from "../api/errors";
 import { logger } from "../api/logger";
 import { useScopedStore, useStoreValue } from "../state/corvel-react";
 import { Button } from "../ui/Button";
+import { focusPanel, ShownDialog } from "../ui/ShownDialog";
 import { ConfirmDialog } from "../ui/ConfirmDialog";
 import { Text } from "../ui/Text";
 import { copyImageToClipboard } from "./pngBlob";
@@ -141,7 +142,7 @@ export function AttachmentViewer({
 
   const onPointerDown = (event: ReactPointerEvent<HTMLImageElement>) => {
     event.stopPropagation();
-    if (ops.startDrag(pointOf(event))) event.currentTarget.setPointerCapture?.(event.pointerId);
+    if (ops.startDrag(pointOf(event)).result) event.currentTarget.setPointerCapture?.(event.pointerId);
   };
   const endDrag = (event: ReactPointerEvent<HTMLImageElement>) => {
     if (state.drag === null) return;
@@ -154,123 +155,103 @@ export function AttachmentViewer({
   const several = count >= 2;
 
   return (
-    <Dialog.Root
-      open
-      onOpenChange={(open) => {
-        if (!open) onClose();
-      }}
-    >
-      <Dialog.Portal>
-        <Dialog.Content
-          className="attachment-viewer"
-          aria-describedby={undefined}
-          onOpenAutoFocus={(event) => {
-            event.preventDefault();
-            (event.currentTarget as HTMLElement | null)?.focus();
-          }}
-          onClick={(event) => {
-            if (event.target === event.currentTarget) onClose();
-          }}
-        >
-          <VisuallyHidden.Root asChild>
-            <Dialog.Title>attachment preview</Dialog.Title>
-          </VisuallyHidden.Root>
-          {onDelete !== undefined && (
-            <div
-              className="attachment-viewer-controls"
-              style={{ top: "var(--space4)", left: "var(--space4)" }}
+    <ShownDialog onClose={onClose}>
+      <Dialog.Content
+        className="attachment-viewer"
+        aria-describedby={undefined}
+        onOpenAutoFocus={focusPanel}
+        onClick={(event) => {
+          if (event.target === event.currentTarget) onClose();
+        }}
+      >
+        <VisuallyHidden.Root asChild>
+          <Dialog.Title>attachment preview</Dialog.Title>
+        </VisuallyHidden.Root>
+        {onDelete !== undefined && (
+          <div className="attachment-viewer-controls" style={{ top: "var(--space4)", left: "var(--space4)" }}>
+            <Button
+              variant="red"
+              aria-label={t("attachments.deleteTitle")}
+              onClick={() => ops.setConfirmOpen(true)}
             >
-              <Button
-                variant="red"
-                aria-label={t("attachments.deleteTitle")}
-                onClick={() => ops.setConfirmOpen(true)}
-              >
-                {t("common.delete")}
-              </Button>
-            </div>
-          )}
-          <div
-            className="attachment-viewer-controls"
-            style={{ top: "var(--space4)", right: "var(--space4)" }}
-          >
-            {current.url && (
-              <Button
-                aria-label={t("attachments.copyImage")}
-                onClick={() => copyCurrent(store, current.url, copyImage)}
-              >
-                {state.copied ? t("attachments.copied") : t("attachments.copy")}
-              </Button>
-            )}
-            <Button circular aria-label={t("attachments.closePreview")} onClick={onClose}>
-              ✕
+              {t("common.delete")}
             </Button>
           </div>
-          <img
-            ref={imageRef}
-            className="attachment-viewer-image"
-            src={current.url ?? undefined}
-            alt="attachment preview"
-            draggable={false}
-            style={{
-              transform: `translate(${state.offset.x}px, ${state.offset.y}px) scale(${state.scale})`,
-              cursor: state.scale > 1 ? "grab" : "zoom-in",
+        )}
+        <div className="attachment-viewer-controls" style={{ top: "var(--space4)", right: "var(--space4)" }}>
+          {current.url && (
+            <Button
+              aria-label={t("attachments.copyImage")}
+              onClick={() => copyCurrent(store, current.url, copyImage)}
+            >
+              {state.copied ? t("attachments.copied") : t("attachments.copy")}
+            </Button>
+          )}
+          <Button circular aria-label={t("attachments.closePreview")} onClick={onClose}>
+            ✕
+          </Button>
+        </div>
+        <img
+          ref={imageRef}
+          className="attachment-viewer-image"
+          src={current.url ?? undefined}
+          alt="attachment preview"
+          draggable={false}
+          style={{
+            transform: `translate(${state.offset.x}px, ${state.offset.y}px) scale(${state.scale})`,
+            cursor: state.scale > 1 ? "grab" : "zoom-in",
+          }}
+          onPointerDown={onPointerDown}
+          onPointerMove={(event) =>
+            ops.dragTo({ pointer: pointOf(event), geometry: geometryOf(imageRef.current) })
+          }
+          onPointerUp={endDrag}
+          onPointerCancel={endDrag}
+          onDoubleClick={(event) =>
+            ops.doubleClick({ pointer: pointOf(event), geometry: geometryOf(imageRef.current) })
+          }
+        />
+        {several && (
+          <>
+            <div
+              className="attachment-viewer-controls attachment-viewer-side"
+              style={{ left: "var(--space4)" }}
+            >
+              <Button
+                circular
+                aria-label={t("common.previous")}
+                onClick={() => ops.previous({ count, now: now() })}
+              >
+                ‹
+              </Button>
+            </div>
+            <div
+              className="attachment-viewer-controls attachment-viewer-side"
+              style={{ right: "var(--space4)" }}
+            >
+              <Button circular aria-label={t("common.next")} onClick={() => ops.next({ count, now: now() })}>
+                ›
+              </Button>
+            </div>
+            <Text className="attachment-viewer-counter" size={3}>
+              {state.index + 1} / {count}
+            </Text>
+          </>
+        )}
+        {state.confirmOpen && onDelete !== undefined && (
+          <ConfirmDialog
+            title={t("attachments.deleteTitle")}
+            message={t("attachments.deleteConfirm")}
+            confirmLabel={t("common.delete")}
+            zIndex={confirmZIndex}
+            onConfirm={() => {
+              ops.setConfirmOpen(false);
+              onDelete(current.id);
             }}
-            onPointerDown={onPointerDown}
-            onPointerMove={(event) =>
-              ops.dragTo({ pointer: pointOf(event), geometry: geometryOf(imageRef.current) })
-            }
-            onPointerUp={endDrag}
-            onPointerCancel={endDrag}
-            onDoubleClick={(event) =>
-              ops.doubleClick({ pointer: pointOf(event), geometry: geometryOf(imageRef.current) })
-            }
+            onClose={() => ops.setConfirmOpen(false)}
           />
-          {several && (
-            <>
-              <div
-                className="attachment-viewer-controls attachment-viewer-side"
-                style={{ left: "var(--space4)" }}
-              >
-                <Button
-                  circular
-                  aria-label={t("common.previous")}
-                  onClick={() => ops.previous({ count, now: now() })}
-                >
-                  ‹
-                </Button>
-              </div>
-              <div
-                className="attachment-viewer-controls attachment-viewer-side"
-                style={{ right: "var(--space4)" }}
-              >
-                <Button
-                  circular
-                  aria-label={t("common.next")}
-                  onClick={() => ops.next({ count, now: now() })}
-                >
-                  ›
-                </Button>
-              </div>
-              <Text className="attachment-viewer-counter" size={3}>
-                {state.index + 1} / {count}
-              </Text>
-            </>
-          )}
-          {state.confirmOpen && onDelete !== undefined && (
-            <ConfirmDialog
-              title={t("attachments.deleteTitle")}
-              message={t("attachments.deleteConfirm")}
-              confirmLabel={t("common.delete")}
-              zIndex={confirmZIndex}
-              onConfirm={() => {
-                ops.setConfirmOpen(false);
-                onDelete(current.id);
-              }}
-              onClose={() => ops.setConfirmOpen(false)}
-            />
-          )}
-        </Dialog.Content>
-      </Dialog.Portal>
-    </Dialog.Root>
+        )}
+      </Dialog.Content>
+    </ShownDialog>
   );
 }

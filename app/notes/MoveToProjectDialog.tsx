@@ -50,7 +50,13 @@ export function MoveToProjectDialog({ note, onClose }: MoveToProjectDialogProps)
               key={target.projectId ?? ""}
               variant="borderless"
               className="note-dialog-choice"
-              icon={target.project && <ColorDot size="sm" style={{ background: target.project.color }} />}
+              icon={
+                // Personal has no colour; its name still lines up with the projects' names.
+                <ColorDot
+                  size="sm"
+                  style={target.project ? { background: target.project.color } : { visibility: "hidden" }}
+                />
+              }
               onClick={() => choose(target.projectId)}
             >
               {target.project?.name ?? t("projects.personal")}

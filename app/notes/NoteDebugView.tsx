@@ -4,6 +4,7 @@ import { Dialog } from "radix-ui";
 import { Fragment, useEffect, useMemo, useState } from "react";
 import type { AttachmentRow, NoteRow } from "../db";
 import { Button } from "../ui/Button";
+import { focusPanel, ShownDialog } from "../ui/ShownDialog";
 import { Divider } from "../ui/Divider";
 import { Overlay } from "../ui/Overlay";
 import { debugCopyText, noteDebugSections } from "./noteDebug";
@@ -48,70 +49,60 @@ export function NoteDebugView({ note, contentHtml, onClose }: NoteDebugViewProps
   if (sections.attachments !== undefined) texts.push(sections.attachments);
 
   return (
-    <Dialog.Root
-      open
-      onOpenChange={(open) => {
-        if (!open) onClose();
-      }}
-    >
-      <Dialog.Portal>
-        <Overlay dim="dark" fixed zIndex={1000} style={{ pointerEvents: "auto" }}>
-          <Dialog.Content
-            aria-describedby={undefined}
-            className="ui-mono-2"
-            onOpenAutoFocus={(event) => {
-              event.preventDefault();
-              (event.currentTarget as HTMLElement | null)?.focus();
-            }}
+    <ShownDialog onClose={onClose}>
+      <Overlay dim="dark" fixed zIndex={1000} style={{ pointerEvents: "auto" }}>
+        <Dialog.Content
+          aria-describedby={undefined}
+          className="ui-mono-2"
+          onOpenAutoFocus={focusPanel}
+          style={{
+            boxSizing: "border-box",
+            maxWidth: "90vw",
+            maxHeight: "85vh",
+            overflow: "auto",
+            padding: "var(--space4)",
+            borderRadius: "var(--radius4)",
+            background: "var(--background)",
+            outline: "none",
+          }}
+        >
+          <Dialog.Title
+            style={{ position: "absolute", width: 1, height: 1, overflow: "hidden", clip: "rect(0 0 0 0)" }}
+          >
+            Note debug view
+          </Dialog.Title>
+          <div
             style={{
-              boxSizing: "border-box",
-              maxWidth: "90vw",
-              maxHeight: "85vh",
-              overflow: "auto",
-              padding: "var(--space4)",
-              borderRadius: "var(--radius4)",
-              background: "var(--background)",
-              outline: "none",
+              position: "fixed",
+              top: "var(--space4)",
+              right: "var(--space4)",
+              zIndex: 1001,
+              display: "flex",
+              gap: "var(--space2)",
             }}
           >
-            <Dialog.Title
-              style={{ position: "absolute", width: 1, height: 1, overflow: "hidden", clip: "rect(0 0 0 0)" }}
+            <Button
+              aria-label="Copy debug data"
+              onClick={() =>
+                void navigator.clipboard?.writeText(debugCopyText(sections)).catch(() => undefined)
+              }
             >
-              Note debug view
-            </Dialog.Title>
-            <div
-              style={{
-                position: "fixed",
-                top: "var(--space4)",
-                right: "var(--space4)",
-                zIndex: 1001,
-                display: "flex",
-                gap: "var(--space2)",
-              }}
-            >
-              <Button
-                aria-label="Copy debug data"
-                onClick={() =>
-                  void navigator.clipboard?.writeText(debugCopyText(sections)).catch(() => undefined)
-                }
-              >
-                Copy
-              </Button>
-              <Button circular aria-label="Close debug view" onClick={onClose}>
-                ✕
-              </Button>
-            </div>
-            {texts.map((text, i) => (
-              <Fragment key={i}>
-                {i > 0 && <Divider style={{ margin: "16px 0" }} />}
-                <pre className="ui-mono-2" style={sectionStyle}>
-                  {text}
-                </pre>
-              </Fragment>
-            ))}
-          </Dialog.Content>
-        </Overlay>
-      </Dialog.Portal>
-    </Dialog.Root>
+              Copy
+            </Button>
+            <Button circular aria-label="Close debug view" onClick={onClose}>
+              ✕
+            </Button>
+          </div>
+          {texts.map((text, i) => (
+            <Fragment key={i}>
+              {i > 0 && <Divider style={{ margin: "16px 0" }} />}
+              <pre className="ui-mono-2" style={sectionStyle}>
+                {text}
+              </pre>
+            </Fragment>
+          ))}
+        </Dialog.Content>
+      </Overlay>
+    </ShownDialog>
   );
 }

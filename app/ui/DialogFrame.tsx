@@ -4,6 +4,7 @@
 import { Dialog } from "radix-ui";
 import type { CSSProperties, ReactNode } from "react";
 import { Overlay } from "./Overlay";
+import { focusPanel, ShownDialog } from "./ShownDialog";
 
 export interface DialogFrameProps {
   title: ReactNode;
@@ -36,47 +37,32 @@ export function DialogFrame({
   children,
 }: DialogFrameProps) {
   return (
-    <Dialog.Root
-      open
-      onOpenChange={(open) => {
-        if (!open) onClose();
-      }}
-    >
-      <Dialog.Portal>
-        {/* A plain backdrop, not the primitive's overlay: that one locks scrolling by adding a
+    <ShownDialog onClose={onClose}>
+      {/* A plain backdrop, not the primitive's overlay: that one locks scrolling by adding a
             style element, which the page's content security policy refuses. A press on it is
             outside the content, so the primitive still closes through onOpenChange. The body
             takes no pointer events while the dialog is shown; the backdrop does. */}
-        <Overlay dim="light" fixed zIndex={zIndex} style={{ pointerEvents: "auto" }}>
-          <Dialog.Content
-            className="ui-dialog-panel"
-            style={{ width, maxHeight, ...panelStyle }}
-            {...(description === undefined ? { "aria-describedby": undefined } : {})}
-            {...(keepOpenOnOutsidePress
-              ? { onInteractOutside: (event: Event) => event.preventDefault() }
-              : {})}
-            onOpenAutoFocus={
-              onOpenAutoFocus ??
-              ((event) => {
-                event.preventDefault();
-                (event.currentTarget as HTMLElement | null)?.focus();
-              })
-            }
-          >
-            <Dialog.Title className="ui-heading ui-body-5" style={{ fontWeight: 600, color: "var(--color)" }}>
-              {title}
-            </Dialog.Title>
-            {description !== undefined && (
-              <Dialog.Description asChild>
-                <div className="ui-text ui-body-3" style={{ color: "var(--color10)" }}>
-                  {description}
-                </div>
-              </Dialog.Description>
-            )}
-            {children}
-          </Dialog.Content>
-        </Overlay>
-      </Dialog.Portal>
-    </Dialog.Root>
+      <Overlay dim="light" fixed zIndex={zIndex} style={{ pointerEvents: "auto" }}>
+        <Dialog.Content
+          className="ui-dialog-panel"
+          style={{ width, maxHeight, ...panelStyle }}
+          {...(description === undefined ? { "aria-describedby": undefined } : {})}
+          {...(keepOpenOnOutsidePress ? { onInteractOutside: (event: Event) => event.preventDefault() } : {})}
+          onOpenAutoFocus={onOpenAutoFocus ?? focusPanel}
+        >
+          <Dialog.Title className="ui-heading ui-body-5" style={{ fontWeight: 600, color: "var(--color)" }}>
+            {title}
+          </Dialog.Title>
+          {description !== undefined && (
+            <Dialog.Description asChild>
+              <div className="ui-text ui-body-3" style={{ color: "var(--color10)" }}>
+                {description}
+              </div>
+            </Dialog.Description>
+          )}
+          {children}
+        </Dialog.Content>
+      </Overlay>
+    </ShownDialog>
   );
 }

@@ -90,6 +90,17 @@ const screens: Screen[] = [
   { name: "sessions-panel", prepare: openCard },
   { name: "about-panel" },
   { name: "licenses-list", prepare: openCard },
+  { name: "attachment-viewer" },
+  { name: "move-dialog" },
+  { name: "note-debug-view" },
+  { name: "reminder-dialog" },
+  {
+    name: "reminder-dialog-past",
+    fixture: "reminder-dialog",
+    prepare: (page) => page.locator("input[type=datetime-local]").fill("2020-01-06T09:00"),
+  },
+  { name: "reminders-panel" },
+  { name: "tag-overlay" },
   {
     name: "dev-tools",
     prepare: async (page) => {
@@ -116,6 +127,7 @@ const previews: Record<string, string> = {
   sidebar: "sidebar-small.png",
   "bug-report-review": "bug-report-small.png",
   "release-notes-dialog": "release-notes-small.png",
+  "attachment-viewer": "viewer-small.png",
 };
 
 /** Waits until the fixture has drawn what it loads after mounting (the toast's fingerprint). */

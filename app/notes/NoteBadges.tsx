@@ -1,9 +1,9 @@
 // The badges hung over a card's top edge: project, shared, owner, archived and reminder.
 import { Bell, Share2 } from "lucide-react";
-import { type MouseEvent, useEffect, useState } from "react";
+import type { MouseEvent } from "react";
 import { useTranslation } from "react-i18next";
 import type { NoteRow } from "../db/rows";
-import { addMinuteListener } from "../stores/minuteTicker";
+import { useMinuteNow } from "../stores/minuteTicker";
 import { formatReminderRelative } from "../stores/reminderTime";
 import { isLightColor } from "./isLightColor";
 
@@ -16,17 +16,10 @@ export interface NoteBadgesProps {
   onProjectPress: () => void;
 }
 
-/** The time, taken again at every tick of the page's minute ticker. */
-function useMinuteClock(): number {
-  const [now, setNow] = useState(() => Date.now());
-  useEffect(() => addMinuteListener(() => setNow(Date.now())), []);
-  return now;
-}
-
 /** Redrawn every minute, so the relative time and the overdue state follow the clock. */
 function ReminderPill({ at }: { at: number }) {
   const { t, i18n } = useTranslation();
-  const now = useMinuteClock();
+  const { now } = useMinuteNow();
   const overdue = at <= now;
   return (
     <span className="note-pill" data-pill="reminder" data-overdue={overdue ? "" : undefined}>

@@ -87,6 +87,15 @@ async function storedNote(text = "A note"): Promise<NoteRow> {
   return (await notes.getById(id))!;
 }
 
+/** The card in its hosts: the state database and the services, with `over` replacing some. */
+function card(note: NoteRow, props: Partial<NoteCardProps> = {}, over: Partial<NoteCardServices> = {}) {
+  return (
+    <Host value={services(over)}>
+      <NoteCard {...cardProps(note)} {...props} />
+    </Host>
+  );
+}
+
 async function rerender(root: Root, node: ReactNode): Promise<void> {
   await act(async () => root.render(node));
 }
@@ -100,11 +109,6 @@ describe("the unsynced dot", () => {
   it("shows at once for a note mounted dirty, a second after it becomes dirty, and goes when clean", async () => {
     ui = createUiStore();
     const note = await storedNote();
-    const card = (row: NoteRow) => (
-      <Host value={services()}>
-        <NoteCard {...cardProps(row)} />
-      </Host>
-    );
     const root = await render(card({ ...note, dirty: 1 }));
     expect(dot()).not.toBeNull();
     vi.useFakeTimers();
@@ -121,11 +125,6 @@ describe("the unsynced dot", () => {
     ui = createUiStore();
     fixture.store.operations.setLocalOnly(true);
     const note = await storedNote();
-    const card = (row: NoteRow) => (
-      <Host value={services()}>
-        <NoteCard {...cardProps(row)} />
-      </Host>
-    );
     const root = await render(card({ ...note, dirty: 1 }));
     vi.useFakeTimers();
     await rerender(root, card({ ...note, dirty: 0 }));
@@ -142,19 +141,10 @@ describe("the task strip of a stored note", () => {
     const stop = fixture.store.onExecution("toggleTask", (_handle, args) => void ran.push(args));
     try {
       const note = await storedNote();
-      const root = await render(
-        <Host value={services()}>
-          <NoteCard {...cardProps(note)} projectArchived />
-        </Host>,
-      );
+      const root = await render(card(note, { projectArchived: true }));
       await click(document.querySelector(".note-task-strip")!);
       expect(ran).toEqual([]);
-      await rerender(
-        root,
-        <Host value={services()}>
-          <NoteCard {...cardProps(note)} />
-        </Host>,
-      );
+      await rerender(root, card(note));
       await click(document.querySelector(".note-task-strip")!);
       expect(ran).toEqual([{ id: note.id, isTask: true }]);
       await vi.waitFor(async () => expect((await notes.getById(note.id))!.is_task).toBe(1));
@@ -182,11 +172,7 @@ describe("clicks in a note's content", () => {
     ui.subscribe("remindersOpen", () => void ran.push(["closeReminders", ui.get("remindersOpen")]));
     ui.subscribe("tagOverlay", () => void ran.push(["openTagOverlay", ui.get("tagOverlay")]));
     const note = { ...(await storedNote()), html: tagHtml };
-    await render(
-      <Host value={services({ tagFeed: () => ({ operations: { jumpTo } }) as never })}>
-        <NoteCard {...cardProps(note)} />
-      </Host>,
-    );
+    await render(card(note, {}, { tagFeed: () => ({ operations: { jumpTo } }) as never }));
     await click(document.querySelector("mention")!);
     await vi.waitFor(() => expect(ran).toHaveLength(3));
     return ran.map((entry) => JSON.parse(JSON.stringify(entry).replaceAll(note.id, "<id>")));
@@ -210,11 +196,7 @@ describe("clicks in a note's content", () => {
     const warn = vi.spyOn(logger, "warn").mockImplementation(() => {});
     try {
       const note = { ...(await storedNote()), html: tagHtml };
-      await render(
-        <Host value={services()}>
-          <NoteCard {...cardProps(note)} />
-        </Host>,
-      );
+      await render(card(note));
       const [https, mailto] = document.querySelectorAll(".note-content a");
       await click(https!);
       await click(mailto!);
@@ -240,11 +222,7 @@ describe("the menu", () => {
     ui = createUiStore();
     ui.operations.toggleDebug();
     const note = { ...(await storedNote()), reminder_at: Date.now() + 3_600_000, archived: 1 };
-    await render(
-      <Host value={services()}>
-        <NoteCard {...cardProps(note)} onJumpToNote={() => undefined} />
-      </Host>,
-    );
+    await render(card(note, { onJumpToNote: () => undefined }));
     expect(await openMenu()).toEqual([
       "Jump to note",
       "Edit",
@@ -260,11 +238,7 @@ describe("the menu", () => {
   it("deletes the note once the confirmation is confirmed", async () => {
     ui = createUiStore();
     const note = await storedNote();
-    await render(
-      <Host value={services()}>
-        <NoteCard {...cardProps(note)} />
-      </Host>,
-    );
+    await render(card(note));
     expect(await openMenu()).toEqual([
       "Edit",
       "Bump to today",
@@ -285,11 +259,7 @@ describe("the menu", () => {
   it("enters edit mode and marks the note edited until the card goes", async () => {
     ui = createUiStore();
     const note = await storedNote();
-    const root = await render(
-      <Host value={services()}>
-        <NoteCard {...cardProps(note)} />
-      </Host>,
-    );
+    const root = await render(card(note));
     await openMenu();
     await choose("Edit");
     expect(ui.get("editingNoteIds")).toEqual([note.id]);
@@ -308,11 +278,6 @@ describe("image tiles", () => {
     const note = await storedNote();
     const id = randomUUID();
     await attachments.insertPendingDownload({ id, note_id: note.id });
-    const card = (row: NoteRow) => (
-      <Host value={services()}>
-        <NoteCard {...cardProps(row)} />
-      </Host>
-    );
     const root = await render(card({ ...note, attachment_count: 1 }));
     await settle(() => expect(document.querySelector(`[data-attachment-id="${id}"]`)).not.toBeNull());
     const tile = () => document.querySelector(`[data-attachment-id="${id}"]`)!;

@@ -13,10 +13,10 @@ import {
   Trash2,
 } from "lucide-react";
 import { DropdownMenu } from "radix-ui";
-import { type ReactNode, useEffect, useLayoutEffect, useRef } from "react";
+import { useCallback, useEffect } from "react";
 import { useTranslation } from "react-i18next";
-import { Button, type ButtonVariant } from "../ui/Button";
 import { Divider } from "../ui/Divider";
+import { MenuItem as SharedMenuItem, type MenuItemProps } from "../ui/MenuItem";
 import { noteMenuCorner, type MenuCorner } from "./noteMenuPlacement";
 
 export interface NoteMenuItems {
@@ -43,34 +43,21 @@ export interface NoteCardMenuProps {
   items: NoteMenuItems;
 }
 
-function MenuItem({
-  icon,
-  variant = "borderless",
-  onSelect,
-  children,
-}: {
-  icon: ReactNode;
-  variant?: ButtonVariant;
-  onSelect: () => void;
-  children: ReactNode;
-}) {
-  return (
-    <DropdownMenu.Item asChild onSelect={onSelect}>
-      <Button size={3} variant={variant} icon={icon} className="note-menu-item">
-        {children}
-      </Button>
-    </DropdownMenu.Item>
-  );
+function MenuItem(props: Omit<MenuItemProps, "className">) {
+  return <SharedMenuItem {...props} className="note-menu-item" />;
 }
 
 const divider = <Divider style={{ margin: "var(--space1) 0" }} />;
 
 export function NoteCardMenu({ wanted, height, onMeasured, onClose, items }: NoteCardMenuProps) {
   const { t } = useTranslation();
-  const content = useRef<HTMLDivElement>(null);
-  useLayoutEffect(() => {
-    if (height === null && content.current) onMeasured(content.current.offsetHeight);
-  });
+  // The panel mounts in its portal a render later than this component: measured when it attaches.
+  const measure = useCallback(
+    (panel: HTMLDivElement | null) => {
+      if (panel && height === null) onMeasured(panel.offsetHeight);
+    },
+    [height, onMeasured],
+  );
   useEffect(() => {
     // Any scroll anywhere: the menu would no longer stand by what it was opened for.
     window.addEventListener("scroll", onClose, { capture: true, passive: true });
@@ -93,7 +80,7 @@ export function NoteCardMenu({ wanted, height, onMeasured, onClose, items }: Not
       </DropdownMenu.Trigger>
       <DropdownMenu.Portal>
         <DropdownMenu.Content
-          ref={content}
+          ref={measure}
           className="ui-root ui-dropdown-panel note-card-menu"
           side="bottom"
           align="start"

@@ -41,6 +41,14 @@ export {
 export { UiStoreContext } from "./uiStoreContext";
 export { imagePaste, type ImagePasteOptions } from "./imagePaste";
 export { measureImage, pickImageAttachments, readPastedImages, type ImageSize } from "./imageAttachments";
+export { NoteCard, type NoteCardProps } from "./NoteCard";
+export {
+  NoteCardServicesContext,
+  pageNoteCardServices,
+  type NoteCardServices,
+  type NoteCardNotesStore,
+} from "./noteCardServices";
+export { attachmentUrlCache, type AttachmentTile } from "./attachmentTiles";
 export { goToNote } from "./goToNote";
 export { NoteServicesContext, sessionNoteServices, useNoteServices, type NoteServices } from "./noteServices";
 export { AttachmentViewer, type AttachmentViewerProps, type ViewerAttachment } from "./AttachmentViewer";
@@ -52,11 +60,3 @@ export { toPngBlob, copyImageToClipboard } from "./pngBlob";
 export { RemindersPanel, RemindersFeedPanel, remindersFeedFilter } from "./RemindersPanel";
 export { TagOverlay, TagFeedPanel } from "./TagOverlay";
 export { PanelCardContext, type PanelCardProps, type PanelCardRenderer } from "./panelCard";
-export { NoteCard, type NoteCardProps } from "./NoteCard";
-export {
-  NoteCardServicesContext,
-  pageNoteCardServices,
-  type NoteCardServices,
-  type NoteCardNotesStore,
-} from "./noteCardServices";
-export { attachmentUrlCache, type AttachmentTile } from "./attachmentTiles";

@@ -21,7 +21,7 @@ import {
 import type { UiStore } from "../stores/uiStore";
 import { attachmentFileCallbacks } from "../stores/attachmentFiles";
 import { invoke } from "../host/invoke";
-import { goToNote } from "./noteCardSlots";
+import { goToNote } from "./goToNote";
 import { sessionInlineEditActions, type InlineEditActions } from "./inlineEditActions";
 
 /** The notes store's part a card reads and runs. */

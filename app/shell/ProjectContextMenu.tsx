@@ -3,10 +3,9 @@
 // then runs the item; a press outside or Escape closes it.
 import { Archive, ArchiveRestore, LogOut, Pencil, Trash2, Users } from "lucide-react";
 import { DropdownMenu } from "radix-ui";
-import type { ReactNode } from "react";
 import { useTranslation } from "react-i18next";
-import { Button, type ButtonVariant } from "../ui/Button";
 import { Divider } from "../ui/Divider";
+import { MenuItem as SharedMenuItem, type MenuItemProps } from "../ui/MenuItem";
 
 /** Room the menu keeps to the window's right and bottom edges. */
 export const contextMenuRoom = { width: 140, height: 120 } as const;
@@ -41,24 +40,8 @@ export interface ProjectContextMenuProps {
   onClose: () => void;
 }
 
-function MenuItem({
-  icon,
-  variant = "borderless",
-  onSelect,
-  children,
-}: {
-  icon: ReactNode;
-  variant?: ButtonVariant;
-  onSelect: () => void;
-  children: ReactNode;
-}) {
-  return (
-    <DropdownMenu.Item asChild onSelect={onSelect}>
-      <Button size={3} variant={variant} icon={icon} className="sidebar-menu-item">
-        {children}
-      </Button>
-    </DropdownMenu.Item>
-  );
+function MenuItem(props: Omit<MenuItemProps, "className">) {
+  return <SharedMenuItem {...props} className="sidebar-menu-item" />;
 }
 
 export function ProjectContextMenu({

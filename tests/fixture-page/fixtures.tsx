@@ -31,6 +31,7 @@ import { sidebarFixtures } from "./sidebarFixtures";
 import { feedFixtures } from "./feedFixtures";
 import { accountDialogFixtures } from "./accountDialogFixtures";
 import { composerFixtures } from "./composerFixtures";
+import { noteCardFixtures } from "./noteCardFixtures";
 import { noteDialogFixtures } from "./noteDialogFixtures";
 
 const projectColors = ["#e5484d", "#f76b15", "#ffc53d", "#30a46c", "#0090ff", "#8e4ec6"];
@@ -310,5 +311,6 @@ export const fixtures: Readonly<Record<string, ComponentType>> = {
   ...feedFixtures,
   ...accountDialogFixtures,
   ...composerFixtures,
+  ...noteCardFixtures,
   ...noteDialogFixtures,
 };

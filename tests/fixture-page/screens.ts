@@ -112,6 +112,24 @@ const screens: Screen[] = [
   { name: "composer-empty" },
   { name: "composer-filled", prepare: (page) => page.getByRole("button", { name: "Work" }).click() },
   { name: "composer-disabled" },
+  { name: "note-cards" },
+  {
+    name: "note-cards-menu",
+    fixture: "note-cards",
+    prepare: async (page) => {
+      await page.locator('[data-note-id="badges"] [aria-label="Note actions"]').click();
+      await page.locator(".note-card-menu").waitFor();
+    },
+  },
+  {
+    name: "note-card-edit",
+    fixture: "note-cards",
+    prepare: async (page) => {
+      await page.locator('[data-note-id="plain"]').click({ button: "right", position: { x: 300, y: 30 } });
+      await page.locator(".note-menu-item", { hasText: "Edit" }).click();
+      await page.locator(".inline-note-editor .ProseMirror").waitFor();
+    },
+  },
 ];
 
 /** Committed previews: the light picture of a fixture at half size, under docs/screens/. */
@@ -127,6 +145,7 @@ const previews: Record<string, string> = {
   sidebar: "sidebar-small.png",
   "bug-report-review": "bug-report-small.png",
   "release-notes-dialog": "release-notes-small.png",
+  "note-cards": "note-cards-small.png",
   "attachment-viewer": "viewer-small.png",
 };
 

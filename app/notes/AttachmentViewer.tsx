@@ -202,9 +202,11 @@ export function AttachmentViewer({
             cursor: state.scale > 1 ? "grab" : "zoom-in",
           }}
           onPointerDown={onPointerDown}
-          onPointerMove={(event) =>
-            ops.dragTo({ pointer: pointOf(event), geometry: geometryOf(imageRef.current) })
-          }
+          onPointerMove={(event) => {
+            // Laying out the image is only worth it while it is being dragged.
+            if (state.drag !== null)
+              ops.dragTo({ pointer: pointOf(event), geometry: geometryOf(imageRef.current) });
+          }}
           onPointerUp={endDrag}
           onPointerCancel={endDrag}
           onDoubleClick={(event) =>

@@ -268,6 +268,26 @@ describe("the menu", () => {
     await act(async () => root.unmount());
     expect(ui.get("editingNoteIds")).toEqual([]);
   });
+  it("stays in edit mode when the save fails, and logs it", async () => {
+    ui = createUiStore();
+    const error = vi.spyOn(logger, "error").mockImplementation(() => {});
+    const note = await storedNote();
+    const failing = {
+      save: async () => {
+        throw new Error("disk full");
+      },
+      cancel: async () => undefined,
+    };
+    await render(card(note, {}, { inlineEdit: () => failing }));
+    await openMenu();
+    await choose("Edit");
+    const save = () => [...document.querySelectorAll("button")].find((b) => b.textContent === "Save")!;
+    await vi.waitFor(() => expect(save().disabled).toBe(false));
+    await click(save());
+    await vi.waitFor(() => expect(error).toHaveBeenCalledWith(`Failed to save note ${note.id}: disk full`));
+    expect(document.querySelector(".inline-note-editor")).not.toBeNull();
+    expect(ui.get("editingNoteIds")).toEqual([note.id]);
+  });
 });
 
 describe("image tiles", () => {

@@ -5,6 +5,8 @@
 import { Ellipsis } from "lucide-react";
 import { memo, type MouseEvent, useCallback, useEffect } from "react";
 import { useTranslation } from "react-i18next";
+import { errorMessage } from "../api/errors";
+import { logger } from "../api/logger";
 import type { NoteRow } from "../db/rows";
 import { useScopedStore, useStoreValue } from "../state/corvel-react";
 import { useOp } from "../state/tarnlet-react";
@@ -48,8 +50,6 @@ export interface NoteCardProps {
   onJumpToNote?: (noteId: string) => void;
   /** The card is in the Done tab. */
   doneList?: boolean;
-  /** A state to start from: the fixture page's pictures of an open menu or edit mode. */
-  preset?: Partial<NoteCardState>;
 }
 
 /** Something is selected in the window, so a right-click keeps the system's menu. */
@@ -68,14 +68,13 @@ function NoteCardView({
   shared,
   onJumpToNote,
   doneList = false,
-  preset,
 }: NoteCardProps) {
   const { t } = useTranslation();
   const services = useNoteCardServices();
   const notesStore = services.notes();
   const ui = services.ui();
   const id = note.id;
-  const state = useScopedStore(() => createNoteCardState(preset), [id]);
+  const state = useScopedStore(() => createNoteCardState(), [id]);
   const editing = useStoreValue(state, "editing");
   const dialog = useStoreValue(state, "dialog");
   const viewerIndex = useStoreValue(state, "viewerIndex");
@@ -94,12 +93,8 @@ function NoteCardView({
   const runSelectProject = useOp(selectProject);
 
   useAttachmentTiles(note, state, services);
-  useEffect(() => {
-    if (preset?.editing) ui.operations.setNoteEditing({ id, editing: true });
-    // Whatever happened meanwhile, this card no longer edits its note once it goes or moves on.
-    return () => void ui.operations.setNoteEditing({ id, editing: false });
-    // eslint-disable-next-line react-hooks/exhaustive-deps
-  }, [id, ui]);
+  // Whatever happened meanwhile, this card no longer edits its note once it goes or moves on.
+  useEffect(() => () => void ui.operations.setNoteEditing({ id, editing: false }), [id, ui]);
 
   const strip = taskStripState(note, projectArchived);
   const openTask = note.is_task === 1 && note.is_done !== 1;
@@ -153,7 +148,13 @@ function NoteCardView({
     <InlineNoteEditor
       note={note}
       placeholderHtml={note.html}
-      onSave={(document) => services.inlineEdit().save(id, document, leaveEditing)}
+      onSave={(document) =>
+        // A failed save stays in edit mode with the draft kept.
+        services
+          .inlineEdit()
+          .save(id, document, leaveEditing)
+          .catch((error: unknown) => void logger.error(`Failed to save note ${id}: ${errorMessage(error)}`))
+      }
       onCancel={() => void services.inlineEdit().cancel(id, leaveEditing)}
     />
   ) : null;

@@ -147,12 +147,22 @@ function createScenarios(feed: FeedFixtureHandle) {
       await atBottomAfterOpening(feed);
       const id = feed.notes.idAt(300);
       const loads = { ...feed.loads };
-      await feed.store.operations.jumpTo({ noteId: id }).promise;
       const noteRow = (): HTMLElement | null => document.querySelector<HTMLElement>(`[data-note-id="${id}"]`);
-      // The highlight lasts 1.5 s, which a loaded machine can spend on the frames below.
+      // The store's highlight lasts 1.5 s, which a loaded machine can spend drawing the window:
+      // watch the row from the start, and tell whether it was drawn while the store held it.
+      let highlighted = false;
+      let drawnWhileAnchored = false;
+      const watch = new MutationObserver(() => {
+        const row = noteRow();
+        if (row === null || state().anchorId !== id) return;
+        drawnWhileAnchored = true;
+        highlighted ||= row.hasAttribute("data-highlighted");
+      });
+      watch.observe(scrollElement(), { subtree: true, childList: true, attributes: true });
+      await feed.store.operations.jumpTo({ noteId: id }).promise;
       await until("the note's row", () => noteRow() !== null);
-      const highlighted = noteRow()!.hasAttribute("data-highlighted");
       await frames(3);
+      watch.disconnect();
       const rect = noteRow()!.getBoundingClientRect();
       const view = scrollElement().getBoundingClientRect();
       const centreOffset = rect.top + rect.height / 2 - (view.top + view.height / 2);
@@ -163,6 +173,7 @@ function createScenarios(feed: FeedFixtureHandle) {
         hasNewer: state().hasNewer,
         centreOffset,
         highlighted,
+        drawnWhileAnchored,
         pagesLoadedMeanwhile:
           feed.loads.loadOlder - loads.loadOlder + (feed.loads.loadNewer - loads.loadNewer),
         button: await buttonShown(),

@@ -72,14 +72,14 @@ function projectsDb() {
 
 function ViewerFixture() {
   return (
-    <Backdrop>
+    <div className="ui-root" style={{ minHeight: "100vh" }}>
       <AttachmentViewer
         attachments={viewerImages}
         initialIndex={0}
         onClose={() => undefined}
         onDelete={() => undefined}
       />
-    </Backdrop>
+    </div>
   );
 }
 

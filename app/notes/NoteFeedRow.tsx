@@ -1,27 +1,17 @@
 // One row of a notes feed: the date rail (the note's date when it starts one), a vertical line,
 // and the card, whose failure to render stays inside its row.
 import { memo, type Ref } from "react";
-import type { NoteRow } from "../db";
 import { Divider } from "../ui/Divider";
 import { ErrorBoundary } from "../ui/ErrorBoundary";
 import { Text } from "../ui/Text";
-import { useFeedNoteCard } from "./feedNoteCard";
+import { type FeedNoteCardProps, useFeedNoteCard } from "./feedNoteCard";
 
-export interface NoteFeedRowProps {
-  note: NoteRow;
+export interface NoteFeedRowProps extends FeedNoteCardProps {
   showDate: boolean;
   dateLabel: string;
-  highlight: boolean;
   /** The virtual list's measuring reference, when the row itself is the measured element. */
   measureRef?: Ref<HTMLDivElement>;
   index?: number;
-  projectName?: string;
-  projectColor?: string;
-  projectArchived: boolean;
-  ownerName?: string;
-  shared: boolean;
-  onJumpToNote?: (noteId: string) => void;
-  doneList?: boolean;
 }
 
 export const NoteFeedRow = memo(function NoteFeedRow({

@@ -1,4 +1,4 @@
-// Loads the TypeScript module that shoots the real host's screens and runs it (under a display,
+// Loads the TypeScript modules that shoot the real host's screens (sign-in, notes) and runs them (under a display,
 // a bus and a network of its own: see scripts/screens.sh).
 import path from "node:path";
 import { runnerImport } from "vite";
@@ -6,5 +6,7 @@ import { runnerImport } from "vite";
 const root = path.resolve(import.meta.dirname, "..");
 const { module } = await runnerImport(path.join(root, "tests/e2e/hostScreens.ts"));
 const written = await module.takeHostScreens(path.join(root, "build/screens"));
+const notes = await runnerImport(path.join(root, "tests/e2e/notesScreens.ts"));
+written.push(...(await notes.module.takeNotesScreens(path.join(root, "build/screens"))));
 for (const file of written) console.log(path.relative(root, file));
 process.exit(0);

@@ -18,6 +18,7 @@ import { useTranslation } from "react-i18next";
 import { Divider } from "../ui/Divider";
 import { MenuItem as SharedMenuItem, type MenuItemProps } from "../ui/MenuItem";
 import { noteMenuCorner, type MenuCorner } from "./noteMenuPlacement";
+import { Portal } from "../ui/Portal";
 
 export interface NoteMenuItems {
   onJumpToNote?: () => void;
@@ -71,13 +72,16 @@ export function NoteCardMenu({ wanted, height, onMeasured, onClose, items }: Not
   return (
     // Not modal: the modal form locks scrolling with a style element the page does not admit.
     <DropdownMenu.Root open modal={false} onOpenChange={(open) => open || onClose()}>
-      <DropdownMenu.Trigger asChild>
-        <span
-          aria-hidden
-          data-menu-anchor=""
-          style={{ position: "fixed", left: corner.left, top: corner.top, width: 0, height: 0 }}
-        />
-      </DropdownMenu.Trigger>
+      {/* In the body: inside a moved list (the feeds' rows) a fixed point would move with it. */}
+      <Portal>
+        <DropdownMenu.Trigger asChild>
+          <span
+            aria-hidden
+            data-menu-anchor=""
+            style={{ position: "fixed", left: corner.left, top: corner.top, width: 0, height: 0 }}
+          />
+        </DropdownMenu.Trigger>
+      </Portal>
       <DropdownMenu.Portal>
         <DropdownMenu.Content
           ref={measure}

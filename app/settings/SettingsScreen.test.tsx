@@ -1,16 +1,37 @@
 // @vitest-environment happy-dom
 // The settings screen over the real settings, sync and UI stores, the sessions feature and the
 // Data card's store, with a profile and notes store holding given values.
+import { existsSync, mkdirSync, readFileSync, writeFileSync } from "node:fs";
+import path from "node:path";
 import { act } from "react";
-import { beforeEach, describe, expect, it, vi } from "vitest";
+import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
+import { harnessForFile } from "../../tests/harness";
 import { logger } from "../api/logger";
+import { randomKey } from "../crypto/random";
+import { uuidv7 } from "../crypto/uuid";
+import { AttachmentsRepository } from "../db/attachmentsRepository";
+import { closeDatabase, openDatabase } from "../db/database";
+import { ProjectsRepository } from "../db/projectsRepository";
 import { LanguageProvider } from "../shell/LanguageProvider";
 import type { DeviceSession } from "../stores/sessionsTables";
 import { click, uiTestSetup } from "../ui/uiTestSupport";
 import { settingsScreenTree, type SettingsScreenSetup } from "./settingsScreenTestSupport";
 import { StorageCard } from "./StorageCard";
 
+// The host's file dialogs answer from this queue, one JSON value a line.
+const queueDir = path.join(process.env.TMPDIR ?? "/tmp", `pemra-settings-${process.pid}-${Date.now()}`);
+mkdirSync(queueDir, { recursive: true });
+const queue = path.join(queueDir, "queue");
+const host = harnessForFile({ env: { PEMRA_TEST_DIALOG_QUEUE: queue } });
+const answer = (...answers: (string | null)[]) =>
+  writeFileSync(queue, answers.map((a) => JSON.stringify(a)).join("\n") + "\n");
+const dialogRequests = () =>
+  existsSync(`${queue}.requests`)
+    ? readFileSync(`${queue}.requests`, "utf8").split("\n").filter(Boolean).length
+    : 0;
+
 const { render } = uiTestSetup();
+afterEach(() => closeDatabase());
 type Sync = ReturnType<typeof settingsScreenTree>["sync"];
 
 const settle = () => act(() => new Promise((resolve) => setTimeout(resolve, 5)));
@@ -217,5 +238,54 @@ describe("StorageCard", () => {
     expect(fill.style.background).toBe(shown.fill);
     expect(card!.textContent).toContain(shown.sizes);
     expect(card!.textContent).toContain("1 note");
+  });
+});
+
+describe("the Data card", () => {
+  it("clears the last import's result when Import is pressed, before the file dialog answers", async () => {
+    const db = await openDatabase(`settings-data-${Date.now()}.db`);
+    const projectsRepo = new ProjectsRepository(db);
+    await db.transaction((tx) =>
+      projectsRepo.withTx(tx).insert({
+        id: uuidv7(),
+        name: "Garden",
+        color: "#112233",
+        sort_order: 0,
+        encryption_key: randomKey(),
+        meta_note_id: null,
+        import_id: null,
+        created_at: 1,
+        updated_at: 1,
+      }),
+    );
+    const parts = {
+      db,
+      projectsRepo,
+      attachmentsRepo: new AttachmentsRepository(db),
+      attachmentsDir: path.join(host.current.appDataDir, "attachments", "settings"),
+      userId: "0190a000-0000-7000-8000-000000000001",
+    };
+    await show({ services: { dataCard: { parts: () => parts, afterImport: async () => {} } } });
+    const archive = path.join(queueDir, "export.zip");
+    answer(archive);
+    await click(button("Export")!);
+    await act(() => vi.waitFor(() => expect(button("Export")!.disabled).toBe(false)));
+    expect(existsSync(archive)).toBe(true);
+
+    // Bringing the same archive back in skips the project that is already there.
+    answer(archive);
+    await click(button("Import")!);
+    await act(() => vi.waitFor(() => expect(document.querySelector("[role=dialog]")).not.toBeNull()));
+    await click([...document.querySelectorAll<HTMLButtonElement>("[role=dialog] button")].at(-1)!);
+    await act(() => vi.waitFor(() => expect(text()).toContain("Skipped 1 project (already present).")));
+
+    answer(null);
+    const asked = dialogRequests();
+    await click(button("Import")!);
+    expect(text()).not.toContain("Skipped");
+    await act(() => vi.waitFor(() => expect(dialogRequests()).toBe(asked + 1)));
+    await settle();
+    expect(document.querySelector("[role=dialog]")).toBeNull();
+    expect(document.querySelector("[role=alert]")).toBeNull();
   });
 });

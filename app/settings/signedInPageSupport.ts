@@ -7,12 +7,13 @@ import { ownFakeServer } from "../../tests/fake-server/own";
 import type { StartOptions } from "../../tests/harness";
 import { installCheapArgon2 } from "../../tests/unit/sync/device";
 import { createHostFetch } from "../api/host-fetch";
-import { uuidv7 } from "../crypto/uuid";
 import { dbHostForFile } from "../db/testHost";
 import { passwordAccount, type PasswordAccount } from "../stores/fakeAccountSupport";
 import { fakeApi } from "../stores/notesStoreTestSupport";
 import { installSessionFlows, sessionFlows } from "../stores/pageSessionFlows";
+import { createProject } from "../stores/projectsOps";
 import * as session from "../stores/session";
+import { stateDb } from "../stores/stateDb";
 
 export function signedInPageForFile(options: StartOptions = {}) {
   const host = dbHostForFile(options);
@@ -55,30 +56,9 @@ export async function fakeServerTest(pathAndQuery: string): Promise<unknown> {
 export const refusePushes = (email: string, on: boolean) =>
   fakeServerTest(`switch?email=${encodeURIComponent(email)}&push=${on ? "refuse" : "off"}`);
 
-/** A project of the signed-in account, on the server and in its database, with the account as owner. */
+/** A project the signed-in account makes through its projects feature, once the server has it. */
 export async function ownedProject(name: string): Promise<string> {
-  const id = uuidv7();
-  const metaNoteId = uuidv7();
-  await session.getApiClient().createProject({
-    project_id: id,
-    meta_note_id: metaNoteId,
-    encrypted_project_key: new Uint8Array(20),
-    encrypted_metadata: new Uint8Array(8),
-  });
-  await session.getDb().transaction((tx) =>
-    session
-      .getProjectsRepo()
-      .withTx(tx)
-      .insert({
-        id,
-        name,
-        color: "#000000",
-        sort_order: 0,
-        encryption_key: new Uint8Array(32),
-        meta_note_id: metaNoteId,
-        created_at: 1,
-        updated_at: 1,
-      }),
-  );
+  const id = stateDb.run(createProject, { name, color: "#22c55e" });
+  await vi.waitFor(() => expect(session.getApiClient().getProjectMembers(id)).resolves.toBeDefined());
   return id;
 }

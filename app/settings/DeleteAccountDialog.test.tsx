@@ -7,7 +7,7 @@ import { describe, expect, it, vi } from "vitest";
 import { hasSecretService } from "../../tests/unit/desktop/session-bus";
 import { HttpError } from "../api/errors";
 import { loginWithPassword } from "../crypto";
-import { fakeAccount, type FakeAccount } from "../stores/fakeAccountSupport";
+import { fakeAccount, joinProject, type FakeAccount } from "../stores/fakeAccountSupport";
 import { fakeServerClient } from "../stores/notesStoreTestSupport";
 import type { NamedProject } from "../stores/ownedSharedProjects";
 import * as session from "../stores/session";
@@ -21,19 +21,7 @@ const { render } = uiTestSetup();
 const settled = (assertion: () => void) => act(() => vi.waitFor(assertion));
 const passwordField = () => byPlaceholder("Enter your password to confirm");
 
-/** The guest becomes a member of the signed-in account's project. */
-async function join(projectId: string, guest: FakeAccount) {
-  await session.getApiClient().createInvitation(projectId, {
-    user_id: guest.userId,
-    encrypted_project_key: new Uint8Array(30),
-    encrypted_preview: new Uint8Array(9),
-    signature: new Uint8Array(64),
-  });
-  const { invitations } = await guest.api.getInvitations();
-  await guest.api.acceptInvitation(invitations[0]!.invitation_id, {
-    encrypted_project_key: new Uint8Array(30),
-  });
-}
+const join = (projectId: string, guest: FakeAccount) => joinProject(session.getApiClient(), projectId, guest);
 
 describe.skipIf(!hasSecretService())("DeleteAccountDialog against the fake server", () => {
   it("an owner of a shared project sees its name and no password field; once it is handed over, the form", async () => {

@@ -76,3 +76,16 @@ export async function fakeAccount(options: { publicKey?: Uint8Array } = {}): Pro
     },
   };
 }
+
+/** The guest joins the owner's project: invited and accepted, with placeholder key bytes. */
+export async function joinProject(owner: ApiClient, projectId: string, guest: FakeAccount): Promise<void> {
+  await owner.createInvitation(projectId, {
+    user_id: guest.userId,
+    encrypted_project_key: new Uint8Array(30),
+    encrypted_preview: new Uint8Array(9),
+    signature: new Uint8Array(64),
+  });
+  const { invitations } = await guest.api.getInvitations();
+  const invitation = invitations.find((i) => i.project_id === projectId)!;
+  await guest.api.acceptInvitation(invitation.invitation_id, { encrypted_project_key: new Uint8Array(30) });
+}

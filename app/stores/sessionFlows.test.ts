@@ -16,7 +16,7 @@ import { ownFakeServer } from "../../tests/fake-server/own";
 import { verificationCode } from "../../tests/unit/flows/apiClient";
 import { hasSecretService } from "../../tests/unit/desktop/session-bus";
 import { installCheapArgon2 } from "../../tests/unit/sync/device";
-import { fakeAccount, passwordAccount, type PasswordAccount } from "./fakeAccountSupport";
+import { fakeAccount, joinProject, passwordAccount, type PasswordAccount } from "./fakeAccountSupport";
 import { Keychain } from "./keychain";
 import { fakeApi, fakeServerClient } from "./notesStoreTestSupport";
 import { installSessionFlows, sessionFlows as flows } from "./pageSessionFlows";
@@ -276,16 +276,7 @@ describe.skipIf(!hasSecretService())("a server account", () => {
     };
     const alone = await make("Alone", 0);
     const shared = await make("Shared", 1);
-    await api.createInvitation(shared, {
-      user_id: guest.userId,
-      encrypted_project_key: new Uint8Array(30),
-      encrypted_preview: new Uint8Array(9),
-      signature: new Uint8Array(64),
-    });
-    const { invitations } = await guest.api.getInvitations();
-    await guest.api.acceptInvitation(invitations[0]!.invitation_id, {
-      encrypted_project_key: new Uint8Array(30),
-    });
+    await joinProject(api, shared, guest);
     expect(alone).not.toBe(shared);
     expect(await flows.listOwnedSharedProjects()).toEqual([{ id: shared, name: "Shared" }]);
   });

@@ -1,6 +1,8 @@
 // The screens of the main window by path, in the frame every screen shares, with the window-wide
 // shortcuts and the zoom binding. A path that names no screen falls to the fallback target.
+import type { ReactNode } from "react";
 import { Navigate, Route, Routes } from "react-router";
+import { SettingsScreen } from "../settings/SettingsScreen";
 import { useStoreValue } from "../state/corvel-react";
 import { fallbackTarget, firstSyncRunning } from "./fallbackTarget";
 import { LoginScreen } from "./LoginScreen";
@@ -16,11 +18,11 @@ import { useGlobalShortcuts } from "./useGlobalShortcuts";
 import { useWebviewZoom } from "./useWebviewZoom";
 
 // The sidebar beside the screen; screens still to come draw nothing there.
-function SidebarLayout() {
+function SidebarLayout({ children }: { children?: ReactNode }) {
   return (
     <div className="shell-row">
       <Sidebar />
-      <div className="shell-column" />
+      <div className="shell-column">{children}</div>
     </div>
   );
 }
@@ -45,7 +47,14 @@ export function AppRoutes() {
           <Route path="/register" element={<RegisterScreen />} />
           <Route path="/syncing" element={<SyncingScreen />} />
           <Route path="/notes" element={<SidebarLayout />} />
-          <Route path="/settings" element={<SidebarLayout />} />
+          <Route
+            path="/settings"
+            element={
+              <SidebarLayout>
+                <SettingsScreen />
+              </SidebarLayout>
+            }
+          />
           <Route path="*" element={<Navigate to={target} replace />} />
         </Routes>
       </div>

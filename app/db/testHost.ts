@@ -2,7 +2,7 @@
 // the page sends recorded in order. Not part of the product.
 import { beforeAll, beforeEach } from "vitest";
 
-import { harnessForFile } from "../../tests/harness";
+import { harnessForFile, type StartOptions } from "../../tests/harness";
 import { setTransport } from "../host/invoke";
 
 export interface SentCommand {
@@ -10,8 +10,8 @@ export interface SentCommand {
   args: Record<string, unknown>;
 }
 
-export function dbHostForFile() {
-  const host = harnessForFile();
+export function dbHostForFile(options: StartOptions = {}) {
+  const host = harnessForFile(options);
   const sent: SentCommand[] = [];
   beforeAll(() => {
     const inner = host.current.transport;

@@ -2,48 +2,13 @@
 // Ctrl+B bolds inside the card's editor and folds the sidebar outside it, Shift+Enter keeps a line
 // break, Escape leaves the note as it was and Save stores the edit, a tag opens its overlay, and
 // Ctrl+= shows on the settings screen.
-import { Key } from "selenium-webdriver";
 import { describe, expect, it } from "vitest";
 import * as Y from "yjs";
 import { htmlToDoc } from "../../app/docs/htmlToDoc";
-import { waitFor } from "./app";
-import type { ChromiumDevice } from "./chromium";
 import { devicesForFile } from "./devices";
-import type { Device, Instance } from "./instance";
+import { pressKeys as press, typeKeys as typeText, type Engine } from "./keyboard";
+import { untilInPage as until } from "./pageCondition";
 import { markReleaseNotesSeen, seedLocalNotebook } from "./seed";
-
-type Engine = Instance | ChromiumDevice;
-
-/** Keys pressed together, as the user's keyboard sends them to the focused element. */
-async function press(device: Engine, ...keys: ("Control" | "Shift" | "Escape" | "End" | "Enter" | string)[]) {
-  if ("page" in device) {
-    await device.page.keyboard.press(keys.join("+"));
-    return;
-  }
-  const named: Record<string, string> = {
-    Control: Key.CONTROL,
-    Shift: Key.SHIFT,
-    Escape: Key.ESCAPE,
-    End: Key.END,
-    Enter: Key.ENTER,
-  };
-  const codes = keys.map((k) => named[k] ?? k);
-  let chain = device.session.driver.actions();
-  for (const code of codes) chain = chain.keyDown(code);
-  for (const code of [...codes].reverse()) chain = chain.keyUp(code);
-  await chain.perform();
-}
-
-async function typeText(device: Engine, text: string) {
-  if ("page" in device) await device.page.keyboard.type(text);
-  else await device.session.driver.actions().sendKeys(text).perform();
-}
-
-const until = <T>(device: Device, what: string, body: string, ok: (v: T) => boolean = (v) => Boolean(v)) =>
-  waitFor(what, async () => {
-    const value = await device.inPage<T>(body);
-    return ok(value) ? value : undefined;
-  });
 
 const storedHtml = (id: string) =>
   `return (await window.__pemraSession.getNotesRepo().getById(${JSON.stringify(id)}))?.html ?? null;`;

@@ -14,6 +14,7 @@ import type { ProjectRow } from "../db/rows";
 import { projectRow } from "../stores/projectRowSupport";
 import { projects } from "../stores/projectsFeature";
 import { projectsLoaded, selectProject } from "../stores/projectsOps";
+import { sessions } from "../stores/sessionsFeature";
 import { createDb } from "../state/tarnlet";
 import { DbProvider } from "../state/tarnlet-react";
 import { ShellStoresContext, type ShellStores } from "../shell/shellStores";
@@ -51,7 +52,8 @@ export function notesScreenParts(fixture: StoreFixture, setup: NotesScreenSetup 
     (["notes", "todo", "done"] as const).map((view) => [view, createFeedStore(repo)]),
   );
   const feed = (view: NotesTabView): FeedStore => feeds.get(view)!;
-  const db = createDb({ features: { projects, invitations, guide } });
+  // The page's features; the settings screen's sessions panel reads its own.
+  const db = createDb({ features: { projects, invitations, guide, sessions } });
   db.run(projectsLoaded, {
     rows: (setup.projects ?? []).map(screenProjectRow),
     order: (setup.projects ?? []).map((p) => p.id),

@@ -1,9 +1,12 @@
 // @vitest-environment happy-dom
 // The change-password dialog: the order of its checks, the texts of the server's answers and what
-// the Save button shows while saving.
+// the Save button shows while saving; against the page's session on the fake server, and over
+// scripted answers for what the server cannot be made to do.
 import { act } from "react";
 import { describe, expect, it, vi } from "vitest";
-import { HttpError } from "../api/errors";
+import { hasSecretService } from "../../tests/unit/desktop/session-bus";
+import { loginWithPassword } from "../crypto";
+import { fakeServerClient } from "../stores/notesStoreTestSupport";
 import { click, press, uiTestSetup } from "../ui/uiTestSupport";
 import {
   alertText,
@@ -13,12 +16,16 @@ import {
   scriptedActions,
   type,
 } from "./accountDialogsTestSupport";
+import { pageAccountActions } from "./accountActions";
 import { ChangePasswordDialog } from "./ChangePasswordDialog";
+import { signedInPageForFile } from "./signedInPageSupport";
 
+const page = signedInPageForFile();
 const { render } = uiTestSetup();
+const settled = (assertion: () => void) => act(() => vi.waitFor(assertion));
 
-async function open(submit: (c: string, n: string, r: boolean) => Promise<void>) {
-  const actions = scriptedActions({ submitPasswordChange: vi.fn(submit) });
+async function open(submit?: (c: string, n: string, r: boolean) => Promise<void>) {
+  const actions = submit ? scriptedActions({ submitPasswordChange: vi.fn(submit) }) : pageAccountActions;
   const onClose = vi.fn();
   const seen: string[] = [];
   await render(routed(<ChangePasswordDialog onClose={onClose} actions={actions} />, seen));
@@ -31,7 +38,37 @@ async function fill(current: string, next: string, confirm: string) {
   await type(byPlaceholder("Confirm new password"), confirm);
 }
 
-describe("ChangePasswordDialog", () => {
+describe.skipIf(!hasSecretService())("ChangePasswordDialog against the fake server", () => {
+  it("a wrong current password gets the server's 401: its text, and the typed fields stay", async () => {
+    await page.signIn();
+    const { onClose } = await open();
+    await fill("not-the-password", "new-password", "new-password");
+    await click(buttonNamed("Save")!);
+    await settled(() => expect(alertText()).toBe("Current password is incorrect"));
+    expect(byPlaceholder("Current password").value).toBe("not-the-password");
+    expect(byPlaceholder("New password").value).toBe("new-password");
+    expect(byPlaceholder("Confirm new password").value).toBe("new-password");
+    expect(buttonNamed("Save")?.disabled).toBe(false);
+    expect(onClose).not.toHaveBeenCalled();
+  });
+
+  it("with rotate on, Save reads the rotating text until the change is done; then /notes and the new password", async () => {
+    const account = await page.signIn();
+    const { onClose, seen } = await open();
+    await fill(account.password, "rotated-password", "rotated-password");
+    await click(document.querySelector('[role="switch"]')!);
+    await click(buttonNamed("Save")!);
+    expect(buttonNamed("Rotating keys...")?.disabled).toBe(true);
+    await settled(() => expect(onClose).toHaveBeenCalled());
+    expect(seen.at(-1)).toBe("/notes");
+    const other = fakeServerClient();
+    await expect(
+      loginWithPassword(other, { email: account.email, password: "rotated-password" }),
+    ).resolves.toBeDefined();
+  });
+});
+
+describe("ChangePasswordDialog over scripted answers", () => {
   it("checks the length before the match; equal 8 characters reach the server, then /notes", async () => {
     const { actions, onClose, seen } = await open(async () => {});
     await fill("old-password", "1234567", "7654321");
@@ -49,15 +86,12 @@ describe("ChangePasswordDialog", () => {
     expect(seen.at(-1)).toBe("/notes");
   });
 
-  it.each([
-    [new HttpError("unauthorized", 401), "Current password is incorrect"],
-    [new TypeError("Failed to fetch"), "Couldn't change password. Please try again."],
-  ])("a failure (%s) shows its text and keeps the typed fields", async (err, text) => {
-    const { onClose } = await open(async () => Promise.reject(err));
-    await fill("wrong-one", "new-password", "new-password");
+  it("a network failure shows the generic text and keeps the typed fields", async () => {
+    const { onClose } = await open(async () => Promise.reject(new TypeError("Failed to fetch")));
+    await fill("old-password", "new-password", "new-password");
     await click(buttonNamed("Save")!);
-    await act(() => vi.waitFor(() => expect(alertText()).toBe(text)));
-    expect(byPlaceholder("Current password").value).toBe("wrong-one");
+    await settled(() => expect(alertText()).toBe("Couldn't change password. Please try again."));
+    expect(byPlaceholder("Current password").value).toBe("old-password");
     expect(byPlaceholder("Confirm new password").value).toBe("new-password");
     expect(onClose).not.toHaveBeenCalled();
   });

@@ -56,6 +56,8 @@ export function createDataCardStore(deps: DataCardDeps) {
         );
       },
     },
+    /** Puts a text of another data action (the refresh) in the card's error line; "" clears it. */
+    showError: { type: "sync", execute: (text: string) => update("error", () => text) },
     /** Drops the kept archive (the dialog closed). */
     closeArchive: { type: "sync", execute: () => update("archive", () => null) },
     /** The dialog's onImport; its promise fails (keeping the dialog open) when the import fails. */

@@ -156,27 +156,42 @@ describe("export", () => {
     expect(await exportAllProjectIds(s.projectsRepo)).toEqual([null, project]);
   });
 
-  it("a cancelled save writes and shows nothing", async () => {
+  it("a cancelled save writes and shows nothing, and the spinner stops", async () => {
     const s = await space();
     await addNote(s, null, "n", 1);
+    const before = readdirSync(queueDir);
     answer(null);
-    expect(await runExport(s, t)).toBeNull();
-    expect(readdirSync(queueDir).filter((f) => f.startsWith("pemra-export"))).toEqual([]);
+    const store = createDataCardStore({ parts: () => s, afterImport: async () => {}, t });
+    store.operations.exportAll();
+    expect(store.get("exporting")).toBe(true);
+    await vi.waitFor(() => expect(store.get("exporting")).toBe(false));
+    expect(requests()).toHaveLength(1);
+    expect([store.get("error"), store.get("result")]).toEqual(["", ""]);
+    expect(readdirSync(queueDir).filter((f) => !f.startsWith("queue"))).toEqual(
+      before.filter((f) => !f.startsWith("queue")),
+    );
   });
 });
 
 describe("import", () => {
   it.each([
-    ["no export.json", zipSync({ "other.txt": strToU8("x") })],
+    ["a zip without export.json", zipSync({ "other.txt": strToU8("x") })],
     [
-      "an unsupported version",
+      "a version 3 archive",
       zipSync({ "export.json": strToU8(JSON.stringify({ version: 3, exported_at: "", projects: [] })) }),
     ],
-  ])("an archive with %s is an invalid export file", async (_, zip) => {
+    ["a file that is not a zip", strToU8("just some text")],
+  ])("%s is an invalid export file and opens no dialog", async (_, zip) => {
     const file = path.join(queueDir, `bad-${++files}.zip`);
     writeFileSync(file, zip);
     answer(file);
-    expect(await chooseArchive(t)).toEqual({ kind: "invalid", error: "Invalid export file." });
+    vi.spyOn(console, "error").mockImplementation(() => {});
+    const s = await space();
+    const store = createDataCardStore({ parts: () => s, afterImport: async () => {}, t });
+    store.operations.chooseArchive();
+    await vi.waitFor(() => expect(store.get("error")).toBe("Invalid export file."));
+    expect(store.get("archive")).toBeNull();
+    expect(console.error).toHaveBeenCalledWith(expect.stringMatching(/^Import failed: /));
   });
 
   it("imports once, then reports what is already present; the refresh runs each time", async () => {

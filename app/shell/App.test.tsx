@@ -5,6 +5,8 @@ import { closeDatabase } from "../db/database";
 import { dbHostForFile } from "../db/testHost";
 import { createAppEventsStore } from "../stores/appEvents";
 import { storeFixture } from "../stores/notesStoreTestSupport";
+import type { DeviceSettingsFile } from "../stores/deviceSettingsFile";
+import { createSettingsStore } from "../stores/settingsStore";
 import { createSyncStore, type ReconcilePhase } from "../stores/syncStore";
 import { createUiStore } from "../stores/uiStore";
 import { uiTestSetup } from "../ui/uiTestSupport";
@@ -37,6 +39,12 @@ async function mount({ loggedIn, phases = [], ready = true, at = "" }: Start) {
   const appEvents = createAppEventsStore();
   appEvents.operations.setStoreReady(ready);
   const ui = createUiStore();
+  // The settings screen reads the preferences: a settings file that holds none.
+  const settings = createSettingsStore({
+    get: async () => undefined,
+    set: async () => undefined,
+  } as unknown as DeviceSettingsFile);
+  await settings.operations.load();
   // The sidebar of the notes and settings screens reads stand-ins and a state database of its own;
   // the notes screen feeds over the notes store's database.
   const screen = notesScreenParts(fixture);
@@ -46,6 +54,7 @@ async function mount({ loggedIn, phases = [], ready = true, at = "" }: Start) {
     sync: () => sync,
     notes: () => notes,
     ui: () => ui,
+    settings: () => settings,
     sidebar,
   } as Partial<ShellStores>;
   await render(

@@ -3,6 +3,7 @@
 import type { ReactNode } from "react";
 import { Navigate, Route, Routes } from "react-router";
 import { NotesScreen } from "../notes/NotesScreen";
+import { SettingsScreen } from "../settings/SettingsScreen";
 import { useStoreValue } from "../state/corvel-react";
 import { fallbackTarget, firstSyncRunning } from "./fallbackTarget";
 import { LoginScreen } from "./LoginScreen";
@@ -17,7 +18,7 @@ import { UpdateBanner } from "./UpdateBanner";
 import { useGlobalShortcuts } from "./useGlobalShortcuts";
 import { useWebviewZoom } from "./useWebviewZoom";
 
-// The sidebar beside the screen; screens still to come draw nothing there.
+// The sidebar beside the screen.
 function SidebarLayout({ children }: { children?: ReactNode }) {
   return (
     <div className="shell-row">
@@ -54,7 +55,14 @@ export function AppRoutes() {
               </SidebarLayout>
             }
           />
-          <Route path="/settings" element={<SidebarLayout />} />
+          <Route
+            path="/settings"
+            element={
+              <SidebarLayout>
+                <SettingsScreen />
+              </SidebarLayout>
+            }
+          />
           <Route path="*" element={<Navigate to={target} replace />} />
         </Routes>
       </div>

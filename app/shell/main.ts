@@ -4,6 +4,8 @@ import { invoke } from "../host/invoke";
 import { installLinkClickListener } from "../host/link-clicks";
 import { installHostNotification } from "../host/notification";
 import { readLogRing } from "../settings/logRing";
+import { openSourcePackages } from "../settings/openSourcePackages";
+import { registerShippedPackages } from "../settings/shippedPackages";
 import { getKeyVerificationStore } from "../sharing/keyVerificationStore";
 import { installPageLogging } from "../stores/pageLogging";
 import { installPolicyViolationLog } from "../host/policy-violations";
@@ -28,6 +30,8 @@ installSessionFlows();
 // The key verification store listens from the start, so that what the first sync reports is kept
 // until the views that show it mount.
 getKeyVerificationStore();
+// The licence list this build found in its bundle, for the settings screen.
+registerShippedPackages(openSourcePackages);
 
 declare global {
   interface Window {

@@ -8,7 +8,7 @@ import { afterEach, beforeAll, describe, expect, it, vi } from "vitest";
 import WebSocket from "ws";
 
 import { HttpError } from "../api/errors";
-import { completeRegistration, keySetGenerations, loginWithPassword, registerWithPassword } from "../crypto";
+import { keySetGenerations, loginWithPassword, registerWithPassword } from "../crypto";
 import { uuidv7 } from "../crypto/uuid";
 import { noteDoc } from "../db/notesTestSupport";
 import { dbHostForFile } from "../db/testHost";
@@ -16,7 +16,7 @@ import { ownFakeServer } from "../../tests/fake-server/own";
 import { verificationCode } from "../../tests/unit/flows/apiClient";
 import { hasSecretService } from "../../tests/unit/desktop/session-bus";
 import { installCheapArgon2 } from "../../tests/unit/sync/device";
-import { fakeAccount } from "./fakeAccountSupport";
+import { fakeAccount, joinProject, passwordAccount, type PasswordAccount } from "./fakeAccountSupport";
 import { Keychain } from "./keychain";
 import { fakeApi, fakeServerClient } from "./notesStoreTestSupport";
 import { installSessionFlows, sessionFlows as flows } from "./pageSessionFlows";
@@ -46,27 +46,10 @@ afterEach(async () => {
   revoked = 0;
 });
 
-interface ServerAccount {
-  email: string;
-  password: string;
-  userId: string;
-}
-
-/** A server account with real keys, registered through a client of its own. */
-async function serverAccount(): Promise<ServerAccount> {
-  const api = fakeServerClient();
-  const email = `flows-${randomUUID()}@test.pemra`;
-  const password = "pw-flows";
-  const pending = await registerWithPassword(api, { email, password });
-  const done = await completeRegistration(api, {
-    ...pending,
-    code: await verificationCode(pending.registrationId),
-  });
-  return { email, password, userId: done.user_id };
-}
+const serverAccount = () => passwordAccount("pw-flows");
 
 /** The server's clock now, as a pull of a fresh session sees it. */
-async function serverClock(account: ServerAccount): Promise<number> {
+async function serverClock(account: PasswordAccount): Promise<number> {
   const api = fakeServerClient();
   const s = await loginWithPassword(api, { email: account.email, password: account.password });
   api.setSessionToken(s.session_token);
@@ -293,23 +276,14 @@ describe.skipIf(!hasSecretService())("a server account", () => {
     };
     const alone = await make("Alone", 0);
     const shared = await make("Shared", 1);
-    await api.createInvitation(shared, {
-      user_id: guest.userId,
-      encrypted_project_key: new Uint8Array(30),
-      encrypted_preview: new Uint8Array(9),
-      signature: new Uint8Array(64),
-    });
-    const { invitations } = await guest.api.getInvitations();
-    await guest.api.acceptInvitation(invitations[0]!.invitation_id, {
-      encrypted_project_key: new Uint8Array(30),
-    });
+    await joinProject(api, shared, guest);
     expect(alone).not.toBe(shared);
     expect(await flows.listOwnedSharedProjects()).toEqual([{ id: shared, name: "Shared" }]);
   });
 });
 
 /** Another session of the account, on a client of its own: the account's second device. */
-async function fakeAccountSession(account: ServerAccount) {
+async function fakeAccountSession(account: PasswordAccount) {
   const api = fakeServerClient();
   const s = await loginWithPassword(api, { email: account.email, password: account.password });
   api.setSessionToken(s.session_token);

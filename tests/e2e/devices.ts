@@ -1,10 +1,12 @@
 // The instances of one test file, made through `devicesForFile()`. One made inside a test is closed
 // after that test, one made in `beforeAll` after the file; on a failed test each open one first
-// leaves a screenshot, its host log and its page's log ring under build/e2e/<test name>/<name>/.
+// leaves a screenshot, its host log and its page's log ring under build/e2e/<test name>/<name>/,
+// and the file's other keepers (the fake server's request log) their files beside them.
 import { mkdirSync, rmSync, writeFileSync } from "node:fs";
 import path from "node:path";
 import { afterAll, afterEach, expect } from "vitest";
 
+import type { LoggedRequest } from "../fake-server/server";
 import { repoRoot } from "./app";
 import { createChromiumInstance, type ChromiumDevice, type ChromiumOptions } from "./chromium";
 import { createInstance, startInstance, type Device, type Instance, type InstanceOptions } from "./instance";
@@ -55,12 +57,29 @@ export interface FileDevices {
   chromium(options?: ChromiumOptions): Promise<ChromiumDevice>;
   /** Hands over a device made elsewhere, to be kept on failure and closed. */
   adopt<T extends Device>(device: T): T;
+  /** On every failed test of the file, also writes what `read` gives into `file` (say, a server's log). */
+  keepOnFailure(file: string, read: () => string): void;
+}
+
+/** The fake server's request log as a failure keeps it: session tokens cut short. */
+export function requestLogText(requests: readonly LoggedRequest[]): string {
+  const cut = (text: string) => text.replace(/(Bearer |token=)([^&\s]{8})[^&\s]*/g, "$1$2…");
+  const shown = requests.map((r) => ({
+    ...r,
+    url: cut(r.url),
+    headers: {
+      ...r.headers,
+      ...(r.headers.authorization ? { authorization: cut(r.headers.authorization) } : {}),
+    },
+  }));
+  return `${JSON.stringify(shown, null, 2)}\n`;
 }
 
 /** The instances of the calling test file (registers its afterEach and afterAll hooks). */
 export function devicesForFile(): FileDevices {
   // Each device with the full name of the test that made it (undefined in a file's hooks).
   const devices: { device: Device; test: string | undefined }[] = [];
+  const extras: { file: string; read: () => string }[] = [];
   const closeAll = async (which: (test: string | undefined) => boolean) => {
     for (const entry of devices.filter((d) => which(d.test)).reverse()) {
       devices.splice(devices.indexOf(entry), 1);
@@ -75,6 +94,10 @@ export function devicesForFile(): FileDevices {
       // Only this failure's traces: an earlier run's go first.
       rmSync(dir, { recursive: true, force: true });
       for (const { device } of devices) await keepFailureArtifacts(device, path.join(dir, device.name));
+      for (const { file, read } of extras) {
+        mkdirSync(dir, { recursive: true });
+        writeFileSync(path.join(dir, file), read());
+      }
       console.error(`end-to-end failure: kept ${path.relative(repoRoot, dir)}/`);
     }
     const current = expect.getState().currentTestName;
@@ -90,5 +113,6 @@ export function devicesForFile(): FileDevices {
     start: async (options) => adopt(await startInstance(options)),
     chromium: async (options) => adopt(await createChromiumInstance(options)),
     adopt,
+    keepOnFailure: (file, read) => void extras.push({ file, read }),
   };
 }

@@ -26,6 +26,8 @@ import { accountAttachmentsDir, attachmentFileCallbacks } from "../../app/stores
 import { Keychain } from "../../app/stores/keychain";
 import { RegistryFile, updateRegistry } from "../../app/stores/registryFile";
 import { projectPalette } from "../../app/stores/projectPalette";
+import { clientAppVersion } from "../../app/api";
+import { DeviceSettingsFile } from "../../app/stores/deviceSettingsFile";
 import { startHarness } from "../harness";
 import type { Device } from "./instance";
 
@@ -39,6 +41,10 @@ export interface LocalNotebookSeed {
   /** Attachment files (each `attachmentBytes` long), one each on the first notes. */
   attachments?: number;
   attachmentBytes?: number;
+  /** The attachments are small PNG images (image/png, 1 x 1) instead of opaque bytes. */
+  images?: boolean;
+  /** Whether notes also go to the personal notes (default true); false: only the projects. */
+  personalNotes?: boolean;
   /** The newest note's time (default now). */
   now?: number;
 }
@@ -52,6 +58,14 @@ export interface SeededNotebook {
 }
 
 const dayMs = 86_400_000;
+// A 1 x 1 PNG, as an image attachment's file.
+const onePixelPng = () =>
+  Uint8Array.from(
+    Buffer.from(
+      "iVBORw0KGgoAAAANSUhEUgAAAAEAAAABCAYAAAAfFcSJAAAADUlEQVR42mNk+M9QDwADhgGAWjR9awAAAABJRU5ErkJggg==",
+      "base64",
+    ),
+  );
 const notesPerTransaction = 250;
 
 /**
@@ -116,7 +130,8 @@ export function seedLocalNotebook(
       const notes = new NotesRepository(db);
       const noteIds: string[] = [];
       // Personal notes first, then one per project in turn; a few hundred per transaction.
-      const homes = [null, ...projectIds];
+      const homes =
+        seed.personalNotes === false && projectIds.length > 0 ? projectIds : [null, ...projectIds];
       for (let first = 0; first < count; first += notesPerTransaction) {
         await db.transaction(async (tx) => {
           const bound = notes.withTx(tx);
@@ -150,8 +165,23 @@ export function seedLocalNotebook(
         const attachments = new AttachmentsRepository(db);
         for (let i = 0; i < wanted; i++) {
           const id = uuidv7();
-          await files.writeAttachment(id, new Uint8Array(seed.attachmentBytes ?? 1024).fill(i % 256));
-          await attachments.insertSynced({ id, note_id: noteIds[i]!, mime_type: "application/octet-stream" });
+          if (seed.images) {
+            await files.writeAttachment(id, onePixelPng());
+            await attachments.insertSynced({
+              id,
+              note_id: noteIds[i]!,
+              mime_type: "image/png",
+              width: 1,
+              height: 1,
+            });
+          } else {
+            await files.writeAttachment(id, new Uint8Array(seed.attachmentBytes ?? 1024).fill(i % 256));
+            await attachments.insertSynced({
+              id,
+              note_id: noteIds[i]!,
+              mime_type: "application/octet-stream",
+            });
+          }
           attachmentIds.push(id);
         }
       }
@@ -173,4 +203,11 @@ export function seedLocalNotebook(
       await closeDatabase();
     }
   });
+}
+
+/** The device has shown this version's release notes already: no "What's New" over the first screen. */
+export function markReleaseNotesSeen(device: Pick<Device, "profile" | "services">): Promise<void> {
+  return onDeviceProfile(device, () =>
+    new DeviceSettingsFile().set("releaseNotesSeenVersion", clientAppVersion),
+  );
 }

@@ -386,6 +386,7 @@ const nudge: Handler = (ctx, args) => {
 
 const push: Handler = (ctx, args) => {
   const user = me(ctx);
+  if (ctx.state.switches.get(user.user_id)?.push === "refuse") throw new Fail(503, "switched failure");
   const updates = body(args).updates;
   if (!Array.isArray(updates)) throw new Fail(400, "updates must be a list");
   const results = updates.map((raw): WireRecord => {

@@ -249,8 +249,8 @@ export async function startFakeServer(options: FakeServerOptions = {}): Promise<
   }
 
   // Switches a failure on or off for one account, so a test never disturbs another's:
-  // upgrade=refuse|hang|off, profile=401|hang|off, fail_manifest=<n>, fail_hydrate=<n> and
-  // fail_bug_reports=<n>, each optional.
+  // upgrade=refuse|hang|off, profile=401|hang|off, push=refuse|off, fail_manifest=<n>,
+  // fail_hydrate=<n> and fail_bug_reports=<n>, each optional.
   function setSwitches(url: URL, res: ServerResponse) {
     const userId = state.usersByEmail.get((url.searchParams.get("email") ?? "").toLowerCase());
     if (!userId) return sendJson(res, 404, { error: "no such account" });
@@ -263,6 +263,10 @@ export async function startFakeServer(options: FakeServerOptions = {}): Promise<
     if (profile === "401" || profile === "hang") switches.profile = profile;
     else if (profile === "off") delete switches.profile;
     else if (profile !== null) return sendJson(res, 400, { error: "profile is 401, hang or off" });
+    const push = url.searchParams.get("push");
+    if (push === "refuse") switches.push = push;
+    else if (push === "off") delete switches.push;
+    else if (push !== null) return sendJson(res, 400, { error: "push is refuse or off" });
     for (const [param, key] of [
       ["fail_manifest", "failManifest"],
       ["fail_hydrate", "failHydrate"],

@@ -108,6 +108,8 @@ export interface Switches {
   upgrade?: "refuse" | "hang";
   /** The profile check (GET /v1/auth/profile) answers 401, or nothing at all. */
   profile?: "401" | "hang";
+  /** Every `push` answers 503 until switched off: the account's local changes stay unsent. */
+  push?: "refuse";
   /** How many of the next `getManifest` and `hydrate` calls answer 503. */
   failManifest?: number;
   failHydrate?: number;

@@ -485,6 +485,27 @@ export function defineServerSuite(name: string, getInvoke: () => InvokeFn): void
 
       expect(await setSwitch(alice.email, "upgrade=off&profile=off")).toBe(200);
       expect([await upgrade(alice.c), await alice.c.validateSession()]).toEqual(["open", "valid"]);
+
+      const pushOne = async (who: { c: ApiClient; userId: string }) => {
+        const update = {
+          note_id: randomUUID(),
+          encrypted_blob: B(4),
+          owner_user_id: who.userId,
+          project_id: undefined,
+          type: undefined,
+          created_at: 5,
+          last_seen_clock: undefined,
+        };
+        return who.c.push({ updates: [update] }).then(
+          (r) => r.results.map((x) => ("status" in x ? x.status : x.error.code)),
+          (e: unknown) => (e as { status?: number }).status,
+        );
+      };
+      expect(await setSwitch(alice.email, "push=refuse")).toBe(200);
+      expect([await pushOne(alice), await pushOne(alice), await pushOne(bob)]).toEqual([503, 503, ["ok"]]);
+      expect((await alice.c.pull({ since: 0 })).entries).toEqual([]);
+      expect(await setSwitch(alice.email, "push=off")).toBe(200);
+      expect(await pushOne(alice)).toEqual(["ok"]);
       expect(await setSwitch("nobody@test.pemra", "upgrade=refuse")).toBe(404);
       expect(await setSwitch(alice.email, "upgrade=sometimes")).toBe(400);
     });

@@ -4,6 +4,8 @@ import { API } from "../flows/apiClient";
 export interface SwitchSettings {
   upgrade?: "refuse" | "hang" | "off";
   profile?: "401" | "hang" | "off";
+  /** "refuse": every push answers 503 until "off". */
+  push?: "refuse" | "off";
   /** The next n manifest or hydrate calls fail with 503; "0" clears. */
   fail_manifest?: string;
   fail_hydrate?: string;

@@ -1,0 +1,146 @@
+// Export and import in the real host: a notebook with two projects, 14 notes and 3 images saved
+// from its settings screen into an archive the zip tools accept, then brought into a new account
+// of the fake server through the import dialog, once, again (skipped as present), and refused
+// when the file is no zip.
+import { execFileSync } from "node:child_process";
+import { existsSync, readFileSync, writeFileSync } from "node:fs";
+import path from "node:path";
+import { afterAll, beforeAll, describe, expect, it } from "vitest";
+
+import { formatDateYmd } from "../../app/stores/formatters";
+import { startFakeServer, type FakeServer } from "../fake-server/server";
+import { hasSecretService } from "../unit/desktop/session-bus";
+import { waitFor } from "./app";
+import { devicesForFile, requestLogText } from "./devices";
+import { registerFakeAccount } from "./fakeAccount";
+import type { Instance } from "./instance";
+import { element, fillField, pressButton, pressRole, pressText } from "./pageInput";
+import { markReleaseNotesSeen, seedLocalNotebook } from "./seed";
+
+/** The next dialog of `device` answers `answer` (a path, or null for a cancel). */
+function answerDialog(device: Instance, answer: string | null) {
+  writeFileSync(device.dialogQueue, `${JSON.stringify(answer)}\n`);
+}
+
+/** What the device's dialogs were asked, oldest first. */
+const dialogRequests = (device: Instance) =>
+  existsSync(`${device.dialogQueue}.requests`)
+    ? readFileSync(`${device.dialogQueue}.requests`, "utf8")
+        .split("\n")
+        .filter(Boolean)
+        .map((line) => JSON.parse(line) as Record<string, unknown>)
+    : [];
+
+const dialogOpen = (device: Instance) =>
+  device.inPage<boolean>(`return document.querySelector('[role="dialog"]') !== null;`);
+
+/** The row texts of the import dialog's list. */
+const importRows = (device: Instance) =>
+  device.inPage<string[]>(
+    `return [...document.querySelectorAll('[role="dialog"] [role="checkbox"]')].map((r) => r.textContent);`,
+  );
+
+describe.skipIf(!hasSecretService())("export and import in the real host", () => {
+  const devices = devicesForFile();
+  let server: FakeServer;
+  beforeAll(async () => {
+    server = await startFakeServer();
+    devices.keepOnFailure("fake-requests.json", () => requestLogText(server.requests));
+  });
+  afterAll(() => server?.close());
+
+  it("exports two projects with their notes and images, and a new account imports them once", async () => {
+    const exporter = await devices.create({ name: "exporter" });
+    await seedLocalNotebook(exporter, {
+      notes: 14,
+      projects: ["Work", "Home"],
+      personalNotes: false,
+      attachments: 3,
+      images: true,
+    });
+    await markReleaseNotesSeen(exporter);
+    await exporter.start();
+    await pressText(exporter, "Settings");
+    await exporter.waitForText("Export");
+    const archive = path.join(exporter.profile.root, "saved.zip");
+    answerDialog(exporter, archive);
+    await pressButton(exporter, "Export");
+    await waitFor("the archive", async () => (existsSync(archive) ? true : undefined));
+    // The button is enabled again once the file is written.
+    await element(exporter, "//button[normalize-space()='Export' and not(@disabled)]");
+    expect(dialogRequests(exporter)).toEqual([
+      expect.objectContaining({
+        defaultPath: `pemra-export-${formatDateYmd(new Date())}.zip`,
+        filters: [{ name: "Pemra Export", extensions: ["zip"] }],
+      }),
+    ]);
+    const listing = execFileSync("unzip", ["-l", archive], { encoding: "utf8" });
+    const names = listing.split("\n").flatMap((line) => /\s(\S+)$/.exec(line.trim())?.slice(1) ?? []);
+    const entries = names.filter((n) => n === "export.json" || n.startsWith("attachments/"));
+    expect(entries[0]).toBe("export.json");
+    expect(entries).toHaveLength(4);
+    execFileSync("python3", ["-m", "zipfile", "-t", archive]);
+
+    const account = await registerFakeAccount(server, "importer");
+    const importer = await devices.start({ name: "importer" });
+    await importer.waitForText("Log in");
+    await fillField(importer, "Email", account.email);
+    await fillField(importer, "Password", "pw-importer");
+    await pressButton(importer, "Log in");
+    await waitFor("the notes screen", async () => ((await importer.route()) === "/notes" ? true : undefined));
+    await pressText(importer, "Settings");
+
+    answerDialog(importer, archive);
+    await pressButton(importer, "Import");
+    await importer.waitForText("Import Notes");
+    expect(await importRows(importer)).toEqual([
+      "✓Personal Notes0 notes",
+      "✓Work7 notes, 2 attachments",
+      "✓Home7 notes, 1 attachment",
+    ]);
+    await pressRole(importer, "checkbox", "Personal Notes");
+    await pressButton(importer, "Import (2)");
+    await importer.waitForText("Imported 2 projects, 14 notes, 3 attachments.");
+    expect(await dialogOpen(importer)).toBe(false);
+
+    // The imported notes and images are the account's: in its feed, its folder and on the server.
+    const local = await importer.inPage<{ feed: string[]; files: number }>(
+      `const s = window.__pemraSession;
+       await s.refreshFeedsAndCounts();
+       const feed = s.getFeed("notes").get("state").pages.flatMap((p) => p.notes.map((n) => n.plaintext));
+       const rows = await s.getDb().select("SELECT id FROM attachments WHERE mime_type = 'image/png'");
+       let files = 0;
+       for (const r of rows)
+         if (await invoke("plugin:fs|exists", { path: s.getAttachmentsDir() + "/" + r.id })) files++;
+       return { feed, files };`,
+    );
+    expect(local.feed.map((text) => text?.trim()).sort()).toEqual(
+      Array.from({ length: 14 }, (_, i) => `Note ${i + 1}`).sort(),
+    );
+    expect(local.files).toBe(3);
+    await importer.waitForText("Work");
+    await waitFor("the imported notes and images on the server", async () => {
+      const notes = [...server.state.notes.values()].filter(
+        (n) => n.owner_user_id === account.user_id && n.note_type === "note",
+      );
+      const images = [...server.state.attachments.values()].filter(
+        (a) => a.uploader === account.user_id && a.complete,
+      );
+      return notes.length === 14 && images.length === 3 ? true : undefined;
+    });
+
+    answerDialog(importer, archive);
+    await pressButton(importer, "Import");
+    await importer.waitForText("Import Notes");
+    await pressRole(importer, "checkbox", "Personal Notes");
+    await pressButton(importer, "Import (2)");
+    await importer.waitForText("Skipped 14 notes, 2 projects, 3 attachments (already present).");
+
+    const notZip = path.join(importer.profile.root, "notes.zip");
+    writeFileSync(notZip, "these are not the notes you are looking for");
+    answerDialog(importer, notZip);
+    await pressButton(importer, "Import");
+    await importer.waitForText("Invalid export file.");
+    expect(await dialogOpen(importer)).toBe(false);
+  });
+});

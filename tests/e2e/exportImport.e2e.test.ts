@@ -5,16 +5,15 @@
 import { execFileSync } from "node:child_process";
 import { existsSync, readFileSync, writeFileSync } from "node:fs";
 import path from "node:path";
-import { afterAll, beforeAll, describe, expect, it } from "vitest";
+import { describe, expect, it } from "vitest";
 
 import { formatDateYmd } from "../../app/stores/formatters";
-import { startFakeServer, type FakeServer } from "../fake-server/server";
 import { hasSecretService } from "../unit/desktop/session-bus";
 import { waitFor } from "./app";
-import { devicesForFile, requestLogText } from "./devices";
+import { devicesForFile, fakeServerForFile } from "./devices";
 import { registerFakeAccount } from "./fakeAccount";
 import type { Instance } from "./instance";
-import { element, fillField, pressButton, pressRole, pressText } from "./pageInput";
+import { element, logInThroughScreen, pressButton, pressRole, pressText } from "./pageInput";
 import { markReleaseNotesSeen, seedLocalNotebook } from "./seed";
 
 /** The next dialog of `device` answers `answer` (a path, or null for a cancel). */
@@ -42,14 +41,10 @@ const importRows = (device: Instance) =>
 
 describe.skipIf(!hasSecretService())("export and import in the real host", () => {
   const devices = devicesForFile();
-  let server: FakeServer;
-  beforeAll(async () => {
-    server = await startFakeServer();
-    devices.keepOnFailure("fake-requests.json", () => requestLogText(server.requests));
-  });
-  afterAll(() => server?.close());
+  const fake = fakeServerForFile(devices);
 
   it("exports two projects with their notes and images, and a new account imports them once", async () => {
+    const server = fake.current;
     const exporter = await devices.create({ name: "exporter" });
     await seedLocalNotebook(exporter, {
       notes: 14,
@@ -83,11 +78,7 @@ describe.skipIf(!hasSecretService())("export and import in the real host", () =>
 
     const account = await registerFakeAccount(server, "importer");
     const importer = await devices.start({ name: "importer" });
-    await importer.waitForText("Log in");
-    await fillField(importer, "Email", account.email);
-    await fillField(importer, "Password", "pw-importer");
-    await pressButton(importer, "Log in");
-    await waitFor("the notes screen", async () => ((await importer.route()) === "/notes" ? true : undefined));
+    await logInThroughScreen(importer, account.email, "pw-importer");
     await pressText(importer, "Settings");
 
     answerDialog(importer, archive);

@@ -1,7 +1,8 @@
 // The bug report in the real host against the fake server: a large screenshot added through the
 // file dialog, the review of what goes out, the report as the server receives it, and the
-// server's hourly limit. (WebKitGTK's paste event hands the page no clipboard items, neither
-// text nor image files, so a screenshot on the display's clipboard cannot be pasted in.)
+// server's hourly limit. (With Ctrl+V from the driver, WebKitGTK's paste event hands the page no
+// clipboard items, neither text nor image files: a screenshot on the display's clipboard never
+// arrives, so it comes through the file dialog.)
 import { execFileSync } from "node:child_process";
 import { writeFileSync } from "node:fs";
 import path from "node:path";

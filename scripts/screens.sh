@@ -3,8 +3,8 @@
 # empty profile's first screen in the real host (build/pemra) and in Debian's chromium (the built
 # page over the test bridge), light and dark. Chromium runs headless through playwright-core
 # (scripts/setup.sh installs it); the host gets a virtual display from scripts/headless.sh.
-# Then the real host's sign-in screens (host-*.png), in a network namespace of its own (its fake
-# server takes the fixed ports).
+# Then the real host's sign-in and settings screens (host-*.png), in a network namespace of its own
+# (its fake server takes the fixed ports).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 if [ ! -x /usr/bin/chromium ]; then

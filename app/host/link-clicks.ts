@@ -12,6 +12,18 @@ export type OpenUrl = (url: string) => Promise<unknown>;
 
 const openWithHost: OpenUrl = (url) => invoke("plugin:opener|open_url", { url });
 
+/** Hands the URL to the opener; a refusal is logged, never thrown. */
+export function openExternalUrl(url: string, open: OpenUrl = openWithHost): Promise<void> {
+  return open(url).then(
+    () => undefined,
+    (error: unknown) => {
+      logger.warn(
+        `opener.openClickedLink: ${url}: ${error instanceof Error ? error.message : String(error)}`,
+      );
+    },
+  );
+}
+
 function anchorOf(event: MouseEvent): HTMLAnchorElement | undefined {
   for (const node of event.composedPath()) {
     if (typeof HTMLAnchorElement !== "undefined" && node instanceof HTMLAnchorElement) return node;
@@ -43,11 +55,7 @@ export function installLinkClickListener(
     const url = clickedExternalUrl(event as MouseEvent);
     if (url === undefined) return;
     event.preventDefault();
-    open(url).catch((error: unknown) => {
-      logger.warn(
-        `opener.openClickedLink: ${url}: ${error instanceof Error ? error.message : String(error)}`,
-      );
-    });
+    void openExternalUrl(url, open);
   };
   // Bubble phase: handlers of the page run first and may take the click themselves.
   target.addEventListener("click", listener);

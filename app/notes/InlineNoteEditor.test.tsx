@@ -109,6 +109,21 @@ describe("InlineNoteEditor", () => {
     expect((await edit(note)).text()).toBe("kept");
   });
 
+  it("leaves on Escape as an engine sends it, which the editor itself marks handled", async () => {
+    const note = await newNote("kept");
+    const { editor, editing } = await edit(note);
+    await act(async () => typeText(editor, "gone "));
+    const escape = new KeyboardEvent("keydown", {
+      key: "Escape",
+      keyCode: 27,
+      bubbles: true,
+      cancelable: true,
+    });
+    await act(async () => void editor.view.dom.dispatchEvent(escape));
+    expect(escape.defaultPrevented).toBe(true);
+    expect(editing()).toBe(false);
+  });
+
   it("saves on Ctrl+Enter with what another writer stored meanwhile, without a line break", async () => {
     const note = await newNote("mine");
     ui.operations.setNoteEditing({ id: note.id, editing: true });

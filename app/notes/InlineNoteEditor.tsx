@@ -12,6 +12,7 @@ import { flushDraft, readDraft, scheduleDraftSave } from "../stores/draftAutosav
 import { Button } from "../ui/Button";
 import { EditorToolbar } from "./EditorToolbar";
 import { NoteEditor } from "./NoteEditor";
+import { tagSuggestionKey } from "./tagSuggestion";
 import "./inlineEditor.css";
 
 export interface InlineNoteEditorProps {
@@ -72,9 +73,16 @@ export function InlineNoteEditor({ note, placeholderHtml, onSave, onCancel }: In
   const save = () => {
     if (document) void onSave(document);
   };
+  // Whether the tag popup was open when Escape went down: the editor marks every Escape handled,
+  // so only the popup's state, read before the editor sees the key, tells whose Escape it was.
+  const popupEscape = useRef(false);
+  const onKeyDownCapture = (event: KeyboardEvent) => {
+    if (event.key === "Escape")
+      popupEscape.current = editor ? tagSuggestionKey.getState(editor.state)?.active === true : false;
+  };
   const onKeyDown = (event: KeyboardEvent) => {
     // An Escape the tag popup took only closes the popup.
-    if (event.key === "Escape" && !event.defaultPrevented) {
+    if (event.key === "Escape" && !popupEscape.current) {
       event.preventDefault();
       onCancel();
     } else if (event.key === "Enter" && (event.ctrlKey || event.metaKey)) {
@@ -84,7 +92,7 @@ export function InlineNoteEditor({ note, placeholderHtml, onSave, onCancel }: In
   };
 
   return (
-    <div ref={block} className="inline-note-editor" onKeyDown={onKeyDown}>
+    <div ref={block} className="inline-note-editor" onKeyDownCapture={onKeyDownCapture} onKeyDown={onKeyDown}>
       {document ? (
         <>
           {editor && <EditorToolbar editor={editor} />}

@@ -15,8 +15,28 @@ export const pasteableImageTypes: ReadonlySet<string> = new Set([
   "image/webp",
 ]);
 
-const fileName = (path: string) =>
-  path.slice(Math.max(path.lastIndexOf("/"), path.lastIndexOf("\\")) + 1) || "file";
+/** The image types by lower-case file extension. */
+export const imageMimeByExtension: Readonly<Record<string, string>> = {
+  png: "image/png",
+  jpg: "image/jpeg",
+  jpeg: "image/jpeg",
+  gif: "image/gif",
+  webp: "image/webp",
+};
+
+/** The MIME type a picked file's name announces; "application/octet-stream" for any other. */
+export function imageMimeOf(name: string): string {
+  const dot = name.lastIndexOf(".");
+  const extension = dot < 0 ? "" : name.slice(dot + 1).toLowerCase();
+  return Object.hasOwn(imageMimeByExtension, extension)
+    ? imageMimeByExtension[extension]!
+    : "application/octet-stream";
+}
+
+/** The last segment of a path, with either separator; "file" when there is none. */
+export function pickedFileName(path: string): string {
+  return path.slice(Math.max(path.lastIndexOf("/"), path.lastIndexOf("\\")) + 1) || "file";
+}
 
 /** Opens the host's dialog for several images and reads each picked file whole, in the dialog's order. */
 export async function pickImageFiles(): Promise<PickedFile[]> {
@@ -27,7 +47,7 @@ export async function pickImageFiles(): Promise<PickedFile[]> {
   const paths = Array.isArray(picked) ? picked : [picked];
   const files: PickedFile[] = [];
   for (const path of paths) {
-    files.push({ name: fileName(path), data: asBytes(await invoke("plugin:fs|read_file", { path })) });
+    files.push({ name: pickedFileName(path), data: asBytes(await invoke("plugin:fs|read_file", { path })) });
   }
   return files;
 }

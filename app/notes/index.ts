@@ -30,3 +30,33 @@ export {
 } from "./useFeedScroller";
 export { FeedList, type FeedListProps } from "./FeedList";
 export { ScrollToBottomButton, type ScrollToBottomButtonProps } from "./ScrollToBottomButton";
+export { Composer, type ComposerProps } from "./Composer";
+export { ComposeBox, type ComposeBoxProps, type ComposeProject } from "./ComposeBox";
+export {
+  composeSubmit,
+  useComposeSubmit,
+  type ComposeSubmit,
+  type ComposeSubmitTarget,
+} from "./composeSubmit";
+export { UiStoreContext } from "./uiStoreContext";
+export { imagePaste, type ImagePasteOptions } from "./imagePaste";
+export { measureImage, pickImageAttachments, readPastedImages, type ImageSize } from "./imageAttachments";
+export { goToNote } from "./goToNote";
+export { NoteServicesContext, sessionNoteServices, useNoteServices, type NoteServices } from "./noteServices";
+export { AttachmentViewer, type AttachmentViewerProps, type ViewerAttachment } from "./AttachmentViewer";
+export { MoveToProjectDialog, type MoveToProjectDialogProps } from "./MoveToProjectDialog";
+export { NoteDebugView, type NoteDebugViewProps } from "./NoteDebugView";
+export { ReminderDialog, type ReminderDialogProps } from "./ReminderDialog";
+export { reminderPresetOptions, toDateTimeLocal, type ReminderPresetOption } from "./reminderPresets";
+export { toPngBlob, copyImageToClipboard } from "./pngBlob";
+export { RemindersPanel, RemindersFeedPanel, remindersFeedFilter } from "./RemindersPanel";
+export { TagOverlay, TagFeedPanel } from "./TagOverlay";
+export { PanelCardContext, type PanelCardProps, type PanelCardRenderer } from "./panelCard";
+export { NoteCard, type NoteCardProps } from "./NoteCard";
+export {
+  NoteCardServicesContext,
+  pageNoteCardServices,
+  type NoteCardServices,
+  type NoteCardNotesStore,
+} from "./noteCardServices";
+export { attachmentUrlCache, type AttachmentTile } from "./attachmentTiles";

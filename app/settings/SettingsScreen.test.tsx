@@ -138,7 +138,7 @@ describe("SettingsScreen", () => {
     await settle();
     expect(settings.get("state")).toMatchObject({ themePref: "dark", langPref: "fi" });
     expect(radio("Suomi").getAttribute("aria-checked")).toBe("true");
-    expect(document.querySelector("h1")!.textContent).toBe("Asetukset");
+    expect(document.querySelector("[role=heading]")!.textContent).toBe("Asetukset");
   });
 
   describe("the refresh from the server", () => {

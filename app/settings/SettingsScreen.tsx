@@ -10,7 +10,7 @@ import { useScopedStore, useStoreValue } from "../state/corvel-react";
 import { Button } from "../ui/Button";
 import { i18n } from "../ui/i18n";
 import { ProfileStoreContext } from "../ui/profileStoreContext";
-import { Heading, Text } from "../ui/Text";
+import { Text } from "../ui/Text";
 import { AboutPanel } from "./AboutPanel";
 import { createDataCardStore } from "./dataCardStore";
 import { DataSection, reconcileBusy } from "./DataSection";
@@ -72,9 +72,9 @@ export function SettingsScreen() {
     <ProfileStoreContext.Provider value={profileStore}>
       <div className="settings-screen always-visible-scrollbar">
         <div className="settings-screen-content">
-          <Heading size={6} level={1} weight={600}>
+          <Text as="div" size={6} weight={600} role="heading" aria-level={1}>
             {t("settings.title")}
-          </Heading>
+          </Text>
           {localOnly ? (
             <LocalNotebookCard
               onCreateAccount={() => void navigate("/register")}
@@ -141,7 +141,7 @@ export function SettingsScreen() {
                   <span className="settings-danger-label">{t("settings.deleteAccount.title")}</span>
                 </Button>
               </SettingsCard>
-              <Button size={4} className="settings-logout" onClick={() => logout.operations.start()}>
+              <Button size={3} className="settings-logout" onClick={() => logout.operations.start()}>
                 {t("common.logOut")}
               </Button>
             </>

@@ -12,8 +12,7 @@ import { App } from "./App";
 import type { ShellStores } from "./shellStores";
 import { ShellStoresContext } from "./shellStores";
 import { SignInContext, type SignInFlows } from "./signInContext";
-import { sidebarShellStores, sidebarStateDb } from "./sidebarTestSupport";
-import { DbProvider } from "../state/tarnlet-react";
+import { notesScreenParts } from "../notes/notesScreenTestSupport";
 
 const host = dbHostForFile();
 const { render } = uiTestSetup();
@@ -30,15 +29,18 @@ interface Start {
 
 async function mount({ loggedIn, phases = [], ready = true, at = "" }: Start) {
   history.replaceState(null, "", `/index.html${at}`);
-  const { store: notes } = await storeFixture(host);
+  const fixture = await storeFixture(host);
+  const notes = fixture.store;
   notes.operations.setLoggedIn(loggedIn);
   const sync = createSyncStore();
   for (const phase of phases) sync.operations.setReconcilePhase(phase);
   const appEvents = createAppEventsStore();
   appEvents.operations.setStoreReady(ready);
   const ui = createUiStore();
-  // The sidebar of the notes and settings screens reads stand-ins and a state database of its own.
-  const sidebar = sidebarShellStores().stores.sidebar;
+  // The sidebar of the notes and settings screens reads stand-ins and a state database of its own;
+  // the notes screen feeds over the notes store's database.
+  const screen = notesScreenParts(fixture);
+  const sidebar = screen.stores.sidebar;
   const stores = {
     appEvents,
     sync: () => sync,
@@ -47,13 +49,13 @@ async function mount({ loggedIn, phases = [], ready = true, at = "" }: Start) {
     sidebar,
   } as Partial<ShellStores>;
   await render(
-    <ShellStoresContext.Provider value={stores as ShellStores}>
-      <SignInContext.Provider value={{} as SignInFlows}>
-        <DbProvider db={sidebarStateDb()}>
+    screen.provide(
+      <ShellStoresContext.Provider value={stores as ShellStores}>
+        <SignInContext.Provider value={{} as SignInFlows}>
           <App />
-        </DbProvider>
-      </SignInContext.Provider>
-    </ShellStoresContext.Provider>,
+        </SignInContext.Provider>
+      </ShellStoresContext.Provider>,
+    ),
   );
   return { appEvents, sync, notes };
 }

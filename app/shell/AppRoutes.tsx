@@ -2,6 +2,7 @@
 // shortcuts and the zoom binding. A path that names no screen falls to the fallback target.
 import type { ReactNode } from "react";
 import { Navigate, Route, Routes } from "react-router";
+import { NotesScreen } from "../notes/NotesScreen";
 import { SettingsScreen } from "../settings/SettingsScreen";
 import { useStoreValue } from "../state/corvel-react";
 import { fallbackTarget, firstSyncRunning } from "./fallbackTarget";
@@ -17,7 +18,7 @@ import { UpdateBanner } from "./UpdateBanner";
 import { useGlobalShortcuts } from "./useGlobalShortcuts";
 import { useWebviewZoom } from "./useWebviewZoom";
 
-// The sidebar beside the screen; screens still to come draw nothing there.
+// The sidebar beside the screen.
 function SidebarLayout({ children }: { children?: ReactNode }) {
   return (
     <div className="shell-row">
@@ -46,7 +47,14 @@ export function AppRoutes() {
           <Route path="/login" element={<LoginScreen />} />
           <Route path="/register" element={<RegisterScreen />} />
           <Route path="/syncing" element={<SyncingScreen />} />
-          <Route path="/notes" element={<SidebarLayout />} />
+          <Route
+            path="/notes"
+            element={
+              <SidebarLayout>
+                <NotesScreen />
+              </SidebarLayout>
+            }
+          />
           <Route
             path="/settings"
             element={

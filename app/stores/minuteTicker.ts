@@ -30,3 +30,10 @@ export function useMinuteTick(): number {
   useEffect(() => addMinuteListener(() => setTicks((n) => n + 1)), []);
   return ticks;
 }
+
+/** The time of the mount or of the latest minute tick, whichever came last; `refresh` reads the clock again. */
+export function useMinuteNow(): { now: number; refresh: () => void } {
+  const [now, setNow] = useState(Date.now);
+  useEffect(() => addMinuteListener(() => setNow(Date.now())), []);
+  return { now, refresh: () => setNow(Date.now()) };
+}

@@ -14,7 +14,8 @@ export type FeedView = "notes" | "todo" | "done" | "tag";
 export type ActiveFeed =
   { view: "notes" | "todo" | "done" } | { view: "tag"; /** Lower case. */ tag: string };
 
-export interface TagOverlay {
+/** A tag overlay to show: the tag as clicked and the note whose tag it was. */
+export interface TagOverlayRequest {
   tag: string;
   /** The note to jump to. */
   jump: string;
@@ -26,7 +27,7 @@ export interface UiState {
   expandedNoteIds: string[];
   activeFeed: ActiveFeed | null;
   notesTab: string;
-  tagOverlay: TagOverlay | null;
+  tagOverlay: TagOverlayRequest | null;
   remindersOpen: boolean;
   sidebarCollapsed: boolean;
   zoomFactor: number;
@@ -111,7 +112,7 @@ export function createUiStore() {
       },
       setActiveFeed: { type: "sync", execute: (feed: ActiveFeed) => set("activeFeed", feed) },
       setNotesTab: { type: "sync", execute: (tab: string) => set("notesTab", tab) },
-      openTagOverlay: { type: "sync", execute: (overlay: TagOverlay) => set("tagOverlay", overlay) },
+      openTagOverlay: { type: "sync", execute: (overlay: TagOverlayRequest) => set("tagOverlay", overlay) },
       closeTagOverlay: { type: "sync", execute: () => set("tagOverlay", null) },
       openReminders: {
         type: "sync",

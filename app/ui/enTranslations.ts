@@ -251,6 +251,11 @@ export const enTranslations = {
   },
   notes: {
     composePlaceholder: "What's on your mind?",
+    compose: {
+      attachImages: "Attach images",
+      send: "Send",
+      removeImage: "Remove image",
+    },
     archived: "Archived",
     clearTask: "Clear task",
     markDone: "Mark done",

@@ -253,6 +253,11 @@ export const fiTranslations: TableShape<EnglishTable> = {
   },
   notes: {
     composePlaceholder: "Mitä mielessäsi?",
+    compose: {
+      attachImages: "Liitä kuvia",
+      send: "Lähetä",
+      removeImage: "Poista kuva",
+    },
     archived: "Arkistoitu",
     clearTask: "Poista tehtävämerkintä",
     markDone: "Merkitse tehdyksi",

@@ -32,6 +32,8 @@ export interface ChromiumOptions {
   name?: string;
   /** The system's colour scheme the browser reports (default light). */
   colorScheme?: "light" | "dark";
+  /** The language the browser reports (`navigator.language`; default the browser's own). */
+  locale?: string;
 }
 
 let chromiumCount = 0;
@@ -114,6 +116,7 @@ export async function createChromiumInstance(options: ChromiumOptions = {}): Pro
         args: [...chromiumLaunchOptions.args],
         viewport: { width: 1024, height: 768 },
         colorScheme: options.colorScheme ?? "light",
+        ...(options.locale ? { locale: options.locale } : {}),
       });
       await context.addInitScript(await initScript(host, server.bridge));
       await startOptions.beforeLoad?.(context);

@@ -1,0 +1,174 @@
+// @vitest-environment happy-dom
+// The notes screen over a real account database: the search field's thresholds, which cards get a
+// project pill, archiving the completed tasks through the filter menu, the archived project's hint
+// and a card that fails to render.
+import { afterAll, afterEach, beforeAll, describe, expect, it, vi } from "vitest";
+import { closeDatabase, NotesRepository } from "../db";
+import { seedNotes, type NoteSpec } from "../db/notesTestSupport";
+import { dbHostForFile } from "../db/testHost";
+import { storeFixture, type StoreFixture } from "../stores/notesStoreTestSupport";
+import { click, type, uiTestSetup } from "../ui/uiTestSupport";
+import type { FeedNoteCardProps } from "./feedNoteCard";
+import { NotesScreen } from "./NotesScreen";
+import { notesScreenParts, type NotesScreenSetup } from "./notesScreenTestSupport";
+
+const host = dbHostForFile();
+const { render } = uiTestSetup();
+afterEach(() => closeDatabase());
+
+// happy-dom lays nothing out: the feed's scrolling element gets a viewport's height, so that the
+// virtual list renders its rows.
+beforeAll(() => {
+  Object.defineProperty(HTMLElement.prototype, "clientHeight", {
+    configurable: true,
+    get(this: HTMLElement) {
+      return this.classList.contains("feed-scroll") ? 600 : 0;
+    },
+  });
+});
+afterAll(() => void delete (HTMLElement.prototype as { clientHeight?: number }).clientHeight);
+
+const day = 86_400_000;
+const work = { id: "p-work", name: "Work", color: "#e5484d" };
+
+/** A card that shows what it was handed. */
+function ProbeCard({ note, projectName }: FeedNoteCardProps) {
+  return (
+    <article data-note-id={note.id} data-pill={projectName ?? ""}>
+      {note.plaintext}
+    </article>
+  );
+}
+
+async function mount(notes: NoteSpec[], setup: NotesScreenSetup = {}) {
+  const fixture: StoreFixture = await storeFixture(host);
+  await seedNotes(new NotesRepository(fixture.db), notes);
+  const parts = notesScreenParts(fixture, { card: ProbeCard, ...setup });
+  await render(parts.wrap(<NotesScreen />));
+  return { ...parts, fixture };
+}
+
+const cards = () =>
+  [...document.querySelectorAll<HTMLElement>("article[data-note-id]")].map((card) => ({
+    id: card.dataset.noteId,
+    pill: card.dataset.pill,
+  }));
+
+const button = (name: string): HTMLElement => {
+  const found = [...document.querySelectorAll<HTMLElement>("button, [role=menuitem]")].find(
+    (b) => b.textContent?.trim() === name || b.getAttribute("aria-label") === name,
+  );
+  if (found === undefined) throw new Error(`no button "${name}"`);
+  return found;
+};
+
+const mixed: NoteSpec[] = [
+  { id: "n-personal", created_at: day, text: "personal plan" },
+  { id: "n-work", created_at: 2 * day, text: "work plan", project_id: work.id },
+];
+
+describe("the feed's cards", () => {
+  it.each([
+    [
+      "all notes",
+      {},
+      [
+        { id: "n-personal", pill: "" },
+        { id: "n-work", pill: "Work" },
+      ],
+    ],
+    ["inside the project", { selected: work.id }, [{ id: "n-work", pill: "" }]],
+  ] as const)("%s", async (_case, selection, expected) => {
+    await mount(mixed, { projects: [work], ...selection });
+    await vi.waitFor(() => expect(cards()).toEqual(expected));
+  });
+
+  it("shows a card that fails to render as the fallback in its row; the other rows stay", async () => {
+    function FailingCard(props: FeedNoteCardProps) {
+      if (props.note.id === "n-work") throw new Error("card failed");
+      return <ProbeCard {...props} />;
+    }
+    vi.spyOn(console, "error").mockImplementation(() => undefined);
+    await mount(mixed, { projects: [work], card: FailingCard });
+    await vi.waitFor(() => expect(document.querySelector(".ui-error-fallback")).not.toBeNull());
+    expect(cards()).toEqual([{ id: "n-personal", pill: "" }]);
+    // The boundary's own fallback, drawn in red by its class, inside the failing row.
+    expect(document.querySelector(".ui-error-fallback")!.closest(".note-feed-row")).not.toBeNull();
+  });
+});
+
+describe("the search tab", () => {
+  it("searches from the third character, shows every project note's pill and clears when emptied", async () => {
+    const { fixture } = await mount(mixed, { projects: [work], selected: work.id });
+    await click(button("Search"));
+    const field = document.querySelector<HTMLInputElement>("input[placeholder='Search notes…']")!;
+    expect(document.activeElement).toBe(field);
+    const queries: string[] = [];
+    fixture.store.onExecution("fetchNotes", () => void queries.push(fixture.store.get("searchQuery")));
+
+    await type(field, "pl");
+    expect(queries).toEqual([]);
+    expect(cards()).toEqual([]);
+    await type(field, "pla");
+    // Newest first; even inside the project's view a search shows its pill.
+    await vi.waitFor(() =>
+      expect(cards()).toEqual([
+        { id: "n-work", pill: "Work" },
+        { id: "n-personal", pill: "" },
+      ]),
+    );
+    await type(field, "");
+    expect(queries).toEqual(["pla", ""]);
+    expect(fixture.store.get("notes")).toEqual([]);
+    expect(cards()).toEqual([]);
+  });
+});
+
+describe("archiving the completed tasks", () => {
+  const done = (id: string, at: number, project_id: string | null = null): NoteSpec => ({
+    id,
+    created_at: at,
+    text: id,
+    project_id,
+    meta: { is_task: true, is_done: true },
+  });
+
+  it("closes the menu at once when nothing is done", async () => {
+    await mount([{ id: "n1", created_at: day, text: "open", meta: { is_task: true } }]);
+    await click(button("Filter options"));
+    await click(button("Archive completed tasks"));
+    await vi.waitFor(() => expect(document.querySelector(".notes-filter-menu")).toBeNull());
+    expect(document.querySelector("[role=dialog]")).toBeNull();
+  });
+
+  it("asks about the done tasks of the screen's project, then archives exactly those", async () => {
+    const { repo } = await mount(
+      [
+        done("d1", day, work.id),
+        done("d2", 2 * day, work.id),
+        done("d3", 3 * day, work.id),
+        done("other", 4 * day),
+      ],
+      { projects: [work], selected: work.id },
+    );
+    await click(button("Filter options"));
+    await click(button("Archive completed tasks"));
+    const dialog = await vi.waitFor(() => {
+      const found = document.querySelector("[role=dialog]");
+      expect(found).not.toBeNull();
+      return found!;
+    });
+    expect(dialog.textContent).toContain("Archive 3 completed tasks matching the current filter?");
+    // A press inside the confirmation is no outside press of the menu.
+    expect(document.querySelector(".notes-filter-menu")).not.toBeNull();
+    await click(button("Archive"));
+    await vi.waitFor(async () => expect(await repo.countTasks(true, { archived: false })).toBe(1));
+    expect(document.querySelector(".notes-filter-menu")).toBeNull();
+    expect(document.querySelector("[role=dialog]")).toBeNull();
+  });
+});
+
+it("shows the archived project's hint in place of the composer", async () => {
+  await mount([], { projects: [{ ...work, archived: true }], selected: work.id });
+  await vi.waitFor(() => expect(document.body.textContent).toContain("This project is archived"));
+});

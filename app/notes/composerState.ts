@@ -1,0 +1,23 @@
+// The composer's own state: the project a new note goes to and the generation of the box (a new
+// box, on a new empty draft, after every send); and per box the editor and a send in progress.
+import type { Editor } from "@tiptap/core";
+import { createStore } from "../state/corvel";
+
+export function createComposerState(composeProjectId: string | null) {
+  return createStore({ composeProjectId, boxKey: 0 }, ({ get, set }) => ({
+    setComposeProjectId: {
+      type: "sync",
+      execute: (id: string | null) => set("composeProjectId", id),
+    },
+    nextBox: { type: "sync", execute: () => set("boxKey", get("boxKey") + 1) },
+  }));
+}
+
+export type ComposerState = ReturnType<typeof createComposerState>;
+
+export function createComposeBoxState() {
+  return createStore({ editor: null as Editor | null, sending: false }, ({ set }) => ({
+    setEditor: { type: "sync", execute: (editor: Editor) => set("editor", editor) },
+    setSending: { type: "sync", execute: (sending: boolean) => set("sending", sending) },
+  }));
+}

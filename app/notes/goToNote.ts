@@ -1,0 +1,9 @@
+// Shows a note in the main feed of the open account, clearing a project selection or the archived
+// filter that would hide it.
+import { jumpToNote } from "../stores/jumpToNote";
+import { getFeed, getNotesRepo } from "../stores/sessionState";
+import { stateDb } from "../stores/stateDb";
+
+export function goToNote(noteId: string): Promise<void> {
+  return jumpToNote(noteId, { notesRepo: getNotesRepo(), stateDb, notesFeedStore: getFeed("notes") });
+}

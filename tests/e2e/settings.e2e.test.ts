@@ -1,0 +1,60 @@
+// The settings screen in the real host and in chromium: the "System" language follows the web
+// view's language without a restart.
+import { describe, expect, it } from "vitest";
+import { waitFor } from "./app";
+import { devicesForFile } from "./devices";
+import type { Device } from "./instance";
+
+const title = `return document.querySelector(".settings-screen [role=heading]")?.textContent ?? null;`;
+// A choice of the language picker: the radio group that holds "English" (the theme has a "System" too).
+const chooseLanguage = (label: string) =>
+  `const radios = [...document.querySelectorAll(".ui-segment-row")]
+     .map((g) => [...g.querySelectorAll("[role=radio]")])
+     .find((rs) => rs.some((r) => r.textContent === "English"));
+   radios.find((r) => r.textContent === ${JSON.stringify(label)}).click();
+   return null;`;
+
+async function titleBecomes(device: Device, text: string) {
+  await waitFor(`the title "${text}"`, async () =>
+    (await device.inPage(title)) === text ? true : undefined,
+  );
+}
+
+/** From the first screen into a new local notebook's settings, with the language left at "System". */
+async function followsTheSystemLanguage(device: Device) {
+  await device.waitForText("Kokeile ilman tiliä");
+  await device.inPage(
+    `await window.__pemraSessionFlows.createLocalNotebook(); location.hash = "#/settings"; return null;`,
+  );
+  await titleBecomes(device, "Asetukset");
+  await device.inPage(chooseLanguage("English"));
+  await titleBecomes(device, "Settings");
+  await device.inPage(chooseLanguage("System"));
+  await titleBecomes(device, "Asetukset");
+  expect(await device.inPage(`return window.__pemraSession.getSettingsStore().get("state").langPref;`)).toBe(
+    "system",
+  );
+}
+
+describe("the settings screen's language", () => {
+  const devices = devicesForFile();
+
+  it("follows a Finnish browser language in chromium", async () => {
+    const device = await devices.chromium({ locale: "fi-FI" });
+    await device.start();
+    expect(await device.inPage(`return navigator.language;`)).toBe("fi-FI");
+    await followsTheSystemLanguage(device);
+  });
+
+  it("follows LANG=fi_FI.UTF-8 in the real host", async (ctx) => {
+    const device = await devices.start({
+      env: { LANG: "fi_FI.UTF-8", LANGUAGE: "", LC_ALL: "", LC_MESSAGES: "" },
+    });
+    const language = await device.inPage<string>(`return navigator.language;`);
+    if (!language.toLowerCase().startsWith("fi"))
+      ctx.skip(
+        `WebKitGTK reports ${language} under LANG=fi_FI.UTF-8: it reads the process locale, which is not installed here`,
+      );
+    await followsTheSystemLanguage(device);
+  });
+});

@@ -1,0 +1,140 @@
+// Pictures of the real host's settings screen in both schemes at 1024x768 into build/screens/ (a
+// look tool, not a test): for an account (top and scrolled to the bottom), with the developer
+// tools shown, in Finnish, and for a local notebook.
+import { readFileSync } from "node:fs";
+import path from "node:path";
+import { ApiClient } from "../../app/api/client";
+import { argon2id, completeRegistration, registerWithPassword, setArgon2Fn } from "../../app/crypto";
+import { startFakeServer, type FakeServer } from "../fake-server/server";
+import { waitFor } from "./app";
+import { createInstance, startInstance, type Instance } from "./instance";
+import { seedLocalNotebook } from "./seed";
+import { launchChromium } from "../fixture-page/browser";
+
+const password = "correct horse";
+
+async function register(server: FakeServer, email: string) {
+  setArgon2Fn(argon2id);
+  const api = new ApiClient(server.apiOrigin, { appVersion: "1.0.5", platform: "desktop" });
+  const pending = await registerWithPassword(api, { email, password });
+  const code = server.state.registrations.get(pending.registrationId)!.code;
+  await completeRegistration(api, { ...pending, code });
+}
+
+/** A window picture at half its size, drawn by chromium (the kept preview under docs/screens/). */
+async function halfSize(source: string, target: string) {
+  const browser = await launchChromium();
+  try {
+    const page = await browser.newPage({ viewport: { width: 1024, height: 768 }, deviceScaleFactor: 0.5 });
+    const data = readFileSync(source).toString("base64");
+    await page.setContent(`<body style="margin:0"><img style="display:block" src="data:image/png;base64,${data}"></body>`);
+    await page.screenshot({ path: target });
+  } finally {
+    await browser.close();
+  }
+}
+
+/** Lets the page draw what it just changed. */
+const settle = () => new Promise((resolve) => setTimeout(resolve, 400));
+
+async function openSettings(device: Instance) {
+  await device.inPage(`location.hash = "#/settings"; return null;`);
+  await device.waitForText("Appearance");
+}
+
+const scroll = (device: Instance, where: string) =>
+  device.inPage(`const screen = document.querySelector(".settings-screen"); ${where}; return null;`);
+
+export async function takeSettingsScreens(outDir: string): Promise<string[]> {
+  const written: string[] = [];
+  const server = await startFakeServer();
+  try {
+    for (const scheme of ["light", "dark"] as const) {
+      const shooter = (device: Instance) => async (name: string) => {
+        await settle();
+        const file = path.join(outDir, `host-settings-${name}-${scheme}.png`);
+        await device.screenshot(file);
+        written.push(file);
+      };
+      const setTheme = (device: Instance) =>
+        device.inPage(
+          `await window.__pemraSession.getSettingsStore().operations.setThemePref("${scheme}").promise;
+           return null;`,
+        );
+
+      const email = `ann.${scheme}@example.com`;
+      await register(server, email);
+      const account = await startInstance({ name: `settings-${scheme}` });
+      try {
+        await account.session.driver.manage().window().setRect({ width: 1024, height: 768 });
+        await account.session.storesReady();
+        await setTheme(account);
+        await account.inPage(
+          `await window.__pemraSessionFlows.loginAccount(${JSON.stringify(email)}, ${JSON.stringify(password)});
+           return null;`,
+        );
+        // The flow itself leaves the route to the screen that called it.
+        await waitFor("the first sync", async () =>
+          (await account.inPage<boolean>(
+            `return window.__pemraSession.getSyncStore().get("reconcile").complete;`,
+          ))
+            ? true
+            : undefined,
+        );
+        await account.inPage(
+          `const s = window.__pemraSession;
+           await s.getProfileStore().operations.setName("Ann Example").promise;
+           s.getProfileStore().operations.setStorage({ bytesUsed: 12_900_000, bytesLimit: 100 * 1024 * 1024 });
+           return null;`,
+        );
+        await openSettings(account);
+        const shoot = shooter(account);
+        await shoot("account");
+        await scroll(account, "screen.scrollTop = screen.scrollHeight");
+        await shoot("account-bottom");
+        await account.inPage(`window.__pemraSession.getUiStore().operations.toggleDebug(); return null;`);
+        await account.waitForText("Developer Tools");
+        await account.inPage(
+          `[...document.querySelectorAll(".settings-card")].find((c) => c.textContent.startsWith("Developer Tools")).scrollIntoView();
+           return null;`,
+        );
+        await shoot("devtools");
+        await account.inPage(
+          `window.__pemraSession.getUiStore().operations.toggleDebug();
+           await window.__pemraSession.getSettingsStore().operations.setLangPref("fi").promise;
+           return null;`,
+        );
+        await account.waitForText("Asetukset");
+        await scroll(account, "screen.scrollTop = 0");
+        await shoot("finnish");
+      } finally {
+        await account.close();
+      }
+
+      const notebook = await createInstance({ name: `settings-local-${scheme}` });
+      try {
+        await seedLocalNotebook(notebook, { notes: 12, projects: ["Work", "Home"] });
+        await notebook.start();
+        await notebook.session.driver.manage().window().setRect({ width: 1024, height: 768 });
+        await notebook.session.storesReady();
+        await setTheme(notebook);
+        // A seeded device has release notes it has not seen: they come up once, then go for good.
+        await notebook.waitForText("What's New");
+        await notebook.inPage(
+          `[...document.querySelectorAll("[role=dialog] button")].find((b) => b.textContent === "Close").click();
+           return null;`,
+        );
+        await openSettings(notebook);
+        await shooter(notebook)("local");
+      } finally {
+        await notebook.close();
+      }
+    }
+  } finally {
+    await server.close();
+  }
+  const preview = path.join(outDir, "settings-small.png");
+  await halfSize(path.join(outDir, "host-settings-account-light.png"), preview);
+  written.push(preview);
+  return written;
+}

@@ -98,6 +98,8 @@ describe.skipIf(!hasSecretService())("the bug report in the real host", () => {
   const devices = devicesForFile();
   const fake = fakeServerForFile(devices);
 
+  // A limit of its own that only catches a hang: shrinking the large picture in a software-drawn
+  // display takes minutes on a loaded machine.
   it("sends a 6000 x 4000 screenshot shrunk and clean; the sixth report within an hour is refused", async () => {
     const server = fake.current;
     const account = await registerFakeAccount(server, "reporter");
@@ -116,7 +118,7 @@ describe.skipIf(!hasSecretService())("the bug report in the real host", () => {
       device,
       "//div[contains(@class, 'bug-report-thumb')]/img",
       "the screenshot's thumbnail",
-      180_000,
+      300_000,
     );
 
     await pressButton(device, "Review");
@@ -174,5 +176,5 @@ describe.skipIf(!hasSecretService())("the bug report in the real host", () => {
     await waitFor("the refused report's request", async () =>
       server.requests.some((r) => r.url.includes("bug-reports") && r.status === 429) ? true : undefined,
     );
-  });
+  }, 480_000);
 });

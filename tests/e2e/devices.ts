@@ -4,9 +4,9 @@
 // and the file's other keepers (the fake server's request log) their files beside them.
 import { mkdirSync, rmSync, writeFileSync } from "node:fs";
 import path from "node:path";
-import { afterAll, afterEach, expect } from "vitest";
+import { afterAll, afterEach, beforeAll, expect } from "vitest";
 
-import type { LoggedRequest } from "../fake-server/server";
+import { startFakeServer, type FakeServer, type LoggedRequest } from "../fake-server/server";
 import { repoRoot } from "./app";
 import { createChromiumInstance, type ChromiumDevice, type ChromiumOptions } from "./chromium";
 import { createInstance, startInstance, type Device, type Instance, type InstanceOptions } from "./instance";
@@ -114,5 +114,24 @@ export function devicesForFile(): FileDevices {
     chromium: async (options) => adopt(await createChromiumInstance(options)),
     adopt,
     keepOnFailure: (file, read) => void extras.push({ file, read }),
+  };
+}
+
+/**
+ * A fake server for the calling file (its ports are fixed; end-to-end files run one at a time),
+ * started before its tests and closed after them; a failed test keeps its request log.
+ */
+export function fakeServerForFile(devices: FileDevices): { readonly current: FakeServer } {
+  let server: FakeServer | undefined;
+  beforeAll(async () => {
+    server = await startFakeServer();
+  });
+  afterAll(() => server?.close());
+  devices.keepOnFailure("fake-requests.json", () => (server ? requestLogText(server.requests) : ""));
+  return {
+    get current() {
+      if (!server) throw new Error("the fake server has not started");
+      return server;
+    },
   };
 }

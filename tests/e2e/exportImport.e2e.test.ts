@@ -5,16 +5,15 @@
 import { execFileSync } from "node:child_process";
 import { existsSync, readFileSync, writeFileSync } from "node:fs";
 import path from "node:path";
-import { afterAll, beforeAll, describe, expect, it } from "vitest";
+import { describe, expect, it } from "vitest";
 
 import { formatDateYmd } from "../../app/stores/formatters";
-import { startFakeServer, type FakeServer } from "../fake-server/server";
 import { hasSecretService } from "../unit/desktop/session-bus";
 import { waitFor } from "./app";
-import { devicesForFile, requestLogText } from "./devices";
+import { devicesForFile, fakeServerForFile } from "./devices";
 import { registerFakeAccount } from "./fakeAccount";
 import type { Instance } from "./instance";
-import { element, fillField, pressButton, pressRole, pressText } from "./pageInput";
+import { element, logInThroughScreen, pressButton, pressRole, pressText } from "./pageInput";
 import { markReleaseNotesSeen, seedLocalNotebook } from "./seed";
 
 /** The next dialog of `device` answers `answer` (a path, or null for a cancel). */
@@ -42,14 +41,10 @@ const importRows = (device: Instance) =>
 
 describe.skipIf(!hasSecretService())("export and import in the real host", () => {
   const devices = devicesForFile();
-  let server: FakeServer;
-  beforeAll(async () => {
-    server = await startFakeServer();
-    devices.keepOnFailure("fake-requests.json", () => requestLogText(server.requests));
-  });
-  afterAll(() => server?.close());
+  const fake = fakeServerForFile(devices);
 
   it("exports two projects with their notes and images, and a new account imports them once", async () => {
+    const server = fake.current;
     const exporter = await devices.create({ name: "exporter" });
     await seedLocalNotebook(exporter, {
       notes: 14,
@@ -83,11 +78,7 @@ describe.skipIf(!hasSecretService())("export and import in the real host", () =>
 
     const account = await registerFakeAccount(server, "importer");
     const importer = await devices.start({ name: "importer" });
-    await importer.waitForText("Log in");
-    await fillField(importer, "Email", account.email);
-    await fillField(importer, "Password", "pw-importer");
-    await pressButton(importer, "Log in");
-    await waitFor("the notes screen", async () => ((await importer.route()) === "/notes" ? true : undefined));
+    await logInThroughScreen(importer, account.email, "pw-importer");
     await pressText(importer, "Settings");
 
     answerDialog(importer, archive);
@@ -103,22 +94,27 @@ describe.skipIf(!hasSecretService())("export and import in the real host", () =>
     await importer.waitForText("Imported 2 projects, 14 notes, 3 attachments.");
     expect(await dialogOpen(importer)).toBe(false);
 
-    // The imported notes and images are the account's: in its feed, its folder and on the server.
-    const local = await importer.inPage<{ feed: string[]; files: number }>(
-      `const s = window.__pemraSession;
-       await s.refreshFeedsAndCounts();
-       const feed = s.getFeed("notes").get("state").pages.flatMap((p) => p.notes.map((n) => n.plaintext));
-       const rows = await s.getDb().select("SELECT id FROM attachments WHERE mime_type = 'image/png'");
-       let files = 0;
-       for (const r of rows)
-         if (await invoke("plugin:fs|exists", { path: s.getAttachmentsDir() + "/" + r.id })) files++;
-       return { feed, files };`,
-    );
-    expect(local.feed.map((text) => text?.trim()).sort()).toEqual(
-      Array.from({ length: 14 }, (_, i) => `Note ${i + 1}`).sort(),
-    );
-    expect(local.files).toBe(3);
-    await importer.waitForText("Work");
+    // The imported notes and images are the account's: each project's notes in its feed with
+    // their pictures drawn from the account's own files, and all of them on the server.
+    for (const [project, notes, images] of [
+      ["Work", [1, 3, 5, 7, 9, 11, 13], 2],
+      ["Home", [2, 4, 6, 8, 10, 12, 14], 1],
+    ] as const) {
+      await pressText(importer, project);
+      await waitFor(`the notes and images of ${project}`, async () => {
+        const shown = await importer.inPage<{ texts: string[]; images: number }>(
+          `const cards = [...document.querySelectorAll("[data-note-id]")];
+           return {
+             texts: cards.map((c) => (/Note \\d+/.exec(c.textContent) ?? [""])[0]),
+             images: cards.flatMap((c) => [...c.querySelectorAll("img")]).filter((i) => i.naturalWidth > 0).length,
+           };`,
+        );
+        const expected = notes.map((n) => `Note ${n}`);
+        return [...shown.texts].sort().join() === [...expected].sort().join() && shown.images === images
+          ? true
+          : undefined;
+      });
+    }
     await waitFor("the imported notes and images on the server", async () => {
       const notes = [...server.state.notes.values()].filter(
         (n) => n.owner_user_id === account.user_id && n.note_type === "note",
@@ -128,6 +124,7 @@ describe.skipIf(!hasSecretService())("export and import in the real host", () =>
       );
       return notes.length === 14 && images.length === 3 ? true : undefined;
     });
+    await pressText(importer, "Settings");
 
     answerDialog(importer, archive);
     await pressButton(importer, "Import");

@@ -7,12 +7,21 @@ import type { Instance } from "./instance";
 
 const literal = (text: string) => (text.includes("'") ? `"${text}"` : `'${text}'`);
 
-/** The first element matching the XPath, once there is one. */
-export function element(device: Instance, xpath: string, what = xpath): Promise<WebElement> {
-  return waitFor(what, async () => {
-    const found = await device.session.driver.findElements(By.xpath(xpath));
-    return found[0];
-  });
+/** The first element matching the XPath, once there is one (within `limitMs`, which catches a hang). */
+export function element(
+  device: Instance,
+  xpath: string,
+  what = xpath,
+  limitMs?: number,
+): Promise<WebElement> {
+  return waitFor(
+    what,
+    async () => {
+      const found = await device.session.driver.findElements(By.xpath(xpath));
+      return found[0];
+    },
+    limitMs,
+  );
 }
 
 /** Presses the enabled button whose text is `label`. */
@@ -55,5 +64,16 @@ export async function fillField(device: Instance, label: string, value: string):
      arguments[0].dispatchEvent(new Event("input", { bubbles: true }));`,
     input,
     value,
+  );
+}
+
+/** Signs in on the login screen the way a user does, and waits for the notes screen. */
+export async function logInThroughScreen(device: Instance, email: string, password: string): Promise<void> {
+  await device.waitForText("Log in");
+  await fillField(device, "Email", email);
+  await fillField(device, "Password", password);
+  await pressButton(device, "Log in");
+  await waitFor(`${device.name} on the notes screen`, async () =>
+    (await device.route()) === "/notes" ? true : undefined,
   );
 }

@@ -27,7 +27,9 @@ async function halfSize(source: string, target: string) {
   try {
     const page = await browser.newPage({ viewport: { width: 1024, height: 768 }, deviceScaleFactor: 0.5 });
     const data = readFileSync(source).toString("base64");
-    await page.setContent(`<body style="margin:0"><img style="display:block" src="data:image/png;base64,${data}"></body>`);
+    await page.setContent(
+      `<body style="margin:0"><img style="display:block" src="data:image/png;base64,${data}"></body>`,
+    );
     await page.screenshot({ path: target });
   } finally {
     await browser.close();

@@ -8,7 +8,13 @@ import type { NotesStoreState } from "../../app/stores/notesStoreTypes";
 type ShellNotesState = Pick<NotesStoreState, "isLoggedIn" | "isLocalOnly" | "toast" | "clientOutdated">;
 
 export function shellNotesStandIn(initial: Partial<ShellNotesState> = {}): ShellNotesStore {
-  const state: ShellNotesState = { isLoggedIn: false, isLocalOnly: false, toast: null, clientOutdated: false, ...initial };
+  const state: ShellNotesState = {
+    isLoggedIn: false,
+    isLocalOnly: false,
+    toast: null,
+    clientOutdated: false,
+    ...initial,
+  };
   return createStore(state, ({ get, set }) => ({
     confirmSession: { type: "async", concurrency: "cancelPrevious", execute: async (): Promise<void> => {} },
     dismissToast: {

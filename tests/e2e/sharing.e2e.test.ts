@@ -1,6 +1,7 @@
 // Sharing a project between two people, each on a device of their own in the real host against
-// the fake server: A invites B after comparing the fingerprint B's device shows, B accepts and
-// gets A's note, and after A removes B, what A writes no longer reaches B.
+// the fake server: A invites B after comparing the fingerprint B's device shows (in its toast and in
+// its Settings), B accepts and gets A's note, and after A removes B, what A writes no longer
+// reaches B.
 import { afterAll, beforeAll, describe, expect, it } from "vitest";
 import { By, type WebDriver } from "selenium-webdriver";
 import { noteDoc } from "../../app/db/notesTestSupport";
@@ -9,11 +10,19 @@ import { hasSecretService } from "../unit/desktop/session-bus";
 import { waitFor } from "./app";
 import { devicesForFile } from "./devices";
 import type { Instance } from "./instance";
-import { pressButton, signUp } from "./ui";
+import { pressButton, routeBecomes, signUp } from "./ui";
 
 const dialog = "//*[@role='dialog']";
 const fingerprintIn = (root: string) =>
   `return [...document.querySelectorAll("${root} [data-fingerprint-line]")].map((l) => l.textContent).join(" ");`;
+const fingerprintShape = /^([0-9a-f]{4} ){7}[0-9a-f]{4}$/;
+
+/** The code a device shows under `root` once it is loaded (the toast reads "Loading..." first). */
+const codeShownBy = (device: Instance, root: string, what: string) =>
+  waitFor(what, async () => {
+    const text = await device.inPage<string>(fingerprintIn(root));
+    return fingerprintShape.test(text) ? text : undefined;
+  });
 
 /** Opens the project's members dialog from its menu in the sidebar. */
 async function openMembers(driver: WebDriver, projectId: string) {
@@ -103,12 +112,19 @@ describe.skipIf(!hasSecretService())("sharing a project between two people", () 
     await pressButton(da, "Look Up");
     await a.waitForText("Confirm & Send");
     const shownToA = await a.inPage<string>(fingerprintIn("[role='dialog']"));
-    expect(shownToA).toMatch(/^([0-9a-f]{4} ){7}[0-9a-f]{4}$/);
+    expect(shownToA).toMatch(fingerprintShape);
 
     // B's device shows its own code because A looked B up.
     await b.waitForText("Your verification code is:");
-    await waitFor("B's code", async () => (await b.inPage<string>(fingerprintIn(""))) || undefined);
-    expect(await b.inPage<string>(fingerprintIn(""))).toBe(shownToA);
+    expect(await codeShownBy(b, "[role='status']", "the code in B's toast")).toBe(shownToA);
+
+    // B's Settings show the same code in the verification card (read from the card, not the toast).
+    await pressButton(db, "Settings");
+    await routeBecomes(() => b.route(), "/settings");
+    await b.waitForText("Verification Code");
+    expect(await codeShownBy(b, ".settings-fingerprint", "the code in B's Settings")).toBe(shownToA);
+    await pressButton(db, "All Notes");
+    await routeBecomes(() => b.route(), "/notes");
 
     // Sending needs A's name first.
     await pressButton(da, "Confirm & Send");

@@ -13,6 +13,8 @@ import { installCheapArgon2 } from "../../tests/unit/sync/device";
 import { createHostFetch } from "../api/host-fetch";
 import { completeRegistration, registerWithPassword } from "../crypto";
 import { dbHostForFile } from "../db/testHost";
+import { pageAccountActions } from "../settings/accountActions";
+import { createLogoutStore } from "../settings/logoutStore";
 import { fakeApi, fakeServerClient } from "../stores/notesStoreTestSupport";
 import { installSessionFlows, sessionFlows } from "../stores/pageSessionFlows";
 import * as session from "../stores/session";
@@ -251,5 +253,43 @@ describe.skipIf(!hasSecretService())("signing in", () => {
     await until(() => expect(route()).toBe("/syncing"));
     await until(() => expect(route()).toBe("/notes"));
     expect(session.getNotesStore().get("isLocalOnly")).toBe(false);
+  });
+
+  it("Log in pressed while the logout still tears the old account down waits for it and signs in", async () => {
+    const api = fakeServerClient();
+    const [first, second] = [newEmail(), newEmail()];
+    for (const email of [first, second]) {
+      const pending = await registerWithPassword(api, { email, password: "pw-screens" });
+      await completeRegistration(api, { ...pending, code: await codeOf(pending.registrationId) });
+    }
+    await open("/login");
+    await type(field("Email"), first);
+    await type(field("Password"), "pw-screens");
+    await pressButton("Log in");
+    await until(() => expect(route()).toBe("/notes"));
+
+    // The server's answer to the logout is held until the second sign-in has been pressed, so
+    // the teardown runs while that sign-in opens its account.
+    let releaseLogout!: () => void;
+    const held = new Promise<void>((resolve) => (releaseLogout = resolve));
+    const serverLogout = session.getApiClient().logout.bind(session.getApiClient());
+    vi.spyOn(session.getApiClient(), "logout").mockImplementation(() => held.then(serverLogout));
+    const logout = createLogoutStore(pageAccountActions, (path) => {
+      history.pushState(null, "", `#${path}`);
+      dispatchEvent(new PopStateEvent("popstate"));
+    });
+    await act(async () => logout.operations.start());
+    await until(() => expect(logout.get("confirming")).toBe("logout"));
+    await act(async () => logout.operations.confirm());
+    await until(() => expect(field("Email").value).toBe(""));
+    expect(session.getCurrentUserId()).toBeDefined();
+    await type(field("Email"), second);
+    await type(field("Password"), "pw-screens");
+    await pressButton("Log in");
+    expect(document.querySelector('button[aria-busy="true"]')).not.toBeNull();
+    releaseLogout();
+    await until(() => expect(route()).toBe("/notes"));
+    await expect(session.getAccountRepo()!.get()).resolves.toMatchObject({ email: second });
+    expect(session.getAppEventsStore().get("storeReady")).toBe(true);
   });
 });

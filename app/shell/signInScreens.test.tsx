@@ -292,4 +292,30 @@ describe.skipIf(!hasSecretService())("signing in", () => {
     await expect(session.getAccountRepo()!.get()).resolves.toMatchObject({ email: second });
     expect(session.getAppEventsStore().get("storeReady")).toBe(true);
   });
+
+  it("a sign-in failing after its account was opened ends on the login screen with the error shown", async () => {
+    const server = fakeServerClient();
+    const email = newEmail();
+    const pending = await registerWithPassword(server, { email, password: "pw-screens" });
+    await completeRegistration(server, { ...pending, code: await codeOf(pending.registrationId) });
+    await open("/login");
+    await type(field("Email"), email);
+    await type(field("Password"), "pw-screens");
+    // The first step on the newly opened account fails.
+    const loginDb = session.getAccountRepo();
+    const api = session.getApiClient();
+    const setToken = api.setSessionToken.bind(api);
+    vi.spyOn(api, "setSessionToken").mockImplementation((token) => {
+      if (session.getAccountRepo() !== loginDb) throw new Error("session token refused");
+      setToken(token);
+    });
+    await pressButton("Log in");
+    await until(() => expect(alertText()).toBe("session token refused"));
+    expect([route(), button("Log in").disabled, session.getAppEventsStore().get("storeReady")]).toEqual([
+      "/login",
+      false,
+      true,
+    ]);
+    expect(session.getNotesStore().get("isLoggedIn")).toBe(false);
+  });
 });

@@ -32,6 +32,7 @@ export function signInFlows(ctx: FlowContext) {
       await fill();
     } catch (error) {
       try {
+        control.events.setStoreReady(false);
         await control.teardownStore();
         await control.initStore();
       } catch (reopenError) {

@@ -90,6 +90,15 @@ const route = () => location.hash.slice(1);
 const until = (check: () => void, timeout = 15_000) => vi.waitFor(check, { timeout, interval: 20 });
 const newEmail = () => `screens-${randomUUID()}@test.pemra`;
 
+/** A new account on the server, signed up past this window; its password is "pw-screens". */
+async function serverAccount(): Promise<string> {
+  const api = fakeServerClient();
+  const email = newEmail();
+  const pending = await registerWithPassword(api, { email, password: "pw-screens" });
+  await completeRegistration(api, { ...pending, code: await codeOf(pending.registrationId) });
+  return email;
+}
+
 async function fillSignUp(email: string, password: string, confirmation = password) {
   await type(field("Email"), email);
   await type(field("Password"), password);
@@ -186,10 +195,7 @@ describe.skipIf(!hasSecretService())("signing in", () => {
   });
 
   it("Enter in the password field logs in to a server account and passes the first sync to the notes", async () => {
-    const api = fakeServerClient();
-    const email = newEmail();
-    const pending = await registerWithPassword(api, { email, password: "pw-screens" });
-    await completeRegistration(api, { ...pending, code: await codeOf(pending.registrationId) });
+    const email = await serverAccount();
 
     await open("/login");
     await type(field("Email"), email);
@@ -256,12 +262,7 @@ describe.skipIf(!hasSecretService())("signing in", () => {
   });
 
   it("Log in pressed while the logout still tears the old account down waits for it and signs in", async () => {
-    const api = fakeServerClient();
-    const [first, second] = [newEmail(), newEmail()];
-    for (const email of [first, second]) {
-      const pending = await registerWithPassword(api, { email, password: "pw-screens" });
-      await completeRegistration(api, { ...pending, code: await codeOf(pending.registrationId) });
-    }
+    const [first, second] = [await serverAccount(), await serverAccount()];
     await open("/login");
     await type(field("Email"), first);
     await type(field("Password"), "pw-screens");
@@ -294,10 +295,7 @@ describe.skipIf(!hasSecretService())("signing in", () => {
   });
 
   it("a sign-in failing after its account was opened ends on the login screen with the error shown", async () => {
-    const server = fakeServerClient();
-    const email = newEmail();
-    const pending = await registerWithPassword(server, { email, password: "pw-screens" });
-    await completeRegistration(server, { ...pending, code: await codeOf(pending.registrationId) });
+    const email = await serverAccount();
     await open("/login");
     await type(field("Email"), email);
     await type(field("Password"), "pw-screens");

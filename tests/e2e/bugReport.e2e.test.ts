@@ -116,7 +116,7 @@ describe.skipIf(!hasSecretService())("the bug report in the real host", () => {
     // Decoding and shrinking 24 megapixels takes a while on a loaded machine.
     await element(
       device,
-      "//div[contains(@class, 'bug-report-thumb')]/img",
+      "//div[contains(@class, 'ui-image-tile')]/img",
       "the screenshot's thumbnail",
       300_000,
     );

@@ -106,7 +106,11 @@ describe("the feed of a notebook of 1,000 notes over 30 days", () => {
         // The header works from the list's measured rows, the check from the drawn ones.
         expect(Math.abs(shift - (28 - top!))).toBeLessThanOrEqual(4);
       }
-      if (top! >= 28) expect({ text, shift }).toEqual({ text: earlier, shift: 0 });
+      // Below it: the earlier date at rest (within the same few pixels between measured and drawn).
+      if (top! >= 28) {
+        expect(text).toBe(earlier);
+        expect(shift).toBeLessThanOrEqual(Math.max(0, 28 + 4 - top!));
+      }
     }
   });
 

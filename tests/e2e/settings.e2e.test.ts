@@ -4,6 +4,7 @@ import { describe, expect, it } from "vitest";
 import { waitFor } from "./app";
 import { devicesForFile } from "./devices";
 import type { Device } from "./instance";
+import { localeEnv } from "./locales";
 
 const title = `return document.querySelector(".settings-screen [role=heading]")?.textContent ?? null;`;
 // A choice of the language picker: the radio group that holds "English" (the theme has a "System" too).
@@ -47,14 +48,10 @@ describe("the settings screen's language", () => {
   });
 
   it("follows LANG=fi_FI.UTF-8 in the real host", async (ctx) => {
-    const device = await devices.start({
-      env: { LANG: "fi_FI.UTF-8", LANGUAGE: "", LC_ALL: "", LC_MESSAGES: "" },
-    });
-    const language = await device.inPage<string>(`return navigator.language;`);
-    if (!language.toLowerCase().startsWith("fi"))
-      ctx.skip(
-        `WebKitGTK reports ${language} under LANG=fi_FI.UTF-8: it reads the process locale, which is not installed here`,
-      );
+    const finnish = localeEnv("fi_FI");
+    if ("missing" in finnish) return ctx.skip(finnish.missing);
+    const device = await devices.start({ env: finnish.env });
+    expect(await device.inPage<string>(`return navigator.language;`)).toMatch(/^fi/i);
     await followsTheSystemLanguage(device);
   });
 });

@@ -37,7 +37,18 @@ export function AnchoredMenu({
 }: AnchoredMenuProps) {
   const point = (
     <DropdownMenu.Trigger asChild>
-      <span aria-hidden data-menu-anchor="" style={{ position: "fixed", ...anchor, width: 0, height: 0 }} />
+      <span
+        aria-hidden
+        data-menu-anchor=""
+        style={{
+          position: "fixed",
+          left: anchor.left,
+          right: anchor.right,
+          top: anchor.top,
+          width: 0,
+          height: 0,
+        }}
+      />
     </DropdownMenu.Trigger>
   );
   return (

@@ -2,8 +2,6 @@
 // filter (after a confirmation naming how many) and the switch that shows archived notes. A press
 // outside closes it while no confirmation is open; Escape closes the topmost layer.
 import { Archive, Square, SquareCheck } from "lucide-react";
-import { DropdownMenu } from "radix-ui";
-import type { ReactNode } from "react";
 import { useTranslation } from "react-i18next";
 import { errorMessage } from "../api/errors";
 import { logger } from "../api/logger";
@@ -13,8 +11,9 @@ import { useDb } from "../state/tarnlet-react";
 import { useFeedLoader } from "../shell/feedHooks";
 import { setShowArchived } from "../stores/projectsOps";
 import type { ArchiveFilter } from "../stores/notesStoreTypes";
-import { Button } from "../ui/Button";
+import { AnchoredMenu } from "../ui/AnchoredMenu";
 import { ConfirmDialog } from "../ui/ConfirmDialog";
+import { MenuItem as SharedMenuItem, type MenuItemProps } from "../ui/MenuItem";
 import type { MenuPosition, NotesScreenStateStore } from "./notesScreenState";
 import { useNotesScreenServices } from "./notesScreenServices";
 
@@ -49,29 +48,8 @@ export interface FilterMenuProps {
   state: NotesScreenStateStore;
 }
 
-function MenuItem({
-  icon,
-  onSelect,
-  children,
-}: {
-  icon: ReactNode;
-  onSelect: () => void;
-  children: ReactNode;
-}) {
-  return (
-    <DropdownMenu.Item
-      asChild
-      onSelect={(event) => {
-        // The item closes the menu itself once its work is done.
-        event.preventDefault();
-        onSelect();
-      }}
-    >
-      <Button size={3} variant="borderless" icon={icon} className="notes-menu-item">
-        {children}
-      </Button>
-    </DropdownMenu.Item>
-  );
+function MenuItem(props: Omit<MenuItemProps, "className" | "keepsOpen">) {
+  return <SharedMenuItem {...props} keepsOpen className="notes-menu-item" />;
 }
 
 export function FilterMenu({ position, filter, showArchived, onClose, state }: FilterMenuProps) {
@@ -118,40 +96,26 @@ export function FilterMenu({ position, filter, showArchived, onClose, state }: F
 
   return (
     <>
-      {/* Not modal: the modal form locks scrolling with a style element the page does not admit. */}
-      <DropdownMenu.Root open modal={false} onOpenChange={(open) => open || onClose()}>
-        <DropdownMenu.Trigger asChild>
-          <span
-            aria-hidden
-            data-menu-anchor=""
-            style={{ position: "fixed", right: place.right, top: place.top, width: 0, height: 0 }}
-          />
-        </DropdownMenu.Trigger>
-        <DropdownMenu.Portal>
-          <DropdownMenu.Content
-            className="ui-root ui-dropdown-panel notes-filter-menu"
-            side="bottom"
-            align="end"
-            sideOffset={0}
-            avoidCollisions={false}
-            style={{ zIndex: 9999, minWidth: filterMenuRoom.minWidth }}
-            onPointerDownOutside={keepWhileConfirming}
-            onFocusOutside={keepWhileConfirming}
-            onInteractOutside={keepWhileConfirming}
-            onCloseAutoFocus={(event) => event.preventDefault()}
-          >
-            <MenuItem icon={<Archive size={14} />} onSelect={() => void askToArchive()}>
-              {t("filter.archiveCompleted")}
-            </MenuItem>
-            <MenuItem
-              icon={showArchived ? <SquareCheck size={14} /> : <Square size={14} />}
-              onSelect={() => void toggleArchived()}
-            >
-              {t("filter.showArchived")}
-            </MenuItem>
-          </DropdownMenu.Content>
-        </DropdownMenu.Portal>
-      </DropdownMenu.Root>
+      <AnchoredMenu
+        anchor={place}
+        align="end"
+        onClose={onClose}
+        className="notes-filter-menu"
+        style={{ minWidth: filterMenuRoom.minWidth }}
+        onPointerDownOutside={keepWhileConfirming}
+        onFocusOutside={keepWhileConfirming}
+        onInteractOutside={keepWhileConfirming}
+      >
+        <MenuItem icon={<Archive size={14} />} onSelect={() => void askToArchive()}>
+          {t("filter.archiveCompleted")}
+        </MenuItem>
+        <MenuItem
+          icon={showArchived ? <SquareCheck size={14} /> : <Square size={14} />}
+          onSelect={() => void toggleArchived()}
+        >
+          {t("filter.showArchived")}
+        </MenuItem>
+      </AnchoredMenu>
       {confirming && (
         <ConfirmDialog
           title={t("filter.archiveCompleted")}

@@ -12,13 +12,12 @@ import {
   Pencil,
   Trash2,
 } from "lucide-react";
-import { DropdownMenu } from "radix-ui";
 import { useCallback, useEffect } from "react";
 import { useTranslation } from "react-i18next";
+import { AnchoredMenu } from "../ui/AnchoredMenu";
 import { Divider } from "../ui/Divider";
 import { MenuItem as SharedMenuItem, type MenuItemProps } from "../ui/MenuItem";
 import { noteMenuCorner, type MenuCorner } from "./noteMenuPlacement";
-import { Portal } from "../ui/Portal";
 
 export interface NoteMenuItems {
   onJumpToNote?: () => void;
@@ -70,73 +69,56 @@ export function NoteCardMenu({ wanted, height, onMeasured, onClose, items }: Not
     action();
   };
   return (
-    // Not modal: the modal form locks scrolling with a style element the page does not admit.
-    <DropdownMenu.Root open modal={false} onOpenChange={(open) => open || onClose()}>
-      {/* In the body: inside a moved list (the feeds' rows) a fixed point would move with it. */}
-      <Portal>
-        <DropdownMenu.Trigger asChild>
-          <span
-            aria-hidden
-            data-menu-anchor=""
-            style={{ position: "fixed", left: corner.left, top: corner.top, width: 0, height: 0 }}
-          />
-        </DropdownMenu.Trigger>
-      </Portal>
-      <DropdownMenu.Portal>
-        <DropdownMenu.Content
-          ref={measure}
-          className="ui-root ui-dropdown-panel note-card-menu"
-          side="bottom"
-          align="start"
-          sideOffset={0}
-          avoidCollisions={false}
-          style={{ zIndex: 9999, width: 140, visibility: height === null ? "hidden" : undefined }}
-          onCloseAutoFocus={(event) => event.preventDefault()}
-          // The card's own click handlers must not see presses inside the menu.
-          onClick={(event) => event.stopPropagation()}
-        >
-          {items.onJumpToNote && (
-            <MenuItem icon={<Locate size={14} />} onSelect={then(items.onJumpToNote)}>
-              {t("notes.menu.jumpToNote")}
-            </MenuItem>
-          )}
-          <MenuItem icon={<Pencil size={14} />} onSelect={then(items.onEdit)}>
-            {t("common.edit")}
-          </MenuItem>
-          <MenuItem icon={<CalendarArrowUp size={14} />} onSelect={then(items.onBumpToToday)}>
-            {t("notes.menu.bumpToToday")}
-          </MenuItem>
-          {items.onSetReminder && (
-            <MenuItem icon={<Bell size={14} />} onSelect={then(items.onSetReminder)}>
-              {t("notes.menu.setReminder")}
-            </MenuItem>
-          )}
-          {items.onClearReminder && (
-            <MenuItem icon={<BellOff size={14} />} onSelect={then(items.onClearReminder)}>
-              {t("notes.menu.clearReminder")}
-            </MenuItem>
-          )}
-          {divider}
-          <MenuItem
-            icon={items.archived ? <ArchiveRestore size={14} /> : <Archive size={14} />}
-            onSelect={then(items.onToggleArchived)}
-          >
-            {items.archived ? t("notes.menu.unarchive") : t("notes.menu.archive")}
-          </MenuItem>
-          <MenuItem icon={<FolderInput size={14} />} onSelect={then(items.onMoveToProject)}>
-            {t("notes.menu.moveToProject")}
-          </MenuItem>
-          {items.onDebug && (
-            <MenuItem icon={<Bug size={14} />} onSelect={then(items.onDebug)}>
-              Debug
-            </MenuItem>
-          )}
-          {divider}
-          <MenuItem variant="red" icon={<Trash2 size={14} />} onSelect={then(items.onDelete)}>
-            {t("common.delete")}
-          </MenuItem>
-        </DropdownMenu.Content>
-      </DropdownMenu.Portal>
-    </DropdownMenu.Root>
+    <AnchoredMenu
+      ref={measure}
+      anchor={corner}
+      anchorInBody
+      onClose={onClose}
+      className="note-card-menu"
+      style={{ width: 140, visibility: height === null ? "hidden" : undefined }}
+      // The card's own click handlers must not see presses inside the menu.
+      onClick={(event) => event.stopPropagation()}
+    >
+      {items.onJumpToNote && (
+        <MenuItem icon={<Locate size={14} />} onSelect={then(items.onJumpToNote)}>
+          {t("notes.menu.jumpToNote")}
+        </MenuItem>
+      )}
+      <MenuItem icon={<Pencil size={14} />} onSelect={then(items.onEdit)}>
+        {t("common.edit")}
+      </MenuItem>
+      <MenuItem icon={<CalendarArrowUp size={14} />} onSelect={then(items.onBumpToToday)}>
+        {t("notes.menu.bumpToToday")}
+      </MenuItem>
+      {items.onSetReminder && (
+        <MenuItem icon={<Bell size={14} />} onSelect={then(items.onSetReminder)}>
+          {t("notes.menu.setReminder")}
+        </MenuItem>
+      )}
+      {items.onClearReminder && (
+        <MenuItem icon={<BellOff size={14} />} onSelect={then(items.onClearReminder)}>
+          {t("notes.menu.clearReminder")}
+        </MenuItem>
+      )}
+      {divider}
+      <MenuItem
+        icon={items.archived ? <ArchiveRestore size={14} /> : <Archive size={14} />}
+        onSelect={then(items.onToggleArchived)}
+      >
+        {items.archived ? t("notes.menu.unarchive") : t("notes.menu.archive")}
+      </MenuItem>
+      <MenuItem icon={<FolderInput size={14} />} onSelect={then(items.onMoveToProject)}>
+        {t("notes.menu.moveToProject")}
+      </MenuItem>
+      {items.onDebug && (
+        <MenuItem icon={<Bug size={14} />} onSelect={then(items.onDebug)}>
+          Debug
+        </MenuItem>
+      )}
+      {divider}
+      <MenuItem variant="red" icon={<Trash2 size={14} />} onSelect={then(items.onDelete)}>
+        {t("common.delete")}
+      </MenuItem>
+    </AnchoredMenu>
   );
 }

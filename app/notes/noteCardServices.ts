@@ -10,19 +10,11 @@ import type { Store } from "../state/corvel";
 import type { FeedStore } from "../stores/feedStore";
 import type { NotesStore } from "../stores/notesStore";
 import type { NotesStoreState } from "../stores/notesStoreTypes";
-import {
-  getAttachmentsDir,
-  getAttachmentsRepo,
-  getFeed,
-  getNotesStore,
-  getSyncEngine,
-  getUiStore,
-} from "../stores/sessionState";
-import type { UiStore } from "../stores/uiStore";
+import { getAttachmentsDir, getFeed, getSyncEngine } from "../stores/sessionState";
 import { attachmentFileCallbacks } from "../stores/attachmentFiles";
 import { invoke } from "../host/invoke";
-import { goToNote } from "./goToNote";
 import { sessionInlineEditActions, type InlineEditActions } from "./inlineEditActions";
+import { sessionNoteViewServices, type NoteViewServices } from "./noteViewServices";
 
 /** The notes store's part a card reads and runs. */
 export type NoteCardNotesStore = Store<
@@ -33,27 +25,23 @@ export type NoteCardNotesStore = Store<
   >
 >;
 
-export interface NoteCardServices {
-  notes: () => NoteCardNotesStore;
-  ui: () => UiStore;
+export interface NoteCardServices extends NoteViewServices<
+  NoteCardNotesStore,
+  Pick<AttachmentsRepository, "listByNoteId" | "softDelete">
+> {
   /** The shared "tag" feed, which the tag overlay shows. */
   tagFeed: () => Pick<FeedStore, "operations">;
-  attachments: () => Pick<AttachmentsRepository, "listByNoteId" | "softDelete">;
   /** The attachment's file, whole. */
   readAttachment: (id: string) => Promise<Uint8Array>;
   /** Asks the running sync engine, if any, to push. */
   pushPending: () => void;
-  /** Shows the note in the main feed. */
-  goToNote: (noteId: string) => Promise<void>;
   openUrl: (url: string) => Promise<unknown>;
   inlineEdit: () => InlineEditActions;
 }
 
 export const pageNoteCardServices: NoteCardServices = {
-  notes: getNotesStore,
-  ui: getUiStore,
+  ...sessionNoteViewServices,
   tagFeed: () => getFeed("tag"),
-  attachments: getAttachmentsRepo,
   readAttachment: (id) =>
     attachmentFileCallbacks(getAttachmentsDir(), {
       makeFolder: "once",
@@ -66,7 +54,6 @@ export const pageNoteCardServices: NoteCardServices = {
         logger.warn(`push after an attachment delete failed: ${errorMessage(error)}`),
       );
   },
-  goToNote,
   openUrl: (url) => invoke("plugin:opener|open_url", { url }),
   inlineEdit: sessionInlineEditActions,
 };

@@ -5,36 +5,24 @@ import type { AttachmentsRepository, NotesRepository } from "../db";
 import type { FeedRegistry } from "../stores/feedRegistry";
 import type { NotesStore } from "../stores/notesStore";
 import type { ReminderScheduler } from "../stores/reminderScheduler";
-import {
-  getAttachmentsRepo,
-  getFeedRegistry,
-  getNotesRepo,
-  getNotesStore,
-  getReminderScheduler,
-  getUiStore,
-} from "../stores/sessionState";
-import type { UiStore } from "../stores/uiStore";
-import { goToNote } from "./goToNote";
+import { getFeedRegistry, getNotesRepo, getReminderScheduler } from "../stores/sessionState";
+import { sessionNoteViewServices, type NoteViewServices } from "./noteViewServices";
 
-export interface NoteServices {
-  ui: () => UiStore;
-  notes: () => { operations: Pick<NotesStore["operations"], "setReminder" | "moveNote"> };
+export interface NoteServices extends NoteViewServices<
+  { operations: Pick<NotesStore["operations"], "setReminder" | "moveNote"> },
+  Pick<AttachmentsRepository, "listByNoteId">
+> {
   /** The session's reminder scheduler while it runs. */
   reminderScheduler: () => Pick<ReminderScheduler, "requestPermission"> | null;
-  attachments: () => Pick<AttachmentsRepository, "listByNoteId">;
   notesRepo: () => NotesRepository;
   feeds: () => Pick<FeedRegistry, "register" | "require">;
-  goToNote: (noteId: string) => Promise<void>;
 }
 
 export const sessionNoteServices: NoteServices = {
-  ui: getUiStore,
-  notes: getNotesStore,
+  ...sessionNoteViewServices,
   reminderScheduler: getReminderScheduler,
-  attachments: getAttachmentsRepo,
   notesRepo: getNotesRepo,
   feeds: getFeedRegistry,
-  goToNote,
 };
 
 export const NoteServicesContext = createContext<NoteServices>(sessionNoteServices);

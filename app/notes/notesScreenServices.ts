@@ -5,11 +5,10 @@ import { createContext, useContext } from "react";
 import type { NotesRepository } from "../db";
 import type { Store } from "../state/corvel";
 import type { FeedStore } from "../stores/feedStore";
-import { jumpToNote } from "../stores/jumpToNote";
 import type { NotesStore } from "../stores/notesStore";
 import type { NotesStoreState } from "../stores/notesStoreTypes";
 import { getFeed, getNotesRepo, getNotesStore } from "../stores/sessionState";
-import { stateDb } from "../stores/stateDb";
+import { goToNote } from "./goToNote";
 
 export type NotesTabView = "notes" | "todo" | "done";
 
@@ -31,8 +30,7 @@ export const sessionNotesScreenServices: NotesScreenServices = {
   feed: getFeed,
   notes: getNotesStore,
   notesRepo: getNotesRepo,
-  goToNote: (noteId) =>
-    jumpToNote(noteId, { notesRepo: getNotesRepo(), stateDb, notesFeedStore: getFeed("notes") }),
+  goToNote,
 };
 
 export const NotesScreenServicesContext = createContext<NotesScreenServices>(sessionNotesScreenServices);

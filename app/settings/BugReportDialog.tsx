@@ -107,10 +107,7 @@ export function BugReportPanel({ store, accountEmail }: { store: BugReportStore;
       keepOpenOnOutsidePress
       panelStyle={{ maxWidth: "90vw", maxHeight: "80vh" }}
       onClose={() => ops.close()}
-      onOpenAutoFocus={(event) => {
-        event.preventDefault();
-        field.current?.focus();
-      }}
+      initialFocus={field}
     >
       <div className="bug-report-body">
         {s.report === null ? (

@@ -17,6 +17,16 @@ export function DebugMenu({ collapsed }: { collapsed: boolean }) {
   const { sidebar } = useShellStores();
   const button = useRef<HTMLButtonElement>(null);
   const [corner, setCorner] = useState<{ left: number; bottom: number } | null>(null);
+  // The label, what a failure's log line calls the item, and its work.
+  const items: { label: string; what: string; work: () => Promise<unknown> }[] = [
+    { label: "Add random notes", what: "random notes", work: () => addDebugNotes(sidebar.createNote) },
+    {
+      label: "Add next day notes",
+      what: "next day notes",
+      work: () => addDebugNotes(sidebar.createNote, tomorrowMidnight()),
+    },
+    { label: "Reset name", what: "name reset", work: () => sidebar.profile().operations.setName("").promise },
+  ];
   const toggle = () => {
     const rect = button.current?.getBoundingClientRect();
     setCorner(
@@ -55,36 +65,18 @@ export function DebugMenu({ collapsed }: { collapsed: boolean }) {
               boxShadow: "var(--elevation2)",
             }}
           >
-            <Button
-              size={3}
-              variant="borderless"
-              role="menuitem"
-              className="sidebar-menu-item"
-              onClick={() => run("random notes", () => addDebugNotes(sidebar.createNote))}
-            >
-              Add random notes
-            </Button>
-            <Button
-              size={3}
-              variant="borderless"
-              role="menuitem"
-              className="sidebar-menu-item"
-              onClick={() => {
-                const createdAt = tomorrowMidnight();
-                run("next day notes", () => addDebugNotes(sidebar.createNote, createdAt));
-              }}
-            >
-              Add next day notes
-            </Button>
-            <Button
-              size={3}
-              variant="borderless"
-              role="menuitem"
-              className="sidebar-menu-item"
-              onClick={() => run("name reset", () => sidebar.profile().operations.setName("").promise)}
-            >
-              Reset name
-            </Button>
+            {items.map(({ label, what, work }) => (
+              <Button
+                key={label}
+                size={3}
+                variant="borderless"
+                role="menuitem"
+                className="sidebar-menu-item"
+                onClick={() => run(what, work)}
+              >
+                {label}
+              </Button>
+            ))}
           </div>
         </Portal>
       )}

@@ -2,8 +2,8 @@
 // edit, members, archive or unarchive, then delete or leave. A press closes the menu first and
 // then runs the item; a press outside or Escape closes it.
 import { Archive, ArchiveRestore, LogOut, Pencil, Trash2, Users } from "lucide-react";
-import { DropdownMenu } from "radix-ui";
 import { useTranslation } from "react-i18next";
+import { AnchoredMenu } from "../ui/AnchoredMenu";
 import { Divider } from "../ui/Divider";
 import { MenuItem as SharedMenuItem, type MenuItemProps } from "../ui/MenuItem";
 
@@ -62,52 +62,30 @@ export function ProjectContextMenu({
     action();
   };
   return (
-    // Not modal: the modal form locks scrolling with a style element the page does not admit.
-    <DropdownMenu.Root open modal={false} onOpenChange={(open) => open || onClose()}>
-      {/* The menu hangs from an empty point at its corner. */}
-      <DropdownMenu.Trigger asChild>
-        <span
-          aria-hidden
-          data-menu-anchor=""
-          style={{ position: "fixed", left: corner.left, top: corner.top, width: 0, height: 0 }}
-        />
-      </DropdownMenu.Trigger>
-      <DropdownMenu.Portal>
-        <DropdownMenu.Content
-          className="ui-root ui-dropdown-panel"
-          side="bottom"
-          align="start"
-          sideOffset={0}
-          avoidCollisions={false}
-          style={{ zIndex: 9999 }}
-          // The item's dialog takes the focus; nothing returns to the empty anchor.
-          onCloseAutoFocus={(event) => event.preventDefault()}
-        >
-          <MenuItem icon={<Pencil size={14} />} onSelect={then(onEdit)}>
-            {t("common.edit")}
-          </MenuItem>
-          <MenuItem icon={<Users size={14} />} onSelect={then(onMembers)}>
-            {t("projects.members")}
-          </MenuItem>
-          {archived ? (
-            <MenuItem icon={<ArchiveRestore size={14} />} onSelect={then(onUnarchive)}>
-              {t("projects.unarchive")}
-            </MenuItem>
-          ) : (
-            <MenuItem icon={<Archive size={14} />} onSelect={then(onArchive)}>
-              {t("projects.archive")}
-            </MenuItem>
-          )}
-          <Divider style={{ margin: "var(--space1) 0" }} />
-          <MenuItem
-            variant="red"
-            icon={deletable ? <Trash2 size={14} /> : <LogOut size={14} />}
-            onSelect={then(onLeave)}
-          >
-            {deletable ? t("projects.deleteProject") : t("projects.leaveProject")}
-          </MenuItem>
-        </DropdownMenu.Content>
-      </DropdownMenu.Portal>
-    </DropdownMenu.Root>
+    <AnchoredMenu anchor={corner} onClose={onClose}>
+      <MenuItem icon={<Pencil size={14} />} onSelect={then(onEdit)}>
+        {t("common.edit")}
+      </MenuItem>
+      <MenuItem icon={<Users size={14} />} onSelect={then(onMembers)}>
+        {t("projects.members")}
+      </MenuItem>
+      {archived ? (
+        <MenuItem icon={<ArchiveRestore size={14} />} onSelect={then(onUnarchive)}>
+          {t("projects.unarchive")}
+        </MenuItem>
+      ) : (
+        <MenuItem icon={<Archive size={14} />} onSelect={then(onArchive)}>
+          {t("projects.archive")}
+        </MenuItem>
+      )}
+      <Divider style={{ margin: "var(--space1) 0" }} />
+      <MenuItem
+        variant="red"
+        icon={deletable ? <Trash2 size={14} /> : <LogOut size={14} />}
+        onSelect={then(onLeave)}
+      >
+        {deletable ? t("projects.deleteProject") : t("projects.leaveProject")}
+      </MenuItem>
+    </AnchoredMenu>
   );
 }

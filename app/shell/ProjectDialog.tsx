@@ -36,15 +36,7 @@ function ProjectForm({ title, submitLabel, initialName, initialColor, onSubmit, 
   };
   useDocumentEnter(submit);
   return (
-    <DialogFrame
-      title={title}
-      width={360}
-      onClose={onClose}
-      onOpenAutoFocus={(event) => {
-        event.preventDefault();
-        field.current?.focus();
-      }}
-    >
+    <DialogFrame title={title} width={360} onClose={onClose} initialFocus={field}>
       <TextField
         ref={field}
         value={name}

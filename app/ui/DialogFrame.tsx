@@ -2,7 +2,7 @@
 // the body, with the panel in its centre. The dialog primitive gives the focus trap and return,
 // Escape and the outside press (both close through `onClose`) and the roles.
 import { Dialog } from "radix-ui";
-import type { CSSProperties, ReactNode } from "react";
+import type { CSSProperties, ReactNode, RefObject } from "react";
 import { Overlay } from "./Overlay";
 import { focusPanel, ShownDialog } from "./ShownDialog";
 
@@ -17,6 +17,8 @@ export interface DialogFrameProps {
   onClose: () => void;
   /** Where focus goes on opening; by default the panel itself, so no button is pressed by Enter. */
   onOpenAutoFocus?: (event: Event) => void;
+  /** The field that takes the focus on opening (when no `onOpenAutoFocus` is given). */
+  initialFocus?: RefObject<HTMLElement | null>;
   /** More of the panel's style (a height limit). */
   panelStyle?: CSSProperties;
   /** A press on the backdrop does nothing instead of closing (Escape still closes). */
@@ -32,10 +34,15 @@ export function DialogFrame({
   zIndex,
   onClose,
   onOpenAutoFocus,
+  initialFocus,
   panelStyle,
   keepOpenOnOutsidePress,
   children,
 }: DialogFrameProps) {
+  const focusField = (event: Event) => {
+    event.preventDefault();
+    initialFocus?.current?.focus();
+  };
   return (
     <ShownDialog onClose={onClose}>
       {/* A plain backdrop, not the primitive's overlay: that one locks scrolling by adding a
@@ -48,7 +55,7 @@ export function DialogFrame({
           style={{ width, maxHeight, ...panelStyle }}
           {...(description === undefined ? { "aria-describedby": undefined } : {})}
           {...(keepOpenOnOutsidePress ? { onInteractOutside: (event: Event) => event.preventDefault() } : {})}
-          onOpenAutoFocus={onOpenAutoFocus ?? focusPanel}
+          onOpenAutoFocus={onOpenAutoFocus ?? (initialFocus ? focusField : focusPanel)}
         >
           <Dialog.Title className="ui-heading ui-body-5" style={{ fontWeight: 600, color: "var(--color)" }}>
             {title}

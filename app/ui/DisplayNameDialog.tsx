@@ -44,10 +44,7 @@ export function DisplayNameDialog({ currentName, title, onClose }: DisplayNameDi
       description={t("settings.profile.namePrompt")}
       width={420}
       onClose={onClose}
-      onOpenAutoFocus={(event) => {
-        event.preventDefault();
-        field.current?.focus();
-      }}
+      initialFocus={field}
     >
       <TextField
         ref={field}

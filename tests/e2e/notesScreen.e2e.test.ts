@@ -87,7 +87,6 @@ describe("the feed of a notebook of 1,000 notes over 30 days", () => {
       // The earlier day's label: the header's text once the boundary row is well below the top.
       return { boundary, later, earlier: header().text, steps };
     `);
-    await capture(device, "notes-feed-middle");
     expect(result).not.toHaveProperty("thrown");
     const { boundary, earlier, later, steps } = result;
     expect(boundary).toBeGreaterThan(0);

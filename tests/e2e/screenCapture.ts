@@ -36,9 +36,6 @@ const showScheme = (scheme: string | null) => `
     new Promise((r) => setTimeout(r, 1500)),
   ]);
   await frames();
-  // The window's pixels are read from the display, which can lag the page's last frame by a few
-  // hundred milliseconds (a stale or torn dialog otherwise): a pause only the pictures pay for.
-  if (scheme !== null) await new Promise((r) => setTimeout(r, 400));
   return settings.get("state").themePref;`;
 
 /**

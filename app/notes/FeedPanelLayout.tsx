@@ -63,7 +63,9 @@ export function FeedPanelLayout({
               <Text as="div" size={2} color="color11" className="feed-panel-date">
                 {dateLabel(note)}
               </Text>
-              {renderCard({ note, highlight: note.id === view.anchorId, onJumpToNote })}
+              <div className="feed-panel-card">
+                {renderCard({ note, highlight: note.id === view.anchorId, onJumpToNote })}
+              </div>
             </div>
           )}
           overlay={

@@ -21,8 +21,6 @@ function PanelCardStandIn({ note, highlight }: PanelCardProps) {
       data-note-id={note.id}
       data-highlighted={highlight ? "" : undefined}
       style={{
-        flex: "1 1 auto",
-        minWidth: 0,
         boxSizing: "border-box",
         padding: "10px 14px",
         borderRadius: "var(--radius4)",

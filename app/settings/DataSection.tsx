@@ -1,5 +1,8 @@
 // The Data card: Export and Import side by side, the refresh from the server outside a local
 // notebook (busy while any reconcile or attachment download runs), then the error and the result.
+// A new error or result brings the card into view: the import ends in a dialog over the screen, and
+// the text that says how it went would otherwise land below the window's edge.
+import { useEffect, useRef } from "react";
 import { useTranslation } from "react-i18next";
 import { useStoreValue } from "../state/corvel-react";
 import type { ReconcileProgress } from "../stores/syncStore";
@@ -26,8 +29,12 @@ export function DataSection({ store, refresh }: DataSectionProps) {
   const exporting = useStoreValue(store, "exporting");
   const error = useStoreValue(store, "error");
   const result = useStoreValue(store, "result");
+  const card = useRef<HTMLElement>(null);
+  useEffect(() => {
+    if (error !== "" || result !== "") card.current?.scrollIntoView({ block: "nearest" });
+  }, [error, result]);
   return (
-    <SettingsCard>
+    <SettingsCard ref={card}>
       <Text size={4} weight={600}>
         {t("settings.data.title")}
       </Text>

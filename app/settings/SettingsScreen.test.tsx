@@ -273,11 +273,16 @@ describe("the Data card", () => {
     expect(existsSync(archive)).toBe(true);
 
     // Bringing the same archive back in skips the project that is already there.
+    const scrolled = vi.spyOn(Element.prototype, "scrollIntoView");
+    const card = () =>
+      [...document.querySelectorAll("section")].find((c) => c.textContent?.startsWith("Data"));
     answer(archive);
     await click(button("Import")!);
     await act(() => vi.waitFor(() => expect(document.querySelector("[role=dialog]")).not.toBeNull()));
     await click([...document.querySelectorAll<HTMLButtonElement>("[role=dialog] button")].at(-1)!);
     await act(() => vi.waitFor(() => expect(text()).toContain("Skipped 1 project (already present).")));
+    // The result is brought into view: the import started from a dialog over the screen.
+    expect(scrolled.mock.contexts.at(-1)).toBe(card());
 
     answer(null);
     const asked = dialogRequests();
@@ -287,5 +292,6 @@ describe("the Data card", () => {
     await settle();
     expect(document.querySelector("[role=dialog]")).toBeNull();
     expect(document.querySelector("[role=alert]")).toBeNull();
+    scrolled.mockRestore();
   });
 });

@@ -9,6 +9,7 @@ import { hasSecretService } from "../unit/desktop/session-bus";
 import { devicesForFile } from "./devices";
 import { typeKeys, type Engine } from "./keyboard";
 import { untilInPage } from "./pageCondition";
+import { capture } from "./screenCapture";
 
 const password = "correct horse";
 
@@ -59,10 +60,12 @@ async function roundTrip(device: Engine, server: FakeServer) {
     await signUp(device, email, pass, confirmation);
     await device.waitForText(error);
   }
+  await capture(device, "register");
   await signUp(device, email, password, password);
   await device.waitForText(`We sent a verification code to ${email}`);
   await device.waitForText("Resend code");
   expect(await device.inPage<string>(`return document.body.innerText;`)).toMatch(/\b(60|59)s\b/);
+  await capture(device, "register-code");
 
   const code = [...server.state.registrations.values()].find((r) => r.fields.email === email)!.code;
   await device.inPage(
@@ -105,6 +108,7 @@ async function roundTrip(device: Engine, server: FakeServer) {
   await device.waitForText(
     "1 change hasn't synced to the server yet. It will sync the next time you log in.",
   );
+  await capture(device, "logout");
   expect(onServer()).toHaveLength(6);
   await untilInPage(
     device,
@@ -140,6 +144,7 @@ async function roundTrip(device: Engine, server: FakeServer) {
   await device.inPage(choose("Suomi"));
   await device.waitForText("Asetukset");
   await untilInPage<string>(device, "the dark background", background, (b) => b === "rgb(30, 30, 30)");
+  await capture(device, "settings-finnish");
   await device.restart();
   expect(await device.inPage<string>(background)).toBe("rgb(30, 30, 30)");
   expect(await device.getLocalStorage("qira:theme-resolved")).toBe("dark");

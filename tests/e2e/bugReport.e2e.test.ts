@@ -16,6 +16,7 @@ import { devicesForFile, fakeServerForFile } from "./devices";
 import { registerFakeAccount } from "./fakeAccount";
 import type { Instance } from "./instance";
 import { element, logInThroughScreen, pressButton, pressText } from "./pageInput";
+import { capture } from "./screenCapture";
 
 const maxScreenshotBytes = 2_097_152;
 // Chunks that carry what a picture's maker or camera wrote, not the picture.
@@ -120,9 +121,11 @@ describe.skipIf(!hasSecretService())("the bug report in the real host", () => {
       "the screenshot's thumbnail",
       300_000,
     );
+    await capture(device, "bug-report");
 
     await pressButton(device, "Review");
     await device.waitForText("This is everything that will be sent to Pemra support.");
+    await capture(device, "bug-report-review");
     const platform = await device.inPage<string>(
       `const label = [...document.querySelectorAll('[role="dialog"] *')].find((e) => e.textContent === "Platform");
        return label?.nextElementSibling?.textContent ?? "";`,
@@ -173,6 +176,7 @@ describe.skipIf(!hasSecretService())("the bug report in the real host", () => {
     );
     await device.waitForText("This is everything that will be sent to Pemra support.");
     await element(device, "//button[normalize-space()='Send' and not(@disabled)]", "Send, offered again");
+    await capture(device, "bug-report-refused");
     await waitFor("the refused report's request", async () =>
       server.requests.some((r) => r.url.includes("bug-reports") && r.status === 429) ? true : undefined,
     );

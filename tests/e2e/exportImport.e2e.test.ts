@@ -15,6 +15,7 @@ import { registerFakeAccount } from "./fakeAccount";
 import type { Instance } from "./instance";
 import { element, logInThroughScreen, pressButton, pressRole, pressText } from "./pageInput";
 import { markReleaseNotesSeen, seedLocalNotebook } from "./seed";
+import { capture } from "./screenCapture";
 
 /** The next dialog of `device` answers `answer` (a path, or null for a cancel). */
 function answerDialog(device: Instance, answer: string | null) {
@@ -57,6 +58,7 @@ describe.skipIf(!hasSecretService())("export and import in the real host", () =>
     await exporter.start();
     await pressText(exporter, "Settings");
     await exporter.waitForText("Export");
+    await capture(exporter, "settings-local");
     const archive = path.join(exporter.profile.root, "saved.zip");
     answerDialog(exporter, archive);
     await pressButton(exporter, "Export");
@@ -84,6 +86,7 @@ describe.skipIf(!hasSecretService())("export and import in the real host", () =>
     answerDialog(importer, archive);
     await pressButton(importer, "Import");
     await importer.waitForText("Import Notes");
+    await capture(importer, "import");
     expect(await importRows(importer)).toEqual([
       "✓Personal Notes0 notes",
       "✓Work7 notes, 2 attachments",
@@ -92,6 +95,7 @@ describe.skipIf(!hasSecretService())("export and import in the real host", () =>
     await pressRole(importer, "checkbox", "Personal Notes");
     await pressButton(importer, "Import (2)");
     await importer.waitForText("Imported 2 projects, 14 notes, 3 attachments.");
+    await capture(importer, "import-done");
     expect(await dialogOpen(importer)).toBe(false);
 
     // The imported notes and images are the account's: each project's notes in its feed with
@@ -138,6 +142,7 @@ describe.skipIf(!hasSecretService())("export and import in the real host", () =>
     answerDialog(importer, notZip);
     await pressButton(importer, "Import");
     await importer.waitForText("Invalid export file.");
+    await capture(importer, "import-invalid");
     expect(await dialogOpen(importer)).toBe(false);
   });
 });

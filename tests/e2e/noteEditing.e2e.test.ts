@@ -9,6 +9,7 @@ import { devicesForFile } from "./devices";
 import { pressKeys as press, typeKeys as typeText, type Engine } from "./keyboard";
 import { untilInPage as until } from "./pageCondition";
 import { markReleaseNotesSeen, seedLocalNotebook } from "./seed";
+import { capture } from "./screenCapture";
 
 const storedHtml = (id: string) =>
   `return (await window.__pemraSession.getNotesRepo().getById(${JSON.stringify(id)}))?.html ?? null;`;
@@ -73,6 +74,7 @@ async function editAndZoom(device: Engine) {
   await press(device, "Control", "a");
   await press(device, "Control", "b");
   await until(device, "bold text", `return !!document.querySelector(".inline-editor strong");`);
+  await capture(device, "note-editing");
   expect(await device.inPage<number>(sidebarWidth)).toBe(200);
   await press(device, "End");
   await press(device, "Shift", "Enter");
@@ -103,6 +105,7 @@ async function editAndZoom(device: Engine) {
     `return window.__pemraSession.getUiStore().get("tagOverlay")?.tag ?? null;`,
     (t: string | null) => t?.toLowerCase() === "garden",
   );
+  await capture(device, "tag-overlay");
   await press(device, "Escape");
 
   // Ctrl+= zooms in a step, which the settings screen shows.

@@ -11,6 +11,7 @@ import { repoRoot, waitFor, x } from "./app";
 import { devicesForFile } from "./devices";
 import type { ChromiumDevice } from "./chromium";
 import type { Device, Instance } from "./instance";
+import { capture } from "./screenCapture";
 import { seedLocalNotebook } from "./seed";
 
 const devices = devicesForFile();
@@ -241,15 +242,18 @@ describe.each(["host", "chromium"] as const)("a first run without an account (%s
     await device.start();
     await device.waitForText("Pemra");
     expect(await device.route()).toBe("/login");
+    await capture(device, "login");
     await ui.click(button("Try without an account"));
     await waitFor("the guide's seven notes", async () =>
       (await device.inPage<string[]>(cardTexts)).length === 7 ? true : undefined,
     );
     expect(await device.route()).toBe("/notes");
+    await capture(device, "notes-guide");
 
     await ui.click("//*[contains(@class,'compose-editor')]//*[contains(@class,'ProseMirror')]");
     await ui.type("Hello #wor");
     await pageHas(device, ".mention-popup");
+    await capture(device, "tag-popup");
     await ui.enter();
     await pageHas(device, ".compose-editor mention");
     await ui.sendWithCtrlEnter();
@@ -287,22 +291,26 @@ describe.each(["host", "chromium"] as const)("tasks, archiving and a reminder (%
     await device.start();
     await closeReleaseNotes(device, ui);
     await device.waitForText("Note 3");
+    await capture(device, "notes");
 
     await ui.click(cardPart("Note 3", "note-task-strip"));
     await showTab(device, ui, "Todo");
     await waitFor("the task on Todo", async () =>
       (await device.inPage<string[]>(cardTexts)).join() === "Note 3" ? true : undefined,
     );
+    await capture(device, "notes-todo");
     await ui.click(cardPart("Note 3", "note-task-strip"));
     await showTab(device, ui, "Done");
     await waitFor("the done task on Done", async () =>
       (await device.inPage<string[]>(cardTexts)).join() === "Note 3" ? true : undefined,
     );
+    await capture(device, "notes-done");
 
     await showTab(device, ui, "Notes");
     await ui.click(button("Filter options"));
     await ui.click(button("Archive completed tasks"));
     await device.waitForText("Archive 1 completed task matching the current filter?");
+    await capture(device, "notes-archive-confirm");
     await ui.click(`//*[@role='dialog']//button[normalize-space()='Archive']`);
     await waitFor("the archived task gone from Notes", async () =>
       (await device.inPage<string[]>(cardTexts)).join() === "Note 1,Note 2" ? true : undefined,
@@ -315,8 +323,10 @@ describe.each(["host", "chromium"] as const)("tasks, archiving and a reminder (%
     await showTab(device, ui, "Notes");
     await ui.click(cardPart("Note 2", "note-actions-button"));
     await ui.click(button("Set reminder"));
+    await capture(device, "reminder-menu", "In 1 hour");
     await ui.click("//button[starts-with(normalize-space(), 'In 1 hour')]");
     await pageHas(device, ".note-pill[data-pill=reminder]");
+    await capture(device, "notes-reminder");
     await waitFor(
       "Reminders with 1 in the sidebar",
       async () =>
@@ -351,6 +361,7 @@ describe("images in the real host", () => {
         ? true
         : undefined,
     );
+    await capture(device, "composer-images");
     await ui.click("//*[contains(@class,'compose-editor')]//*[contains(@class,'ProseMirror')]");
     await ui.type("Two pictures");
     await ui.sendWithCtrlEnter();
@@ -372,6 +383,7 @@ describe("images in the real host", () => {
       `(//div[contains(@class,'note-feed-row')][contains(., 'Two pictures')]//button[contains(@class,'note-tile')])[1]`,
     );
     await waitValue("the viewer at 1 / 2", counter, "1 / 2");
+    await capture(device, "viewer");
     const driver = device.session.driver;
     const key = (k: string) => driver.actions().sendKeys(k).perform();
     await key(Key.ARROW_RIGHT);

@@ -1,6 +1,7 @@
 // Pictures of the real host's notes screen in both schemes at 1024x768 into build/screens/ (a look
-// tool, not a test): each tab with notes, the empty tabs, search results, the filter menu with its
-// confirmation, an archived project's hint and the date header pushed mid-scroll. The light Notes
+// tool, not a test) that the scenarios do not take (screenCapture.ts): a full Notes tab, the empty
+// tabs, the reminders panel, search results, an archived project's hint and the date header pushed
+// mid-scroll. The light Notes
 // tab is also written at half size (notes-small.png, kept as docs/screens/notes.png).
 import { readFile } from "node:fs/promises";
 import path from "node:path";
@@ -56,6 +57,9 @@ async function notebook(name: string): Promise<Instance> {
        await notes.toggleTask({ id, isTask: true }).promise;
        if (i % 3 === 1) await notes.toggleDone({ id, isDone: true }).promise;
      }
+     for (const [i, id] of ids.slice(2, 5).entries()) {
+       await notes.setReminder({ id, reminderAt: Date.now() + (i + 1) * 3_600_000 }).promise;
+     }
      return null;`,
   );
   return device;
@@ -108,17 +112,14 @@ export async function takeNotesScreens(outDir: string): Promise<string[]> {
          return null;`,
       );
       await shoot(full, "date-header");
-      await press(full, "Todo");
-      await full.waitForText("Note");
-      await shoot(full, "todo");
-      await press(full, "Done");
-      await shoot(full, "done");
-      await press(full, "Filter options");
-      await press(full, "Archive completed tasks");
-      await full.waitForText("matching the current filter?");
-      await shoot(full, "filter-confirm");
-      await press(full, "Cancel");
-      await full.session.driver.actions().sendKeys("\uE00C").perform();
+      await full.inPage(`window.__pemraSession.getUiStore().operations.openReminders(); return null;`);
+      await waitFor("three reminders in the panel", async () =>
+        (await full.inPage<number>(`return document.querySelectorAll(".feed-panel-row").length;`)) >= 3
+          ? true
+          : undefined,
+      );
+      await shoot(full, "reminders");
+      await full.inPage(`window.__pemraSession.getUiStore().operations.closeReminders(); return null;`);
       await press(full, "Search");
       await full.session.driver.switchTo().activeElement().sendKeys("Note 7");
       await full.waitForText("Note 79");

@@ -1,14 +1,13 @@
 // Pictures of the real host's settings screen in both schemes at 1024x768 into build/screens/ (a
-// look tool, not a test): for an account (top and scrolled to the bottom), with the developer
-// tools shown, in Finnish, and for a local notebook.
+// look tool, not a test) that the scenarios do not take (screenCapture.ts): for an account with a
+// name and storage in use (top and scrolled to the bottom) and with the developer tools shown.
 import { readFileSync } from "node:fs";
 import path from "node:path";
 import { ApiClient } from "../../app/api/client";
 import { argon2id, completeRegistration, registerWithPassword, setArgon2Fn } from "../../app/crypto";
 import { startFakeServer, type FakeServer } from "../fake-server/server";
 import { waitFor } from "./app";
-import { createInstance, startInstance, type Instance } from "./instance";
-import { seedLocalNotebook } from "./seed";
+import { startInstance, type Instance } from "./instance";
 import { launchChromium } from "../fixture-page/browser";
 
 const password = "correct horse";
@@ -101,35 +100,8 @@ export async function takeSettingsScreens(outDir: string): Promise<string[]> {
            return null;`,
         );
         await shoot("devtools");
-        await account.inPage(
-          `window.__pemraSession.getUiStore().operations.toggleDebug();
-           await window.__pemraSession.getSettingsStore().operations.setLangPref("fi").promise;
-           return null;`,
-        );
-        await account.waitForText("Asetukset");
-        await scroll(account, "screen.scrollTop = 0");
-        await shoot("finnish");
       } finally {
         await account.close();
-      }
-
-      const notebook = await createInstance({ name: `settings-local-${scheme}` });
-      try {
-        await seedLocalNotebook(notebook, { notes: 12, projects: ["Work", "Home"] });
-        await notebook.start();
-        await notebook.session.driver.manage().window().setRect({ width: 1024, height: 768 });
-        await notebook.session.storesReady();
-        await setTheme(notebook);
-        // A seeded device has release notes it has not seen: they come up once, then go for good.
-        await notebook.waitForText("What's New");
-        await notebook.inPage(
-          `[...document.querySelectorAll("[role=dialog] button")].find((b) => b.textContent === "Close").click();
-           return null;`,
-        );
-        await openSettings(notebook);
-        await shooter(notebook)("local");
-      } finally {
-        await notebook.close();
       }
     }
   } finally {

@@ -11,6 +11,7 @@ import { waitFor } from "./app";
 import { devicesForFile } from "./devices";
 import type { Instance } from "./instance";
 import { pressButton, routeBecomes, signUp } from "./ui";
+import { capture } from "./screenCapture";
 
 const dialog = "//*[@role='dialog']";
 const fingerprintIn = (root: string) =>
@@ -111,18 +112,21 @@ describe.skipIf(!hasSecretService())("sharing a project between two people", () 
     );
     await pressButton(da, "Look Up");
     await a.waitForText("Confirm & Send");
+    await capture(a, "members-confirm");
     const shownToA = await a.inPage<string>(fingerprintIn("[role='dialog']"));
     expect(shownToA).toMatch(fingerprintShape);
 
     // B's device shows its own code because A looked B up.
     await b.waitForText("Your verification code is:");
     expect(await codeShownBy(b, "[role='status']", "the code in B's toast")).toBe(shownToA);
+    await capture(b, "fingerprint-toast");
 
     // B's Settings show the same code in the verification card (read from the card, not the toast).
     await pressButton(db, "Settings");
     await routeBecomes(() => b.route(), "/settings");
     await b.waitForText("Verification Code");
     expect(await codeShownBy(b, ".settings-fingerprint", "the code in B's Settings")).toBe(shownToA);
+    await capture(b, "settings-account");
     await pressButton(db, "All Notes");
     await routeBecomes(() => b.route(), "/notes");
 
@@ -150,6 +154,7 @@ describe.skipIf(!hasSecretService())("sharing a project between two people", () 
        return null;`,
     );
     await pressButton(db, "Invitations");
+    await capture(b, "invitations", "Accept");
     await pressButton(db, "Accept", dialog);
     await giveName(db, "Bea");
     await waitFor("the project under its name on B", async () =>
@@ -168,6 +173,7 @@ describe.skipIf(!hasSecretService())("sharing a project between two people", () 
     await waitFor("B among the members", async () =>
       (await da.findElements(By.css("[data-member-id]"))).length === 2 ? true : undefined,
     );
+    await capture(a, "members");
     const userB = [...server.state.users.values()].find((u) => u.email === emailB)!.user_id;
     await da
       .findElement(By.xpath(`//*[@data-member-id='${userB}']//button[normalize-space()='Remove']`))

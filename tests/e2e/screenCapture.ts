@@ -6,6 +6,7 @@
 import { mkdirSync } from "node:fs";
 import path from "node:path";
 
+import { x } from "./app";
 import type { Device, Instance } from "./instance";
 
 const size = { width: 1024, height: 768 } as const;
@@ -38,6 +39,18 @@ const showScheme = (scheme: string | null) => `
   await frames();
   return settings.get("state").themePref;`;
 
+// The picture is read from the display, so another instance's window lying over this one (the
+// sharing scenario runs two) would be pictured too: this one is brought to the top first.
+async function raise(device: Instance): Promise<void> {
+  const pid = device.hostPid();
+  if (pid === undefined) return;
+  const ids = await x("xdotool", "search", "--onlyvisible", "--pid", String(pid)).then(
+    (out) => out.split("\n").filter(Boolean),
+    () => [], // xdotool exits 1 when nothing matches
+  );
+  for (const id of ids) await x("xdotool", "windowactivate", "--sync", id);
+}
+
 /**
  * Pictures what `device` shows as `name` in both schemes (once it shows the text `shows`, when
  * given), when pictures are asked for; a no-op otherwise and for a device in chromium.
@@ -51,6 +64,7 @@ export async function capture(device: Device, name: string, shows?: string): Pro
   const before = await window.getRect();
   const resized = before.width !== size.width || before.height !== size.height;
   if (resized) await window.setRect(size);
+  await raise(device);
   const themePref = await device.inPage<unknown>(showScheme(null));
   if (typeof themePref !== "string")
     throw new Error(`no scheme to picture ${name} in: ${JSON.stringify(themePref)}`);

@@ -2,35 +2,17 @@
 // look tool, not a test): the login screen, the sign-up form with an error and its code step with
 // the countdown (against a fake server of its own), and the first-sync screen at 40 / 200.
 import path from "node:path";
-import { By, type WebDriver } from "selenium-webdriver";
 
 import { startFakeServer } from "../fake-server/server";
-import { waitFor } from "./app";
 import { startInstance, type Instance } from "./instance";
+import { fillField, pressButton } from "./pageInput";
 
-async function field(driver: WebDriver, label: string) {
-  return waitFor(`the field "${label}"`, async () => {
-    const tag = await driver.findElement(By.xpath(`//label[normalize-space()='${label}']`));
-    return driver.findElement(By.id((await tag.getAttribute("for")) ?? ""));
-  });
-}
-
-async function signUp(driver: WebDriver, password: string, confirmation: string) {
-  for (const [label, value] of [
-    ["Email", "ann@example.com"],
-    ["Password", password],
-    ["Confirm password", confirmation],
-  ] as const) {
-    // Replaces what the field holds the way the page hears typing: one input event.
-    await driver.executeScript(
-      `const setter = Object.getOwnPropertyDescriptor(HTMLInputElement.prototype, "value").set;
-       setter.call(arguments[0], arguments[1]);
-       arguments[0].dispatchEvent(new Event("input", { bubbles: true }));`,
-      await field(driver, label),
-      value,
-    );
-  }
-  await driver.findElement(By.xpath("//button[normalize-space()='Sign up']")).click();
+async function signUp(device: Instance, password: string, confirmation: string) {
+  // Replaces what each field holds: the second attempt types over the first.
+  await fillField(device, "Email", "ann@example.com");
+  await fillField(device, "Password", password);
+  await fillField(device, "Confirm password", confirmation);
+  await pressButton(device, "Sign up");
 }
 
 async function goTo(device: Instance, route: string) {
@@ -63,10 +45,10 @@ export async function takeHostScreens(outDir: string): Promise<string[]> {
         await shoot("login");
         await goTo(device, "/register");
         await device.waitForText("Create account");
-        await signUp(driver, "abc", "abd");
+        await signUp(device, "abc", "abd");
         await device.waitForText("Passwords do not match");
         await shoot("register-error");
-        await signUp(driver, "correct horse", "correct horse");
+        await signUp(device, "correct horse", "correct horse");
         await device.waitForText("We sent a verification code to ann@example.com");
         await shoot("register-code");
         await device.inPage(

@@ -8,8 +8,8 @@ import path from "node:path";
 import { afterAll, beforeAll, describe, expect, it } from "vitest";
 
 import { decodeWire, encodeWire } from "../../app/api/wire";
-import { startFakeServer, type FakeServer } from "../fake-server/server";
 import { appPath, makeProfile, repoRoot, startDriverSession, waitFor, type DriverSession } from "./app";
+import { fakeServerForFile } from "./devices";
 
 interface Violation {
   directive: string;
@@ -41,17 +41,15 @@ function directives(policy: string): Map<string, string> {
 describe("the content security policy in the web view", () => {
   const profile = makeProfile();
   const hostLog = path.join(profile.env.XDG_DATA_HOME!, "app.pemra.desktop", "logs", "Pemra.log");
-  let server: FakeServer;
+  const fake = fakeServerForFile();
   let session: DriverSession;
 
   beforeAll(async () => {
-    server = await startFakeServer();
     session = await startDriverSession(profile.env);
     await session.pageReady();
   });
   afterAll(async () => {
     await session?.close();
-    await server?.close();
     profile.remove();
   });
 
@@ -100,7 +98,7 @@ describe("the content security policy in the web view", () => {
     expect(policy.get("default-src")).toBe("'self'");
     expect(policy.get("script-src")).toBe(`'self' 'sha256-${digest}' 'wasm-unsafe-eval'`);
     expect(policy.get("connect-src")).toBe(
-      `pemra-ipc://localhost ${server.apiOrigin} ${server.apiOrigin.replace(/^http/, "ws")}`,
+      `pemra-ipc://localhost ${fake.current.apiOrigin} ${fake.current.apiOrigin.replace(/^http/, "ws")}`,
     );
 
     // Two of each, one line each. (The wire decoder's probe for code generation at load is refused
@@ -146,14 +144,14 @@ describe("the content security policy in the web view", () => {
 
   it("lets commands and the WebSocket to the API server through", async () => {
     const now = Date.now();
-    server.state.sessions.set("policy-session", {
+    fake.current.state.sessions.set("policy-session", {
       session_id: "policy-session-id",
       token: "policy-session",
       user_id: "policy-user",
       created_at_ms: now,
       last_active_ms: now,
     });
-    server.state.wsTokens.set("policy-ws", "policy-session");
+    fake.current.state.wsTokens.set("policy-ws", "policy-session");
     const ping = Array.from(encodeWire({ id: 7, r: { ping: {} } }));
     const result = await session.inPage<{ version: string; reply: number[]; violations: Violation[] }>(
       `${watch}

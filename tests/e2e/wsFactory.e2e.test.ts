@@ -5,9 +5,9 @@ import { randomUUID } from "node:crypto";
 import { afterAll, beforeAll, describe, expect, it } from "vitest";
 import { ApiClient } from "../../app/api/client";
 import { decodeWire, encodeWire } from "../../app/api/wire";
-import { completeRegistration, registerWithPassword, setArgon2Fn, argon2id } from "../../app/crypto";
-import { startFakeServer, type FakeServer } from "../fake-server/server";
 import { makeProfile, startDriverSession, type DriverSession } from "./app";
+import { fakeServerForFile } from "./devices";
+import { registerFakeAccount } from "./fakeAccount";
 
 interface PageResult {
   thrown?: string;
@@ -18,19 +18,14 @@ interface PageResult {
 
 describe("the WebSocket factory in the web view", () => {
   const profile = makeProfile();
-  let server: FakeServer;
+  const fake = fakeServerForFile();
   let session: DriverSession;
   let api: ApiClient;
   let userId: string;
 
   beforeAll(async () => {
-    server = await startFakeServer();
-    setArgon2Fn(argon2id);
-    api = new ApiClient(server.apiOrigin, { appVersion: "1.0.5", platform: "desktop" });
-    const email = `ws-${randomUUID()}@test.pemra`;
-    const pending = await registerWithPassword(api, { email, password: "pw-ws" });
-    const code = server.state.registrations.get(pending.registrationId)!.code;
-    const account = await completeRegistration(api, { ...pending, code });
+    const account = await registerFakeAccount(fake.current, "ws");
+    api = new ApiClient(fake.current.apiOrigin, { appVersion: "1.0.5", platform: "desktop" });
     api.setSessionToken(account.session_token);
     userId = account.user_id;
     session = await startDriverSession(profile.env);
@@ -38,13 +33,12 @@ describe("the WebSocket factory in the web view", () => {
   });
   afterAll(async () => {
     await session?.close();
-    await server?.close();
     profile.remove();
   });
 
   it("delivers a push and a ping's reply as bytes, and refuses a send after close", async () => {
     const { token } = await api.getWsToken();
-    const url = `${server.apiOrigin.replace(/^http/, "ws")}/v1/ws?token=${token}`;
+    const url = `${fake.current.apiOrigin.replace(/^http/, "ws")}/v1/ws?token=${token}`;
     const ping = Array.from(encodeWire({ id: 1, r: { ping: {} } }));
     const noteId = randomUUID();
 

@@ -1,11 +1,11 @@
 // Logging in and out in the real application against the fake server: the first sync runs to
 // its end, and the logout goes back to the login database. Run inside scripts/session-services.sh,
 // whose unlocked keyring holds the account's data key meanwhile.
-import { afterAll, beforeAll, describe, expect, it } from "vitest";
+import { beforeAll, describe, expect, it } from "vitest";
 import { hasSecretService } from "../unit/desktop/session-bus";
-import { makeProfile, startDriverSession, type DriverSession } from "./app";
 import { fakeServerForFile } from "./devices";
 import { registerFakeAccount } from "./fakeAccount";
+import { pageSessionForFile } from "./pageSession";
 
 interface PageResult {
   thrown?: string;
@@ -18,9 +18,8 @@ interface PageResult {
 
 // The account's data key goes to the Secret Service: without an unlocked one the login cannot end.
 describe.skipIf(!hasSecretService())("signing in and out in the application", () => {
-  const profile = makeProfile();
   const fake = fakeServerForFile();
-  let session: DriverSession;
+  const view = pageSessionForFile();
   let account: { email: string; password: string };
   let userId: string;
 
@@ -28,16 +27,10 @@ describe.skipIf(!hasSecretService())("signing in and out in the application", ()
     const registered = await registerFakeAccount(fake.current, "e2e");
     account = { email: registered.email, password: "pw-e2e" };
     userId = registered.user_id;
-    session = await startDriverSession(profile.env);
-    await session.pageReady();
-  });
-  afterAll(async () => {
-    await session?.close();
-    profile.remove();
   });
 
   it("logs in, runs the first sync to done, and logs out to the login database", async () => {
-    const result = await session.inPage<PageResult>(
+    const result = await view.session.inPage<PageResult>(
       `const s = window.__pemraSession;
        const flows = window.__pemraSessionFlows;
        const wait = async (check) => {

@@ -2,12 +2,12 @@
 // scheme to the fake server, a server push arriving as bytes, a ping answered, and a send after
 // close refused rather than dropped.
 import { randomUUID } from "node:crypto";
-import { afterAll, beforeAll, describe, expect, it } from "vitest";
+import { beforeAll, describe, expect, it } from "vitest";
 import { ApiClient } from "../../app/api/client";
 import { decodeWire, encodeWire } from "../../app/api/wire";
-import { makeProfile, startDriverSession, type DriverSession } from "./app";
 import { fakeServerForFile } from "./devices";
 import { registerFakeAccount } from "./fakeAccount";
+import { pageSessionForFile } from "./pageSession";
 
 interface PageResult {
   thrown?: string;
@@ -17,9 +17,8 @@ interface PageResult {
 }
 
 describe("the WebSocket factory in the web view", () => {
-  const profile = makeProfile();
   const fake = fakeServerForFile();
-  let session: DriverSession;
+  const view = pageSessionForFile();
   let api: ApiClient;
   let userId: string;
 
@@ -28,12 +27,6 @@ describe("the WebSocket factory in the web view", () => {
     api = new ApiClient(fake.current.apiOrigin, { appVersion: "1.0.5", platform: "desktop" });
     api.setSessionToken(account.session_token);
     userId = account.user_id;
-    session = await startDriverSession(profile.env);
-    await session.pageReady();
-  });
-  afterAll(async () => {
-    await session?.close();
-    profile.remove();
   });
 
   it("delivers a push and a ping's reply as bytes, and refuses a send after close", async () => {
@@ -43,7 +36,7 @@ describe("the WebSocket factory in the web view", () => {
     const noteId = randomUUID();
 
     // The page opens the socket and reports when it is open; the test then has the server push.
-    const opened = session.inPage<PageResult>(
+    const opened = view.session.inPage<PageResult>(
       `const socket = window.__pemraWsFactory(${JSON.stringify(url)});
        window.__wsTest = { socket, frames: [], closed: false };
        socket.onMessage((bytes) => window.__wsTest.frames.push(
@@ -71,7 +64,7 @@ describe("the WebSocket factory in the web view", () => {
     });
     const clock = (results[0] as { server_clock: number }).server_clock;
 
-    const result = await session.inPage<PageResult>(
+    const result = await view.session.inPage<PageResult>(
       `const t = window.__wsTest;
        const wait = async (check) => { for (let i = 0; i < 500 && !check(); i++) await new Promise((r) => setTimeout(r, 10)); };
        await wait(() => t.frames.length >= 1);

@@ -3,13 +3,14 @@
 // refuses, the logout's warning about it, logging in again until the note is on the server, and the
 // language and scheme chosen in the settings kept over a restart.
 import { randomUUID } from "node:crypto";
-import { afterAll, beforeAll, describe, expect, it } from "vitest";
-import { startFakeServer, type FakeServer } from "../fake-server/server";
+import { describe, expect, it } from "vitest";
+import type { FakeServer } from "../fake-server/server";
 import { hasSecretService } from "../unit/desktop/session-bus";
-import { devicesForFile } from "./devices";
+import { devicesForFile, fakeServerForFile } from "./devices";
 import { typeKeys, type Engine } from "./keyboard";
 import { untilInPage } from "./pageCondition";
 import { capture } from "./screenCapture";
+import { recordedRoutes, recordRoutes } from "./routeLog";
 
 const password = "correct horse";
 
@@ -68,18 +69,11 @@ async function roundTrip(device: Engine, server: FakeServer) {
   await capture(device, "register-code");
 
   const code = [...server.state.registrations.values()].find((r) => r.fields.email === email)!.code;
-  await device.inPage(
-    `window.__routes = [];
-     for (const name of ["pushState", "replaceState"]) {
-       const original = history[name].bind(history);
-       history[name] = (...args) => { original(...args); window.__routes.push(location.hash.slice(1)); };
-     }
-     return null;`,
-  );
+  await recordRoutes(device);
   await device.inPage(fill("Verification code", code));
   await press(device, "Verify");
   await routeIs(device, "/notes");
-  expect(await device.inPage<string[]>(`return window.__routes;`)).toEqual(["/syncing", "/notes"]);
+  expect(await recordedRoutes(device)).toEqual(["/syncing", "/notes"]);
 
   // The new account's guide notes reach the server first.
   const user = [...server.state.users.values()].find((u) => u.email === email)!;
@@ -152,19 +146,13 @@ async function roundTrip(device: Engine, server: FakeServer) {
 
 describe.skipIf(!hasSecretService())("an account from sign-up to a restart", () => {
   const devices = devicesForFile();
-  let server: FakeServer;
-  beforeAll(async () => {
-    server = await startFakeServer();
-  });
-  afterAll(async () => {
-    await server?.close();
-  });
+  const fake = fakeServerForFile(devices);
 
   it("in the real host", async () => {
-    await roundTrip(await devices.create({ name: "round-trip" }), server);
+    await roundTrip(await devices.create({ name: "round-trip" }), fake.current);
   });
 
   it("in chromium", async () => {
-    await roundTrip(await devices.chromium({ name: "round-trip-chromium" }), server);
+    await roundTrip(await devices.chromium({ name: "round-trip-chromium" }), fake.current);
   });
 });

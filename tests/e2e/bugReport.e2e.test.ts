@@ -15,7 +15,8 @@ import { waitFor } from "./app";
 import { devicesForFile, fakeServerForFile } from "./devices";
 import { registerFakeAccount } from "./fakeAccount";
 import type { Instance } from "./instance";
-import { element, logInThroughScreen, pressButton, pressText } from "./pageInput";
+import { element, pressButton, pressText } from "./pageInput";
+import { logInThroughScreen } from "./signInSteps";
 import { capture } from "./screenCapture";
 
 const maxScreenshotBytes = 2_097_152;

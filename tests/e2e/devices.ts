@@ -119,9 +119,12 @@ export function devicesForFile(): FileDevices {
 
 /**
  * A fake server for the calling file (its ports are fixed; end-to-end files run one at a time),
- * started before its tests and closed after them; a failed test keeps its request log.
+ * started before its tests and closed after them; a failed test keeps its request log beside the
+ * artefacts of the file's `devices`. A file that drives a session of its own instead of devices
+ * leaves `devices` out: the log then goes to the failed test's folder alone. Call it before the
+ * file's own hooks so that they find the server started and are done before it closes.
  */
-export function fakeServerForFile(devices: FileDevices): { readonly current: FakeServer } {
+export function fakeServerForFile(devices: FileDevices = devicesForFile()): { readonly current: FakeServer } {
   let server: FakeServer | undefined;
   beforeAll(async () => {
     server = await startFakeServer();

@@ -13,9 +13,10 @@ import { waitFor } from "./app";
 import { devicesForFile, fakeServerForFile } from "./devices";
 import { registerFakeAccount } from "./fakeAccount";
 import type { Instance } from "./instance";
-import { element, logInThroughScreen, pressButton, pressRole, pressText } from "./pageInput";
+import { element, pressButton, pressRole, pressText } from "./pageInput";
 import { markReleaseNotesSeen, seedLocalNotebook } from "./seed";
 import { capture } from "./screenCapture";
+import { logInThroughScreen } from "./signInSteps";
 
 /** The next dialog of `device` answers `answer` (a path, or null for a cancel). */
 function answerDialog(device: Instance, answer: string | null) {

@@ -6,15 +6,21 @@ import { argon2id, completeRegistration, registerWithPassword, setArgon2Fn } fro
 import type { AccountSession } from "../../app/crypto/accountTypes";
 import type { FakeServer } from "../fake-server/server";
 
-export async function registerFakeAccount(server: FakeServer, label: string): Promise<AccountSession> {
+/** Registers `email` with `password` at the fake server, with the code it "e-mailed". */
+export async function registerAccount(
+  server: FakeServer,
+  credentials: { email: string; password: string },
+): Promise<AccountSession> {
   setArgon2Fn(argon2id);
   const api = new ApiClient(server.apiOrigin, { appVersion: "1.0.5", platform: "desktop" });
-  const pending = await registerWithPassword(api, {
-    email: `${label}-${randomUUID()}@test.pemra`,
-    password: `pw-${label}`,
-  });
+  const pending = await registerWithPassword(api, credentials);
   const code = server.state.registrations.get(pending.registrationId)!.code;
   return completeRegistration(api, { ...pending, code });
+}
+
+/** A new account with an address made from `label` and the password "pw-<label>". */
+export function registerFakeAccount(server: FakeServer, label: string): Promise<AccountSession> {
+  return registerAccount(server, { email: `${label}-${randomUUID()}@test.pemra`, password: `pw-${label}` });
 }
 
 const bytesArg = (bytes: Uint8Array): string => `new Uint8Array(${JSON.stringify(Array.from(bytes))})`;

@@ -2,29 +2,21 @@
 // in the application's log file and in the page's log ring.
 import { existsSync, readFileSync } from "node:fs";
 import path from "node:path";
-import { afterAll, beforeAll, describe, expect, it } from "vitest";
+import { describe, expect, it } from "vitest";
 
-import { makeProfile, startDriverSession, waitFor, type DriverSession } from "./app";
+import { waitFor } from "./app";
+import { pageSessionForFile } from "./pageSession";
 
 describe("page logging in the web view", () => {
-  const profile = makeProfile();
+  const view = pageSessionForFile();
+  const { profile } = view;
   const logFile = path.join(profile.env.XDG_DATA_HOME as string, "app.pemra.desktop", "logs", "Pemra.log");
-  let session: DriverSession;
-
-  beforeAll(async () => {
-    session = await startDriverSession(profile.env);
-    await session.pageReady();
-  });
-  afterAll(async () => {
-    await session?.close();
-    profile.remove();
-  });
 
   const logLines = (marker: string) =>
     (existsSync(logFile) ? readFileSync(logFile, "utf8") : "").split("\n").filter((l) => l.includes(marker));
 
   it("logs an uncaught throw and an unhandled rejection once each, with the stack in the ring", async () => {
-    const ring = await session.inPage<string | null>(`
+    const ring = await view.session.inPage<string | null>(`
       function throwLater() { throw new Error("uncaught-7f3a"); }
       function rejectNow() { return Promise.reject(new Error("rejected-7f3a")); }
       setTimeout(throwLater, 0);

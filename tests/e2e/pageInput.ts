@@ -1,5 +1,6 @@
 // What a user does in the page of an end-to-end instance: pressing a button or an entry by its
-// text, typing into a labelled field. Each waits for its element first (a hang fails the wait).
+// text, finding or typing into a labelled field, waiting for a route. Each waits for its element
+// first (a hang fails the wait).
 import { By, type WebElement } from "selenium-webdriver";
 
 import { waitFor } from "./app";
@@ -24,13 +25,24 @@ export function element(
   );
 }
 
-/** Presses the enabled button whose text is `label`. */
-export async function pressButton(device: Instance, label: string): Promise<void> {
-  const button = await element(
-    device,
-    `//button[normalize-space()=${literal(label)} and not(@disabled)]`,
-    `the button "${label}" on ${device.name}`,
-  );
+export interface ButtonChoice {
+  /** The button's text only starts with the label (a sidebar entry's count follows it). */
+  prefix?: boolean;
+  /** An XPath the button stands inside (a dialog, say); the whole page when not given. */
+  within?: string;
+}
+
+/** Presses the button whose text is `label`, once it is enabled. */
+export async function pressButton(device: Instance, label: string, choice: ButtonChoice = {}): Promise<void> {
+  const text = choice.prefix
+    ? `starts-with(normalize-space(), ${literal(label)})`
+    : `normalize-space()=${literal(label)}`;
+  const xpath = `${choice.within ?? ""}//button[${text} and not(@disabled)]`;
+  const button = await waitFor(`the button "${label}" on ${device.name}`, async () => {
+    const found = (await device.session.driver.findElements(By.xpath(xpath)))[0];
+    // The attribute is not all: a disabled fieldset around the button disables it too.
+    return found && (await found.isEnabled()) ? found : undefined;
+  });
   await button.click();
 }
 
@@ -54,26 +66,31 @@ export async function pressText(device: Instance, text: string): Promise<void> {
   await target.click();
 }
 
+/** The field under the label that reads `label`, once the screen shows both. */
+export function field(device: Instance, label: string): Promise<WebElement> {
+  const driver = device.session.driver;
+  return waitFor(`the field "${label}" on ${device.name}`, async () => {
+    const tag = await driver.findElement(By.xpath(`//label[normalize-space()=${literal(label)}]`));
+    return driver.findElement(By.id((await tag.getAttribute("for")) ?? ""));
+  });
+}
+
 /** Types `value` into the field labelled `label`, as the page hears typing: one input event. */
 export async function fillField(device: Instance, label: string, value: string): Promise<void> {
-  const tag = await element(device, `//label[normalize-space()=${literal(label)}]`, `the field "${label}"`);
-  const input = await device.session.driver.findElement(By.id((await tag.getAttribute("for")) ?? ""));
   await device.session.driver.executeScript(
     `const setter = Object.getOwnPropertyDescriptor(HTMLInputElement.prototype, "value").set;
      setter.call(arguments[0], arguments[1]);
      arguments[0].dispatchEvent(new Event("input", { bubbles: true }));`,
-    input,
+    await field(device, label),
     value,
   );
 }
 
-/** Signs in on the login screen the way a user does, and waits for the notes screen. */
-export async function logInThroughScreen(device: Instance, email: string, password: string): Promise<void> {
-  await device.waitForText("Log in");
-  await fillField(device, "Email", email);
-  await fillField(device, "Password", password);
-  await pressButton(device, "Log in");
-  await waitFor(`${device.name} on the notes screen`, async () =>
-    (await device.route()) === "/notes" ? true : undefined,
+/** Resolves once the device's route is `wanted`. */
+export async function routeBecomes(device: Instance, wanted: string): Promise<void> {
+  await waitFor(
+    `the route ${wanted} on ${device.name}`,
+    async () => ((await device.route()) === wanted ? true : undefined),
+    60_000,
   );
 }

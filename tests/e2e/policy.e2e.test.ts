@@ -5,11 +5,12 @@ import { execFileSync } from "node:child_process";
 import { createHash } from "node:crypto";
 import { existsSync, readFileSync } from "node:fs";
 import path from "node:path";
-import { afterAll, beforeAll, describe, expect, it } from "vitest";
+import { describe, expect, it } from "vitest";
 
 import { decodeWire, encodeWire } from "../../app/api/wire";
-import { startFakeServer, type FakeServer } from "../fake-server/server";
-import { appPath, makeProfile, repoRoot, startDriverSession, waitFor, type DriverSession } from "./app";
+import { appPath, repoRoot, waitFor } from "./app";
+import { fakeServerForFile } from "./devices";
+import { pageSessionForFile } from "./pageSession";
 
 interface Violation {
   directive: string;
@@ -39,31 +40,19 @@ function directives(policy: string): Map<string, string> {
 }
 
 describe("the content security policy in the web view", () => {
-  const profile = makeProfile();
-  const hostLog = path.join(profile.env.XDG_DATA_HOME!, "app.pemra.desktop", "logs", "Pemra.log");
-  let server: FakeServer;
-  let session: DriverSession;
-
-  beforeAll(async () => {
-    server = await startFakeServer();
-    session = await startDriverSession(profile.env);
-    await session.pageReady();
-  });
-  afterAll(async () => {
-    await session?.close();
-    await server?.close();
-    profile.remove();
-  });
+  const fake = fakeServerForFile();
+  const view = pageSessionForFile();
+  const hostLog = path.join(view.profile.env.XDG_DATA_HOME!, "app.pemra.desktop", "logs", "Pemra.log");
 
   /** The policy lines of the page's log so far, from the console or from the host's log file. */
   async function loggedViolations(): Promise<string[]> {
-    const printed = await session.driver.executeScript<string[]>("return window.__printed || []");
+    const printed = await view.session.driver.executeScript<string[]>("return window.__printed || []");
     const filed = existsSync(hostLog) ? readFileSync(hostLog, "utf8").split("\n") : [];
     return [...printed, ...filed].filter((l) => l.includes("securitypolicyviolation:"));
   }
 
   it("comes with the page, admits its start-up script by digest and refuses inserted script", async () => {
-    const result = await session.inPage<{ startup: boolean; ran: string[]; violations: Violation[] }>(
+    const result = await view.session.inPage<{ startup: boolean; ran: string[]; violations: Violation[] }>(
       `${watch}
        window.__ran = [];
        for (let i = 0; i < 2; i++) {
@@ -100,7 +89,7 @@ describe("the content security policy in the web view", () => {
     expect(policy.get("default-src")).toBe("'self'");
     expect(policy.get("script-src")).toBe(`'self' 'sha256-${digest}' 'wasm-unsafe-eval'`);
     expect(policy.get("connect-src")).toBe(
-      `pemra-ipc://localhost ${server.apiOrigin} ${server.apiOrigin.replace(/^http/, "ws")}`,
+      `pemra-ipc://localhost ${fake.current.apiOrigin} ${fake.current.apiOrigin.replace(/^http/, "ws")}`,
     );
 
     // Two of each, one line each. (The wire decoder's probe for code generation at load is refused
@@ -117,7 +106,7 @@ describe("the content security policy in the web view", () => {
   });
 
   it("blocks a fetch and an image to an outside origin by policy and logs the origin only", async () => {
-    const result = await session.inPage<{ fetch: string; image: string; violations: Violation[] }>(
+    const result = await view.session.inPage<{ fetch: string; image: string; violations: Violation[] }>(
       `${watch}
        const fetched = await fetch("http://203.0.113.7:8080/collect?key=c2VjcmV0").then(() => "loaded", (e) => String(e));
        const image = await new Promise((resolve) => {
@@ -146,16 +135,16 @@ describe("the content security policy in the web view", () => {
 
   it("lets commands and the WebSocket to the API server through", async () => {
     const now = Date.now();
-    server.state.sessions.set("policy-session", {
+    fake.current.state.sessions.set("policy-session", {
       session_id: "policy-session-id",
       token: "policy-session",
       user_id: "policy-user",
       created_at_ms: now,
       last_active_ms: now,
     });
-    server.state.wsTokens.set("policy-ws", "policy-session");
+    fake.current.state.wsTokens.set("policy-ws", "policy-session");
     const ping = Array.from(encodeWire({ id: 7, r: { ping: {} } }));
-    const result = await session.inPage<{ version: string; reply: number[]; violations: Violation[] }>(
+    const result = await view.session.inPage<{ version: string; reply: number[]; violations: Violation[] }>(
       `${watch}
        const version = await invoke("plugin:app|version");
        const ws = new WebSocket("ws://127.0.0.1:3000/v1/ws?token=policy-ws");
@@ -176,7 +165,7 @@ describe("the content security policy in the web view", () => {
   it("compiles WebAssembly while eval stays refused: Argon2id derives", async () => {
     // hash-wasm's own bundle, run in the page (the app's copy is the same code, bundled).
     const bundle = readFileSync(path.join(repoRoot, "node_modules/hash-wasm/dist/argon2.umd.min.js"), "utf8");
-    const result = await session.inPage<{ eval: string; hash: string }>(
+    const result = await view.session.inPage<{ eval: string; hash: string }>(
       `let evaluated;
        try { evaluated = String(eval("1 + 1")); } catch (e) { evaluated = e.name; }
        const hash = await globalThis.hashwasm.argon2id({

@@ -7,8 +7,8 @@ import { afterAll, beforeAll, describe, expect, it } from "vitest";
 
 import type { AccountSession } from "../../app/crypto/accountTypes";
 import { hasSecretService } from "../unit/desktop/session-bus";
-import { startFakeServer, type FakeServer } from "../fake-server/server";
 import { makeProfile, startDriverSession, type DriverSession } from "./app";
+import { fakeServerForFile } from "./devices";
 import { registerFakeAccount, storeAccountScript } from "./fakeAccount";
 
 interface PageAnswer {
@@ -20,17 +20,15 @@ interface PageAnswer {
 
 describe.skipIf(!hasSecretService())("resuming a stored account", () => {
   const profile = makeProfile();
-  let server: FakeServer;
+  const fake = fakeServerForFile();
   let session: DriverSession | undefined;
   let account: AccountSession;
 
   beforeAll(async () => {
-    server = await startFakeServer();
-    account = await registerFakeAccount(server, "session");
+    account = await registerFakeAccount(fake.current, "session");
   });
   afterAll(async () => {
     await session?.close();
-    await server?.close();
     profile.remove();
   });
 
@@ -67,7 +65,7 @@ describe.skipIf(!hasSecretService())("resuming a stored account", () => {
     );
 
     // Second run: the registry's active account, resumed with its keychain entry.
-    const wsTokens = () => server.requests.filter((r) => r.url.endsWith("/auth/ws-token")).length;
+    const wsTokens = () => fake.current.requests.filter((r) => r.url.endsWith("/auth/ws-token")).length;
     const wsTokensBefore = wsTokens();
     session = await startDriverSession(profile.env);
     await session.storesReady();

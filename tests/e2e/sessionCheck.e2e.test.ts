@@ -5,7 +5,6 @@ import { afterAll, beforeAll, describe, expect, it } from "vitest";
 
 import type { AccountSession } from "../../app/crypto/accountTypes";
 import { hasSecretService } from "../unit/desktop/session-bus";
-import { startFakeServer, type FakeServer } from "../fake-server/server";
 import {
   findWindows,
   makeProfile,
@@ -15,27 +14,26 @@ import {
   x,
   type DriverSession,
 } from "./app";
+import { fakeServerForFile } from "./devices";
 import { registerFakeAccount, storeAccountScript } from "./fakeAccount";
 
 describe.skipIf(!hasSecretService())("the session check when the window comes back", () => {
   const profile = makeProfile();
-  let server: FakeServer;
+  const fake = fakeServerForFile();
   let session: DriverSession | undefined;
   let account: AccountSession;
 
   beforeAll(async () => {
-    server = await startFakeServer();
-    account = await registerFakeAccount(server, "focus");
+    account = await registerFakeAccount(fake.current, "focus");
   });
   afterAll(async () => {
     await session?.close();
-    await server?.close();
     profile.remove();
   });
 
   /** The session checks (GET /v1/auth/profile) the fake has answered so far. */
   const sessionChecks = async (): Promise<number> => {
-    const response = await fetch(`${server.apiOrigin}/__test/requests?contains=/auth/profile`);
+    const response = await fetch(`${fake.current.apiOrigin}/__test/requests?contains=/auth/profile`);
     const logged = (await response.json()) as { method: string; url: string }[];
     return logged.filter((r) => r.method === "GET" && r.url.endsWith("/v1/auth/profile")).length;
   };
@@ -60,7 +58,7 @@ describe.skipIf(!hasSecretService())("the session check when the window comes ba
     expect(await session.route()).toBe("/notes");
     // Let the session's start settle: the socket is up once the engine has asked for its token.
     await waitFor("the socket token", async () =>
-      server.requests.some((r) => r.url.endsWith("/auth/ws-token")) ? true : undefined,
+      fake.current.requests.some((r) => r.url.endsWith("/auth/ws-token")) ? true : undefined,
     );
     await new Promise((r) => setTimeout(r, 1000));
 

@@ -3,22 +3,13 @@
 // name and storage in use (top and scrolled to the bottom) and with the developer tools shown.
 import { readFileSync } from "node:fs";
 import path from "node:path";
-import { ApiClient } from "../../app/api/client";
-import { argon2id, completeRegistration, registerWithPassword, setArgon2Fn } from "../../app/crypto";
-import { startFakeServer, type FakeServer } from "../fake-server/server";
+import { startFakeServer } from "../fake-server/server";
 import { waitFor } from "./app";
+import { registerAccount } from "./fakeAccount";
 import { startInstance, type Instance } from "./instance";
 import { launchChromium } from "../fixture-page/browser";
 
 const password = "correct horse";
-
-async function register(server: FakeServer, email: string) {
-  setArgon2Fn(argon2id);
-  const api = new ApiClient(server.apiOrigin, { appVersion: "1.0.5", platform: "desktop" });
-  const pending = await registerWithPassword(api, { email, password });
-  const code = server.state.registrations.get(pending.registrationId)!.code;
-  await completeRegistration(api, { ...pending, code });
-}
 
 /** A window picture at half its size, drawn by chromium (the kept preview under docs/screens/). */
 async function halfSize(source: string, target: string) {
@@ -64,7 +55,7 @@ export async function takeSettingsScreens(outDir: string): Promise<string[]> {
         );
 
       const email = `ann.${scheme}@example.com`;
-      await register(server, email);
+      await registerAccount(server, { email, password });
       const account = await startInstance({ name: `settings-${scheme}` });
       try {
         await account.session.driver.manage().window().setRect({ width: 1024, height: 768 });

@@ -2,15 +2,16 @@
 // the fake server: A invites B after comparing the fingerprint B's device shows (in its toast and in
 // its Settings), B accepts and gets A's note, and after A removes B, what A writes no longer
 // reaches B.
-import { afterAll, beforeAll, describe, expect, it } from "vitest";
+import { describe, expect, it } from "vitest";
 import { By, type WebDriver } from "selenium-webdriver";
 import { noteDoc } from "../../app/db/notesTestSupport";
-import { startFakeServer, type FakeServer } from "../fake-server/server";
+import type { FakeServer } from "../fake-server/server";
 import { hasSecretService } from "../unit/desktop/session-bus";
 import { waitFor } from "./app";
-import { devicesForFile } from "./devices";
+import { devicesForFile, fakeServerForFile } from "./devices";
 import type { Instance } from "./instance";
-import { pressButton, routeBecomes, signUp } from "./ui";
+import { element, pressButton, routeBecomes } from "./pageInput";
+import { signUp } from "./signInSteps";
 import { capture } from "./screenCapture";
 
 const dialog = "//*[@role='dialog']";
@@ -36,13 +37,10 @@ async function openMembers(driver: WebDriver, projectId: string) {
 }
 
 /** Types a name into the name dialog that sending or accepting opens, and saves it. */
-async function giveName(driver: WebDriver, name: string) {
-  const input = await waitFor("the name dialog", async () => {
-    const found = await driver.findElements(By.xpath(`${dialog}[contains(., 'Add your name')]//input`));
-    return found[0];
-  });
+async function giveName(device: Instance, name: string) {
+  const input = await element(device, `${dialog}[contains(., 'Add your name')]//input`, "the name dialog");
   await input.sendKeys(name);
-  await pressButton(driver, "Save", dialog);
+  await pressButton(device, "Save", { within: dialog });
 }
 
 /** A writes a note into the project through the page's notes store; answers its id once pushed. */
@@ -65,28 +63,22 @@ const noteIdsOf = (device: Instance, projectId: string) =>
 
 describe.skipIf(!hasSecretService())("sharing a project between two people", () => {
   const devices = devicesForFile();
-  let server: FakeServer;
-  beforeAll(async () => {
-    server = await startFakeServer();
-  });
-  afterAll(async () => {
-    await server?.close();
-  });
+  const fake = fakeServerForFile(devices);
 
   it("invites after comparing fingerprints, shares the notes, and stops sharing after a removal", async () => {
+    const server = fake.current;
     const a = await devices.start({ name: "a" });
     const b = await devices.start({ name: "b" });
     await signUp(a, server, "ann");
     const emailB = await signUp(b, server, "bea");
     const da = a.session.driver;
-    const db = b.session.driver;
 
     // A makes the project and writes a note in it.
-    await pressButton(da, "+ Add Project");
+    await pressButton(a, "+ Add Project");
     await (
       await waitFor("the name field", async () => da.findElement(By.css("input[aria-label='Project name']")))
     ).sendKeys("Garden");
-    await pressButton(da, "Create", dialog);
+    await pressButton(a, "Create", { within: dialog });
     const projectId = await waitFor("the project's row", async () =>
       a
         .inPage<string | null>(
@@ -99,7 +91,7 @@ describe.skipIf(!hasSecretService())("sharing a project between two people", () 
 
     // Members, Invite member, B's address, Look Up.
     await openMembers(da, projectId);
-    await pressButton(da, "Invite member");
+    await pressButton(a, "Invite member");
     // Typed through the field's own input event: the virtual keyboard may send "@" as "2".
     await waitFor("the e-mail field", async () =>
       da.findElement(By.css("input[placeholder='Email address']")),
@@ -110,7 +102,7 @@ describe.skipIf(!hasSecretService())("sharing a project between two people", () 
        input.dispatchEvent(new Event("input", { bubbles: true }));
        return null;`,
     );
-    await pressButton(da, "Look Up");
+    await pressButton(a, "Look Up");
     await a.waitForText("Confirm & Send");
     await capture(a, "members-confirm");
     const shownToA = await a.inPage<string>(fingerprintIn("[role='dialog']"));
@@ -122,17 +114,17 @@ describe.skipIf(!hasSecretService())("sharing a project between two people", () 
     await capture(b, "fingerprint-toast");
 
     // B's Settings show the same code in the verification card (read from the card, not the toast).
-    await pressButton(db, "Settings");
-    await routeBecomes(() => b.route(), "/settings");
+    await pressButton(b, "Settings", { prefix: true });
+    await routeBecomes(b, "/settings");
     await b.waitForText("Verification Code");
     expect(await codeShownBy(b, ".settings-fingerprint", "the code in B's Settings")).toBe(shownToA);
     await capture(b, "settings-account");
-    await pressButton(db, "All Notes");
-    await routeBecomes(() => b.route(), "/notes");
+    await pressButton(b, "All Notes", { prefix: true });
+    await routeBecomes(b, "/notes");
 
     // Sending needs A's name first.
-    await pressButton(da, "Confirm & Send");
-    await giveName(da, "Ann");
+    await pressButton(a, "Confirm & Send");
+    await giveName(a, "Ann");
     await waitFor("the pending invitation", async () =>
       (await da.findElements(By.css("[data-invitation-id]"))).length === 1 ? true : undefined,
     );
@@ -153,10 +145,10 @@ describe.skipIf(!hasSecretService())("sharing a project between two people", () 
        }).observe(document.body, { subtree: true, childList: true, characterData: true });
        return null;`,
     );
-    await pressButton(db, "Invitations");
+    await pressButton(b, "Invitations", { prefix: true });
     await capture(b, "invitations", "Accept");
-    await pressButton(db, "Accept", dialog);
-    await giveName(db, "Bea");
+    await pressButton(b, "Accept", { within: dialog });
+    await giveName(b, "Bea");
     await waitFor("the project under its name on B", async () =>
       (await b.inPage<string[]>(`return window.__projectNames;`)).includes("Garden") ? true : undefined,
     );
@@ -168,7 +160,7 @@ describe.skipIf(!hasSecretService())("sharing a project between two people", () 
     );
 
     // A opens the members again and removes B; what A writes afterwards stays off B's device.
-    await pressButton(da, "Close", dialog);
+    await pressButton(a, "Close", { within: dialog });
     await openMembers(da, projectId);
     await waitFor("B among the members", async () =>
       (await da.findElements(By.css("[data-member-id]"))).length === 2 ? true : undefined,
@@ -178,7 +170,7 @@ describe.skipIf(!hasSecretService())("sharing a project between two people", () 
     await da
       .findElement(By.xpath(`//*[@data-member-id='${userB}']//button[normalize-space()='Remove']`))
       .click();
-    await pressButton(da, "Remove", `(${dialog})[2]`);
+    await pressButton(a, "Remove", { within: `(${dialog})[2]` });
     await waitFor("B gone from the list", async () =>
       (await da.findElements(By.css(`[data-member-id="${userB}"]`))).length === 0 ? true : undefined,
     );

@@ -5,10 +5,11 @@ import { execFileSync } from "node:child_process";
 import { chmodSync, copyFileSync, mkdirSync, readFileSync, writeFileSync } from "node:fs";
 import path from "node:path";
 
-import { afterAll, beforeAll } from "vitest";
+import { afterAll } from "vitest";
 
-import { startFakeServer, type FakeServer } from "../fake-server/server";
+import type { FakeServer } from "../fake-server/server";
 import { appPath, makeProfile } from "./app";
+import { fakeServerForFile } from "./devices";
 
 // Both sit beside the application binary in the build directory.
 const build = path.dirname(appPath());
@@ -82,13 +83,7 @@ export function restartedAs(marker: string): { program: string; args: string[] }
 /** A profile and a fake server of its own for the tests of this file, removed after them. */
 export function updateRigForFile(): { profile: ReturnType<typeof makeProfile>; server: () => FakeServer } {
   const profile = makeProfile();
-  let server: FakeServer | undefined;
-  beforeAll(async () => {
-    server = await startFakeServer();
-  });
-  afterAll(async () => {
-    await server?.close();
-    profile.remove();
-  });
-  return { profile, server: () => server! };
+  const fake = fakeServerForFile();
+  afterAll(() => profile.remove());
+  return { profile, server: () => fake.current };
 }

@@ -2,12 +2,12 @@
 // scheme to the fake server, a server push arriving as bytes, a ping answered, and a send after
 // close refused rather than dropped.
 import { randomUUID } from "node:crypto";
-import { afterAll, beforeAll, describe, expect, it } from "vitest";
+import { beforeAll, describe, expect, it } from "vitest";
 import { ApiClient } from "../../app/api/client";
 import { decodeWire, encodeWire } from "../../app/api/wire";
-import { completeRegistration, registerWithPassword, setArgon2Fn, argon2id } from "../../app/crypto";
-import { startFakeServer, type FakeServer } from "../fake-server/server";
-import { makeProfile, startDriverSession, type DriverSession } from "./app";
+import { fakeServerForFile } from "./devices";
+import { registerFakeAccount } from "./fakeAccount";
+import { pageSessionForFile } from "./pageSession";
 
 interface PageResult {
   thrown?: string;
@@ -17,39 +17,26 @@ interface PageResult {
 }
 
 describe("the WebSocket factory in the web view", () => {
-  const profile = makeProfile();
-  let server: FakeServer;
-  let session: DriverSession;
+  const fake = fakeServerForFile();
+  const view = pageSessionForFile();
   let api: ApiClient;
   let userId: string;
 
   beforeAll(async () => {
-    server = await startFakeServer();
-    setArgon2Fn(argon2id);
-    api = new ApiClient(server.apiOrigin, { appVersion: "1.0.5", platform: "desktop" });
-    const email = `ws-${randomUUID()}@test.pemra`;
-    const pending = await registerWithPassword(api, { email, password: "pw-ws" });
-    const code = server.state.registrations.get(pending.registrationId)!.code;
-    const account = await completeRegistration(api, { ...pending, code });
+    const account = await registerFakeAccount(fake.current, "ws");
+    api = new ApiClient(fake.current.apiOrigin, { appVersion: "1.0.5", platform: "desktop" });
     api.setSessionToken(account.session_token);
     userId = account.user_id;
-    session = await startDriverSession(profile.env);
-    await session.pageReady();
-  });
-  afterAll(async () => {
-    await session?.close();
-    await server?.close();
-    profile.remove();
   });
 
   it("delivers a push and a ping's reply as bytes, and refuses a send after close", async () => {
     const { token } = await api.getWsToken();
-    const url = `${server.apiOrigin.replace(/^http/, "ws")}/v1/ws?token=${token}`;
+    const url = `${fake.current.apiOrigin.replace(/^http/, "ws")}/v1/ws?token=${token}`;
     const ping = Array.from(encodeWire({ id: 1, r: { ping: {} } }));
     const noteId = randomUUID();
 
     // The page opens the socket and reports when it is open; the test then has the server push.
-    const opened = session.inPage<PageResult>(
+    const opened = view.session.inPage<PageResult>(
       `const socket = window.__pemraWsFactory(${JSON.stringify(url)});
        window.__wsTest = { socket, frames: [], closed: false };
        socket.onMessage((bytes) => window.__wsTest.frames.push(
@@ -77,7 +64,7 @@ describe("the WebSocket factory in the web view", () => {
     });
     const clock = (results[0] as { server_clock: number }).server_clock;
 
-    const result = await session.inPage<PageResult>(
+    const result = await view.session.inPage<PageResult>(
       `const t = window.__wsTest;
        const wait = async (check) => { for (let i = 0; i < 500 && !check(); i++) await new Promise((r) => setTimeout(r, 10)); };
        await wait(() => t.frames.length >= 1);

@@ -225,6 +225,22 @@ export function useFeedScroller(view: NoteFeedView, options: FeedScrollerOptions
     });
   }, [notes, view.isLoading, totalCount, flags, justJumped, onFrame, scrollToLastRow, setAtBottom]);
 
+  // A view that comes within reach of the end without scrolling (the list
+  // shrinks as estimated rows are measured, or the view grows) gets no scroll event: that is read
+  // whenever the view or the list changes size too. Only the scroll and the growth below clear it.
+  const reachedBottom = useCallback((): boolean => {
+    const element = scrollContainerRef.current;
+    const f = flagsRef.current;
+    return (
+      element !== null &&
+      element.clientHeight > 0 &&
+      !f.atBottom &&
+      !f.initialPending &&
+      !latest.current.view.justJumped.current &&
+      distanceFromEnd(element) < atBottomDistance
+    );
+  }, []);
+
   // Landing a jump: centred, and once more after the sizes around it have settled.
   useLayoutEffect(() => {
     if (!justJumped.current || view.anchorId === null) return;
@@ -240,6 +256,8 @@ export function useFeedScroller(view: NoteFeedView, options: FeedScrollerOptions
         window.clearTimeout(pending.current.jumpTimer);
         pending.current.jumpTimer = window.setTimeout(() => {
           justJumped.set(false);
+          // A note near the end lands within reach of it: that view is at the bottom.
+          if (reachedBottom()) setAtBottom(true);
           checkEdges();
         }, jumpSettleMs);
       });
@@ -272,9 +290,17 @@ export function useFeedScroller(view: NoteFeedView, options: FeedScrollerOptions
       if (atBottom !== flagsRef.current.atBottom) setAtBottom(atBottom);
       checkEdges();
     };
+    const onResize = (): void => {
+      if (reachedBottom()) setAtBottom(true);
+    };
     element.addEventListener("scroll", onScroll, { passive: true });
-    return () => element.removeEventListener("scroll", onScroll);
-  }, [checkEdges, setAtBottom]);
+    const observer = typeof ResizeObserver === "function" ? new ResizeObserver(onResize) : null;
+    observer?.observe(element);
+    return () => {
+      element.removeEventListener("scroll", onScroll);
+      observer?.disconnect();
+    };
+  }, [checkEdges, setAtBottom, reachedBottom]);
 
   // Following new notes at the bottom. Runs before the sticking below, which may clear the flag
   // for the very growth a new note brings.
@@ -287,6 +313,7 @@ export function useFeedScroller(view: NoteFeedView, options: FeedScrollerOptions
   // Sticking to the bottom as rows grow there.
   useLayoutEffect(() => {
     const element = scrollContainerRef.current;
+    if (reachedBottom()) setAtBottom(true);
     if (element === null || justJumped.current || editingNoteIds.length > 0 || !flags.atBottom) return;
     const distance = distanceFromEnd(element);
     if (distance >= atBottomDistance) {

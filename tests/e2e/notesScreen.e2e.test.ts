@@ -99,6 +99,9 @@ describe("the feed of a notebook of 1,000 notes over 30 days", () => {
     expect(texts.slice(handover).every((t) => t === earlier)).toBe(true);
     for (const { top, text, shift } of steps) {
       expect(top).not.toBeNull();
+      // The header works from the list's measured rows, the check from the drawn ones: within a
+      // few pixels of the handover either date may show.
+      if (Math.abs(top! + 28) <= 4) continue;
       // Further than 28 px above the top: the later date, not moved.
       if (top! <= -28) expect({ text, shift }).toEqual({ text: later, shift: 0 });
       // Coming down into the top 28 px: the earlier date, pushed up by the boundary row.

@@ -25,6 +25,42 @@ export function element(
   );
 }
 
+// Whether a click at the element's centre reaches it: scrolled into view, at rest over two frames
+// (a card that loads above it moves it), and not covered by another element there.
+const hittable = `
+  const [el, done] = arguments;
+  (async () => {
+  const frame = () => new Promise((r) => requestAnimationFrame(() => r()));
+  el.scrollIntoView({ block: "nearest", inline: "nearest" });
+  await frame();
+  const before = el.getBoundingClientRect();
+  await frame();
+  await frame();
+  const at = el.getBoundingClientRect();
+  if (at.width === 0 || at.top !== before.top || at.left !== before.left) return false;
+  const hit = document.elementFromPoint(at.left + at.width / 2, at.top + at.height / 2);
+  // An ancestor takes the click where the element lets it through (pointer-events: none).
+  return hit !== null && (hit === el || el.contains(hit) || hit.contains(el));
+  })().then(done, () => done(false));`;
+
+/** Clicks what `find` finds once a click at its centre would reach it (found anew each time: a
+ * render may replace it while it moves). */
+async function click(
+  device: Instance,
+  what: string,
+  find: () => Promise<WebElement | undefined>,
+): Promise<void> {
+  const target = await waitFor(what, async () => {
+    const found = await find();
+    if (found === undefined) return undefined;
+    return (await device.session.driver.executeAsyncScript<boolean>(hittable, found)) ? found : undefined;
+  });
+  await target.click();
+}
+
+const first = async (device: Instance, xpath: string) =>
+  (await device.session.driver.findElements(By.xpath(xpath)))[0];
+
 export interface ButtonChoice {
   /** The button's text only starts with the label (a sidebar entry's count follows it). */
   prefix?: boolean;
@@ -38,32 +74,23 @@ export async function pressButton(device: Instance, label: string, choice: Butto
     ? `starts-with(normalize-space(), ${literal(label)})`
     : `normalize-space()=${literal(label)}`;
   const xpath = `${choice.within ?? ""}//button[${text} and not(@disabled)]`;
-  const button = await waitFor(`the button "${label}" on ${device.name}`, async () => {
-    const found = (await device.session.driver.findElements(By.xpath(xpath)))[0];
+  await click(device, `the button "${label}" on ${device.name}`, async () => {
+    const found = await first(device, xpath);
     // The attribute is not all: a disabled fieldset around the button disables it too.
     return found && (await found.isEnabled()) ? found : undefined;
   });
-  await button.click();
 }
 
 /** Presses the element with the role `role` whose text contains `text`. */
 export async function pressRole(device: Instance, role: string, text: string): Promise<void> {
-  const target = await element(
-    device,
-    `//*[@role=${literal(role)} and contains(normalize-space(), ${literal(text)})]`,
-    `the ${role} "${text}" on ${device.name}`,
-  );
-  await target.click();
+  const xpath = `//*[@role=${literal(role)} and contains(normalize-space(), ${literal(text)})]`;
+  await click(device, `the ${role} "${text}" on ${device.name}`, () => first(device, xpath));
 }
 
 /** Presses the innermost element whose own text is `text` (an entry of the sidebar, say). */
 export async function pressText(device: Instance, text: string): Promise<void> {
-  const target = await element(
-    device,
-    `//*[normalize-space(text())=${literal(text)}]`,
-    `"${text}" on ${device.name}`,
-  );
-  await target.click();
+  const xpath = `//*[normalize-space(text())=${literal(text)}]`;
+  await click(device, `"${text}" on ${device.name}`, () => first(device, xpath));
 }
 
 /** The field under the label that reads `label`, once the screen shows both. */

@@ -99,6 +99,17 @@ async function serverAccount(): Promise<string> {
   return email;
 }
 
+/** The first step on the account opened next (giving the client its token) fails. */
+function refuseTokenOnNextAccount() {
+  const openNow = session.getAccountRepo();
+  const client = session.getApiClient();
+  const setToken = client.setSessionToken.bind(client);
+  vi.spyOn(client, "setSessionToken").mockImplementation((token) => {
+    if (session.getAccountRepo() !== openNow) throw new Error("session token refused");
+    setToken(token);
+  });
+}
+
 async function fillSignUp(email: string, password: string, confirmation = password) {
   await type(field("Email"), email);
   await type(field("Password"), password);
@@ -261,6 +272,26 @@ describe.skipIf(!hasSecretService())("signing in", () => {
     expect(session.getNotesStore().get("isLocalOnly")).toBe(false);
   });
 
+  it("a sign-up failing after the new account was opened stays on the code step with the error shown", async () => {
+    await open("/register");
+    const api = watchApi();
+    const email = newEmail();
+    await signUp(email);
+    const [id] = await registrationIds(api.register);
+    const code = await codeOf(id!);
+    refuseTokenOnNextAccount();
+    await type(field("Verification code"), code);
+    await pressButton("Verify");
+    await until(() => expect(alertText()).toBe("session token refused"));
+    expect(document.body.textContent).toContain(`We sent a verification code to ${email}`);
+    expect([route(), field("Verification code").value, button("Verify").disabled]).toEqual([
+      "/register",
+      code,
+      false,
+    ]);
+    expect(session.getAppEventsStore().get("storeReady")).toBe(true);
+  });
+
   it("Log in pressed while the logout still tears the old account down waits for it and signs in", async () => {
     const [first, second] = [await serverAccount(), await serverAccount()];
     await open("/login");
@@ -299,14 +330,7 @@ describe.skipIf(!hasSecretService())("signing in", () => {
     await open("/login");
     await type(field("Email"), email);
     await type(field("Password"), "pw-screens");
-    // The first step on the newly opened account fails.
-    const loginDb = session.getAccountRepo();
-    const api = session.getApiClient();
-    const setToken = api.setSessionToken.bind(api);
-    vi.spyOn(api, "setSessionToken").mockImplementation((token) => {
-      if (session.getAccountRepo() !== loginDb) throw new Error("session token refused");
-      setToken(token);
-    });
+    refuseTokenOnNextAccount();
     await pressButton("Log in");
     await until(() => expect(alertText()).toBe("session token refused"));
     expect([route(), button("Log in").disabled, session.getAppEventsStore().get("storeReady")]).toEqual([

@@ -261,7 +261,8 @@ describe.skipIf(!hasSecretService())("a server account", () => {
     const id = await session.getNotesStore().operations.createNote({ crdt_doc: noteDoc({ text: "hello" }) });
     await vi.waitFor(() => expect(passes.count).toBeGreaterThan(0));
     expect(push).toHaveBeenCalled();
-    expect(feedChanges[0]).toMatchObject({ added: [{ id }] });
+    // The feeds get the change once its rows are read, which under load may end after the pass.
+    await vi.waitFor(() => expect(feedChanges[0]).toMatchObject({ added: [{ id }] }));
   });
 
   it("teardown during the engine's last reconcile step leaves the next account's first sync to do", async () => {

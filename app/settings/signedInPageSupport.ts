@@ -35,11 +35,13 @@ export function signedInPageForFile(options: StartOptions = {}) {
   });
   return {
     host,
-    /** A new account, logged in through the page's flows. */
+    /** A new account, logged in through the page's flows, its sync engine running. */
     async signIn(): Promise<PasswordAccount> {
       const account = await passwordAccount();
       await sessionFlows.loginAccount(account.email, account.password);
       await vi.waitFor(() => expect(session.getCurrentUserId()).toBe(account.userId));
+      // The session starts the engine after its first loads: a push asked for before would find none.
+      await vi.waitFor(() => expect(session.getSyncEngine()).not.toBeNull());
       return account;
     },
   };

@@ -3,7 +3,6 @@
 import { useState } from "react";
 import { useTranslation } from "react-i18next";
 import { useNavigate } from "react-router";
-import { errorMessage } from "../api/errors";
 import { Button } from "../ui/Button";
 import {
   BusyButton,
@@ -14,6 +13,7 @@ import {
   SignInColumn,
   SignInForm,
 } from "./SignInLayout";
+import { runSignIn, useSignInAttempt } from "./signInAttempt";
 import { useSignInFlows } from "./signInContext";
 
 export function LoginScreen() {
@@ -22,20 +22,10 @@ export function LoginScreen() {
   const navigate = useNavigate();
   const [email, setEmail] = useState("");
   const [password, setPassword] = useState("");
-  const [busy, setBusy] = useState(false);
-  const [error, setError] = useState<string | null>(null);
+  const { busy, error } = useSignInAttempt();
 
   const run = async (action: () => Promise<void>, target: string) => {
-    setError(null);
-    setBusy(true);
-    try {
-      await action();
-      void navigate(target);
-    } catch (e) {
-      setError(errorMessage(e));
-    } finally {
-      setBusy(false);
-    }
+    if (await runSignIn(action)) void navigate(target);
   };
   const logIn = () => run(() => flows.loginAccount(email, password), "/syncing");
   const tryLocal = () => run(() => flows.createLocalNotebook(), "/notes");

@@ -13,6 +13,8 @@ import { installCheapArgon2 } from "../../tests/unit/sync/device";
 import { createHostFetch } from "../api/host-fetch";
 import { completeRegistration, registerWithPassword } from "../crypto";
 import { dbHostForFile } from "../db/testHost";
+import { pageAccountActions } from "../settings/accountActions";
+import { createLogoutStore } from "../settings/logoutStore";
 import { fakeApi, fakeServerClient } from "../stores/notesStoreTestSupport";
 import { installSessionFlows, sessionFlows } from "../stores/pageSessionFlows";
 import * as session from "../stores/session";
@@ -87,6 +89,26 @@ const route = () => location.hash.slice(1);
 /** Sign-ups derive keys and every step goes through the host to the server: give them time. */
 const until = (check: () => void, timeout = 15_000) => vi.waitFor(check, { timeout, interval: 20 });
 const newEmail = () => `screens-${randomUUID()}@test.pemra`;
+
+/** A new account on the server, signed up past this window; its password is "pw-screens". */
+async function serverAccount(): Promise<string> {
+  const api = fakeServerClient();
+  const email = newEmail();
+  const pending = await registerWithPassword(api, { email, password: "pw-screens" });
+  await completeRegistration(api, { ...pending, code: await codeOf(pending.registrationId) });
+  return email;
+}
+
+/** The first step on the account opened next (giving the client its token) fails. */
+function refuseTokenOnNextAccount() {
+  const openNow = session.getAccountRepo();
+  const client = session.getApiClient();
+  const setToken = client.setSessionToken.bind(client);
+  vi.spyOn(client, "setSessionToken").mockImplementation((token) => {
+    if (session.getAccountRepo() !== openNow) throw new Error("session token refused");
+    setToken(token);
+  });
+}
 
 async function fillSignUp(email: string, password: string, confirmation = password) {
   await type(field("Email"), email);
@@ -184,10 +206,7 @@ describe.skipIf(!hasSecretService())("signing in", () => {
   });
 
   it("Enter in the password field logs in to a server account and passes the first sync to the notes", async () => {
-    const api = fakeServerClient();
-    const email = newEmail();
-    const pending = await registerWithPassword(api, { email, password: "pw-screens" });
-    await completeRegistration(api, { ...pending, code: await codeOf(pending.registrationId) });
+    const email = await serverAccount();
 
     await open("/login");
     await type(field("Email"), email);
@@ -251,5 +270,74 @@ describe.skipIf(!hasSecretService())("signing in", () => {
     await until(() => expect(route()).toBe("/syncing"));
     await until(() => expect(route()).toBe("/notes"));
     expect(session.getNotesStore().get("isLocalOnly")).toBe(false);
+  });
+
+  it("a sign-up failing after the new account was opened stays on the code step with the error shown", async () => {
+    await open("/register");
+    const api = watchApi();
+    const email = newEmail();
+    await signUp(email);
+    const [id] = await registrationIds(api.register);
+    const code = await codeOf(id!);
+    refuseTokenOnNextAccount();
+    await type(field("Verification code"), code);
+    await pressButton("Verify");
+    await until(() => expect(alertText()).toBe("session token refused"));
+    expect(document.body.textContent).toContain(`We sent a verification code to ${email}`);
+    expect([route(), field("Verification code").value, button("Verify").disabled]).toEqual([
+      "/register",
+      code,
+      false,
+    ]);
+    expect(session.getAppEventsStore().get("storeReady")).toBe(true);
+  });
+
+  it("Log in pressed while the logout still tears the old account down waits for it and signs in", async () => {
+    const [first, second] = [await serverAccount(), await serverAccount()];
+    await open("/login");
+    await type(field("Email"), first);
+    await type(field("Password"), "pw-screens");
+    await pressButton("Log in");
+    await until(() => expect(route()).toBe("/notes"));
+
+    // The server's answer to the logout is held until the second sign-in has been pressed, so
+    // the teardown runs while that sign-in opens its account.
+    let releaseLogout!: () => void;
+    const held = new Promise<void>((resolve) => (releaseLogout = resolve));
+    const serverLogout = session.getApiClient().logout.bind(session.getApiClient());
+    vi.spyOn(session.getApiClient(), "logout").mockImplementation(() => held.then(serverLogout));
+    const logout = createLogoutStore(pageAccountActions, (path) => {
+      history.pushState(null, "", `#${path}`);
+      dispatchEvent(new PopStateEvent("popstate"));
+    });
+    await act(async () => logout.operations.start());
+    await until(() => expect(logout.get("confirming")).toBe("logout"));
+    await act(async () => logout.operations.confirm());
+    await until(() => expect(field("Email").value).toBe(""));
+    expect(session.getCurrentUserId()).toBeDefined();
+    await type(field("Email"), second);
+    await type(field("Password"), "pw-screens");
+    await pressButton("Log in");
+    expect(document.querySelector('button[aria-busy="true"]')).not.toBeNull();
+    releaseLogout();
+    await until(() => expect(route()).toBe("/notes"));
+    await expect(session.getAccountRepo()!.get()).resolves.toMatchObject({ email: second });
+    expect(session.getAppEventsStore().get("storeReady")).toBe(true);
+  });
+
+  it("a sign-in failing after its account was opened ends on the login screen with the error shown", async () => {
+    const email = await serverAccount();
+    await open("/login");
+    await type(field("Email"), email);
+    await type(field("Password"), "pw-screens");
+    refuseTokenOnNextAccount();
+    await pressButton("Log in");
+    await until(() => expect(alertText()).toBe("session token refused"));
+    expect([route(), button("Log in").disabled, session.getAppEventsStore().get("storeReady")]).toEqual([
+      "/login",
+      false,
+      true,
+    ]);
+    expect(session.getNotesStore().get("isLoggedIn")).toBe(false);
   });
 });

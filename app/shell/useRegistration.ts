@@ -1,17 +1,21 @@
-// The state and steps of the sign-up screen: the form, the e-mailed code, the resend countdown.
-// The pending registration lives here only, so leaving the screen drops it.
-import { useState } from "react";
+// The steps of the sign-up screen: the form, the e-mailed code, the resend countdown. Its state
+// is kept in `registrationState`; leaving the screen drops it, the pending registration with it.
+import { useEffect, useState } from "react";
 import { useTranslation } from "react-i18next";
 import { errorMessage } from "../api/errors";
-import { registerWithPassword, type PendingRegistration } from "../crypto";
+import { registerWithPassword } from "../crypto";
 import { useCountdown } from "../stores/useCountdown";
 import type { SignInFlows } from "./signInContext";
+import {
+  enterRegistration,
+  leaveRegistration,
+  patchRegistration,
+  useRegistrationState,
+} from "./registrationState";
 import { thrownJsonText } from "./thrownText";
 
 export const resendCooldownSeconds = 60;
 export const minPasswordLength = 8;
-
-type Text = string | null;
 
 /** The first failed check of the sign-up form's passwords, as a text key; equality comes first. */
 export function passwordProblem(
@@ -24,95 +28,86 @@ export function passwordProblem(
 }
 
 export function useRegistration(flows: SignInFlows, localOnly: boolean) {
-  const [email, setEmail] = useState("");
-  const [password, setPassword] = useState("");
-  const [confirmation, setConfirmation] = useState("");
-  const [step, setStep] = useState<1 | 2>(1);
-  const [pending, setPending] = useState<PendingRegistration | null>(null);
-  const [code, setCode] = useState("");
-  const [formError, setFormError] = useState<Text>(null);
-  const [codeError, setCodeError] = useState<Text>(null);
-  const [info, setInfo] = useState<Text>(null);
-  const [signingUp, setSigningUp] = useState(false);
-  const [verifying, setVerifying] = useState(false);
-  const [resending, setResending] = useState(false);
+  useState(enterRegistration);
+  useEffect(() => leaveRegistration, []);
+  const state = useRegistrationState();
+  const { email, password, confirmation, step, pending, code, formError, codeError, info } = state;
+  const set = patchRegistration;
   const countdown = useCountdown(resendCooldownSeconds);
   const { t } = useTranslation();
 
   async function signUp() {
-    setFormError(null);
+    set({ formError: null });
     const problem = passwordProblem(password, confirmation);
     if (problem) {
-      setFormError(t(problem));
+      set({ formError: t(problem) });
       return;
     }
-    setSigningUp(true);
+    set({ signingUp: true });
     try {
       const local = localOnly ? await flows.getLocalNotebookKeys() : null;
       const registration = await registerWithPassword(flows.api(), { email, password, local });
-      setPending(registration);
       countdown.restart();
-      setStep(2);
+      set({ pending: registration, step: 2 });
     } catch (e) {
-      setFormError(thrownJsonText(e));
+      set({ formError: thrownJsonText(e) });
     } finally {
-      setSigningUp(false);
+      set({ signingUp: false });
     }
   }
 
   /** Resolves to where the window goes next, or null when the code was refused. */
   async function verify(): Promise<"/settings" | "/syncing" | null> {
     if (!pending) return null;
-    setFormError(null);
-    setCodeError(null);
-    setVerifying(true);
+    set({ formError: null, codeError: null, verifying: true });
     try {
       await flows.confirmRegistration({ ...pending, code });
       return pending.userId !== undefined ? "/settings" : "/syncing";
     } catch (e) {
-      setCodeError(errorMessage(e));
+      set({ codeError: errorMessage(e) });
       return null;
     } finally {
-      setVerifying(false);
+      set({ verifying: false });
     }
   }
 
   async function resend() {
     if (!pending) return;
-    setFormError(null);
-    setCodeError(null);
-    setInfo(null);
-    setResending(true);
+    set({ formError: null, codeError: null, info: null, resending: true });
     try {
       await flows.api().resendCode({ registration_id: pending.registrationId });
       countdown.restart();
-      setInfo(t("auth.codeResent", { email: pending.email }));
+      set({ info: t("auth.codeResent", { email: pending.email }) });
     } catch (e) {
-      setCodeError(errorMessage(e));
+      set({ codeError: errorMessage(e) });
     } finally {
-      setResending(false);
+      set({ resending: false });
     }
   }
 
   function back() {
-    setStep(1);
-    setCode("");
-    setCodeError(null);
-    setInfo(null);
+    set({ step: 1, code: "", codeError: null, info: null });
   }
 
   return {
-    form: { email, password, confirmation, setEmail, setPassword, setConfirmation },
+    form: {
+      email,
+      password,
+      confirmation,
+      setEmail: (value: string) => set({ email: value }),
+      setPassword: (value: string) => set({ password: value }),
+      setConfirmation: (value: string) => set({ confirmation: value }),
+    },
     step,
     code,
-    setCode,
+    setCode: (value: string) => set({ code: value }),
     sentTo: pending?.email ?? email,
     formError,
     codeError,
     info,
-    signingUp,
-    verifying,
-    resending,
+    signingUp: state.signingUp,
+    verifying: state.verifying,
+    resending: state.resending,
     secondsLeft: countdown.secondsLeft,
     signUp,
     verify,

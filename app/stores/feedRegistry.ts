@@ -17,6 +17,8 @@ export interface FeedRegistry {
   routeNotesChange(change: NotesChange): Promise<void>;
   /** Resolves once every feed has reloaded its newest page; failures are logged. */
   resetAllToLatest(): Promise<void>;
+  /** Resolves once the routing under way and every feed's running work have ended. */
+  settled(): Promise<void>;
   clear(): void;
 }
 
@@ -81,6 +83,10 @@ export function createFeedRegistry(notesRepository: () => NotesRepository): Feed
           warnOnFailure(`feed "${name}" reloading its newest page`, feed.operations.resetToLatest().promise),
         ),
       );
+    },
+    async settled() {
+      await routing;
+      await Promise.all([...feeds.values()].map((feed) => feed.settled()));
     },
     clear() {
       feeds.clear();

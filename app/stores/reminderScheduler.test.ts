@@ -139,8 +139,9 @@ describe("reminder scheduler", () => {
     expect(delays()).toEqual([]);
   });
 
-  it("runs one more round for a request made during a pass, and resolves its caller after it", async () => {
-    let block: (() => void) | undefined;
+  /** A scheduler whose first round waits for `release`; `rounds` tells each round's start and end. */
+  async function firstRoundHeld() {
+    let release: (() => void) | undefined;
     const f = await storeFixture(host);
     const rounds: string[] = [];
     const scheduler = createReminderScheduler({
@@ -148,11 +149,17 @@ describe("reminder scheduler", () => {
       adapter: createReminderTimers({ onFire: () => undefined, notification: notification("granted") }),
       fireDueReminders: async () => {
         rounds.push("start");
-        if (rounds.length === 1) await new Promise<void>((resolve) => (block = resolve));
+        if (rounds.length === 1) await new Promise<void>((resolve) => (release = resolve));
+        rounds.push("end");
         return [];
       },
       onFired: () => undefined,
     });
+    return { scheduler, rounds, release: () => release!() };
+  }
+
+  it("runs one more round for a request made during a pass, and resolves its caller after it", async () => {
+    const { scheduler, rounds, release } = await firstRoundHeld();
     const first = scheduler.reconcile();
     await vi.advanceTimersByTimeAsync(300);
     expect(rounds).toEqual(["start"]);
@@ -161,9 +168,24 @@ describe("reminder scheduler", () => {
     const third = scheduler.reconcile();
     await vi.advanceTimersByTimeAsync(300);
     expect(secondDone).toBe(false);
-    block!();
+    release();
     await Promise.all([first, second, third]);
-    expect(rounds).toEqual(["start", "start"]);
+    expect(rounds).toEqual(["start", "end", "start", "end"]);
+  });
+
+  it("dispose during a pass ends with that pass, and no further round starts", async () => {
+    const { scheduler, rounds, release } = await firstRoundHeld();
+    void scheduler.reconcile();
+    await vi.advanceTimersByTimeAsync(300);
+    void scheduler.reconcile();
+    await vi.advanceTimersByTimeAsync(300);
+    let disposed = false;
+    const dispose = scheduler.dispose().then(() => void (disposed = true));
+    await vi.advanceTimersByTimeAsync(0);
+    expect([rounds, disposed]).toEqual([["start"], false]);
+    release();
+    await dispose;
+    expect(rounds).toEqual(["start", "end"]);
   });
 
   it("resolves the callers of a failing pass, and the next request starts afresh", async () => {

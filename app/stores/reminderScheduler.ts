@@ -24,6 +24,7 @@ export interface ReminderScheduler {
   reconcile(): Promise<void>;
   /** Whether notifications are permitted; when they are, a pass follows. */
   requestPermission(): Promise<boolean>;
+  /** Stops the timers and further passes; resolves once a pass under way has ended. */
   dispose(): Promise<void>;
 }
 
@@ -91,6 +92,8 @@ export function createReminderScheduler(options: ReminderSchedulerOptions): Remi
       waiting = [];
       taken.forEach((r) => r());
       await options.adapter.cancelAll();
+      // A pass under way still reads and clears reminders: the account stays open until it ends.
+      await running;
     },
   };
 }

@@ -205,6 +205,33 @@ describe.skipIf(!hasSecretService())("teardown", () => {
   });
 });
 
+describe.skipIf(!hasSecretService())("teardown while the account's work runs", () => {
+  it("a note whose write is under way when the teardown starts is written before the database closes", async () => {
+    const userId = await seedLocalNotebook();
+    await session.initStore(userId);
+    await loggedIn();
+    // The note's first read answers only after the teardown has begun: its write comes later.
+    const repo = session.getAccountRepo()!;
+    const read = repo.get.bind(repo);
+    let release!: () => void;
+    const held = new Promise<void>((resolve) => (release = resolve));
+    vi.spyOn(repo, "get").mockImplementationOnce(async () => {
+      const row = await read();
+      await held;
+      return row;
+    });
+    const created = session.getNotesStore().operations.createNote({ crdt_doc: noteDoc({ text: "late" }) });
+    const teardown = session.teardownStore();
+    await new Promise((resolve) => setTimeout(resolve, 100));
+    release();
+    const id = await created;
+    await teardown;
+    const db = await openDatabase(`qira_${userId}.db`);
+    expect(await db.select("SELECT id FROM notes WHERE id = ?", [id])).toEqual([{ id }]);
+    await closeDatabase();
+  });
+});
+
 describe.skipIf(!hasSecretService())("a server account", () => {
   it('with a pending plan reads the phase "projects" before the store is ready; the engine drains it', async () => {
     const userId = await seedServerAccount({ plan: true });
@@ -234,7 +261,8 @@ describe.skipIf(!hasSecretService())("a server account", () => {
     const id = await session.getNotesStore().operations.createNote({ crdt_doc: noteDoc({ text: "hello" }) });
     await vi.waitFor(() => expect(passes.count).toBeGreaterThan(0));
     expect(push).toHaveBeenCalled();
-    expect(feedChanges[0]).toMatchObject({ added: [{ id }] });
+    // The feeds get the change once its rows are read, which under load may end after the pass.
+    await vi.waitFor(() => expect(feedChanges[0]).toMatchObject({ added: [{ id }] }));
   });
 
   it("teardown during the engine's last reconcile step leaves the next account's first sync to do", async () => {

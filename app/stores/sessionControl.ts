@@ -9,6 +9,7 @@ import type { Keychain } from "./keychain";
 import type { NotesStore } from "./notesStore";
 import type { ProfileStore } from "./profileStore";
 import type { RegistryFile } from "./registryFile";
+import type { SerialRunner } from "./serialRunner";
 
 /** The open account's parts; each is absent while nothing of its kind is built. */
 export interface OpenAccountParts {
@@ -39,9 +40,14 @@ export interface SessionControl {
   queueGuide(guide: GuideContent): void;
 }
 
-/** What every flow shares: the controller and the page-wide revocation flag. */
+/** What every flow shares: the controller, the page-wide revocation flag and the account queue. */
 export interface FlowContext {
   readonly control: SessionControl;
   /** While set, reported revocations are ignored. */
   revocationHandled: boolean;
+  /**
+   * Runs the flows that close or open an account one at a time: a sign-in pressed while a logout
+   * still tears the old account down would otherwise open its account into a closing database.
+   */
+  readonly oneAtATime: SerialRunner;
 }

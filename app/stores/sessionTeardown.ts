@@ -30,6 +30,12 @@ export async function teardownStore(deleteDb = false): Promise<void> {
   unbindFeatures();
   account.unsubscribeLoggedIn?.();
   await stopSession();
+  // Work under way (a feature's task aborted above, a note half written, a feed page being read)
+  // goes on to its next statement: it ends while the database is still open, not against a
+  // closed one.
+  await stateDb.settled();
+  const { notesStore, profileStore } = account;
+  await Promise.all([notesStore?.settled(), profileStore?.settled(), getFeedRegistry().settled()]);
   // Only now: an engine that was still finishing a reconcile would otherwise write into the
   // reset store, and the next account would skip its first sync.
   page.syncStore?.operations.reset();

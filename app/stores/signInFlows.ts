@@ -9,6 +9,8 @@ import {
   type LocalNotebookKeys,
   type PendingRegistration,
 } from "../crypto";
+import { errorMessage } from "../api/errors";
+import { logger } from "../api/logger";
 import { ReconcileRepository } from "../db";
 import { getDeviceName } from "./deviceName";
 import { buildGuideContent, type GuideContent } from "./guideContent";
@@ -19,8 +21,32 @@ import { notLoggedInText, notSwitchedText, requireParts, storeSessionRow } from 
 export function signInFlows(ctx: FlowContext) {
   const { control } = ctx;
 
-  async function adoptSession(session: AccountSession, guide?: GuideContent): Promise<void> {
-    await control.switchToAccount(session.user_id);
+  /**
+   * Opens the account of `userId` and fills it in. On a failure the account the registry names
+   * (else the login database) is opened again: the window leaves its spinner for the sign-in
+   * screen instead of staying on a half-built account.
+   */
+  async function openAccount(userId: string, fill: () => Promise<void>): Promise<void> {
+    try {
+      await control.switchToAccount(userId);
+      await fill();
+    } catch (error) {
+      try {
+        control.events.setStoreReady(false);
+        await control.teardownStore();
+        await control.initStore();
+      } catch (reopenError) {
+        logger.error(`sign-in: reopening after a failure failed: ${errorMessage(reopenError)}`);
+      }
+      throw error;
+    }
+  }
+
+  function adoptSession(session: AccountSession, guide?: GuideContent): Promise<void> {
+    return openAccount(session.user_id, () => fillSession(session, guide));
+  }
+
+  async function fillSession(session: AccountSession, guide?: GuideContent): Promise<void> {
     const { accountRepo, keychain, registryFile, notesStore, db } = requireParts(
       control.parts(),
       ["accountRepo", "keychain", "registryFile", "notesStore", "db"],
@@ -39,6 +65,10 @@ export function signInFlows(ctx: FlowContext) {
   }
 
   async function loginAccount(email: string, password: string): Promise<void> {
+    return ctx.oneAtATime(() => logIn(email, password));
+  }
+
+  async function logIn(email: string, password: string): Promise<void> {
     if (control.parts().notesStore?.get("isLocalOnly")) {
       throw new Error("Delete the local notebook before logging in");
     }
@@ -71,6 +101,10 @@ export function signInFlows(ctx: FlowContext) {
   }
 
   async function confirmRegistration(registration: PendingRegistration & { code: string }): Promise<void> {
+    return ctx.oneAtATime(() => finishRegistration(registration));
+  }
+
+  async function finishRegistration(registration: PendingRegistration & { code: string }): Promise<void> {
     const session = await completeRegistration(control.api, {
       ...registration,
       deviceName: await getDeviceName(),
@@ -86,8 +120,13 @@ export function signInFlows(ctx: FlowContext) {
   }
 
   async function createLocalNotebook(): Promise<void> {
-    const keys = await createLocalNotebookKeys();
-    await control.switchToAccount(keys.userId);
+    return ctx.oneAtATime(async () => {
+      const keys = await createLocalNotebookKeys();
+      await openAccount(keys.userId, () => fillLocalNotebook(keys));
+    });
+  }
+
+  async function fillLocalNotebook(keys: LocalNotebookKeys): Promise<void> {
     const { accountRepo, keychain, registryFile, notesStore } = requireParts(
       control.parts(),
       ["accountRepo", "keychain", "registryFile", "notesStore"],

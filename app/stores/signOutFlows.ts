@@ -24,6 +24,10 @@ export function signOutFlows(ctx: FlowContext) {
   const { control } = ctx;
 
   async function logoutAccount(options: LogoutOptions = {}): Promise<void> {
+    return ctx.oneAtATime(() => closeAccount(options));
+  }
+
+  async function closeAccount(options: LogoutOptions): Promise<void> {
     // A logout ends the server session, whose "revoked" push and failing probes must not start
     // a second logout in the middle of this one.
     ctx.revocationHandled = true;

@@ -69,6 +69,13 @@ export function createStore<S extends object, D extends Record<string, Operation
   const lanes: Lanes = new Map();
   const waiters = new Map<string, Waiter>();
   const tracked = new Set<AbortController>();
+  // The work of every run and queued call until it has ended, whichever way.
+  const inFlight = new Set<Promise<unknown>>();
+  const track = (work: Promise<unknown>): void => {
+    const done = (): void => void inFlight.delete(work);
+    inFlight.add(work);
+    work.then(done, done);
+  };
 
   const get = (key: PropertyKey): any => slots.get(key);
   const set = (key: PropertyKey, value: unknown): void => {
@@ -190,6 +197,7 @@ export function createStore<S extends object, D extends Record<string, Operation
       if (putEntry && lanes.get(laneKey) === entry) lanes.delete(laneKey);
       tracked.delete(controller);
     });
+    track(work);
     result.settleWith(work);
     return makeHandle(result.promise, controller, exec);
   }
@@ -243,6 +251,7 @@ export function createStore<S extends object, D extends Record<string, Operation
       tracked.delete(controller);
       if (lanes.get(laneKey) === entry) lanes.delete(laneKey);
     });
+    track(work.catch(() => undefined));
     // The chain is left unhandled on purpose: a failing queued call that nobody waits for shows
     // up as an unhandled failure instead of vanishing.
     chain.settleWith(work);
@@ -269,7 +278,9 @@ export function createStore<S extends object, D extends Record<string, Operation
       if (controller.signal.aborted) throw abortErrorOf(controller.signal);
       return startRun(name, def, waiter.params, laneKey, { takesLane: true }).promise;
     }
-    result.settleWith(body().finally(() => tracked.delete(controller)));
+    const work = body().finally(() => tracked.delete(controller));
+    track(work);
+    result.settleWith(work);
     return follow(result.promise);
   }
 
@@ -327,6 +338,9 @@ export function createStore<S extends object, D extends Record<string, Operation
       waiters.clear();
       stateListeners = new Map();
       executionListeners = new Map();
+    },
+    settled: async () => {
+      while (inFlight.size > 0) await Promise.allSettled([...inFlight]);
     },
   };
 }

@@ -113,4 +113,6 @@ export interface Store<S, O> {
   onExecution<N extends AsyncNames<O>>(name: N, listener: ExecutionListener<O[N]>): () => void;
   /** Cancels every run, queued call and waiter and drops every listener; the state stays readable. */
   destroy(): void;
+  /** Resolves once no run is in flight, runs started meanwhile included; never rejects. */
+  settled(): Promise<void>;
 }

@@ -125,6 +125,9 @@ export function createDb<const F extends Record<string, Feature<FeatureParts>> =
     subscribe: (query: unknown, callback: (result: unknown) => void) => engine.subscribe(query, callback),
     run: (op: unknown, arg?: unknown) => engine.run(op, arg),
     dispose: () => engine.dispose(),
+    settled: async () => {
+      while (engine.runningTasks.size > 0) await Promise.allSettled([...engine.runningTasks]);
+    },
   } as unknown as Db<F>;
   engine.db = db as unknown as Db;
   engine.readView = Object.freeze({ read: db.read });

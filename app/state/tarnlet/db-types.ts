@@ -38,4 +38,6 @@ export interface Db<F = Record<string, Feature>> {
   /** Runs the op as one transaction; its error reaches the caller and nothing is committed. */
   run<A, R>(op: Op<A, R>, ...args: OpArgs<A>): R;
   dispose(): void;
+  /** Resolves once no task's work is under way, aborted tasks and tasks started meanwhile included. */
+  settled(): Promise<void>;
 }

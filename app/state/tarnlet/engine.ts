@@ -35,6 +35,8 @@ export class Engine {
   readonly cacheWatchers = new WatcherRegistry<CacheEntry>();
   dirtyEntries = new Set<CacheEntry>();
   noWrite = 0;
+  /** The promises of the tasks whose work has not ended yet. */
+  readonly runningTasks = new Set<PromiseLike<unknown>>();
   tx: OpTransaction | undefined;
   private flushScheduled = false;
   inFlush = false;

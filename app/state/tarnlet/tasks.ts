@@ -101,6 +101,9 @@ function startTask(engine: Engine, runner: EffectRunner, task: TaskRecord): void
     fail(e);
     return;
   }
-  if (isThenable(result)) result.then(done, fail);
-  else done();
+  if (isThenable(result)) {
+    const ended = result.then(done, fail);
+    engine.runningTasks.add(ended);
+    void Promise.resolve(ended).finally(() => engine.runningTasks.delete(ended));
+  } else done();
 }

@@ -335,6 +335,39 @@ describe("destroy", () => {
   });
 });
 
+describe("settled", () => {
+  it("waits for every run, the queued and follow-up ones they start included, however each ends", async () => {
+    const g = gate<number, string>();
+    const store = createStore({}, () => ({
+      save: { type: "async", concurrency: "enqueue", execute: g.execute },
+      search: { type: "async", concurrency: "switchLatest", execute: g.execute },
+    }));
+    const handles = [store.operations.save(1), store.operations.save(2), store.operations.search(3)];
+    store.operations.search(4);
+    handles.forEach((h) => void outcome(h));
+    let done = false;
+    void store.settled().then(() => (done = true));
+    // A cancelled run still counts until its execute, which ignores the signal, has ended.
+    handles[0]!.cancel();
+    const rounds: number[][] = [];
+    for (await flush(); g.calls.length > 0; await flush()) {
+      expect(done).toBe(false);
+      const calls = g.calls.splice(0);
+      rounds.push(calls.map((c) => c.params));
+      calls[0]!.resolve("late");
+      calls[1]!.reject(new Error("refused"));
+    }
+    expect([rounds, done]).toEqual([
+      [
+        [1, 3],
+        [2, 4],
+      ],
+      true,
+    ]);
+    await expect(createStore({}, () => ({})).settled()).resolves.toBeUndefined();
+  });
+});
+
 describe("definitions", () => {
   it.each([
     {

@@ -50,6 +50,7 @@ function countingDb(rows: Item[] = []): { db: Db; subscriptions: string[]; real:
     },
     run: (o, ...args) => real.run(o, ...args),
     dispose: () => real.dispose(),
+    settled: () => real.settled(),
   };
   return { db, subscriptions, real };
 }

@@ -155,6 +155,33 @@ describe("task lifecycle", () => {
     ]);
   });
 
+  it("settled waits for the work of every task, one aborted while it runs included", async () => {
+    const gates = [deferred(), deferred()];
+    const { write, db } = setup({
+      e: (q, task) =>
+        q.each(items.byStatus.statusEq("on"), (row) =>
+          task(async () => {
+            await gates[row.id as number]!.promise;
+          }),
+        ),
+    });
+    write((tx) => {
+      tx.insert(items, { id: 0, status: "on" });
+      tx.insert(items, { id: 1, status: "on" });
+    });
+    await settle();
+    write((tx) => tx.update(items, 0, { status: "off" }));
+    let settled = false;
+    void db.settled().then(() => (settled = true));
+    for (const gate of gates) {
+      await settle();
+      expect(settled).toBe(false);
+      gate.resolve();
+    }
+    await settle();
+    expect(settled).toBe(true);
+  });
+
   it("a task that throws synchronously fails and is reported with its path", async () => {
     const { write, tasks, log, effectRow } = setup({
       e: (q, task) =>

@@ -48,7 +48,15 @@ describe("a tall note card", () => {
     const { width, height } = page.viewportSize()!;
     // The whole note reaches below the window: scrolled down, the corner lies on the card.
     await page.getByRole("button", { name: "Show more" }).click();
-    await page.evaluate(() => document.querySelector(".ui-root")!.scrollTo(0, 1500));
+    // The scroll's event comes a frame later, and a scroll closes an open menu: the press waits for it.
+    await page.evaluate(
+      () =>
+        new Promise((scrolled) => {
+          const root = document.querySelector(".ui-root")!;
+          root.addEventListener("scroll", () => requestAnimationFrame(scrolled), { once: true });
+          root.scrollTo(0, 1500);
+        }),
+    );
     expect(
       await page.evaluate(({ x, y }) => document.elementFromPoint(x, y)?.closest(".note-card") !== null, {
         x: width - 10,

@@ -432,6 +432,23 @@ describe.skipIf(!hasSecretService())("with the engine, on the account's two devi
     await vi.waitFor(() => expect(shown(two, id)).toMatchObject({ name: "Garden", color: "#22c55e" }));
   });
 
+  it("a rename made while the project's creation is on its way reaches the second device", async () => {
+    const api = one.session.getApiClient();
+    const create = api.createProject.bind(api);
+    vi.spyOn(api, "createProject").mockImplementationOnce(async (request) => {
+      // The request is built: the user renames the project before the server answers.
+      const id = request.project_id;
+      await vi.waitFor(() => expect(shown(one, id)?.status).toBe("saved"));
+      one.session.stateDb.run(one.projectOps.updateProjectMetadata, { projectId: id, name: "Orchard" });
+      await vi.waitFor(() => expect(shown(one, id)?.status).toBe("saved"));
+      return create(request);
+    });
+    const id = one.session.stateDb.run(one.projectOps.createProject, { name: "Garden", color: "#22c55e" });
+    await syncDevices(one, two);
+    await vi.waitFor(() => expect(shown(two, id)).toMatchObject({ name: "Orchard", color: "#22c55e" }));
+    expect(shown(one, id)).toMatchObject({ name: "Orchard" });
+  });
+
   it("leaving another user's project: the next pass ends the membership on the server and purges it on both devices", async () => {
     const owner = await fakeAccount();
     const userId = one.session.getCurrentUserId()!;

@@ -148,6 +148,16 @@ describe("validateSession", () => {
     expect(rec.responses[0]!.reads).toBe(0);
   });
 
+  it("an invalid answer for a token replaced while the probe ran is asked again with the new token", async () => {
+    const { c, rec } = client((n) => {
+      if (n === 0) c.setSessionToken("new");
+      return { status: n === 0 ? 401 : 200 };
+    });
+    c.setSessionToken("old");
+    expect(await c.validateSession()).toBe("valid");
+    expect(rec.sent.map((s) => s.headers.Authorization)).toEqual(["Bearer old", "Bearer new"]);
+  });
+
   it("a network failure gives offline and is logged", async () => {
     const log = vi.spyOn(logger, "error").mockImplementation(() => {});
     const c = new ApiClient(BASE, { fetch: () => Promise.reject(new Error("unreachable")) });

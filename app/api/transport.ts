@@ -140,8 +140,20 @@ export class ApiTransport {
     throw new Error(`ApiClient.${name} is not implemented`);
   }
 
-  /** Probes the session over HTTP (even while a socket is attached); never fails. */
+  /**
+   * Probes the session over HTTP (even while a socket is attached); never fails. "invalid" is
+   * about the token in use: an answer for a token replaced while the probe ran (a password change
+   * hands out a new session) is asked again with the new one.
+   */
   async validateSession(): Promise<SessionState> {
+    for (;;) {
+      const token = this.sessionToken;
+      const state = await this.probeSession();
+      if (state !== "invalid" || this.sessionToken === token) return state;
+    }
+  }
+
+  private async probeSession(): Promise<SessionState> {
     const controller = new AbortController();
     const timer = setTimeout(() => controller.abort(), this.sessionCheckTimeoutMs);
     try {

@@ -435,11 +435,18 @@ export class NotesRepository {
     );
   }
 
-  async recordSynced(noteId: string, serverClock: number): Promise<void> {
-    await this.db.execute("UPDATE notes SET server_clock = ?, dirty = 0, dirty_at = NULL WHERE id = ?", [
-      serverClock,
-      noteId,
-    ]);
+  /**
+   * Records the note as the server now holds it, at this clock. The dirty mark is cleared as by
+   * `markClean`, only when the note was not marked again since `dirtyAt` was read: an edit made
+   * meanwhile goes up later, against this clock.
+   */
+  async recordSynced(noteId: string, serverClock: number, dirtyAt: number | null): Promise<void> {
+    await this.db.execute(
+      "UPDATE notes SET server_clock = ?, " +
+        "dirty = CASE WHEN dirty_at IS NULL OR dirty_at = ? THEN 0 ELSE dirty END, " +
+        "dirty_at = CASE WHEN dirty_at IS NULL OR dirty_at = ? THEN NULL ELSE dirty_at END WHERE id = ?",
+      [serverClock, dirtyAt, dirtyAt, noteId],
+    );
   }
 
   async recordPulled(noteId: string, serverClock: number): Promise<void> {

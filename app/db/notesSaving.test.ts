@@ -161,7 +161,9 @@ describe("dirty marks", () => {
     await repo.markClean("b", 4, 12345);
     expect(await repo.getSyncState("b")).toEqual({ note_id: "b", server_clock: 4, dirty: 0, dirty_at: null });
     await repo.markDirty("b");
-    await repo.recordSynced("b", 6);
+    await repo.recordSynced("b", 5, 1000);
+    expect(await repo.getSyncState("b")).toEqual({ note_id: "b", server_clock: 5, dirty: 1, dirty_at: 2000 });
+    await repo.recordSynced("b", 6, 2000);
     expect(await repo.getSyncState("b")).toEqual({ note_id: "b", server_clock: 6, dirty: 0, dirty_at: null });
     await repo.markDirty("b");
     await repo.recordPulled("b", 7);

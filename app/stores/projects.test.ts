@@ -1,7 +1,8 @@
 // The projects feature against the real host: its effects write real SQLite files of the harness.
 import { randomUUID } from "node:crypto";
-import { afterEach, describe, expect, it, vi } from "vitest";
+import { afterAll, afterEach, beforeAll, describe, expect, it, vi } from "vitest";
 
+import { encryptEnvelope, noteLabel, projectKeyLabel, randomKey, wrapUnderDataKey } from "../crypto";
 import { uuidv7 } from "../crypto/uuid";
 import { createProfileDoc, readProfile } from "../docs/profile";
 import { updatePersonalProfile } from "../docs/profileNotes";
@@ -15,6 +16,15 @@ import { ProjectsRepository } from "../db/projectsRepository";
 import type { ProjectRow } from "../db/rows";
 import { dbHostForFile } from "../db/testHost";
 import { createDb } from "../state/tarnlet";
+import { hasSecretService } from "../../tests/unit/desktop/session-bus";
+import {
+  logInOn,
+  openAppDevice,
+  registerOn,
+  syncDevices,
+  type AppDevice,
+} from "../../tests/unit/flows/appDevice";
+import { fakeAccount } from "./fakeAccountSupport";
 import { createFeedStore } from "./feedStore";
 import { jumpToNote } from "./jumpToNote";
 import { projects } from "./projectsFeature";
@@ -156,10 +166,6 @@ describe("creating a project", () => {
     const personal = (await f.notesRepo.getProfileNote(userId, null))!;
     expect(readProfile(personal.crdt_doc).projectOrder).toEqual([id]);
   });
-
-  it.todo(
-    "the engine's next pass creates the project on the fake; the account's second device shows it with its name",
-  );
 
   it("without a display name writes no profile note", async () => {
     const f = await fixture();
@@ -341,10 +347,6 @@ describe("leaving a project", () => {
     expect((await f.notesRepo.listLeavingIds(row.id)).sort()).toEqual([row.meta_note_id, "n1"].sort());
     expect(f.removed.map((ids) => [...ids].sort())).toEqual([[row.meta_note_id, "n1"].sort()]);
   });
-
-  it.todo(
-    "a pushed project's leave: the engine's next pass removes the membership on the fake and purges it",
-  );
 });
 
 describe("the display order", () => {
@@ -397,5 +399,99 @@ describe("jumpToNote", () => {
     // a missing note changes nothing
     await jumpToNote("gone", { notesRepo: f.notesRepo, stateDb: f.state, notesFeedStore: feed });
     expect(readProjectView(f.state)).toEqual({ selectedProjectId: null, showArchived: false });
+  });
+});
+
+describe.skipIf(!hasSecretService())("with the engine, on the account's two devices", () => {
+  const devices: AppDevice[] = [];
+  let one: AppDevice;
+  let two: AppDevice;
+  beforeAll(async () => {
+    const email = `projects-${randomUUID()}@test.pemra`;
+    one = await openAppDevice("one");
+    devices.push(one);
+    await registerOn(one, email, "pw-projects");
+    two = await openAppDevice("two");
+    devices.push(two);
+    await logInOn(two, email, "pw-projects");
+  }, 60_000);
+  afterAll(async () => {
+    for (const d of devices) await d.close();
+    vi.unstubAllGlobals();
+  });
+
+  const shown = (d: AppDevice, id: string) => d.session.stateDb.read(d.projectTables.projectsTable.get(id));
+
+  it("the next pass creates the project on the server, and the second device shows it with its name", async () => {
+    const id = one.session.stateDb.run(one.projectOps.createProject, { name: "Garden", color: "#22c55e" });
+    await syncDevices(one);
+    expect((await one.session.getApiClient().getProjectMembers(id)).members).toEqual([
+      expect.objectContaining({ user_id: one.session.getCurrentUserId(), is_owner: true }),
+    ]);
+    await syncDevices(two);
+    await vi.waitFor(() => expect(shown(two, id)).toMatchObject({ name: "Garden", color: "#22c55e" }));
+  });
+
+  it("a rename made while the project's creation is on its way reaches the second device", async () => {
+    const api = one.session.getApiClient();
+    const create = api.createProject.bind(api);
+    vi.spyOn(api, "createProject").mockImplementationOnce(async (request) => {
+      // The request is built: the user renames the project before the server answers.
+      const id = request.project_id;
+      await vi.waitFor(() => expect(shown(one, id)?.status).toBe("saved"));
+      one.session.stateDb.run(one.projectOps.updateProjectMetadata, { projectId: id, name: "Orchard" });
+      await vi.waitFor(() => expect(shown(one, id)?.status).toBe("saved"));
+      return create(request);
+    });
+    const id = one.session.stateDb.run(one.projectOps.createProject, { name: "Garden", color: "#22c55e" });
+    await syncDevices(one, two);
+    await vi.waitFor(() => expect(shown(two, id)).toMatchObject({ name: "Orchard", color: "#22c55e" }));
+    expect(shown(one, id)).toMatchObject({ name: "Orchard" });
+  });
+
+  it("leaving another user's project: the next pass ends the membership on the server and purges it on both devices", async () => {
+    const owner = await fakeAccount();
+    const userId = one.session.getCurrentUserId()!;
+    const keySet = randomKey();
+    const id = uuidv7();
+    const metaNoteId = uuidv7();
+    await owner.api.createProject({
+      project_id: id,
+      meta_note_id: metaNoteId,
+      encrypted_project_key: new Uint8Array(30),
+      encrypted_metadata: await encryptEnvelope(
+        keySet,
+        createProjectMeta("Shared", "#336699"),
+        noteLabel(metaNoteId),
+        0,
+      ),
+    });
+    await owner.api.createInvitation(id, {
+      user_id: userId,
+      encrypted_project_key: new Uint8Array(30),
+      encrypted_preview: new Uint8Array(9),
+      signature: new Uint8Array(64),
+    });
+    const api = one.session.getApiClient();
+    const invitation = (await api.getInvitations()).invitations.find((i) => i.project_id === id)!;
+    const dataKey = one.session.getAccountRepo()!.getDataKey()!;
+    await api.acceptInvitation(invitation.invitation_id, {
+      encrypted_project_key: await wrapUnderDataKey(dataKey, keySet, projectKeyLabel(id, userId)),
+    });
+    await syncDevices(one, two);
+    for (const d of [one, two])
+      await vi.waitFor(() => expect(shown(d, id)).toMatchObject({ name: "Shared" }));
+
+    one.session.stateDb.run(one.projectOps.leaveProject, id);
+    await vi.waitFor(() => expect(shown(one, id)).toBeUndefined());
+    await syncDevices(one, two);
+    expect((await owner.api.getProjectMembers(id)).members.map((m) => m.user_id)).toEqual([owner.userId]);
+    await expect(api.getProjectKey(id)).rejects.toMatchObject({ status: 403 });
+    for (const d of [one, two]) {
+      await vi.waitFor(() => expect(shown(d, id)).toBeUndefined());
+      expect(await d.session.getProjectsRepo().getById(id)).toBeUndefined();
+      const notes = await d.session.getDb().select("SELECT id FROM notes WHERE project_id = ?", [id]);
+      expect(notes).toEqual([]);
+    }
   });
 });

@@ -16,6 +16,7 @@ import { ownFakeServer } from "../../tests/fake-server/own";
 import { verificationCode } from "../../tests/unit/flows/apiClient";
 import { hasSecretService } from "../../tests/unit/desktop/session-bus";
 import { installCheapArgon2 } from "../../tests/unit/sync/device";
+import { setSwitches } from "../../tests/unit/sync/fakeSwitches";
 import { fakeAccount, joinProject, passwordAccount, type PasswordAccount } from "./fakeAccountSupport";
 import { Keychain } from "./keychain";
 import { fakeApi, fakeServerClient } from "./notesStoreTestSupport";
@@ -34,16 +35,13 @@ beforeAll(() => void vi.stubGlobal("WebSocket", WebSocket));
 
 const events = session.getAppEventsStore();
 let loggedOut = 0;
-let revoked = 0;
 events.onExecution("loggedOut", () => void loggedOut++);
-events.onExecution("sessionRevoked", () => void revoked++);
 
 afterEach(async () => {
   vi.restoreAllMocks();
   await session.teardownStore();
   events.operations.setStoreReady(false);
   loggedOut = 0;
-  revoked = 0;
 });
 
 const serverAccount = () => passwordAccount("pw-flows");
@@ -200,9 +198,11 @@ describe.skipIf(!hasSecretService())("a server account", () => {
     const otherDevice = await fakeAccountSession(account);
     await flows.loginAccount(account.email, account.password);
     await socketOpen();
+    const oldSocket = session.getApiClient().wsTransport;
     const before = session.getAccountRepo()!.getDataKey()!;
     await flows.submitPasswordChange(account.password, "pw-rotated", true);
-    await vi.waitFor(() => expect(revoked).toBeGreaterThan(0));
+    // The old socket heard "revoked" and closed (whether before the reply or after it).
+    await vi.waitFor(() => expect(session.getApiClient().wsTransport).not.toBe(oldSocket));
     await settle();
     const keys = session.getAccountRepo()!.getDataKey()!;
     expect(keySetGenerations(keys)).toBe(keySetGenerations(before) + 1);
@@ -210,6 +210,25 @@ describe.skipIf(!hasSecretService())("a server account", () => {
     expect([loggedOut, session.getNotesStore().get("isLoggedIn")]).toEqual([0, true]);
     expect(await session.getApiClient().validateSession()).toBe("valid");
     expect(await otherDevice.validateSession()).toBe("invalid");
+  });
+
+  it("a rotating password change whose revocation reaches the old socket after the reply keeps the user logged in", async () => {
+    const account = await serverAccount();
+    await flows.loginAccount(account.email, account.password);
+    await socketOpen();
+    const oldSocket = session.getApiClient().wsTransport;
+    await setSwitches(account.email, { revoked: "hold" });
+    await flows.submitPasswordChange(account.password, "pw-rotated", true);
+    expect(flows.isRevocationHandled()).toBe(false);
+    // Only now does the old socket hear that its session ended, and close.
+    await setSwitches(account.email, { revoked: "off" });
+    await vi.waitFor(() => expect(session.getApiClient().wsTransport).not.toBe(oldSocket));
+    await settle();
+    expect([loggedOut, session.getNotesStore().get("isLoggedIn")]).toEqual([0, true]);
+    // The engine goes on under the new session: a new socket opens.
+    await vi.waitFor(() => expect(session.getApiClient().wsTransport).not.toBeNull());
+    expect(session.getApiClient().wsTransport).not.toBe(oldSocket);
+    expect(await session.getApiClient().validateSession()).toBe("valid");
   });
 
   it("logs out keeping the database: the entry is marked logged out and the next start opens the login database", async () => {

@@ -1,7 +1,8 @@
 // Adopting the key sets other members' devices granted to this user after a rotation. A grant is
-// adopted only with a valid signature by a signer the user verified by fingerprint; the others are
-// put aside as deferrals for the user to verify.
-import type { ProjectKeyGrant } from "../api/api-types";
+// adopted only with a valid signature by a member of the project whom the user verified by
+// fingerprint; grants of members not verified are put aside as deferrals for the user to verify,
+// those of anyone else are refused.
+import type { ProjectKeyGrant, ProjectMembers } from "../api/api-types";
 import { errorMessage } from "../api/errors";
 import { logger } from "../api/logger";
 import { wrapUnderDataKey } from "../crypto/dataKey";
@@ -20,29 +21,28 @@ export const decryptFailedText = (projectId: string): string =>
 export const malformedGrantText = (projectId: string): string =>
   `A project key update (${projectId}) was malformed and was ignored.`;
 
-/** Signer e-mail by user id for one call; null is a cached miss. */
-type SignerEmails = Map<string, string | null>;
+type Member = ProjectMembers["members"][number];
 
-async function signerEmail(
-  ctx: SyncContext,
-  identity: RekeyIdentity,
-  emails: SignerEmails,
-  signerId: string,
-  projectId: string,
-): Promise<string | null> {
-  const contactEmail = identity.contacts.get(signerId)?.email;
-  if (contactEmail) return contactEmail;
-  const cached = emails.get(signerId);
-  if (cached !== undefined) return cached;
-  let email: string | null = null;
-  try {
-    const { members } = await ctx.deps.api.getProjectMembers(projectId);
-    email = members.find((m) => m.user_id === signerId)?.email || null;
-  } catch (err) {
-    logger.info(`sync.adoptGrants: could not resolve signer email for ${projectId}: ${errorMessage(err)}`);
+/** The members of each project (its owner among them), read once per call; null when unreadable. */
+class ProjectMemberLists {
+  private readonly byProject = new Map<string, Promise<Member[] | null>>();
+
+  constructor(private readonly ctx: SyncContext) {}
+
+  get(projectId: string): Promise<Member[] | null> {
+    let known = this.byProject.get(projectId);
+    if (!known) {
+      known = this.ctx.deps.api.getProjectMembers(projectId).then(
+        ({ members }) => members,
+        (err: unknown) => {
+          logger.info(`sync.adoptGrants: could not read the members of ${projectId}: ${errorMessage(err)}`);
+          return null;
+        },
+      );
+      this.byProject.set(projectId, known);
+    }
+    return known;
   }
-  emails.set(signerId, email);
-  return email;
 }
 
 /** Adopts what can be adopted; answers the grants put aside for the user to verify their signer. */
@@ -52,7 +52,7 @@ export async function adoptGrants(
   dataKeySet: Uint8Array,
   userId: string,
 ): Promise<RekeyDeferral[]> {
-  const emails: SignerEmails = new Map();
+  const members = new ProjectMemberLists(ctx);
   const keys = new PublishedKeys(ctx);
   return eachWithIdentity(
     ctx,
@@ -60,7 +60,7 @@ export async function adoptGrants(
     userId,
     grants,
     (grant, identity) =>
-      adoptOne(ctx, grant, grant.project_id ?? "", identity, emails, keys, dataKeySet, userId),
+      adoptOne(ctx, grant, grant.project_id ?? "", identity, members, keys, dataKeySet, userId),
     (grant, err) =>
       logger.info(
         `sync.adoptGrants: failed to adopt grant for ${grant.project_id ?? ""}: ${errorMessage(err)}`,
@@ -73,7 +73,7 @@ async function adoptOne(
   grant: ProjectKeyGrant,
   projectId: string,
   identity: RekeyIdentity,
-  emails: SignerEmails,
+  memberLists: ProjectMemberLists,
   keys: PublishedKeys,
   dataKeySet: Uint8Array,
   userId: string,
@@ -88,8 +88,19 @@ async function adoptOne(
     return null;
   }
   const signerUserId = grant.created_by ?? "";
-  const email =
-    signerUserId === "" ? null : await signerEmail(ctx, identity, emails, signerUserId, projectId);
+  // Verification says who the signer is, not that they may choose this project's keys: only its
+  // owner or a member may. Without the member list the grant waits for the next pull.
+  const members = await memberLists.get(projectId);
+  if (members === null) return null;
+  const member = members.find((m) => m.user_id === signerUserId);
+  if (!member) {
+    logger.info(
+      `sync.adoptGrants: refused grant for project ${projectId} by ${signerUserId || "no signer"}, ` +
+        "who is not a member of it",
+    );
+    return null;
+  }
+  const email = identity.contacts.get(signerUserId)?.email || member.email || null;
   if (email === null) {
     return { projectId, signerUserId, signerEmail: "", signerFingerprint: "", reason: "unknown" };
   }

@@ -25,6 +25,8 @@ export interface ConnectionHooks {
 interface Link {
   readonly socket: SyncSocket;
   readonly rpc: WsRpc;
+  /** The API client's session token when the socket's token was asked for. */
+  readonly sessionToken: string | undefined;
   opened: boolean;
 }
 
@@ -74,6 +76,7 @@ export class SyncConnection {
   private async connect(delay: number): Promise<void> {
     if (this.stopped) return;
     let socket: SyncSocket;
+    const sessionToken = this.deps.api.sessionToken;
     try {
       const { token } = await this.deps.api.getWsToken();
       if (this.stopped) return;
@@ -87,7 +90,7 @@ export class SyncConnection {
       return;
     }
     const rpc = createWsRpc((bytes) => socket.send(bytes));
-    const link: Link = { socket, rpc, opened: false };
+    const link: Link = { socket, rpc, sessionToken, opened: false };
     this.current = link;
     socket.onMessage((bytes) => this.onMessage(link, bytes));
     socket.onOpen(() => this.onOpen(link));
@@ -104,7 +107,14 @@ export class SyncConnection {
     }
     if (link.rpc.handleFrame(frame)) return;
     const push = readPushFrame(frame);
-    if (push) this.hooks.onPush(push);
+    if (!push) return;
+    // The session this socket was opened under has been replaced since (a password change with
+    // a key rotation hands out a new one): its end is not the end of the session in use.
+    if (push.type === "revoked" && link.sessionToken !== this.deps.api.sessionToken) {
+      logger.info("sync: revoked push for a replaced session, ignored");
+      return;
+    }
+    this.hooks.onPush(push);
   }
 
   private onOpen(link: Link): void {

@@ -569,6 +569,8 @@ const createProject: Handler = (ctx, args) => {
       deleted: false,
     });
   }
+  // The creator is the first member: its other devices learn of the project as of any membership.
+  publish(ctx, [user.user_id], { type: "member_added", project_id: projectId, user_id: user.user_id });
   return undefined;
 };
 

@@ -136,14 +136,20 @@ export async function startFakeServer(options: FakeServerOptions = {}): Promise<
     const bytes = encodeWire(frame);
     for (const s of sockets) if (users.has(s.session.user_id)) s.ws.send(bytes);
   };
+  // By user id: revocations the "revoked=hold" switch keeps back until it is switched off.
+  const heldRevocations = new Map<string, (() => void)[]>();
   const revoke = (sessionIds: Iterable<string>) => {
     const ids = new Set(sessionIds);
     for (const s of sockets) {
-      if (ids.has(s.session.session_id)) {
+      if (!ids.has(s.session.session_id)) continue;
+      const send = () => {
         s.ws.send(encodeWire({ type: "revoked" }));
         // After the reply to the call that revoked it, when the socket carried that call.
         setImmediate(() => s.ws.close(4001, "revoked"));
-      }
+      };
+      const userId = s.session.user_id;
+      if (state.switches.get(userId)?.revoked !== "hold") send();
+      else heldRevocations.set(userId, [...(heldRevocations.get(userId) ?? []), send]);
     }
   };
 
@@ -250,7 +256,7 @@ export async function startFakeServer(options: FakeServerOptions = {}): Promise<
 
   // Switches a failure on or off for one account, so a test never disturbs another's:
   // upgrade=refuse|hang|off, profile=401|hang|off, push=refuse|off, fail_manifest=<n>,
-  // fail_hydrate=<n> and fail_bug_reports=<n>, each optional.
+  // fail_hydrate=<n>, fail_bug_reports=<n>, storage=full|off and revoked=hold|off, each optional.
   function setSwitches(url: URL, res: ServerResponse) {
     const userId = state.usersByEmail.get((url.searchParams.get("email") ?? "").toLowerCase());
     if (!userId) return sendJson(res, 404, { error: "no such account" });
@@ -278,6 +284,13 @@ export async function startFakeServer(options: FakeServerOptions = {}): Promise<
       if (Number(count) === 0) delete switches[key];
       else switches[key] = Number(count);
     }
+    const revoked = url.searchParams.get("revoked");
+    if (revoked === "hold") switches.revoked = revoked;
+    else if (revoked === "off") {
+      delete switches.revoked;
+      for (const send of heldRevocations.get(userId) ?? []) send();
+      heldRevocations.delete(userId);
+    } else if (revoked !== null) return sendJson(res, 400, { error: "revoked is hold or off" });
     const storage = url.searchParams.get("storage");
     if (storage === "full") switches.storageFull = true;
     else if (storage === "off") delete switches.storageFull;

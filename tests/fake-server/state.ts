@@ -117,6 +117,8 @@ export interface Switches {
   failBugReports?: number;
   /** The account's storage counts as full (used = the limit), without uploading 1 GiB. */
   storageFull?: boolean;
+  /** "hold": "revoked" pushes to the account's sockets wait until the switch is turned off. */
+  revoked?: "hold";
 }
 
 export const BYTES_LIMIT = 1024 * 1024 * 1024;

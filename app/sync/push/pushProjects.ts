@@ -96,7 +96,8 @@ async function createProject(
     };
     await deps.api.createProject(request);
     await deps.db.transaction(async (tx) => {
-      await deps.notesRepo.withTx(tx).recordSynced(meta.id, 0);
+      // The server holds the metadata as read above; an edit made since stays dirty.
+      await deps.notesRepo.withTx(tx).recordSynced(meta.id, 0, meta.dirty_at);
       await deps.projectsRepo.withTx(tx).markCreated(project.id);
     });
     logger.info(`${LOG}: pushed project ${project.id}`);

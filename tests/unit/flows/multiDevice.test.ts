@@ -10,8 +10,7 @@ import * as Y from "yjs";
 import { noteDoc } from "../../../app/db/notesTestSupport";
 import { hasSecretService } from "../desktop/session-bus";
 import { ownFakeServer } from "../../fake-server/own";
-import { verificationCode } from "./apiClient";
-import { openAppDevice, type AppDevice } from "./appDevice";
+import { openAppDevice, registerOn as register, syncDevices as sync, type AppDevice } from "./appDevice";
 
 ownFakeServer();
 
@@ -27,28 +26,6 @@ async function open(name: string): Promise<AppDevice> {
   const d = await openAppDevice(name);
   devices.push(d);
   return d;
-}
-
-async function register(d: AppDevice, email: string, password: string): Promise<string> {
-  const api = d.session.getApiClient();
-  const pending = await d.crypto.registerWithPassword(api, { email, password });
-  await d.flows.confirmRegistration({ ...pending, code: await verificationCode(pending.registrationId) });
-  await vi.waitFor(() => expect(d.session.getSyncEngine()).not.toBeNull(), patient);
-  return d.session.getCurrentUserId()!;
-}
-
-/** Runs sync passes on the devices until none has local work left. */
-async function sync(...ds: AppDevice[]): Promise<void> {
-  for (let round = 0; round < 2; round++) {
-    for (const d of ds) {
-      await d.session.getSyncEngine()!.pushPending();
-      await vi.waitFor(
-        async () =>
-          expect(await d.flows.getPendingSummary()).toEqual({ notes: 0, projects: 0, attachments: 0 }),
-        patient,
-      );
-    }
-  }
 }
 
 /** Appends a paragraph to the stored note, as an editor on that device would. */

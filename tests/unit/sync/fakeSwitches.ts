@@ -11,6 +11,8 @@ export interface SwitchSettings {
   fail_hydrate?: string;
   /** "full": the account's storage counts as used up. */
   storage?: "full" | "off";
+  /** "hold": "revoked" pushes wait until "off" sends them. */
+  revoked?: "hold" | "off";
 }
 
 export async function setSwitches(email: string, settings: SwitchSettings): Promise<void> {

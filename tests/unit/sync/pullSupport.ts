@@ -85,10 +85,23 @@ export const appendText = (text: string) => (update: Uint8Array) =>
 export const flipTask = (update: Uint8Array) =>
   patchNoteMeta(update, { isTask: !readNoteMeta(update).isTask });
 
-/** Live ordinary notes: id to plaintext and task flag. */
-export async function liveNotes(d: Device): Promise<Map<string, { text: string; task: number }>> {
-  const rows = await d.db.select<{ id: string; plaintext: string; is_task: number }>(
-    "SELECT id, plaintext, is_task FROM notes WHERE deleted_locally = 0 AND type = 'note'",
-  );
-  return new Map(rows.map((r) => [r.id, { text: r.plaintext, task: r.is_task }]));
+/** Sets the reminder time, or clears it with null. */
+export const setReminder = (reminderAt: number | null) => (update: Uint8Array) =>
+  patchNoteMeta(update, { reminderAt });
+
+export interface LiveNote {
+  text: string;
+  task: number;
+  reminder: number | null;
+}
+
+/** Live ordinary notes: id to plaintext, task flag and reminder time. */
+export async function liveNotes(d: Device): Promise<Map<string, LiveNote>> {
+  const rows = await d.db.select<{
+    id: string;
+    plaintext: string;
+    is_task: number;
+    reminder_at: number | null;
+  }>("SELECT id, plaintext, is_task, reminder_at FROM notes WHERE deleted_locally = 0 AND type = 'note'");
+  return new Map(rows.map((r) => [r.id, { text: r.plaintext, task: r.is_task, reminder: r.reminder_at }]));
 }

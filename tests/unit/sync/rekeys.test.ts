@@ -17,14 +17,17 @@ import {
 let a: User;
 let b: User;
 let c: User;
+/** In none of the projects here. */
+let d: User;
 
 beforeAll(async () => {
   a = await openUser();
   b = await openUser();
   c = await openUser();
+  d = await openUser();
 }, 60_000);
 afterAll(async () => {
-  for (const user of [a, b, c]) await user?.close();
+  for (const user of [a, b, c, d]) await user?.close();
 });
 
 async function pulled(user: User) {
@@ -40,23 +43,27 @@ async function sharedProject() {
   return project;
 }
 
-/** A's grant for B, made as A's device makes them but with the given set, epoch and box recipient. */
+/**
+ * A grant for B, made as a rotating device makes them (by A unless another signer is given) but
+ * with the given set, epoch and box recipient.
+ */
 async function grantFor(
   projectId: string,
   keySet: Uint8Array,
   keyEpoch: number,
   boxTo: User = b,
+  signer: User = a,
 ): Promise<ProjectKeyGrant> {
   const fields = { version: 1, projectId, keyEpoch, recipientUserId: b.userId };
-  const ecies_blob = a.sync.sealGrant((await boxTo.published()).bundle, keySet, fields);
+  const ecies_blob = signer.sync.sealGrant((await boxTo.published()).bundle, keySet, fields);
   return {
     recipient_user_id: b.userId,
     key_epoch: keyEpoch,
     version: 1,
     ecies_blob,
-    signature: a.sync.signGrant(await a.seed(), fields, ecies_blob),
+    signature: signer.sync.signGrant(await signer.seed(), fields, ecies_blob),
     project_id: projectId,
-    created_by: a.userId,
+    created_by: signer.userId,
   };
 }
 
@@ -133,10 +140,10 @@ describe("grants put aside or refused", () => {
     log?: (projectId: string) => string;
   }[] = [
     {
-      name: "a signer with no e-mail anywhere",
+      name: "a signer who is not in the project",
       contact: "right",
       grants: async (p, set) => [{ ...(await grantFor(p, appendOne(set), 1)), created_by: randomUUID() }],
-      deferral: (p) => ({ projectId: p, signerEmail: "", signerFingerprint: "", reason: "unknown" }),
+      log: (p) => `sync.adoptGrants: refused grant for project ${p} by `,
     },
     {
       name: "a member signer who is not a trusted contact",
@@ -181,6 +188,21 @@ describe("grants put aside or refused", () => {
   function appendOne(set: Uint8Array): Uint8Array {
     return a.crypto.appendKeyGeneration(set, a.crypto.randomKey());
   }
+
+  it("a verified contact outside the project cannot replace its key set", async () => {
+    const { projectId, keySet } = await createProject(a);
+    await invite(a, b, projectId, keySet);
+    await trust(b, a);
+    await trust(b, d);
+    const grant = await grantFor(projectId, appendOne(keySet), 1, b, d);
+    expect(await b.sync.adoptGrants(b.ctx, [grant], b.dataKey, b.userId)).toEqual([]);
+    expect(
+      b.device.logged(
+        `sync.adoptGrants: refused grant for project ${projectId} by ${d.userId}, who is not a member of it`,
+      ),
+    ).toHaveLength(1);
+    expect(await localKeySet(b, projectId)).toEqual(keySet);
+  });
 
   for (const testCase of cases) {
     it(`${testCase.name}: nothing is adopted`, async () => {

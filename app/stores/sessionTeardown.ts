@@ -4,6 +4,7 @@
 import { closeDatabase, deleteDatabase } from "../db";
 import { registerQueryPlanRunner } from "../settings/queryPlan";
 
+import { announceAccountClosed } from "./accountClosed";
 import { getAppEventsStore } from "./appEvents";
 import { flushAllDrafts, setDraftsRepository } from "./draftAutosave";
 import type { NotesStore } from "./notesStore";
@@ -39,6 +40,8 @@ export async function teardownStore(deleteDb = false): Promise<void> {
   // Only now: an engine that was still finishing a reconcile would otherwise write into the
   // reset store, and the next account would skip its first sync.
   page.syncStore?.operations.reset();
+  // The engine has stopped: nothing the account reported arrives after this.
+  announceAccountClosed();
   registerQueryPlanRunner(undefined);
   getFeedRegistry().clear();
   clearAccountItems();

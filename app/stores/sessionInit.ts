@@ -25,6 +25,7 @@ import { tableTranslator } from "../ui";
 import { accountDbFilename } from "./accountsRegistry";
 import { getAppEventsStore } from "./appEvents";
 import { accountAttachmentsDir, attachmentFileCallbacks } from "./attachmentFiles";
+import { startAttachmentSweep } from "./attachmentSweep";
 import { setDateLocale } from "./dateLabel";
 import { DeviceSettingsFile } from "./deviceSettingsFile";
 import { readDraft, setDraftsRepository } from "./draftAutosave";
@@ -87,6 +88,7 @@ async function openAccountDatabase(userId: string | undefined): Promise<void> {
   account.attachmentsRepo ??= new AttachmentsRepository(db);
   account.keychain ??= new Keychain(userId);
   account.attachmentsDir ??= await accountAttachmentsDir(userId);
+  account.attachmentSweep ??= startAttachmentSweep(account.attachmentsDir, account.attachmentsRepo);
 }
 
 function registerFeeds(notesRepo: NotesRepository): void {
@@ -186,6 +188,8 @@ export async function initStore(userId?: string): Promise<NotesStore> {
     () => account.currentUserId,
   );
   bindFeatures();
+  // The folder is listed before the notes store, the first that can write into it, exists.
+  await account.attachmentSweep!.listed;
   const store = createAccountNotesStore();
   account.notesStore = store;
 
@@ -194,6 +198,7 @@ export async function initStore(userId?: string): Promise<NotesStore> {
     page.syncStore.operations.setReconcilePhase("projects");
   await restoreComposeDraft();
   getAppEventsStore().operations.setStoreReady(true);
+  void account.attachmentSweep!.run();
   if (userId === undefined && store.get("isLoggedIn"))
     void store.operations.confirmSession().promise.catch(() => {});
   return store;

@@ -22,8 +22,11 @@ const temporaryName = /^\.(.+)\.tmp-[A-Za-z0-9]{6}$/;
 export interface AttachmentSweep {
   /** Settles once the folder is listed: nothing of the account may write to it before. */
   readonly listed: Promise<void>;
-  /** Removes what the listing found astray (once; later calls answer the same run). Never rejects. */
-  run(): Promise<void>;
+  /**
+   * Removes what the listing found that no row of `repo` names, and the temporary files (once;
+   * later calls answer the same run). Never rejects.
+   */
+  run(repo: AttachmentsRepository): Promise<void>;
   /** Settles when no removal is under way (the database may close then). */
   settled(): Promise<void>;
 }
@@ -73,11 +76,11 @@ async function sweep(dir: string, repo: AttachmentsRepository, names: readonly s
   }
 }
 
-/** Lists `dir` now; `run` later removes what no row of `repo` names. */
-export function startAttachmentSweep(dir: string, repo: AttachmentsRepository): AttachmentSweep {
+/** Lists `dir` now, for a later `run`. */
+export function startAttachmentSweep(dir: string): AttachmentSweep {
   const names = listFiles(dir);
   let running: Promise<void> | undefined;
-  const run = (): Promise<void> =>
+  const run = (repo: AttachmentsRepository): Promise<void> =>
     (running ??= names
       .then((listed) => sweep(dir, repo, listed))
       .catch((error: unknown) => void logger.warn(`attachments.sweep: ${errorMessage(error)}`)));

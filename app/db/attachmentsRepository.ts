@@ -226,6 +226,12 @@ export class AttachmentsRepository {
     return ids;
   }
 
+  /** The id of every row, soft-deleted ones included: every attachment file still owned. */
+  async listAllIds(): Promise<string[]> {
+    const rows = await this.db.select<{ id: string }>("SELECT id FROM attachments");
+    return rows.map((row) => row.id);
+  }
+
   async existsById(id: string): Promise<boolean> {
     const rows = await this.db.select("SELECT id FROM attachments WHERE id = ? LIMIT 1", [id]);
     return rows.length > 0;

@@ -2,8 +2,10 @@
 // reports of the sync engine replace the earlier ones; a dismissal hides the banner for the people
 // and keys it showed, for the life of the page, so that only a new person or a changed key brings
 // it back. The toast shows a verification request only while no invitation waits: an invitation's
-// dialog shows the inviter's fingerprint instead.
+// dialog shows the inviter's fingerprint instead. The reports, the dialog and the request belong to
+// the open account and go when it closes.
 import { createStore } from "../state/corvel";
+import { onAccountClosed } from "../stores/accountClosed";
 import {
   type AppEventsStore,
   getAppEventsStore,
@@ -64,6 +66,14 @@ export function createKeyVerificationStore() {
           patch((view) => (view.invitationsPresent ? {} : { requesterEmail: email })),
       },
       closeToast: { type: "sync", execute: () => patch(() => ({ requesterEmail: null })) },
+      /**
+       * The account closed: its reports, the open dialog and the request are its own, and the next
+       * account must neither see them nor record their people as its trusted contacts.
+       */
+      clearAccount: {
+        type: "sync",
+        execute: () => patch(() => ({ deferrals: [], holds: [], dialogOpen: false, requesterEmail: null })),
+      },
       /** Told by the host of the views whenever the invitations table goes from empty to not or back. */
       setInvitationsPresent: {
         type: "sync",
@@ -96,11 +106,16 @@ export function observeKeyVerificationEvents(
 
 let pageStore: KeyVerificationStore | undefined;
 
-/** The page-wide store, fed by the page-wide events from its first use on. */
+/**
+ * The page-wide store, fed by the page-wide events from its first use on: what the first sync
+ * reports waits for the sidebar that shows it. It holds one account's reports at a time.
+ */
 export function getKeyVerificationStore(): KeyVerificationStore {
   if (!pageStore) {
-    pageStore = createKeyVerificationStore();
-    observeKeyVerificationEvents(getAppEventsStore(), pageStore);
+    const store = createKeyVerificationStore();
+    observeKeyVerificationEvents(getAppEventsStore(), store);
+    onAccountClosed(() => store.operations.clearAccount());
+    pageStore = store;
   }
   return pageStore;
 }

@@ -62,6 +62,12 @@ const loginDbLoads = () =>
 const socketOpen = () => vi.waitFor(() => expect(session.getApiClient().wsTransport).not.toBeNull());
 const settle = (ms = 400) => new Promise((resolve) => setTimeout(resolve, ms));
 
+/** The account's pushes answer 503 ("refuse") or are taken again ("off"). */
+async function switchPushes(email: string, push: "refuse" | "off"): Promise<void> {
+  const res = await fetch(`${fakeApi}/__test/switch?email=${encodeURIComponent(email)}&push=${push}`);
+  expect(res.status).toBe(200);
+}
+
 async function requestsMentioning(text: string): Promise<unknown[]> {
   const res = await fetch(`${fakeApi}/__test/requests?contains=${encodeURIComponent(text)}`);
   return (await res.json()) as unknown[];
@@ -244,6 +250,23 @@ describe.skipIf(!hasSecretService())("a server account", () => {
     const loads = loginDbLoads();
     const store = await session.initStore();
     expect([loginDbLoads() - loads, store.get("isLoggedIn")]).toEqual([1, false]);
+  });
+
+  it("a logout asked for right after signing in still warns of the changes the server lacks", async () => {
+    const account = await serverAccount();
+    await flows.loginAccount(account.email, account.password);
+    await vi.waitFor(() => expect(session.getSyncEngine()).not.toBeNull());
+    await switchPushes(account.email, "refuse");
+    await session.getNotesStore().operations.createNote({ crdt_doc: noteDoc({ text: "not sent yet" }) });
+    await flows.logoutAccount();
+    await switchPushes(account.email, "off");
+
+    await flows.loginAccount(account.email, account.password);
+    // The session's first loads still run: no engine counts for it yet.
+    expect(session.getSyncEngine()).toBeNull();
+    expect(await flows.getPendingSummary()).toMatchObject({ notes: 1 });
+    // The teardown after the test would otherwise close the database under the session's start.
+    await vi.waitFor(() => expect(session.getSyncEngine()).not.toBeNull());
   });
 
   it("deleting the account removes its database, attachments folder and registry entry", async () => {

@@ -25,6 +25,7 @@ import { tableTranslator } from "../ui";
 import { accountDbFilename } from "./accountsRegistry";
 import { getAppEventsStore } from "./appEvents";
 import { accountAttachmentsDir, attachmentFileCallbacks } from "./attachmentFiles";
+import { startAttachmentSweep } from "./attachmentSweep";
 import { setDateLocale } from "./dateLabel";
 import { DeviceSettingsFile } from "./deviceSettingsFile";
 import { readDraft, setDraftsRepository } from "./draftAutosave";
@@ -75,6 +76,9 @@ async function preparePage(): Promise<void> {
 async function openAccountDatabase(userId: string | undefined): Promise<void> {
   // The user id names the database file and the attachments folder, and it came from the server.
   const fileName = userId === undefined ? loginDbFileName : accountDbFilename(checkedIdForPath(userId));
+  account.attachmentsDir ??= await accountAttachmentsDir(userId);
+  // Listed while the database opens: nothing of the account writes to the folder yet.
+  account.attachmentSweep ??= startAttachmentSweep(account.attachmentsDir);
   const raw = await openDatabase(fileName);
   account.db ??= withQueryTiming(raw);
   registerQueryPlanRunner(accountQueryPlanRunner(raw));
@@ -86,7 +90,6 @@ async function openAccountDatabase(userId: string | undefined): Promise<void> {
   }
   account.attachmentsRepo ??= new AttachmentsRepository(db);
   account.keychain ??= new Keychain(userId);
-  account.attachmentsDir ??= await accountAttachmentsDir(userId);
 }
 
 function registerFeeds(notesRepo: NotesRepository): void {
@@ -186,6 +189,8 @@ export async function initStore(userId?: string): Promise<NotesStore> {
     () => account.currentUserId,
   );
   bindFeatures();
+  // The folder is listed before the notes store, the first that can write into it, exists.
+  await account.attachmentSweep!.listed;
   const store = createAccountNotesStore();
   account.notesStore = store;
 
@@ -194,6 +199,7 @@ export async function initStore(userId?: string): Promise<NotesStore> {
     page.syncStore.operations.setReconcilePhase("projects");
   await restoreComposeDraft();
   getAppEventsStore().operations.setStoreReady(true);
+  void account.attachmentSweep!.run(account.attachmentsRepo!);
   if (userId === undefined && store.get("isLoggedIn"))
     void store.operations.confirmSession().promise.catch(() => {});
   return store;

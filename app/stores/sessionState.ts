@@ -15,6 +15,7 @@ import type {
 import type { SyncEngine } from "../sync/engine";
 
 import { getAppEventsStore, type AppEventsStore } from "./appEvents";
+import type { AttachmentSweep } from "./attachmentSweep";
 import type { DeviceSettingsFile } from "./deviceSettingsFile";
 import { createFeedRegistry, type FeedRegistry } from "./feedRegistry";
 import type { FeedStore } from "./feedStore";
@@ -52,6 +53,8 @@ export interface AccountItems {
   invitationsRepo?: InvitationsRepository;
   keychain?: Keychain;
   attachmentsDir?: string;
+  /** The attachments folder as listed at opening, and the removal of what no row names. */
+  attachmentSweep?: AttachmentSweep;
   profileStore?: ProfileStore;
   notesStore?: NotesStore;
   /** Ends the notes store's `isLoggedIn` subscription. */

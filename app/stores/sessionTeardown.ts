@@ -4,6 +4,7 @@
 import { closeDatabase, deleteDatabase } from "../db";
 import { registerQueryPlanRunner } from "../settings/queryPlan";
 
+import { announceAccountClosed } from "./accountClosed";
 import { getAppEventsStore } from "./appEvents";
 import { flushAllDrafts, setDraftsRepository } from "./draftAutosave";
 import type { NotesStore } from "./notesStore";
@@ -34,11 +35,18 @@ export async function teardownStore(deleteDb = false): Promise<void> {
   // goes on to its next statement: it ends while the database is still open, not against a
   // closed one.
   await stateDb.settled();
-  const { notesStore, profileStore } = account;
-  await Promise.all([notesStore?.settled(), profileStore?.settled(), getFeedRegistry().settled()]);
+  const { notesStore, profileStore, attachmentSweep } = account;
+  await Promise.all([
+    notesStore?.settled(),
+    profileStore?.settled(),
+    getFeedRegistry().settled(),
+    attachmentSweep?.settled(),
+  ]);
   // Only now: an engine that was still finishing a reconcile would otherwise write into the
   // reset store, and the next account would skip its first sync.
   page.syncStore?.operations.reset();
+  // The engine has stopped: nothing the account reported arrives after this.
+  announceAccountClosed();
   registerQueryPlanRunner(undefined);
   getFeedRegistry().clear();
   clearAccountItems();

@@ -3,7 +3,8 @@
 import { errorMessage } from "../api/errors";
 import { logger } from "../api/logger";
 import { invoke } from "../host/invoke";
-import type { PendingSummary } from "../sync";
+import { AttachmentsRepository, NotesRepository, ProjectsRepository } from "../db";
+import { countPendingChanges, type PendingSummary } from "../sync";
 import { forgetRegistryAccount, recordAccountLogout } from "./registryFile";
 import type { FlowContext } from "./sessionControl";
 
@@ -73,8 +74,17 @@ export function signOutFlows(ctx: FlowContext) {
   }
 
   async function getPendingSummary(): Promise<PendingSummary> {
-    const engine = control.parts().syncEngine;
-    return engine ? engine.pendingSummary() : { notes: 0, projects: 0, attachments: 0 };
+    const { syncEngine, notesStore, db, projectsRepo } = control.parts();
+    if (syncEngine) return syncEngine.pendingSummary();
+    // A server session whose engine has not started yet (the first moments after a sign-in or a
+    // start) still has its unsent changes in the database. A local notebook sends nothing.
+    const serverSession = notesStore?.get("isLoggedIn") === true && !notesStore.get("isLocalOnly");
+    if (!serverSession || !db) return { notes: 0, projects: 0, attachments: 0 };
+    return countPendingChanges({
+      notesRepo: new NotesRepository(db),
+      projectsRepo: projectsRepo ?? new ProjectsRepository(db),
+      attachmentsRepo: new AttachmentsRepository(db),
+    });
   }
 
   return { logoutAccount, handleSessionRevoked, getPendingSummary };

@@ -2,6 +2,7 @@
 // operations the session controller and the screens call.
 import { SerialQueue } from "../db/queue";
 import { SyncConnection } from "./connection";
+import { countPendingChanges } from "./pendingSummary";
 import type { ServerPushFrame } from "./pushFrames";
 import { raise } from "./raise";
 import { runNudgePull, runSync } from "./runSync";
@@ -93,18 +94,6 @@ export function createSyncEngine(deps: SyncEngineDeps, options: SyncEngineOption
 
     hasPendingReconcile: () => deps.reconcileRepo.hasPending(),
 
-    async pendingSummary() {
-      const [notes, projects, uploads, deletions] = await Promise.all([
-        deps.notesRepo.getDirty(),
-        deps.projectsRepo.getDirty(),
-        deps.attachmentsRepo.listAllPending(),
-        deps.attachmentsRepo.listPendingDeletion(),
-      ]);
-      return {
-        notes: notes.length,
-        projects: projects.length,
-        attachments: uploads.length + deletions.length,
-      };
-    },
+    pendingSummary: () => countPendingChanges(deps),
   };
 }

@@ -31,6 +31,7 @@ export {
   UnsupportedKeyFormatError,
   unwrapProjectKey,
 } from "./projectKeys";
+export { countPendingChanges, type PendingSummaryRepos } from "./pendingSummary";
 export { readPushFrame, type ServerPushFrame } from "./pushFrames";
 export { republishPublicKey } from "./publicKey";
 export { runNudgePull, runSync } from "./runSync";

@@ -7,7 +7,7 @@ namespace {
 
 TEST(Acl, EveryGrantedCommandIsOpenToMainOnly) {
   const auto& table = capability_table();
-  ASSERT_EQ(table.allowed.size(), 146u);
+  ASSERT_EQ(table.allowed.size(), 147u);
   std::size_t scoped = 0;
   for (const auto& [name, grants] : table.allowed) {
     ASSERT_EQ(grants.size(), 1u) << name;
@@ -21,7 +21,7 @@ TEST(Acl, EveryGrantedCommandIsOpenToMainOnly) {
 
 TEST(Acl, RefusesCommandsOutsideTheTable) {
   for (const char* cmd :
-       {"plugin:window|set_title", "plugin:fs|fstat", "plugin:fs|read_dir", "plugin:shell|open",
+       {"plugin:window|set_title", "plugin:fs|fstat", "plugin:fs|rename", "plugin:shell|open",
         "plugin:fs", "plugin:|", "sql_transaction_begin", ""}) {
     const auto err = acl().check(cmd, "main");
     ASSERT_TRUE(err) << cmd;

@@ -106,6 +106,30 @@ TEST_F(FsTest, FoldersExistsAndRemove) {
   EXPECT_FALSE(call("read_file", {{"path", (app_ / "nothing").string()}}).ok());
 }
 
+TEST_F(FsTest, ReadDirListsEntriesByNameWithTheirKindsAndFollowsNoLink) {
+  const fs::path dir = app_ / "attachments" / "u";
+  fs::create_directories(dir / "sub");
+  spit(dir / "b", "x");
+  spit(dir / ".b.tmp-Ab12Cd", "partial");
+  fs::create_directories(home_.root() / "outside");
+  fs::create_symlink(home_.root() / "outside", dir / "a-link");
+  const Reply r = call("read_dir", {{"path", dir.string()}});
+  ASSERT_TRUE(r.ok()) << r.message;
+  const auto kind = [](const char* name, bool d, bool f, bool l) {
+    return Json{{"name", name}, {"isDirectory", d}, {"isFile", f}, {"isSymlink", l}};
+  };
+  EXPECT_EQ(r.value, Json::array({kind(".b.tmp-Ab12Cd", false, true, false),
+                                  kind("a-link", false, false, true), kind("b", false, true, false),
+                                  kind("sub", true, false, false)}));
+
+  EXPECT_EQ(call("read_dir", {{"path", (dir / "sub").string()}}).value, Json::array());
+  const Reply missing = call("read_dir", {{"path", (dir / "none").string()}});
+  ASSERT_FALSE(missing.ok());
+  EXPECT_NE(missing.message.find("No such file"), std::string::npos) << missing.message;
+  // A folder reached through a link is checked where it really is.
+  EXPECT_FALSE(call("read_dir", {{"path", (dir / "a-link").string()}}).ok());
+}
+
 TEST_F(FsTest, BadInputIsRefusedAndChangesNothing) {
   spit(app_ / "registry.json", "{\"v\":1}");
   fs::create_directories(home_.root() / "outside");
@@ -124,6 +148,7 @@ TEST_F(FsTest, BadInputIsRefusedAndChangesNothing) {
       {"read_file", {{"path", out}}, "not allowed"},
       {"read_file", {{"path", "registry.json"}}, "must be absolute"},
       {"exists", {{"path", out}}, "not allowed"},
+      {"read_dir", {{"path", (home_.root() / "outside").string()}}, "not allowed"},
       {"remove", {{"path", out}}, "not allowed"},
       {"remove", {{"path", in}, {"options", "recursive"}}, "invalid argument options"},
       {"remove", {{"path", in}, {"options", {{"recursive", "yes"}}}}, "invalid option recursive"},

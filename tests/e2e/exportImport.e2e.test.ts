@@ -98,6 +98,8 @@ describe.skipIf(!hasSecretService())("export and import in the real host", () =>
     await importer.waitForText("Imported 2 projects, 14 notes, 3 attachments.");
     await capture(importer, "import-done");
     expect(await dialogOpen(importer)).toBe(false);
+    // The Storage card follows once the imported notes and images are on the server.
+    await importer.waitForText("KB of 1.0 GB used");
 
     // The imported notes and images are the account's: each project's notes in its feed with
     // their pictures drawn from the account's own files, and all of them on the server.

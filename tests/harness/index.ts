@@ -62,6 +62,12 @@ export interface Harness {
   stderr(): string;
   /** Ends the process and removes the temp folder; resolves with the exit code. */
   close(): Promise<number | null>;
+  /**
+   * Kills the process with SIGKILL, as a crash would, at once and synchronously; `exited` settles
+   * when it is gone. The temp folder stays, for a harness started on it again (`root`).
+   */
+  kill(): void;
+  readonly exited: Promise<number | null>;
 }
 
 export interface StartOptions {
@@ -69,6 +75,8 @@ export interface StartOptions {
   env?: Record<string, string>;
   /** Keep the temp folder after `close` (for debugging). */
   keep?: boolean;
+  /** Run on this folder (the `root` of an earlier harness) instead of a fresh one. */
+  root?: string;
 }
 
 /** The rows of a select in the host's binary form (`app/host/rowsCodec.ts` decodes them). */
@@ -105,7 +113,7 @@ export async function startHarness(options: StartOptions = {}): Promise<Harness>
   if (!existsSync(binary)) {
     throw new Error(`harness not built: ${binary} (run scripts/build-host.sh, or set PEMRA_HARNESS)`);
   }
-  const root = mkdtempSync(path.join(tmpdir(), "pemra-harness-"));
+  const root = options.root ?? mkdtempSync(path.join(tmpdir(), "pemra-harness-"));
   const dirs = { HOME: "home", XDG_DATA_HOME: "data", XDG_CONFIG_HOME: "config", XDG_CACHE_HOME: "cache" };
   const env: Record<string, string> = { ...(process.env as Record<string, string>) };
   for (const [name, sub] of Object.entries(dirs)) {
@@ -242,6 +250,10 @@ export async function startHarness(options: StartOptions = {}): Promise<Harness>
       if (!options.keep) rmSync(root, { recursive: true, force: true });
       return code;
     },
+    kill() {
+      child.kill("SIGKILL");
+    },
+    exited: exit,
   };
   return harness;
 }

@@ -1,9 +1,11 @@
 #include "main/plugins/fs.h"
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <set>
@@ -16,6 +18,7 @@
 #include "main/json_depth.h"
 #include "main/plugins/args.h"
 #include "main/resources.h"
+#include "sqlite/utf8.h"
 
 namespace pemra {
 namespace fs = std::filesystem;
@@ -23,8 +26,8 @@ namespace fs = std::filesystem;
 namespace {
 
 const std::set<std::string, std::less<>> kCommands = {
-    "exists", "mkdir", "open",       "read_file",       "read_text_file",
-    "remove", "write", "write_file", "write_text_file",
+    "exists",         "mkdir",  "open",  "read_dir",   "read_file",
+    "read_text_file", "remove", "write", "write_file", "write_text_file",
 };
 
 std::string errno_text(int err) {
@@ -99,6 +102,7 @@ Reply FsPlugin::call(std::string_view command, const Invoke& inv) {
   if (command == "exists") return exists(inv);
   if (command == "mkdir") return mkdir(inv);
   if (command == "remove") return remove(inv);
+  if (command == "read_dir") return read_dir(inv);
   if (command == "read_file" || command == "read_text_file") return read_file(inv);
   if (command == "write_file" || command == "write_text_file") return write_file(inv);
   if (command == "open") return open(inv);
@@ -201,6 +205,47 @@ Reply FsPlugin::remove(const Invoke& inv) {
     return Reply::error("failed to remove " + p.string() + ": " + errno_text(errno));
   }
   return Reply::json(nullptr);
+}
+
+Reply FsPlugin::read_dir(const Invoke& inv) {
+  fs::path p;
+  if (auto r = checked_path(inv, &p)) return *r;
+  DirEntry entry;
+  if (auto err = open_dir_entry(p, real_check(p), true, "failed to read directory", &entry))
+    return Reply::error(*err);
+  const int fd = open_entry(entry, O_RDONLY | O_DIRECTORY);
+  if (fd < 0)
+    return Reply::error("failed to read directory " + p.string() + ": " + errno_text(errno));
+  DIR* dir = ::fdopendir(fd);
+  if (dir == nullptr) {
+    const int err = errno;
+    ::close(fd);
+    return Reply::error("failed to read directory " + p.string() + ": " + errno_text(err));
+  }
+  std::vector<Json> entries;
+  for (;;) {
+    errno = 0;  // readdir's end and its failure differ only in errno
+    const dirent* d = ::readdir(dir);
+    if (d == nullptr) break;
+    const std::string name = d->d_name;
+    // A name that is no UTF-8 cannot travel in JSON, nor be named back by the page.
+    if (name == "." || name == ".." || !sqlite::is_valid_utf8(name)) continue;
+    struct stat st {};
+    // An entry removed meanwhile is left out.
+    if (::fstatat(::dirfd(dir), name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) continue;
+    entries.push_back({{"name", name},
+                       {"isDirectory", S_ISDIR(st.st_mode)},
+                       {"isFile", S_ISREG(st.st_mode)},
+                       {"isSymlink", S_ISLNK(st.st_mode)}});
+  }
+  const int err = errno;
+  ::closedir(dir);
+  if (err != 0)
+    return Reply::error("failed to read directory " + p.string() + ": " + errno_text(err));
+  std::sort(entries.begin(), entries.end(), [](const Json& a, const Json& b) {
+    return a.at("name").get_ref<const std::string&>() < b.at("name").get_ref<const std::string&>();
+  });
+  return Reply::json(Json(std::move(entries)));
 }
 
 Reply FsPlugin::read_file(const Invoke& inv) {

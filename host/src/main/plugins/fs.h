@@ -22,6 +22,9 @@ class FsPlugin : public Plugin {
   Reply exists(const Invoke& inv);
   Reply mkdir(const Invoke& inv);
   Reply remove(const Invoke& inv);
+  // The entries of a folder, by name: {name, isDirectory, isFile, isSymlink}; a link is reported
+  // as a link, never followed.
+  Reply read_dir(const Invoke& inv);
   Reply read_file(const Invoke& inv);
   Reply write_file(const Invoke& inv);
   Reply open(const Invoke& inv);

@@ -6,6 +6,8 @@
 #include <fstream>
 #include <iterator>
 #include <set>
+#include <string>
+#include <vector>
 
 namespace pemra {
 namespace {
@@ -62,4 +64,25 @@ TEST(AssetTable, RecordsTheStartupScriptHashInPolicyForm) {
 }
 
 }  // namespace
+// Built file names carry a content hash, so any page change can bring paths that differ only in
+// a character's higher bits; the layout must still give each its own slot, and always end.
+TEST(AssetLayout, GivesEveryPathASlotOfItsOwn) {
+  const std::vector<std::vector<std::string>> cases = {
+      {},
+      {"/index.html"},
+      {"/assets/index-A.js", "/assets/index-I.js", "/index.html"},
+      {"/a", "/q", "/A", "/Q", "/!", "/1"},
+  };
+  for (const auto& paths : cases) {
+    const AssetLayout layout = asset_layout(paths);
+    EXPECT_EQ(layout.slots & (layout.slots - 1), 0u) << "a power of two";
+    EXPECT_GE(layout.slots, paths.size() * 2);
+    std::set<std::size_t> used;
+    for (const auto& p : paths) used.insert(asset_hash(p, layout.seed) & (layout.slots - 1));
+    EXPECT_EQ(used.size(), paths.size());
+  }
+  // The mixed hash separates such paths in the smallest table already.
+  EXPECT_EQ(asset_layout(cases[2]).slots, 8u);
+}
+
 }  // namespace pemra

@@ -2,6 +2,8 @@
 
 #include <brotli/decode.h>
 
+#include <vector>
+
 namespace pemra {
 
 std::uint64_t asset_hash(std::string_view path, std::uint64_t seed) {
@@ -10,7 +12,32 @@ std::uint64_t asset_hash(std::string_view path, std::uint64_t seed) {
     h ^= c;
     h *= 0x100000001b3ULL;
   }
+  // FNV-1a's low bits depend only on the low bits of the seed and of each byte, so two paths
+  // that differ only in higher bits would share a slot whatever the seed: mix the high bits down.
+  h ^= h >> 33;
+  h *= 0xff51afd7ed558ccdULL;
+  h ^= h >> 33;
   return h;
+}
+
+AssetLayout asset_layout(std::span<const std::string> paths) {
+  std::size_t slots = 1;
+  while (slots < paths.size() * 2) slots <<= 1;
+  for (;; slots <<= 1) {
+    for (std::uint64_t seed = 0; seed < 4096; ++seed) {
+      std::vector<bool> used(slots, false);
+      bool ok = true;
+      for (const auto& p : paths) {
+        const std::size_t slot = asset_hash(p, seed) & (slots - 1);
+        if (used[slot]) {
+          ok = false;
+          break;
+        }
+        used[slot] = true;
+      }
+      if (ok) return {slots, seed};
+    }
+  }
 }
 
 AssetTable::AssetTable(std::span<const EmbeddedAsset> assets, std::span<const std::int32_t> slots,

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <optional>
 #include <span>
+#include <string>
 #include <string_view>
 
 #include "main/command.h"
@@ -20,8 +21,18 @@ struct EmbeddedAsset {
   std::string_view mime;     // content type served with it
 };
 
-// FNV-1a over the path, started from `seed`; the generator picks a seed without collisions.
+// FNV-1a over the path, started from `seed` and mixed at the end; the generator picks a seed
+// without collisions.
 std::uint64_t asset_hash(std::string_view path, std::uint64_t seed);
+
+struct AssetLayout {
+  std::size_t slots;  // a power of two, at least twice the number of paths
+  std::uint64_t seed;
+};
+
+// The smallest table and its first seed that give every path a slot of its own (distinct paths);
+// the table doubles when a few thousand seeds leave a collision, so the search always ends.
+AssetLayout asset_layout(std::span<const std::string> paths);
 
 class AssetTable {
  public:

@@ -2,21 +2,21 @@
 // Ctrl+V into the description, a large screenshot added through the file dialog, the review of
 // what goes out, the report as the server receives it, and the server's hourly limit.
 import { execFileSync } from "node:child_process";
-import { writeFileSync } from "node:fs";
+import { readFileSync, writeFileSync } from "node:fs";
 import path from "node:path";
 import { deflateSync } from "node:zlib";
 import { describe, expect, it } from "vitest";
 
 import { ApiClient } from "../../app/api/client";
 import { hasSecretService } from "../unit/desktop/session-bus";
-import { waitFor } from "./app";
+import { repoRoot, waitFor } from "./app";
 import { ownClipboard, pressPaste } from "./clipboard";
 import { devicesForFile, fakeServerForFile } from "./devices";
 import { registerFakeAccount } from "./fakeAccount";
 import type { Instance } from "./instance";
 import { untilInPage } from "./pageCondition";
 import { element, pressButton, pressText } from "./pageInput";
-import { pngChunk, pngOf, pngSignature } from "./pictures";
+import { pngChunk, pngSignature } from "./pictures";
 import { logInThroughScreen } from "./signInSteps";
 import { capture } from "./screenCapture";
 
@@ -117,7 +117,8 @@ describe.skipIf(!hasSecretService())("the bug report in the real host", () => {
     );
     await words.end();
     const tiles = `return document.querySelectorAll(".ui-image-tile img").length;`;
-    const shot = await ownClipboard([{ type: "image/png", bytes: pngOf([[[200, 40, 40]]]) }]);
+    const copied = readFileSync(path.join(repoRoot, "docs/screens/notes.png"));
+    const shot = await ownClipboard([{ type: "image/png", bytes: copied }]);
     await pressPaste(device);
     await untilInPage(device, "the pasted screenshot", tiles, (n: number) => n === 1);
     await shot.end();

@@ -2,7 +2,10 @@
 // form a clipboard may take, and Ctrl+V in the composer as a user presses it, up to the note that
 // is sent with the pasted images. (The bug report's paste is in bugReport.e2e.test.ts, which signs
 // in.)
+import { readFileSync } from "node:fs";
+import path from "node:path";
 import { beforeAll, describe, expect, it } from "vitest";
+import { repoRoot } from "./app";
 import { ownClipboard, pressPaste, type ClipboardForm } from "./clipboard";
 import { devicesForFile } from "./devices";
 import type { Instance } from "./instance";
@@ -126,8 +129,10 @@ describe("the clipboard in the real host", () => {
     await device.session.driver.executeScript(
       `document.querySelector(".compose-editor .ProseMirror").focus();`,
     );
+    // First a screenshot as a user copies one.
+    const screenshot = readFileSync(path.join(repoRoot, "docs/screens/notes.png"));
     const pastes: { forms: ClipboardForm[]; images: number }[] = [
-      { forms: [{ type: "image/png", bytes: png }], images: 1 },
+      { forms: [{ type: "image/png", bytes: screenshot }], images: 1 },
       { forms: [{ type: "image/bmp", bytes: bmp }], images: 2 },
       { forms: [text("not this"), { type: "image/png", bytes: png }], images: 3 },
     ];
@@ -163,6 +168,10 @@ describe("the clipboard in the real host", () => {
       `const rows = await window.__pemraSession.getAttachmentsRepo().listByNoteId(${JSON.stringify(noteId)});
        return rows.map((r) => [r.filename, r.mime_type, r.width, r.height]);`,
     );
-    expect(stored).toEqual(Array.from({ length: 3 }, () => ["pasted-image", "image/png", 3, 2]));
+    expect(stored).toEqual([
+      ["pasted-image", "image/png", 512, 384],
+      ["pasted-image", "image/png", 3, 2],
+      ["pasted-image", "image/png", 3, 2],
+    ]);
   });
 });

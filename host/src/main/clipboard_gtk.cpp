@@ -3,10 +3,10 @@
 #include <gtk/gtk.h>
 
 #include <functional>
-#include <future>
 #include <string>
 #include <utility>
 
+#include "main/plugin_base.h"
 #include "main/plugins/clipboard.h"
 
 namespace pemra {
@@ -104,10 +104,7 @@ class ClipboardPlugin final : public Plugin {
   bool has_command(std::string_view command) const override { return command == "read_image"; }
 
   Reply call(std::string_view command, const Invoke& inv) override {
-    std::promise<Reply> answer;
-    auto result = answer.get_future();
-    call_async(command, inv, [&answer](Reply r) { answer.set_value(std::move(r)); });
-    return result.get();
+    return wait_for_answer(*this, command, inv);
   }
 
   // The worker only hands the read to the main loop; the owner's answer arrives there.

@@ -24,6 +24,7 @@ scenarios=(
   tests/e2e/sharing.e2e.test.ts
   tests/e2e/exportImport.e2e.test.ts
   tests/e2e/bugReport.e2e.test.ts
+  tests/e2e/clipboardPaste.e2e.test.ts
 )
 env -u DBUS_SESSION_BUS_ADDRESS GTK_A11Y=none bash scripts/headless.sh node scripts/screens.mjs
 rm -rf build/screens/scenarios

@@ -161,6 +161,14 @@ describe("pasting into the composer", () => {
       typed: "",
     },
     { what: "plain text", files: [], text: "plain words", thumbnails: [], typed: "plain words" },
+    // Taken by the list's own paste handler, which runs before the clipboard is asked for an image.
+    {
+      what: "a numbered list as text",
+      files: [],
+      text: "1. one\n2. two",
+      thumbnails: [],
+      list: ["one", "two"],
+    },
     {
       what: "a PDF with text",
       files: [new File([Uint8Array.of(37, 80, 68, 70)], "a.pdf", { type: "application/pdf" })],
@@ -168,13 +176,15 @@ describe("pasting into the composer", () => {
       thumbnails: [],
       typed: "fallback",
     },
-  ])("$what", async ({ files, text, thumbnails, typed }) => {
+  ])("$what", async ({ files, text, thumbnails, typed, list }) => {
     const composed = await mountComposer();
     const editor = await composed.editor();
     const event = pasteEvent(files, text);
     await paste(editor, event);
     await until(() => expect(composed.thumbnails()).toEqual(thumbnails));
-    expect(editor.getText()).toBe(typed);
+    const items = [...document.querySelectorAll(".compose-editor ol li")].map((li) => li.textContent);
+    expect(items).toEqual(list ?? []);
+    if (typed !== undefined) expect(editor.getText()).toBe(typed);
   });
 });
 

@@ -33,6 +33,14 @@ export async function pickImageAttachments(): Promise<ComposeAttachment[]> {
   return made;
 }
 
+/** The name of a pasted image that comes without one. */
+export const pastedImageName = "pasted-image";
+
+/** The clipboard's image as the host read it (PNG), as a pasted attachment. */
+export function clipboardImageAttachment(png: Uint8Array): Promise<ComposeAttachment> {
+  return attachment(pastedImageName, "image/png", png);
+}
+
 /** Turns pasted files into attachments, in order, and hands over the list when it is not empty. */
 export async function readPastedImages(
   files: readonly File[],
@@ -41,7 +49,7 @@ export async function readPastedImages(
   const made: ComposeAttachment[] = [];
   for (const file of files) {
     const data = new Uint8Array(await file.arrayBuffer());
-    made.push(await attachment(file.name || "pasted-image", file.type, data));
+    made.push(await attachment(file.name || pastedImageName, file.type, data));
   }
   if (made.length > 0) onImages(made);
 }

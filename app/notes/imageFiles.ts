@@ -1,5 +1,7 @@
-// The composer's ways in for images: the host's file dialog and the clipboard of a paste.
+// The composer's ways in for images: the host's file dialog, the clipboard of a paste, and the
+// clipboard as the host reads it.
 import { asBytes, invoke } from "../host/invoke";
+import { MAX_INFLATED_BYTES } from "../sync/attachments/codec";
 
 export interface PickedFile {
   /** The last segment of the picked path; "file" when there is none. */
@@ -62,4 +64,14 @@ export function clipboardImageFiles(data: DataTransfer | null | undefined): File
     if (file) files.push(file);
   }
   return files;
+}
+
+/**
+ * The clipboard's image as PNG bytes, read by the host; null when it holds none. WebKitGTK shows a
+ * paste event no image whatever the clipboard holds, so a paste asks the host. Fails for an image
+ * larger than an attachment may be (one that no other device of the account would take in).
+ */
+export async function readClipboardImage(): Promise<Uint8Array | null> {
+  const answer = await invoke<unknown>("plugin:clipboard|read_image", { maxBytes: MAX_INFLATED_BYTES });
+  return answer === null ? null : asBytes(answer);
 }

@@ -199,8 +199,20 @@ describe("BugReportDialog", () => {
     await waitUntil(() => thumbnails() === 1);
     expect(f.held.pending()).toBe(0);
 
-    expect(await paste(["just words"])).toBe(false);
-    expect(await paste([new File(["%PDF"], "doc.pdf", { type: "application/pdf" })])).toBe(false);
+    // Text goes in once the host has said that the clipboard holds no image (the harness has none),
+    // at the caret, into the dialog's state, and within the field's limit.
+    expect(button("Review")!.disabled).toBe(true);
+    expect(await paste(["words"])).toBe(true);
+    await waitUntil(() => field().value === "words");
+    expect(button("Review")!.disabled).toBe(false);
+    field().setSelectionRange(0, 0);
+    await paste(["just "]);
+    await waitUntil(() => field().value === "just words");
+    expect(await paste([new File(["%PDF"], "doc.pdf", { type: "application/pdf" })])).toBe(true);
+    await type("x".repeat(9998));
+    field().setSelectionRange(9998, 9998);
+    await paste(["more"]);
+    await waitUntil(() => field().value === "x".repeat(9998) + "mo");
   });
 
   it("releases a screenshot whose shrinking ends after the dialog closed", async () => {

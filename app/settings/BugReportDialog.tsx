@@ -4,7 +4,7 @@
 import { useContext, useLayoutEffect, useRef, type ClipboardEvent } from "react";
 import { useTranslation } from "react-i18next";
 import { useScopedStore, useStoreValue } from "../state/corvel-react";
-import { clipboardImageFiles, pickImageFiles } from "../notes/imageFiles";
+import { clipboardImageFiles, pickImageFiles, readClipboardImage } from "../notes/imageFiles";
 import { Button } from "../ui/Button";
 import { DialogFrame } from "../ui/DialogFrame";
 import { Spinner } from "../ui/Spinner";
@@ -15,6 +15,7 @@ import "./bugReport.css";
 import { bugReportMaxChars, bugReportMaxScreenshots } from "./bugReport";
 import { BugReportPreview } from "./BugReportPreview";
 import { BugReportServicesContext } from "./bugReportServices";
+import { insertPastedText } from "./pastedText";
 import {
   createBugReportStore,
   type BugReportStore,
@@ -61,11 +62,31 @@ export function BugReportPanel({ store, accountEmail }: { store: BugReportStore;
   const ops = store.operations;
   const field = useRef<HTMLTextAreaElement>(null);
 
+  // An image wins over text. WebKitGTK shows a paste no image whatever the clipboard holds, so
+  // unless the engine lists image files the host is asked, and the text goes in only when no image
+  // comes (or one that cannot: its failure shows as for any image that cannot be read).
   const onPaste = (event: ClipboardEvent<HTMLTextAreaElement>) => {
-    const files = clipboardImageFiles(event.clipboardData);
-    if (files.length === 0) return; // plain text pastes as usual
     event.preventDefault();
-    ops.addScreenshots(readFiles(files));
+    const files = clipboardImageFiles(event.clipboardData);
+    if (files.length > 0) {
+      ops.addScreenshots(readFiles(files));
+      return;
+    }
+    const text = event.clipboardData.getData("text/plain");
+    const target = event.currentTarget;
+    const pasteText = () => {
+      if (text !== "") insertPastedText(target, text, (value) => ops.setDescription(value));
+    };
+    void readClipboardImage().then(
+      (png) => {
+        if (png) ops.addScreenshots(async () => [png]);
+        else pasteText();
+      },
+      (error: unknown) => {
+        ops.addScreenshots(() => Promise.reject(error));
+        pasteText();
+      },
+    );
   };
 
   const buttons =

@@ -16,6 +16,7 @@ const std::vector<PluginCommands>& allowed_commands() {
       {"app",
        {"bundle_type", "framework_version", "identifier", "name", "register_listener",
         "remove_listener", "version"}},
+      {"clipboard", {"read_image"}},
       {"dialog", {"open", "save"}},
       {"event", {"emit", "emit_to", "listen", "unlisten"}},
       {"fs",

@@ -1,21 +1,22 @@
-// The bug report in the real host against the fake server: a large screenshot added through the
-// file dialog, the review of what goes out, the report as the server receives it, and the
-// server's hourly limit. (With Ctrl+V from the driver, WebKitGTK's paste event hands the page no
-// clipboard items, neither text nor image files: a screenshot on the display's clipboard never
-// arrives, so it comes through the file dialog.)
+// The bug report in the real host against the fake server: text and a screenshot pasted with
+// Ctrl+V into the description, a large screenshot added through the file dialog, the review of
+// what goes out, the report as the server receives it, and the server's hourly limit.
 import { execFileSync } from "node:child_process";
-import { writeFileSync } from "node:fs";
+import { readFileSync, writeFileSync } from "node:fs";
 import path from "node:path";
-import { crc32, deflateSync } from "node:zlib";
+import { deflateSync } from "node:zlib";
 import { describe, expect, it } from "vitest";
 
 import { ApiClient } from "../../app/api/client";
 import { hasSecretService } from "../unit/desktop/session-bus";
-import { waitFor } from "./app";
+import { repoRoot, waitFor } from "./app";
+import { ownClipboard, pressPaste } from "./clipboard";
 import { devicesForFile, fakeServerForFile } from "./devices";
 import { registerFakeAccount } from "./fakeAccount";
 import type { Instance } from "./instance";
+import { untilInPage } from "./pageCondition";
 import { element, pressButton, pressText } from "./pageInput";
+import { pngChunk, pngSignature } from "./pictures";
 import { logInThroughScreen } from "./signInSteps";
 import { capture } from "./screenCapture";
 
@@ -49,15 +50,6 @@ function metadataIn(shot: Uint8Array, file: string): string[] {
   return segments.filter((m) => m === "ffe1" || m === "ffed" || m === "fffe");
 }
 
-function pngChunk(type: string, data: Uint8Array): Buffer {
-  const head = Buffer.alloc(8);
-  head.writeUInt32BE(data.length, 0);
-  head.write(type, 4, "latin1");
-  const crc = Buffer.alloc(4);
-  crc.writeUInt32BE(crc32(Buffer.concat([head.subarray(4), data])), 0);
-  return Buffer.concat([head, data, crc]);
-}
-
 /**
  * A width x height RGB picture of a gradient with some noise (so it does not shrink to nothing),
  * carrying a comment and a time stamp: several megabytes, and metadata to strip.
@@ -81,7 +73,7 @@ function largePng(width: number, height: number): Buffer {
     }
   }
   return Buffer.concat([
-    Buffer.from([0x89, 0x50, 0x4e, 0x47, 0x0d, 0x0a, 0x1a, 0x0a]),
+    pngSignature,
     pngChunk("IHDR", ihdr),
     pngChunk("tEXt", Buffer.from("Comment\0taken at home", "latin1")),
     pngChunk("tIME", Buffer.from([0x07, 0xea, 3, 7, 12, 0, 0])),
@@ -102,7 +94,7 @@ describe.skipIf(!hasSecretService())("the bug report in the real host", () => {
 
   // A limit of its own that only catches a hang: shrinking the large picture in a software-drawn
   // display takes minutes on a loaded machine.
-  it("sends a 6000 x 4000 screenshot shrunk and clean; the sixth report within an hour is refused", async () => {
+  it("sends a pasted and a 6000 x 4000 screenshot shrunk and clean; the sixth report within an hour is refused", async () => {
     const server = fake.current;
     const account = await registerFakeAccount(server, "reporter");
     const device = await devices.start({ name: "reporter" });
@@ -111,15 +103,32 @@ describe.skipIf(!hasSecretService())("the bug report in the real host", () => {
 
     const picture = path.join(device.profile.root, "big.png");
     writeFileSync(picture, largePng(6000, 4000));
-    const description = `The feed froze ${account.user_id}`;
-    await openBugReport(device, description);
+    const typed = `The feed froze ${account.user_id}`;
+    await openBugReport(device, typed);
+    // Pasted into the description: text goes in as text, a screenshot becomes one.
+    const description = `${typed} while scrolling`;
+    const words = await ownClipboard([{ type: "text/plain", bytes: " while scrolling" }]);
+    await pressPaste(device);
+    await untilInPage(
+      device,
+      "the pasted text",
+      `return document.querySelector("textarea").value;`,
+      (value: string) => value === description,
+    );
+    await words.end();
+    const tiles = `return document.querySelectorAll(".ui-image-tile img").length;`;
+    const copied = readFileSync(path.join(repoRoot, "docs/screens/notes.png"));
+    const shot = await ownClipboard([{ type: "image/png", bytes: copied }]);
+    await pressPaste(device);
+    await untilInPage(device, "the pasted screenshot", tiles, (n: number) => n === 1);
+    await shot.end();
+
     writeFileSync(device.dialogQueue, `${JSON.stringify([picture])}\n`);
     await pressButton(device, "Add screenshot");
     // Decoding and shrinking 24 megapixels takes a while on a loaded machine.
-    await element(
-      device,
-      "//div[contains(@class, 'ui-image-tile')]/img",
-      "the screenshot's thumbnail",
+    await waitFor(
+      "the picked screenshot's thumbnail",
+      async () => ((await device.inPage<number>(tiles)) === 2 ? true : undefined),
       300_000,
     );
     await capture(device, "bug-report");
@@ -149,7 +158,7 @@ describe.skipIf(!hasSecretService())("the bug report in the real host", () => {
     ]);
     expect(report.platform).toBe("linux");
     const shots = report.screenshots as Uint8Array[];
-    expect(shots).toHaveLength(1);
+    expect(shots).toHaveLength(2);
     for (const [i, shot] of shots.entries()) {
       expect(shot.length).toBeLessThanOrEqual(maxScreenshotBytes);
       expect(metadataIn(shot, path.join(device.profile.root, `sent-${i}`))).toEqual([]);

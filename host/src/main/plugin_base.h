@@ -2,6 +2,7 @@
 #pragma once
 
 #include <functional>
+#include <future>
 #include <map>
 #include <string>
 #include <string_view>
@@ -10,6 +11,15 @@
 #include "main/command.h"
 
 namespace pemra {
+
+// `call` of a plugin whose commands answer through `call_async` (later, from any thread): waits
+// for that answer.
+inline Reply wait_for_answer(Plugin& plugin, std::string_view command, const Invoke& inv) {
+  std::promise<Reply> answer;
+  auto result = answer.get_future();
+  plugin.call_async(command, inv, [&answer](Reply r) { answer.set_value(std::move(r)); });
+  return result.get();
+}
 
 class TablePlugin : public Plugin {
  public:

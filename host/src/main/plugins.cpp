@@ -7,6 +7,7 @@
 
 #include "main/acl.h"
 #include "main/plugins/app.h"
+#include "main/plugins/clipboard.h"
 #include "main/plugins/dialog.h"
 #include "main/plugins/echo.h"
 #include "main/plugins/event.h"
@@ -83,8 +84,11 @@ void register_plugins(Router& router, HostSetup& setup) {
   add(make_process_plugin(setup.restart));
   // 12 notification:
   add(make_notification_plugin(make_libnotify_notifier(setup.config.product_name)));
+  // 13 clipboard: the image a paste brings (WebKitGTK's paste event shows the page none).
+  add(setup.window_plugins.clipboard ? std::move(setup.window_plugins.clipboard)
+                                     : make_headless_clipboard_plugin());
 
-  // The framework's own plugins, after the twelve.
+  // The framework's own plugins, after the host's.
   add(make_app_plugin(setup.config));
   add(make_event_plugin());
   add_unavailable("image");

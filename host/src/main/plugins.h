@@ -20,6 +20,8 @@ struct WindowPlugins {
   std::unique_ptr<Plugin> dialog;   // plugin:dialog with the native chooser
   std::unique_ptr<Plugin> webview;  // plugin:webview (zoom)
   std::unique_ptr<Plugin> window;   // plugin:window
+  // plugin:clipboard over the display's clipboard; without a window there is none.
+  std::unique_ptr<Plugin> clipboard;
 };
 
 struct HostSetup {

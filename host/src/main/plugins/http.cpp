@@ -2,10 +2,10 @@
 
 #include <algorithm>
 #include <cctype>
-#include <future>
 #include <map>
 #include <mutex>
 
+#include "main/plugin_base.h"
 #include "main/plugins/args.h"
 
 namespace pemra {
@@ -99,10 +99,7 @@ class HttpPlugin final : public Plugin {
   }
 
   Reply call(std::string_view command, const Invoke& inv) override {
-    std::promise<Reply> answer;
-    auto result = answer.get_future();
-    call_async(command, inv, [&answer](Reply r) { answer.set_value(std::move(r)); });
-    return result.get();
+    return wait_for_answer(*this, command, inv);
   }
 
   void call_async(std::string_view command, const Invoke& inv,

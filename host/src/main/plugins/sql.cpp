@@ -1,11 +1,11 @@
 #include "main/plugins/sql.h"
 
 #include <atomic>
-#include <future>
 #include <limits>
 #include <mutex>
 #include <utility>
 
+#include "main/plugin_base.h"
 #include "sql_tx/args.h"
 #include "sql_tx/binding.h"
 #include "sql_tx/row.h"
@@ -146,10 +146,7 @@ bool SqlPlugin::has_command(std::string_view command) const {
 }
 
 Reply SqlPlugin::call(std::string_view command, const Invoke& inv) {
-  std::promise<Reply> answer;
-  auto result = answer.get_future();
-  call_async(command, inv, [&answer](Reply r) { answer.set_value(std::move(r)); });
-  return result.get();
+  return wait_for_answer(*this, command, inv);
 }
 
 namespace {

@@ -31,8 +31,11 @@ describe("the application", () => {
       await waitFor("the start line", async () => (app.stdout().includes("\n") ? true : undefined));
       expect(app.stdout().split("\n")[0]).toMatch(startingLine);
 
+      // The window manager unmaps the window in its own time on a loaded machine.
       await x("xdotool", "windowminimize", "--sync", id!);
-      expect((await windowInfo(id!)).viewable).toBe(false);
+      await waitFor("the window to be minimised", async () =>
+        (await windowInfo(id!)).viewable ? undefined : true,
+      );
 
       // A second launch, with arguments it must ignore, hands over and ends with 0.
       const second = launchApp(["--no-such-option", "some-file.txt"], profile.env);

@@ -1,6 +1,7 @@
 // A feed: the window of at most feedWindowLimit notes that the notes list shows, paged on
 // (created_at, id) from the notes repository and kept up to date by the changes routed to it.
 import { chunkArray, type NoteFilter, type NoteRow, type NotesRepository } from "../db";
+import { markStartup } from "../host/startupMarks";
 import { AbortError, createStore } from "../state/corvel";
 
 import { applyChange, planChange, tagCandidates, totalWithoutFilter } from "./feedChange";
@@ -86,6 +87,7 @@ export function createFeedStore(repo: NotesRepository) {
         repo.listPage(null, "older", feedPageSize, filter),
         repo.countAll(filter),
       ]);
+      markStartup("first feed read");
       checkNotAborted(signal);
       return {
         pages: rows.length > 0 ? [makePage([...rows].reverse())] : [],

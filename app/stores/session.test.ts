@@ -22,6 +22,7 @@ import { invitationsLoadTable } from "../sharing/invitationsTables";
 import { projectLoadTable } from "./projectsTables";
 import { initialReconcileProgress } from "./syncStore";
 import { RegistryFile, recordAccountLogin } from "./registryFile";
+import { firstScreenShown, holdUntilFirstScreen } from "./firstScreen";
 import * as session from "./session";
 
 const host = dbHostForFile();
@@ -187,6 +188,23 @@ describe.skipIf(!hasSecretService())("a failed start-up", () => {
     const [first, second] = await Promise.all([session.initStore(userId), session.initStore(userId)]);
     expect(second).toBe(first);
     expect(session.getNotesStore()).toBe(first);
+    await loggedIn();
+  });
+});
+
+describe.skipIf(!hasSecretService())("the first screen", () => {
+  it("the sidebar's figures are read before it; re-evaluation, reminders and the rest wait until it is drawn", async () => {
+    const userId = await seedLocalNotebook();
+    holdUntilFirstScreen();
+    try {
+      await session.initStore(userId);
+      await vi.waitFor(() => expect(session.getProfileStore().get("state").loaded).toBe(true));
+      await vi.waitFor(() => expect(session.getCurrentUserId()).toBe(userId));
+      await new Promise((resolve) => setTimeout(resolve, 200));
+      expect(session.getReminderScheduler()).toBeNull();
+    } finally {
+      firstScreenShown();
+    }
     await loggedIn();
   });
 });

@@ -6,6 +6,7 @@
 import { errorMessage } from "../api/errors";
 import { checkedIdForPath } from "../api/ids";
 import { logger } from "../api/logger";
+import { markStartup } from "../host/startupMarks";
 import {
   AccountRepository,
   AttachmentsRepository,
@@ -202,7 +203,9 @@ async function dropNotesStore(store: NotesStore): Promise<void> {
 }
 
 async function openAccount(userId: string | undefined): Promise<NotesStore> {
+  markStartup("initStore");
   await preparePage();
+  markStartup("page prepared");
   const target = userId ?? (await page.registryFile!.read()).active ?? undefined;
   await openAccountDatabase(target);
   page.syncStore ??= createSyncStore();
@@ -227,14 +230,19 @@ async function openAccount(userId: string | undefined): Promise<NotesStore> {
 
   try {
     await store.operations.resumeSession();
-    if (store.get("isLoggedIn") && (await new ReconcileRepository(db).hasPending()))
-      page.syncStore.operations.setReconcilePhase("projects");
-    await restoreComposeDraft();
+    markStartup("session resumed");
+    // Two independent reads, together.
+    const [planned] = await Promise.all([
+      store.get("isLoggedIn") && new ReconcileRepository(db).hasPending(),
+      restoreComposeDraft(),
+    ]);
+    if (planned) page.syncStore.operations.setReconcilePhase("projects");
   } catch (e) {
     await dropNotesStore(store);
     throw e;
   }
   getAppEventsStore().operations.setStoreReady(true);
+  markStartup("store ready");
   void account.attachmentSweep!.run(account.attachmentsRepo!);
   if (userId === undefined && store.get("isLoggedIn"))
     void store.operations.confirmSession().promise.catch(() => {});

@@ -83,10 +83,7 @@ export function createFeedStore(repo: NotesRepository) {
 
     /** The newest page of `filter` and the count, as the state's new window. */
     async function latest(filter: NoteFilter | undefined, signal: AbortSignal): Promise<Partial<FeedState>> {
-      const [rows, count] = await Promise.all([
-        repo.listPage(null, "older", feedPageSize, filter),
-        repo.countAll(filter),
-      ]);
+      const { rows, total: count } = await repo.newestPage(feedPageSize, filter);
       markStartup("first feed read");
       checkNotAborted(signal);
       return {

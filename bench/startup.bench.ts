@@ -2,7 +2,8 @@
 // launch to the notes feed drawn (the first note card in the page), against a bare WebKitGTK
 // window's first paint of the same built page, started alternately in one run (median of 5
 // each). After the feed (or the bare paint) has settled, the proportional set size (PSS) of each
-// process tree (the program and its web and network processes) is read from /proc. The page's
+// process tree (the program and its web and network processes) is read from /proc; so is the
+// idle host's, on an empty profile (the sign-in screen), 2 s after its first paint. The page's
 // start-up steps (`performance.mark` names starting "startup:") are printed as times from the
 // launch. PEMRA_BASE_APP=<another build/pemra> adds that binary's launches to the same rounds, so
 // an older build can be measured back to back with this one.
@@ -140,6 +141,7 @@ const load = () =>
 
 test("launch to the notes feed drawn, 10^4 notes, against a bare web view's first paint", async () => {
   const profile = makeProfile();
+  const idleProfile = makeProfile();
   const services = await startServices(profile.env, false);
   const dir = mkdtempSync(path.join(tmpdir(), "pemra-startup-bench-"));
   const script = path.join(dir, "bench.js");
@@ -155,17 +157,24 @@ test("launch to the notes feed drawn, 10^4 notes, against a bare web view's firs
       PEMRA_TEST_SEAMS: "1",
       PEMRA_BENCH_SCRIPT: script,
     };
+    const idleEnv = { ...env, ...idleProfile.env };
     const binaries: [string, string][] = [["host", appPath()]];
     const base = process.env.PEMRA_BASE_APP;
     if (base && existsSync(base)) binaries.push(["base", base]);
     const runs: Record<string, Launch[]> = { bare: [] };
-    for (const [name] of binaries) runs[name] = [];
+    for (const [name] of binaries) {
+      runs[name] = [];
+      runs[`${name} idle`] = [];
+    }
     console.log(`startup bench: load before ${load()}`);
     // One launch of each first, so that every measured one finds the files in the page cache.
     for (const [, binary] of binaries) await launch(binary, [], env, "feed");
     for (let i = 0; i < rounds; i++) {
       runs.bare!.push(await launch(barePath, [pageDir], env, "paint"));
-      for (const [name, binary] of binaries) runs[name]!.push(await launch(binary, [], env, "feed"));
+      for (const [name, binary] of binaries) {
+        runs[name]!.push(await launch(binary, [], env, "feed"));
+        runs[`${name} idle`]!.push(await launch(binary, [], idleEnv, "paint"));
+      }
     }
     const bare = runs.bare!;
     const bareMs = median(bare.map((r) => r.ms));
@@ -182,6 +191,11 @@ test("launch to the notes feed drawn, 10^4 notes, against a bare web view's firs
           `(goal <= 1.3); PSS ${(pss / 1024).toFixed(0)} MiB, bare + ${((pss - barePss) / 1024).toFixed(0)} MiB ` +
           `(goal <= bare + 64)`,
       );
+      const idle = median(runs[`${name} idle`]!.map((r) => r.pssKiB));
+      console.log(
+        `startup bench: ${name}: idle on the sign-in screen PSS ${(idle / 1024).toFixed(0)} MiB, ` +
+          `bare + ${((idle - barePss) / 1024).toFixed(0)} MiB`,
+      );
       const names = [...new Set(list.flatMap((r) => r.marks.map(([n]) => n)))];
       for (const mark of names) {
         const at = list.map((r) => r.marks.find(([n]) => n === mark)?.[1]).filter((v) => v !== undefined);
@@ -192,5 +206,6 @@ test("launch to the notes feed drawn, 10^4 notes, against a bare web view's firs
   } finally {
     await services.stop();
     profile.remove();
+    idleProfile.remove();
   }
 });

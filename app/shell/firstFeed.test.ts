@@ -2,7 +2,7 @@ import { describe, expect, it } from "vitest";
 
 import { stateDb } from "../stores/stateDb";
 import { initialReconcileProgress } from "../stores/syncStore";
-import { loadFirstFeed } from "./firstFeed";
+import { prepareFirstScreen } from "./firstFeed";
 import type { ShellStores } from "./shellStores";
 
 type Loads = [string, unknown][];
@@ -23,20 +23,29 @@ function stores(loggedIn: boolean, phase: string, notesTab: string, loads: Loads
   } as unknown as ShellStores;
 }
 
-describe("reading the first screen's feed before it is drawn", () => {
+describe("settling the first screen before it is drawn", () => {
+  // The address, the session, the tab; then the address it settles on, and the feeds loaded.
   it.each([
-    ["", true, "done", "notes", true, [["notes", { archived: false }]]],
-    ["#/notes", true, "done", "todo", true, [["todo", { isTask: true, isDone: false, archived: false }]]],
-    ["#/notes", true, "done", "search", true, [["notes", { archived: false }]]],
-    ["#/settings", true, "done", "notes", false, []],
-    ["", false, "idle", "notes", false, []],
-    ["#/nowhere", true, "projects", "notes", false, []],
-  ] as [string, boolean, string, string, boolean, Loads][])(
-    "hash %j, logged in %s, reconcile %s, tab %s: reports itself %s",
-    async (hash, loggedIn, phase, tab, reports, expected) => {
+    ["", true, "done", "notes", "#/notes", [["notes", { archived: false }]]],
+    [
+      "#/notes",
+      true,
+      "done",
+      "todo",
+      "#/notes",
+      [["todo", { isTask: true, isDone: false, archived: false }]],
+    ],
+    ["#/notes", true, "done", "search", "#/notes", [["notes", { archived: false }]]],
+    ["#/settings", true, "done", "notes", "#/settings", []],
+    ["", false, "idle", "notes", "#/login", []],
+    ["#/nowhere", true, "projects", "notes", "#/syncing", []],
+  ] as [string, boolean, string, string, string, Loads][])(
+    "address %j, logged in %s, reconcile %s, tab %s: opens %j",
+    async (hash, loggedIn, phase, tab, opened, expected) => {
       const loads: Loads = [];
-      expect(await loadFirstFeed(stores(loggedIn, phase, tab, loads), stateDb, hash)).toBe(reports);
-      expect(loads).toEqual(expected);
+      const address = { hash, replace: (next: string) => void (address.hash = next) };
+      const reports = await prepareFirstScreen(stores(loggedIn, phase, tab, loads), stateDb, address);
+      expect([address.hash, loads, reports]).toEqual([opened, expected, opened === "#/notes"]);
     },
   );
 });

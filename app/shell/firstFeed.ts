@@ -1,6 +1,7 @@
-// The feed the first screen shows, read before that screen is drawn: when the window opens on the
-// notes, their screen then draws its cards in its first frame instead of mounting empty, loading
-// and drawing again.
+// The window's first screen, settled before it is drawn: an address that names no screen is
+// replaced by the fallback target (as the router would, one render later), and when the window
+// opens on the notes their feed is read, so that their screen draws its cards at once instead of
+// mounting empty, loading and drawing again.
 import type { Db } from "../state/tarnlet";
 import { asNotesTab, tabView } from "../notes/notesTabs";
 import { readProjectView } from "../stores/projectsOps";
@@ -11,19 +12,29 @@ import type { ShellStores } from "./shellStores";
 // The paths of the screens; any other path leads to the fallback target.
 const screenPaths = new Set(["/login", "/register", "/syncing", "/notes", "/settings"]);
 
-/** The path the router will show for the address's fragment. */
-export function firstScreenPath(hash: string, stores: ShellStores): string {
-  const path = hash.replace(/^#/, "").split("?")[0] || "/";
-  if (screenPaths.has(path)) return path;
-  return fallbackTarget(stores.notes().get("isLoggedIn"), stores.sync().get("reconcile"));
+/** Where the window opens: the address's own screen, else the fallback target. */
+export interface FirstScreenAddress {
+  /** The address's fragment, "#/notes" or "" say. */
+  hash: string;
+  /** Replaces the address's fragment (the history entry is replaced, not added). */
+  replace: (hash: string) => void;
 }
 
 /**
- * Loads the feed of the notes screen's tab when the window opens on the notes (true: that screen
- * reports itself drawn); else nothing.
+ * Settles the address of the first screen and, when that is the notes, loads the feed of their
+ * tab (true: that screen reports itself drawn).
  */
-export async function loadFirstFeed(stores: ShellStores, stateDb: Db<any>, hash: string): Promise<boolean> {
-  if (firstScreenPath(hash, stores) !== "/notes") return false;
+export async function prepareFirstScreen(
+  stores: ShellStores,
+  stateDb: Db<any>,
+  address: FirstScreenAddress,
+): Promise<boolean> {
+  let path = address.hash.replace(/^#/, "").split("?")[0] || "/";
+  if (!screenPaths.has(path)) {
+    path = fallbackTarget(stores.notes().get("isLoggedIn"), stores.sync().get("reconcile"));
+    address.replace(`#${path}`);
+  }
+  if (path !== "/notes") return false;
   const loader = createFeedLoader({
     activeFeed: () => null,
     selection: () => readProjectView(stateDb),

@@ -16,7 +16,7 @@ import type { UpdateFlow } from "../stores/updateFlow";
 import { wsFactory } from "../stores/wsFactory";
 import { apiOrigin } from "./apiOrigin";
 import { bootApp } from "./boot";
-import { loadFirstFeed } from "./firstFeed";
+import { prepareFirstScreen } from "./firstFeed";
 import { pageShellStores } from "./pageShellStores";
 
 markStartup("script");
@@ -65,7 +65,11 @@ if (container) {
   const stores = pageShellStores();
   void bootApp({
     initStore: () => session.initStore(),
-    loadFirstScreen: () => loadFirstFeed(stores, session.stateDb, location.hash),
+    loadFirstScreen: () =>
+      prepareFirstScreen(stores, session.stateDb, {
+        hash: location.hash,
+        replace: (hash) => history.replaceState(history.state, "", hash),
+      }),
     stateDb: session.stateDb,
     stores,
     signIn: {

@@ -18,6 +18,7 @@ import { test } from "vitest";
 import { appPath, makeProfile, repoRoot } from "../tests/e2e/app";
 import { markReleaseNotesSeen, seedLocalNotebook } from "../tests/e2e/seed";
 import { startServices } from "../tests/e2e/services";
+import { onBenchReports } from "./webkit/benchReports";
 
 const barePath = path.join(repoRoot, "build", "pemra-bench-bare");
 const pageDir = path.join(repoRoot, "build", "page");
@@ -44,12 +45,6 @@ const pageScript = `
     report({ event: "feed", marks });
   })();
 })();`;
-
-interface Report {
-  at: number;
-  event: string;
-  marks?: [string, number][];
-}
 
 interface Launch {
   /** Launch to the awaited event, in ms. */
@@ -101,34 +96,21 @@ function launch(
   const start = Date.now();
   const child = spawn(binary, args, { env, stdio: ["ignore", "pipe", "ignore"] });
   return new Promise((resolve, reject) => {
-    let buffer = "";
     const timer = setTimeout(() => {
       child.kill("SIGKILL");
       reject(new Error(`${binary} did not report ${want}`));
     }, 90_000);
-    child.stdout.on("data", (chunk: Buffer) => {
-      if (process.env.PEMRA_BENCH_TRACE) process.stderr.write(chunk);
-      buffer += chunk.toString("utf8");
-      for (let nl = buffer.indexOf("\n"); nl >= 0; nl = buffer.indexOf("\n")) {
-        const line = buffer.slice(0, nl);
-        buffer = buffer.slice(nl + 1);
-        const m = /^bench (\d+) (.*)$/.exec(line);
-        if (!m) continue;
-        const report = { at: Number(m[1]), ...(JSON.parse(m[2]!) as Omit<Report, "at">) };
-        if (report.event !== want) continue;
-        clearTimeout(timer);
-        setTimeout(() => {
-          const pssKiB = treePss(child.pid!);
-          child.kill("SIGTERM");
-          child.on("exit", () =>
-            resolve({
-              ms: report.at - start,
-              pssKiB,
-              marks: (report.marks ?? []).map(([name, at]) => [name, at - start]),
-            }),
-          );
-        }, settleMs);
-      }
+    onBenchReports(child.stdout, (report) => {
+      if (report.event !== want) return;
+      clearTimeout(timer);
+      const marks = (report.marks as [string, number][] | undefined) ?? [];
+      setTimeout(() => {
+        const pssKiB = treePss(child.pid!);
+        child.kill("SIGTERM");
+        child.on("exit", () =>
+          resolve({ ms: report.at - start, pssKiB, marks: marks.map(([name, at]) => [name, at - start]) }),
+        );
+      }, settleMs);
     });
   });
 }

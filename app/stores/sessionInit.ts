@@ -78,6 +78,11 @@ async function preparePage(): Promise<void> {
 async function openAccountDatabase(userId: string | undefined): Promise<void> {
   // The user id names the database file and the attachments folder, and it came from the server.
   const fileName = userId === undefined ? loginDbFileName : accountDbFilename(checkedIdForPath(userId));
+  // The data key is read from the credential store while the database opens.
+  if (!account.keychain) {
+    account.keychain = new Keychain(userId);
+    if (userId !== undefined) account.keychain.readAhead();
+  }
   account.attachmentsDir ??= await accountAttachmentsDir(userId);
   // Listed while the database opens: nothing of the account writes to the folder yet.
   account.attachmentSweep ??= startAttachmentSweep(account.attachmentsDir);
@@ -91,7 +96,6 @@ async function openAccountDatabase(userId: string | undefined): Promise<void> {
     setDraftsRepository(account.draftsRepo);
   }
   account.attachmentsRepo ??= new AttachmentsRepository(db);
-  account.keychain ??= new Keychain(userId);
 }
 
 function registerFeeds(notesRepo: NotesRepository): void {

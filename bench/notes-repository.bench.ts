@@ -62,8 +62,9 @@ function job(name: string, reps: number, sent: Sent[]): string {
   ].join("\n");
 }
 
-// The reads replayed in the web view: a feed page, and a feed's first window as two commands and as one.
-const replayed = ["feed-page-50", "seq:feed-first-window-two", "feed-first-window"];
+// The reads replayed in the web view: a feed page (and its ids alone), and a feed's first window as two
+// commands and as one.
+const replayed = ["feed-page-50", "feed-page-50-ids", "seq:feed-first-window-two", "feed-first-window"];
 
 const median = (xs: number[]) => [...xs].sort((a, b) => a - b)[Math.floor(xs.length / 2)]!;
 
@@ -103,7 +104,12 @@ async function replayInWebView(replays: Replay[]): Promise<void> {
         const once = async () => { for (const s of r.sent) await invoke(s.cmd, s.args); };
         for (let i = 0; i < 3; i++) await once();
         const times = [];
-        for (let i = 0; i < 20; i++) { const t0 = performance.now(); await once(); times.push(performance.now() - t0); }
+        // Ten in a row per sample: the web view's clock counts whole milliseconds.
+        for (let i = 0; i < 20; i++) {
+          const t0 = performance.now();
+          for (let k = 0; k < 10; k++) await once();
+          times.push((performance.now() - t0) / 10);
+        }
         ms.push(median(times));
       }
       return { rtMs, ms };`);
@@ -190,6 +196,17 @@ test("notes repository against direct SQLite", async () => {
       ]);
       const ops: { name: string; reps: number; run: () => Promise<unknown> }[] = [
         { name: "feed-page-50", reps: 20, run: () => repo.listPage(null, "older", 50, { archived: false }) },
+        // The same page with its ids alone: the cost of one command apart from the rows it carries.
+        {
+          name: "feed-page-50-ids",
+          reps: 20,
+          run: () =>
+            db.select(
+              "SELECT id FROM notes WHERE deleted_locally = 0 AND type = 'note' AND archived = 0 " +
+                "ORDER BY created_at DESC, id DESC LIMIT ?",
+              [50],
+            ),
+        },
         // A feed's first window: its newest page and its count, as two statements and as one.
         {
           name: "seq:feed-first-window-two",

@@ -49,7 +49,7 @@ function statementLines(s: Sent): string[] {
 /** One job for the timer: a single statement, or the statements of one transaction. */
 function job(name: string, reps: number, sent: Sent[]): string {
   const statements = sent.filter((s) => s.args.query !== undefined);
-  if (statements.length === 1 && !name.startsWith("tx:")) {
+  if (statements.length === 1 && !name.startsWith("tx:") && !name.startsWith("seq:")) {
     return [
       `job ${name} ${reps} ${statements[0]!.args.values?.length ?? 0}`,
       ...statementLines(statements[0]!),
@@ -62,10 +62,15 @@ function job(name: string, reps: number, sent: Sent[]): string {
   ].join("\n");
 }
 
+// The reads replayed in the web view: a feed page (and its ids alone), and a feed's first window as two
+// commands and as one.
+const replayed = ["feed-page-50", "feed-page-50-ids", "seq:feed-first-window-two", "feed-first-window"];
+
 const median = (xs: number[]) => [...xs].sort((a, b) => a - b)[Math.floor(xs.length / 2)]!;
 
 interface Replay {
   n: number;
+  name: string;
   dbPath: string;
   file: string;
   sent: Sent[];
@@ -99,7 +104,12 @@ async function replayInWebView(replays: Replay[]): Promise<void> {
         const once = async () => { for (const s of r.sent) await invoke(s.cmd, s.args); };
         for (let i = 0; i < 3; i++) await once();
         const times = [];
-        for (let i = 0; i < 20; i++) { const t0 = performance.now(); await once(); times.push(performance.now() - t0); }
+        // Ten in a row per sample: the web view's clock counts whole milliseconds.
+        for (let i = 0; i < 20; i++) {
+          const t0 = performance.now();
+          for (let k = 0; k < 10; k++) await once();
+          times.push((performance.now() - t0) / 10);
+        }
         ms.push(median(times));
       }
       return { rtMs, ms };`);
@@ -107,7 +117,7 @@ async function replayInWebView(replays: Replay[]): Promise<void> {
     replays.forEach((r, i) => {
       const ms = figures.ms[i]!;
       console.log(
-        `notes bench: ${r.n} notes, feed-page-50: web view ${ms.toFixed(2)} ms, direct ${r.directMs.toFixed(3)} ms, ` +
+        `notes bench: ${r.n} notes, ${r.name}: web view ${ms.toFixed(2)} ms, direct ${r.directMs.toFixed(3)} ms, ` +
           `overhead ${((ms - r.directMs) / figures.rtMs).toFixed(1)} round trips`,
       );
     });
@@ -186,6 +196,28 @@ test("notes repository against direct SQLite", async () => {
       ]);
       const ops: { name: string; reps: number; run: () => Promise<unknown> }[] = [
         { name: "feed-page-50", reps: 20, run: () => repo.listPage(null, "older", 50, { archived: false }) },
+        // The same page with its ids alone: the cost of one command apart from the rows it carries.
+        {
+          name: "feed-page-50-ids",
+          reps: 20,
+          run: () =>
+            db.select(
+              "SELECT id FROM notes WHERE deleted_locally = 0 AND type = 'note' AND archived = 0 " +
+                "ORDER BY created_at DESC, id DESC LIMIT ?",
+              [50],
+            ),
+        },
+        // A feed's first window: its newest page and its count, as two statements and as one.
+        {
+          name: "seq:feed-first-window-two",
+          reps: 20,
+          run: () =>
+            Promise.all([
+              repo.listPage(null, "older", 50, { archived: false }),
+              repo.countAll({ archived: false }),
+            ]),
+        },
+        { name: "feed-first-window", reps: 20, run: () => repo.newestPage(50, { archived: false }) },
         {
           name: "count-filtered",
           reps: 20,
@@ -193,6 +225,12 @@ test("notes repository against direct SQLite", async () => {
         },
         { name: "search-rare", reps: 20, run: () => repo.search("zeppelin") },
         { name: "search-common", reps: 5, run: () => repo.search("meeting") },
+        // What the search shows: every match's id, then the full rows of its first page.
+        {
+          name: "seq:search-common-shown",
+          reps: 5,
+          run: async () => repo.listByIds((await repo.searchIds("meeting")).slice(0, 50)),
+        },
         {
           name: "tx:save-one",
           reps: 20,
@@ -220,23 +258,36 @@ test("notes repository against direct SQLite", async () => {
         const commands = sent.length;
         jobs.push(job(op.name, op.reps, [...sent]));
         const ms = await timeRuns(op.reps, op.run);
-        const rows = Array.isArray(result) ? result.length : typeof result === "number" ? result : 0;
+        const rows = Array.isArray(result)
+          ? result.length
+          : typeof result === "number"
+            ? result
+            : ((result as { rows?: unknown[] } | undefined)?.rows?.length ?? 0);
         harness[op.name] = { ms, commands, rows, sent: [...sent].slice(0, commands) };
       }
       const direct = spawnSync(timer, [dbPath], { input: `${jobs.join("\n")}\n`, encoding: "utf8" });
       if (direct.status !== 0) throw new Error(`sqlite-timer failed: ${direct.stderr}`);
+      const directOf: Record<string, number> = {};
       for (const out of direct.stdout.trim().split("\n")) {
         const [name, us] = out.split(" ");
         const h = harness[name!]!;
         const directMs = Number(us) / 1000;
+        directOf[name!] = directMs;
         const overhead = (h.ms - directMs) / rtMs;
-        if (name === "feed-page-50") replays.push({ n, dbPath, file, sent: h.sent, directMs });
+        if (replayed.includes(name!))
+          replays.push({ n, name: name!.replace(/^seq:/, ""), dbPath, file, sent: h.sent, directMs });
         console.log(
-          `notes bench: ${n} notes, ${name!.replace("tx:", "")}: harness ${h.ms.toFixed(2)} ms ` +
+          `notes bench: ${n} notes, ${name!.replace(/^(tx|seq):/, "")}: harness ${h.ms.toFixed(2)} ms ` +
             `(${h.commands} host commands, ${h.rows} rows/count), direct ${directMs.toFixed(3)} ms, ` +
             `overhead ${overhead.toFixed(1)} round trips`,
         );
       }
+      const shown = harness["seq:search-common-shown"]!.ms;
+      console.log(
+        `notes bench: ${n} notes, common-word search as shown (ids, then the first 50 rows): harness ` +
+          `${shown.toFixed(2)} ms against the full-row search in SQLite alone ${directOf["search-common"]!.toFixed(2)} ms, ` +
+          `ratio ${(shown / directOf["search-common"]!).toFixed(2)} (goal <= 2)`,
+      );
       await closeDatabase();
     }
     await replayInWebView(replays);

@@ -1,3 +1,4 @@
+import { markStartup } from "../host/startupMarks";
 import { removeFile, resolveAppConfigDir, sqlClose, sqlExecute, sqlLoad } from "./commands";
 import { logger } from "./logger";
 import { OuterAdapter } from "./outerAdapter";
@@ -27,10 +28,13 @@ export function openDatabase(fileName = "qira.db"): Promise<DbAdapter> {
     if (openAdapter && openFileName === fileName) return openAdapter;
     if (openAdapter) await close();
     const handle = await sqlLoad(`sqlite:${fileName}`);
+    markStartup("database loaded");
     // Recorded before the next steps, so a failed open can still be closed or deleted.
     openFileName = fileName;
     await sqlExecute(handle, "PRAGMA journal_mode = WAL;", []);
+    markStartup("journal set");
     await runMigrations(handle);
+    markStartup("migrations checked");
     openAdapter = new OuterAdapter(handle, fileName);
     return openAdapter;
   });

@@ -107,6 +107,13 @@ describe("filters", () => {
     const page = await repo.listPage(null, "newer", 100, filter);
     expect(ids(page)).toEqual(expected);
     expect(await repo.countAll(filter)).toBe(expected.length);
+    // The newest two with the count, in one statement; each row as the other reads give it.
+    const newest = await repo.newestPage(2, filter);
+    expect({ ids: ids(newest.rows), total: newest.total }).toEqual({
+      ids: [...expected].reverse().slice(0, 2),
+      total: expected.length,
+    });
+    for (const row of newest.rows) expect(row).toEqual(page.find((p) => p.id === row.id));
     const all = fixture.map((f) => f.id);
     expect([...(await repo.matchingIds(all, filter))].sort()).toEqual([...expected].sort());
   });
@@ -158,6 +165,11 @@ describe("query plans", () => {
       run: (r) => r.listPage(null, "older", 50, { projectId: "p1", archived: false }),
     },
     { name: "page of all notes", index: "notes_created_at", run: (r) => r.listPage(null, "newer", 50) },
+    {
+      name: "newest page of active notes with its count",
+      index: "notes_created_at_active",
+      run: (r) => r.newestPage(50, { archived: false }),
+    },
     { name: "due reminders", index: "notes_reminder_at", run: (r) => r.listDueReminders(1000) },
     { name: "dirty notes", index: "notes_dirty", run: (r) => r.getDirty() },
     { name: "personal profile", index: "notes_user_profile", run: (r) => r.getProfileNote("u1", null) },

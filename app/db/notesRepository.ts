@@ -129,6 +129,24 @@ export class NotesRepository {
     );
   }
 
+  /**
+   * The newest page of the filter and the number of notes it matches, in one statement: a feed's
+   * first window costs one round trip to the host instead of two.
+   */
+  async newestPage(limit: number, filter?: NoteFilter): Promise<{ rows: NoteRow[]; total: number }> {
+    const { terms, params } = filteredTerms(filter);
+    const where = terms.join(" AND ");
+    const rows = await this.db.select<NoteRow & { page_total?: number }>(
+      `${ROW_COLUMNS}, (SELECT COUNT(*) FROM notes WHERE ${where}) AS page_total FROM notes ` +
+        `WHERE ${where} ${OLDER.order}`,
+      [...params, ...params, limit],
+    );
+    const total = rows[0]?.page_total ?? 0;
+    // The last column added: removing it leaves each row as the other reads build it.
+    for (const row of rows) delete row.page_total;
+    return { rows, total };
+  }
+
   async listAround(noteId: string, before: number, after: number, filter?: NoteFilter): Promise<NoteRow[]> {
     const { terms, params } = filteredTerms(filter);
     const head = `${NotesRepository.SELECT_WITH_COUNT} WHERE ${terms.join(" AND ")}`;
@@ -291,6 +309,34 @@ export class NotesRepository {
       [projectId],
     );
     return rows.map((r) => r.id);
+  }
+
+  /**
+   * The ids of the live notes whose text holds every phrase of `text`, newest first; no phrase, no
+   * query. The full-text index is read first and the matches sorted after, as SQLite plans the
+   * full-row search; only the ids travel.
+   */
+  async searchIds(text: string): Promise<string[]> {
+    const match = searchMatchExpression(text);
+    if (match === null) return [];
+    const rows = await this.db.select<{ id: string }>(
+      "SELECT notes.id FROM notes_fts JOIN notes ON notes.rowid = notes_fts.rowid " +
+        "WHERE notes_fts MATCH ? AND notes.deleted_locally = 0 AND notes.type = 'note' " +
+        "ORDER BY notes.created_at DESC",
+      [match],
+    );
+    return rows.map((r) => r.id);
+  }
+
+  /** The live notes of `ids` in the order given; an id without such a note is left out. */
+  async listByIds(ids: readonly string[]): Promise<NoteRow[]> {
+    if (ids.length === 0) return [];
+    const rows = await this.db.select<NoteRow>(
+      `${ROW_COLUMNS} FROM notes WHERE ${BASE_TERMS.join(" AND ")} AND id IN (${groups("?", ids.length)})`,
+      [...ids],
+    );
+    const byId = new Map(rows.map((r) => [r.id, r]));
+    return ids.flatMap((id) => byId.get(id) ?? []);
   }
 
   /** Live notes whose text holds every phrase of `text`, newest first; no phrase, no query. */

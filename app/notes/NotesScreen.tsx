@@ -11,6 +11,7 @@ import { useDb } from "../state/tarnlet-react";
 import { useFeedLoader, useProjectMembership } from "../shell/feedHooks";
 import { useShellStores } from "../shell/shellStores";
 import { feedFilterKey } from "../stores/feedFilter";
+import { firstScreenShownAfter } from "../stores/firstScreen";
 import { isGuideNoteJustAdded } from "../stores/guideJustAdded";
 import { startGuide } from "../stores/guideOps";
 import { useProjectView } from "../stores/projectsHooks";
@@ -71,6 +72,11 @@ export function NotesScreenView({ state }: { state: NotesScreenStateStore }) {
   }, [db]);
 
   const feedView = useNoteFeed({ store: services.feed(view), filter });
+  // The window's first screen is up once its feed's first window has been drawn (the list starts
+  // at the bottom a frame after it is laid out).
+  useEffect(() => {
+    if (!feedView.isLoading) firstScreenShownAfter(2);
+  }, [feedView.isLoading]);
   const scroller = useFeedScroller(feedView, {
     resetKey: `${view}:${feedFilterKey(filter)}`,
     editingNoteIds,

@@ -1,5 +1,7 @@
 // The notes store's search results, newest first: each a row of its date, a line and the card
-// with its project's pill; a press on a row takes the user to the note.
+// with its project's pill; a press on a row takes the user to the note. The cards of the results
+// read so far are drawn; when the list's end comes into view the next results are read.
+import { useEffect, useRef } from "react";
 import { useTranslation } from "react-i18next";
 import { useStoreValue } from "../state/corvel-react";
 import { dateLabel } from "../stores/dateLabel";
@@ -7,6 +9,7 @@ import { Divider } from "../ui/Divider";
 import { ErrorBoundary } from "../ui/ErrorBoundary";
 import { Text } from "../ui/Text";
 import { useFeedNoteCard } from "./feedNoteCard";
+import { searchIdsRead } from "../stores/searchResults";
 import { noteBadges, type ProjectFacts } from "./cardProjectFacts";
 import type { NotesScreenNotesStore } from "./notesScreenServices";
 
@@ -18,7 +21,23 @@ export interface SearchResultsProps extends ProjectFacts {
 export function SearchResults({ store, onSelect, ...facts }: SearchResultsProps) {
   const { t } = useTranslation();
   const notes = useStoreValue(store, "notes");
+  const ids = useStoreValue(store, "searchResultIds");
+  const more = searchIdsRead(ids, notes) < ids.length;
   const Card = useFeedNoteCard();
+  const end = useRef<HTMLDivElement>(null);
+  useEffect(() => {
+    const element = end.current;
+    if (!more || element === null || typeof IntersectionObserver === "undefined") return;
+    const observer = new IntersectionObserver(
+      (entries) => {
+        if (entries.some((entry) => entry.isIntersecting))
+          void store.operations.loadMoreSearchResults().promise.catch(() => {});
+      },
+      { rootMargin: "600px 0px" },
+    );
+    observer.observe(element);
+    return () => observer.disconnect();
+  }, [more, notes, store]);
   if (notes.length === 0) {
     return (
       <Text as="div" size={3} color="color11" className="notes-empty">
@@ -47,6 +66,7 @@ export function SearchResults({ store, onSelect, ...facts }: SearchResultsProps)
           </div>
         </div>
       ))}
+      {more && <div ref={end} className="search-results-end" aria-hidden />}
     </div>
   );
 }

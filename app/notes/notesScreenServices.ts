@@ -14,8 +14,11 @@ export type NotesTabView = "notes" | "todo" | "done";
 
 /** The notes store as the screen uses it. */
 export type NotesScreenNotesStore = Store<
-  Pick<NotesStoreState, "notes" | "searchQuery">,
-  Pick<NotesStore["operations"], "setSearchQuery" | "archiveCompleted" | "createNote">
+  Pick<NotesStoreState, "notes" | "searchResultIds" | "searchQuery">,
+  Pick<
+    NotesStore["operations"],
+    "setSearchQuery" | "loadMoreSearchResults" | "archiveCompleted" | "createNote"
+  >
 >;
 
 export interface NotesScreenServices {

@@ -98,6 +98,43 @@ describe("shrinkUntilFits", () => {
   });
 });
 
+describe("shrinkUntilFits with estimates", () => {
+  // The estimate of each step in the PNG ladder, and the steps that are rendered.
+  const limit = screenshotMaxBytes;
+  it.each<[string, (number | undefined)[], number[], [number, ImageFormat][]]>([
+    [
+      "passes over steps estimated at more than twice the limit",
+      [5 * limit, 3 * limit, 2 * limit + 1, undefined, undefined],
+      [10],
+      [[0.5, "jpeg"]],
+    ],
+    [
+      "renders a step estimated within twice the limit, and goes on when it does not fit",
+      [2 * limit, undefined, undefined, undefined, undefined],
+      [big, 500],
+      [
+        [1, "png"],
+        [0.75, "png"],
+      ],
+    ],
+    [
+      "always renders the last step, whatever its estimate",
+      [9 * limit, 9 * limit, 9 * limit, 9 * limit, 9 * limit],
+      [10],
+      [[0.35, "jpeg"]],
+    ],
+  ])("%s", async (_name, estimates, sizes, rendered) => {
+    const { steps, render } = recording(sizes);
+    const asked: [number, ImageFormat][] = [];
+    const estimate = async (scale: number, format: ImageFormat) => {
+      asked.push([scale, format]);
+      return estimates[asked.length - 1];
+    };
+    await shrinkUntilFits("png", render, estimate);
+    expect(steps).toEqual(rendered);
+  });
+});
+
 it.each([
   [1, 0.35, 1],
   [3, 0.5, 2],

@@ -17,12 +17,28 @@ export interface RenderedImage {
 
 export type RenderStep = (scale: number, format: ImageFormat) => Promise<RenderedImage>;
 
-/** The first step whose stripped bytes fit, with those bytes; a PNG source gets the PNG ladder. */
+/** A step's likely encoded size, from a sample; undefined where the whole step is cheap to try. */
+export type EstimateStep = (scale: number, format: ImageFormat) => Promise<number | undefined>;
+
+/** An estimate this many times the limit passes the step over without rendering it. */
+export const estimateMargin = 2;
+
+/**
+ * The first step whose stripped bytes fit, with those bytes; a PNG source gets the PNG ladder.
+ * A step whose estimate is far over the limit is passed over; the last one is always rendered, so
+ * only a real encoding ever decides that nothing fits.
+ */
 export async function shrinkUntilFits(
   sourceFormat: ImageFormat | null,
   render: RenderStep,
+  estimate?: EstimateStep,
 ): Promise<RenderedImage> {
-  for (const step of sourceFormat === "png" ? pngShrinkSteps : jpegShrinkSteps) {
+  const steps = sourceFormat === "png" ? pngShrinkSteps : jpegShrinkSteps;
+  for (const [i, step] of steps.entries()) {
+    if (estimate && i < steps.length - 1) {
+      const likely = await estimate(step.scale, step.format);
+      if (likely !== undefined && likely > estimateMargin * screenshotMaxBytes) continue;
+    }
     const rendered = await render(step.scale, step.format);
     const bytes = stripImageMetadata(rendered.bytes);
     if (bytes.length <= screenshotMaxBytes) return { ...rendered, bytes };

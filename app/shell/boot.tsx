@@ -1,13 +1,17 @@
 // The boot of the application layer once the page's logging is in place: build the stores, restore
-// the zoom, then mount the component tree. When the stores cannot be built nothing is drawn and
-// nothing is retried; the window keeps the colour the start-up script painted.
+// the zoom and read the first screen's feed together, then mount the component tree. What the
+// session starts beyond the first screen waits until that tree has been drawn. When the stores
+// cannot be built nothing is drawn and nothing is retried; the window keeps the colour the
+// start-up script painted.
 import { createRoot, type Root } from "react-dom/client";
 import { errorMessage } from "../api/errors";
 import { logger } from "../api/logger";
+import { markStartup } from "../host/startupMarks";
 import type { AccountRepository } from "../db/accountRepository";
 import { AccountRepoContext } from "../sharing/accountRepoContext";
 import type { Db } from "../state/tarnlet";
 import { DbProvider } from "../state/tarnlet-react";
+import { firstScreenShown, firstScreenShownAfter, holdUntilFirstScreen } from "../stores/firstScreen";
 import { readStoredZoom } from "../stores/zoom";
 import { ErrorBoundary } from "../ui/ErrorBoundary";
 import { monoFontFamily } from "../ui/fonts";
@@ -21,6 +25,11 @@ import { applyWebviewZoom } from "./webviewZoom";
 export interface BootDeps {
   /** Builds the stores of the active account (or of the sign-in screens). */
   initStore: () => Promise<unknown>;
+  /**
+   * Reads what the first screen shows, before it is drawn; true when that screen reports itself
+   * drawn (`firstScreenShown`). A failure leaves the reading to the screen.
+   */
+  loadFirstScreen?: () => Promise<boolean>;
   stateDb: Db<any>;
   stores: ShellStores;
   /** What the sign-in screens call. */
@@ -30,12 +39,20 @@ export interface BootDeps {
   container: HTMLElement;
 }
 
+const firstScreenLimitMs = 3000;
+
 /** The mounted root, or undefined when the boot failed (and logged why). */
 export async function bootApp(deps: BootDeps): Promise<Root | undefined> {
+  holdUntilFirstScreen();
   try {
     document.documentElement.style.setProperty("--font-mono", monoFontFamily);
     await deps.initStore();
-    await applyWebviewZoom(readStoredZoom());
+    const firstScreen = (deps.loadFirstScreen?.() ?? Promise.resolve(false)).catch((error: unknown) => {
+      void logger.warn(`boot: the first screen's feed was not read ahead: ${errorMessage(error)}`);
+      return false;
+    });
+    const [, reportsItself] = await Promise.all([applyWebviewZoom(readStoredZoom()), firstScreen]);
+    markStartup("zoom restored");
     const root = createRoot(deps.container);
     root.render(
       <ShellStoresContext.Provider value={deps.stores}>
@@ -54,9 +71,14 @@ export async function bootApp(deps: BootDeps): Promise<Root | undefined> {
         </SignInContext.Provider>
       </ShellStoresContext.Provider>,
     );
+    markStartup("render started");
+    if (!reportsItself) firstScreenShownAfter(1);
+    // Whatever the first screen does, the session's later work is held no longer than this.
+    setTimeout(firstScreenShown, firstScreenLimitMs);
     return root;
   } catch (error) {
     void logger.error(`Failed to initialize store: ${errorMessage(error)}`);
+    firstScreenShown();
     return undefined;
   }
 }

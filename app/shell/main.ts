@@ -1,6 +1,7 @@
 import "./styles.css";
 import "../ui/uiStyles";
 import { invoke } from "../host/invoke";
+import { markStartup } from "../host/startupMarks";
 import { installLinkClickListener } from "../host/link-clicks";
 import { installHostNotification } from "../host/notification";
 import { readLogRing } from "../settings/logRing";
@@ -15,8 +16,10 @@ import type { UpdateFlow } from "../stores/updateFlow";
 import { wsFactory } from "../stores/wsFactory";
 import { apiOrigin } from "./apiOrigin";
 import { bootApp } from "./boot";
+import { prepareFirstScreen } from "./firstFeed";
 import { pageShellStores } from "./pageShellStores";
 
+markStartup("script");
 // Before anything else logs: every line from here on reaches the host log and the ring.
 installPageLogging();
 installPolicyViolationLog();
@@ -59,10 +62,16 @@ if (window.__pemraTestSeams) {
 
 const container = document.getElementById("root");
 if (container) {
+  const stores = pageShellStores();
   void bootApp({
     initStore: () => session.initStore(),
+    loadFirstScreen: () =>
+      prepareFirstScreen(stores, session.stateDb, {
+        hash: location.hash,
+        replace: (hash) => history.replaceState(history.state, "", hash),
+      }),
     stateDb: session.stateDb,
-    stores: pageShellStores(),
+    stores,
     signIn: {
       loginAccount: sessionFlows.loginAccount,
       createLocalNotebook: sessionFlows.createLocalNotebook,

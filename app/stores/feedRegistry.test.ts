@@ -86,7 +86,7 @@ describe("feed registry", () => {
   it("asks a tag feed's membership of a very large change in statements of bounded size", async () => {
     const asked: number[] = [];
     const recording = {
-      listPage: () => Promise.resolve([]),
+      newestPage: () => Promise.resolve({ rows: [], total: 20_000 }),
       countAll: () => Promise.resolve(20_000),
       matchingIds: (ids: readonly string[]) => {
         asked.push(ids.length);

@@ -1,6 +1,7 @@
 // A feed: the window of at most feedWindowLimit notes that the notes list shows, paged on
 // (created_at, id) from the notes repository and kept up to date by the changes routed to it.
 import { chunkArray, type NoteFilter, type NoteRow, type NotesRepository } from "../db";
+import { markStartup } from "../host/startupMarks";
 import { AbortError, createStore } from "../state/corvel";
 
 import { applyChange, planChange, tagCandidates, totalWithoutFilter } from "./feedChange";
@@ -82,10 +83,8 @@ export function createFeedStore(repo: NotesRepository) {
 
     /** The newest page of `filter` and the count, as the state's new window. */
     async function latest(filter: NoteFilter | undefined, signal: AbortSignal): Promise<Partial<FeedState>> {
-      const [rows, count] = await Promise.all([
-        repo.listPage(null, "older", feedPageSize, filter),
-        repo.countAll(filter),
-      ]);
+      const { rows, total: count } = await repo.newestPage(feedPageSize, filter);
+      markStartup("first feed read");
       checkNotAborted(signal);
       return {
         pages: rows.length > 0 ? [makePage([...rows].reverse())] : [],

@@ -46,6 +46,19 @@ describe.skipIf(!hasSecretService())("keychain over the Secret Service", () => {
     expect(readLogRing() ?? "").not.toContain("keychain");
   });
 
+  it("a read started ahead answers the next read once, and a write in between is not hidden by it", async () => {
+    const keychain = new Keychain(randomUUID());
+    await keychain.setDataKey(Uint8Array.of(1));
+    keychain.readAhead();
+    expect(await keychain.getDataKey()).toEqual(Uint8Array.of(1));
+    keychain.readAhead();
+    await keychain.setDataKey(Uint8Array.of(2));
+    expect(await keychain.getDataKey()).toEqual(Uint8Array.of(2));
+    keychain.readAhead();
+    await keychain.clearDataKey();
+    expect(await keychain.getDataKey()).toBeNull();
+  });
+
   it('without a user id keeps the login database\'s entry under "data-key"', async () => {
     const keychain = new Keychain();
     await keychain.setDataKey(Uint8Array.of(9, 0, 9));

@@ -15,14 +15,27 @@ function hostLog(level: number, message: string): Promise<void> {
 
 export class Keychain {
   private readonly entry: { service: string; user: string };
+  // A read started ahead, for the next getDataKey; dropped by any write.
+  private ahead: Promise<Uint8Array | null> | undefined;
 
   /** Without a user id the entry is the login database's own ("data-key"). */
   constructor(userId?: string) {
     this.entry = { service: keychainService, user: userId ? `data-key:${userId}` : "data-key" };
   }
 
+  /** Starts reading the entry now (while the account opens), for the next `getDataKey`. */
+  readAhead(): void {
+    this.ahead ??= this.read();
+  }
+
   /** The stored data-key set, or null when there is none or the credential store fails. */
-  async getDataKey(): Promise<Uint8Array | null> {
+  getDataKey(): Promise<Uint8Array | null> {
+    const ahead = this.ahead;
+    this.ahead = undefined;
+    return ahead ?? this.read();
+  }
+
+  private async read(): Promise<Uint8Array | null> {
     let key: Uint8Array | null;
     try {
       const answer = await invoke("plugin:keyring|get_secret", this.entry);
@@ -37,12 +50,14 @@ export class Keychain {
 
   /** Stores the data-key set, replacing any earlier one; a failure propagates. */
   async setDataKey(key: Uint8Array): Promise<void> {
+    this.ahead = undefined;
     await hostLog(hostLogLevel.info, `keychain.setDataKey: storing ${key.byteLength} bytes`);
     await invoke("plugin:keyring|set_secret", { ...this.entry, secret: key });
   }
 
   /** Removes the entry; every failure, a missing entry among them, is ignored. */
   async clearDataKey(): Promise<void> {
+    this.ahead = undefined;
     try {
       await invoke("plugin:keyring|delete_secret", this.entry);
     } catch {

@@ -282,6 +282,31 @@ describe("search", () => {
     expect(f.store.get("notes").map((n) => n.id)).toEqual(["berry"]);
   });
 
+  it("a word many notes hold: every id, full rows a page at a time, and a change re-reads as many as were read", async () => {
+    const specs = Array.from({ length: 120 }, (_, i) => ({
+      id: `m${String(i).padStart(3, "0")}`,
+      created_at: i + 1,
+      text: `meeting ${i}`,
+    }));
+    const f = await withNotes(specs);
+    const newest = specs.map((spec) => spec.id).reverse();
+    const shown = () => f.store.get("notes").map((n) => n.id);
+    await searched(f, "meeting");
+    expect(f.store.get("searchResultIds")).toEqual(newest);
+    expect(shown()).toEqual(newest.slice(0, 50));
+    await f.store.operations.loadMoreSearchResults().promise;
+    expect(shown()).toEqual(newest.slice(0, 100));
+    await f.store.operations.deleteNote(newest[0]!);
+    await vi.waitFor(() => expect(shown()).toEqual(newest.slice(1, 101)));
+    await f.store.operations.loadMoreSearchResults().promise;
+    await f.store.operations.loadMoreSearchResults().promise;
+    expect(shown()).toEqual(newest.slice(1));
+    // A new search starts again at its first page.
+    await searched(f, "meeting 1");
+    const holding = newest.slice(1).filter((id) => `meeting ${Number(id.slice(1))}`.includes("meeting 1"));
+    expect(shown()).toEqual(holding.slice(0, 50));
+  });
+
   it("follows a change while a search is shown", async () => {
     const f = await withNotes([{ id: "a", created_at: 1, text: "apple" }]);
     await searched(f, "apple");

@@ -26,6 +26,7 @@ import type {
 } from "./notesStoreTypes";
 import { notesSessionOperations } from "./notesSessionOps";
 import { reminderTitle } from "./reminderTitle";
+import { searchIdsRead, searchPageSize } from "./searchResults";
 import { translate } from "./translate";
 
 export const undoStackLimit = 20;
@@ -34,6 +35,7 @@ const minSearchLength = 3;
 
 const initialState: NotesStoreState = {
   notes: [],
+  searchResultIds: [],
   searchQuery: "",
   isLoggedIn: false,
   isLocalOnly: false,
@@ -51,6 +53,8 @@ export function createNotesStore(deps: NotesStoreDeps) {
   const { notes: notesRepo, attachments: attachmentsRepo } = repos;
   const moveDeps = { ...deps, repos };
 
+  // The search whose results `notes` holds.
+  let fetchedQuery: string | undefined;
   const store = createStore(initialState, ({ get, set, operations }) => {
     /** Announces a committed change; its observers are told at the call. */
     const mutated = (change: NotesChange): void =>
@@ -99,14 +103,36 @@ export function createNotesStore(deps: NotesStoreDeps) {
     }
 
     return {
+      // The ids of every match first, then full rows for the results shown: as many as were
+      // shown before when the same search runs again after a change, else the first page.
       fetchNotes: {
         type: "async",
         concurrency: "switchLatest",
         execute: async (): Promise<NoteRow[]> => {
           const query = get("searchQuery");
-          const rows = searchable(query) ? await notesRepo.search(query) : [];
+          const shown = query === fetchedQuery ? searchIdsRead(get("searchResultIds"), get("notes")) : 0;
+          const ids = searchable(query) ? await notesRepo.searchIds(query) : [];
+          const rows = await notesRepo.listByIds(ids.slice(0, Math.max(searchPageSize, shown)));
+          if (get("searchQuery") !== query) return rows;
+          fetchedQuery = query;
+          set("searchResultIds", ids);
           set("notes", rows);
           return rows;
+        },
+      },
+
+      loadMoreSearchResults: {
+        type: "async",
+        concurrency: "deduplicate",
+        execute: async (): Promise<void> => {
+          const ids = get("searchResultIds");
+          const loaded = get("notes");
+          const from = searchIdsRead(ids, loaded);
+          if (from >= ids.length) return;
+          const rows = await notesRepo.listByIds(ids.slice(from, from + searchPageSize));
+          // A newer search (or a re-run after a change) replaced the results meanwhile.
+          if (get("searchResultIds") !== ids || get("notes") !== loaded) return;
+          set("notes", [...loaded, ...rows]);
         },
       },
 

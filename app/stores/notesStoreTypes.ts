@@ -78,8 +78,10 @@ export interface NotesStoreDeps {
 }
 
 export interface NotesStoreState {
-  /** The current search results. */
+  /** The rows of the search results read so far: the first `searchResultIds`, in their order. */
   notes: NoteRow[];
+  /** Every note the current search finds, newest first. */
+  searchResultIds: string[];
   searchQuery: string;
   /** A session is open (a server account or a local notebook). */
   isLoggedIn: boolean;

@@ -22,6 +22,7 @@ import { invitationsLoadTable } from "../sharing/invitationsTables";
 import { projectLoadTable } from "./projectsTables";
 import { initialReconcileProgress } from "./syncStore";
 import { RegistryFile, recordAccountLogin } from "./registryFile";
+import { firstScreenShown, holdUntilFirstScreen } from "./firstScreen";
 import * as session from "./session";
 
 const host = dbHostForFile();
@@ -160,6 +161,51 @@ describe.skipIf(!hasSecretService())("a local notebook", () => {
     await session.initStore();
     await loggedIn();
     expect(session.getCurrentUserId()).toBe(userId);
+  });
+});
+
+describe.skipIf(!hasSecretService())("a failed start-up", () => {
+  // A step after the notes store was built fails once: the draft read, or the reconcile check.
+  it.each([
+    ["the compose draft cannot be read", () => vi.spyOn(DraftsRepository.prototype, "get")],
+    ["the reconcile check fails", () => vi.spyOn(ReconcileRepository.prototype, "hasPending")],
+  ])("can be retried when %s: the retry opens the session and the store becomes ready", async (_, spy) => {
+    const userId = await seedLocalNotebook();
+    const seeded = loads().length;
+    spy().mockRejectedValueOnce(new Error("disk I/O error"));
+    await expect(session.initStore(userId)).rejects.toThrow("disk I/O error");
+    expect(session.getAppEventsStore().get("storeReady")).toBe(false);
+    expect(session.getNotesStore).toThrow("Store not initialized");
+    const store = await session.initStore(userId);
+    expect(session.getAppEventsStore().get("storeReady")).toBe(true);
+    await loggedIn();
+    expect([store.get("isLoggedIn"), session.getCurrentUserId()]).toEqual([true, userId]);
+    expect(loads().slice(seeded)).toEqual([`sqlite:qira_${userId}.db`]);
+  });
+
+  it("two calls at once build one account: the second waits for the first", async () => {
+    const userId = await seedLocalNotebook();
+    const [first, second] = await Promise.all([session.initStore(userId), session.initStore(userId)]);
+    expect(second).toBe(first);
+    expect(session.getNotesStore()).toBe(first);
+    await loggedIn();
+  });
+});
+
+describe.skipIf(!hasSecretService())("the first screen", () => {
+  it("the sidebar's figures are read before it; re-evaluation, reminders and the rest wait until it is drawn", async () => {
+    const userId = await seedLocalNotebook();
+    holdUntilFirstScreen();
+    try {
+      await session.initStore(userId);
+      await vi.waitFor(() => expect(session.getProfileStore().get("state").loaded).toBe(true));
+      await vi.waitFor(() => expect(session.getCurrentUserId()).toBe(userId));
+      await new Promise((resolve) => setTimeout(resolve, 200));
+      expect(session.getReminderScheduler()).toBeNull();
+    } finally {
+      firstScreenShown();
+    }
+    await loggedIn();
   });
 });
 

@@ -1,10 +1,12 @@
 // Opening an account: builds the stores, repositories and features of the account the registry
 // marks active (or of a given user id, or of the login database), resumes its saved session and
-// marks the store ready. Idempotent while an account is open; with no rollback, a failed run
-// leaves what it built, and the next run goes on from the first missing item.
+// marks the store ready. Idempotent while an account is open, and one run at a time; with no
+// rollback, a failed run leaves what it built but no notes store, and the next run goes on from
+// the first missing item.
 import { errorMessage } from "../api/errors";
 import { checkedIdForPath } from "../api/ids";
 import { logger } from "../api/logger";
+import { markStartup } from "../host/startupMarks";
 import {
   AccountRepository,
   AttachmentsRepository,
@@ -76,6 +78,11 @@ async function preparePage(): Promise<void> {
 async function openAccountDatabase(userId: string | undefined): Promise<void> {
   // The user id names the database file and the attachments folder, and it came from the server.
   const fileName = userId === undefined ? loginDbFileName : accountDbFilename(checkedIdForPath(userId));
+  // The data key is read from the credential store while the database opens.
+  if (!account.keychain) {
+    account.keychain = new Keychain(userId);
+    if (userId !== undefined) account.keychain.readAhead();
+  }
   account.attachmentsDir ??= await accountAttachmentsDir(userId);
   // Listed while the database opens: nothing of the account writes to the folder yet.
   account.attachmentSweep ??= startAttachmentSweep(account.attachmentsDir);
@@ -89,7 +96,6 @@ async function openAccountDatabase(userId: string | undefined): Promise<void> {
     setDraftsRepository(account.draftsRepo);
   }
   account.attachmentsRepo ??= new AttachmentsRepository(db);
-  account.keychain ??= new Keychain(userId);
 }
 
 function registerFeeds(notesRepo: NotesRepository): void {
@@ -168,10 +174,42 @@ async function restoreComposeDraft(): Promise<void> {
   }
 }
 
+// The run under way, so that a second call waits for it instead of building a second account.
+let opening: Promise<NotesStore> | undefined;
+
 /** Opens the account of `userId`, else the registry's active one, else the login database. */
-export async function initStore(userId?: string): Promise<NotesStore> {
-  if (account.notesStore) return account.notesStore;
+export function initStore(userId?: string): Promise<NotesStore> {
+  const before = opening;
+  const run = (async () => {
+    await before?.catch(() => {});
+    return account.notesStore ?? openAccount(userId);
+  })();
+  opening = run;
+  const clear = () => {
+    if (opening === run) opening = undefined;
+  };
+  run.then(clear, clear);
+  return run;
+}
+
+/**
+ * A step after the notes store was built failed: the store goes (with its session, should one have
+ * started), so that the next `initStore` builds it again and raises "store ready"; everything
+ * built before it stays.
+ */
+async function dropNotesStore(store: NotesStore): Promise<void> {
+  account.unsubscribeLoggedIn?.();
+  delete account.unsubscribeLoggedIn;
+  stateDb.ops.guide.unbindGuideStorage();
+  await stopSession();
+  await store.settled();
+  if (account.notesStore === store) delete account.notesStore;
+}
+
+async function openAccount(userId: string | undefined): Promise<NotesStore> {
+  markStartup("initStore");
   await preparePage();
+  markStartup("page prepared");
   const target = userId ?? (await page.registryFile!.read()).active ?? undefined;
   await openAccountDatabase(target);
   page.syncStore ??= createSyncStore();
@@ -194,11 +232,21 @@ export async function initStore(userId?: string): Promise<NotesStore> {
   const store = createAccountNotesStore();
   account.notesStore = store;
 
-  await store.operations.resumeSession();
-  if (store.get("isLoggedIn") && (await new ReconcileRepository(db).hasPending()))
-    page.syncStore.operations.setReconcilePhase("projects");
-  await restoreComposeDraft();
+  try {
+    await store.operations.resumeSession();
+    markStartup("session resumed");
+    // Two independent reads, together.
+    const [planned] = await Promise.all([
+      store.get("isLoggedIn") && new ReconcileRepository(db).hasPending(),
+      restoreComposeDraft(),
+    ]);
+    if (planned) page.syncStore.operations.setReconcilePhase("projects");
+  } catch (e) {
+    await dropNotesStore(store);
+    throw e;
+  }
   getAppEventsStore().operations.setStoreReady(true);
+  markStartup("store ready");
   void account.attachmentSweep!.run(account.attachmentsRepo!);
   if (userId === undefined && store.get("isLoggedIn"))
     void store.operations.confirmSession().promise.catch(() => {});

@@ -3,6 +3,7 @@
 // scheduler and, for a server account, the sync engine) and stops again.
 import { errorMessage } from "../api/errors";
 import { logger } from "../api/logger";
+import { markStartup } from "../host/startupMarks";
 import {
   AttachmentReevalRepository,
   NoteReevalRepository,
@@ -17,6 +18,7 @@ import { createSyncEngine } from "../sync/engine";
 
 import { getAppEventsStore, type NotesChange } from "./appEvents";
 import { attachmentFileCallbacks } from "./attachmentFiles";
+import { afterFirstScreen } from "./firstScreen";
 import { raiseReminderNotifications } from "./reminderNotifications";
 import { createReminderScheduler, type ReminderScheduler } from "./reminderScheduler";
 import { createReminderTimers } from "./reminderTimers";
@@ -90,14 +92,25 @@ export async function startSession(): Promise<void> {
   const notesRepo = new NotesRepository(db);
   const reevalRepo = new NoteReevalRepository(db);
   const attachmentReevalRepo = new AttachmentReevalRepository(db);
+  markStartup("session start");
   const row = await accountRepo.get();
   if (row) account.currentUserId = row.user_id;
 
-  await settled(profileStore.operations.load());
-  await settled(profileStore.operations.loadAccount());
-  await settled(profileStore.operations.loadNoteCount());
-  await settled(profileStore.operations.loadReminderCount());
+  // What the sidebar shows, read together.
+  await Promise.all([
+    settled(profileStore.operations.load()),
+    settled(profileStore.operations.loadNoteCount()),
+    settled(profileStore.operations.loadReminderCount()),
+  ]);
+  markStartup("session profile and counts");
   stateDb.ops.projects.loadProjects();
+
+  // The rest is not on the first screen: it waits until that screen is drawn.
+  await afterFirstScreen();
+  if (account.notesStore !== notesStore || !account.sessionStarted) return;
+  markStartup("session after first screen");
+  // The account's figures include its fingerprint, whose key derivation holds the script thread.
+  await settled(profileStore.operations.loadAccount());
 
   const currentVersion = getApiClient().appVersion ?? "0.0.0";
   const result = await reevaluatePendingNotes({ db, reevalRepo, notesRepo, projectsRepo, currentVersion });
@@ -105,6 +118,7 @@ export async function startSession(): Promise<void> {
   if (result.projects.length > 0 || result.profiles.length > 0) stateDb.ops.projects.loadProjects();
   if (result.profiles.length > 0) background(profileStore.operations.load());
   await reevaluatePendingAttachments({ attachmentReevalRepo, currentVersion });
+  markStartup("session re-evaluated");
 
   // A logout or teardown while the steps above ran: start nothing more.
   if (account.notesStore !== notesStore || !account.sessionStarted) return;

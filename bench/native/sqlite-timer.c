@@ -8,7 +8,8 @@
  *   <SQL on one line>
  *   one line per parameter: "t<UTF-8 text as hex>", "i<integer>", "n" (null) or "x<hex bytes>"
  * A name starting with "tx:" runs the statement list that follows inside BEGIN/COMMIT: its SQL
- * line is a count of statements, each given as "<parameter count>", SQL, parameters.
+ * line is a count of statements, each given as "<parameter count>", SQL, parameters. A name
+ * starting with "seq:" runs such a list one statement after another, without a transaction.
  */
 #include <sqlite3.h>
 #include <stdio.h>
@@ -117,9 +118,10 @@ int main(int argc, char **argv) {
     if (sscanf(head, "job %255s %d %d", name, &reps, &nparams) != 3) return 2;
     free(head);
     int is_tx = strncmp(name, "tx:", 3) == 0;
+    int is_list = is_tx || strncmp(name, "seq:", 4) == 0;
     Stmt stmts[MAX_STMTS];
     int nstmts = 1;
-    if (is_tx) {
+    if (is_list) {
       char *count = read_line();
       nstmts = atoi(count);
       free(count);

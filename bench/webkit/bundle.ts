@@ -8,11 +8,16 @@ import { build } from "vite";
 
 const here = dirname(fileURLToPath(import.meta.url));
 
-export async function bundleBenchPage(entry: string): Promise<string> {
-  const dir = mkdtempSync(join(tmpdir(), "pemra-argon2-page-"));
+/** `alias`: modules to take from elsewhere (an older tree's, to measure old and new in one run). */
+export async function bundleBenchPage(
+  entry: string,
+  alias: { find: RegExp; replacement: string }[] = [],
+): Promise<string> {
+  const dir = mkdtempSync(join(tmpdir(), "pemra-bench-page-"));
   await build({
     configFile: false,
     logLevel: "warn",
+    resolve: { alias },
     build: {
       outDir: dir,
       lib: {

@@ -12,7 +12,8 @@ import { devicesForFile } from "./devices";
 import type { ChromiumDevice } from "./chromium";
 import type { Device, Instance } from "./instance";
 import { capture } from "./screenCapture";
-import { seedLocalNotebook } from "./seed";
+import { pressButton } from "./pageInput";
+import { markReleaseNotesSeen, seedLocalNotebook } from "./seed";
 
 const devices = devicesForFile();
 
@@ -336,6 +337,29 @@ describe.each(["host", "chromium"] as const)("tasks, archiving and a reminder (%
         (await device.inPage<boolean>(
           `return [...document.querySelectorAll(".sidebar *")].some((e) => e.textContent === "Reminders1" || (e.textContent.startsWith("Reminders") && e.textContent.endsWith("1") && e.children.length <= 3));`,
         )) || undefined,
+    );
+  });
+});
+
+describe("searching a notebook of 300 notes", () => {
+  it("draws the newest 50 results, and more once the list's end comes into view", async () => {
+    const device = await devices.create({ name: "search" });
+    await seedLocalNotebook(device, { notes: 300, days: 30 });
+    await markReleaseNotesSeen(device);
+    await device.start();
+    await feedShown(device, 10);
+    await pressButton(device, "Search");
+    await device.session.driver.switchTo().activeElement().sendKeys("Note");
+    const results = () =>
+      device.inPage<{ count: number; first: string }>(
+        `const rows = document.querySelectorAll(".search-result");
+         return { count: rows.length, first: rows[0] ? rows[0].textContent : "" };`,
+      );
+    await waitFor("the first page of results", async () => ((await results()).count > 0 ? true : undefined));
+    expect(await results()).toMatchObject({ count: 50, first: expect.stringContaining("Note 300") });
+    await device.inPage(`document.querySelector(".search-results-end").scrollIntoView(); return null;`);
+    await waitFor("the next page of results", async () =>
+      (await results()).count >= 100 ? true : undefined,
     );
   });
 });

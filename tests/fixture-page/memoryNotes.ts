@@ -86,8 +86,12 @@ export class MemoryNotes {
   repository(): NotesRepository {
     const source: Pick<
       NotesRepository,
-      "listPage" | "listAround" | "countBefore" | "countAll" | "matchingIds" | "getById"
+      "listPage" | "newestPage" | "listAround" | "countBefore" | "countAll" | "matchingIds" | "getById"
     > = {
+      newestPage: async (limit: number) => ({
+        rows: await source.listPage(null, "older", limit),
+        total: this.notes.length,
+      }),
       listPage: async (anchor: NoteAnchor | null, direction: PageDirection, limit: number) => {
         await this.passGate();
         if (direction === "older") {

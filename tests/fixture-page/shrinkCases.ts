@@ -35,6 +35,20 @@ export const shrinkCases: [string, (r: ShrinkResult) => void][] = [
       expect([r.format, r.width, r.height, r.shown]).toEqual(["png", 1, 1, [1, 1]]);
     },
   ],
+  [
+    "a large noisy PNG, judged by samples, still ends where the ladder does: a JPEG at half size",
+    (r) => {
+      expect([r.format, r.width, r.height]).toEqual(["jpeg", 1200, 900]);
+      expect(r.bytes).toBeLessThanOrEqual(screenshotMaxBytes);
+    },
+  ],
+  [
+    "a large PNG that fits as it is stays a PNG at full size",
+    (r) => {
+      expect([r.format, r.width, r.height]).toEqual(["png", 2400, 1800]);
+      expect(r.bytes).toBeLessThanOrEqual(screenshotMaxBytes);
+    },
+  ],
 ];
 
-export const shrinkSources = ["noise", "gif", "dot"];
+export const shrinkSources = ["noise", "gif", "dot", "large-noise", "large-panels"];

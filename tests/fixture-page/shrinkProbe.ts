@@ -128,8 +128,27 @@ export interface ShrinkResult {
   pixels: number[][];
 }
 
+/** A large picture that compresses well: pale panels with lines of text. */
+function panelsPng(width: number, height: number) {
+  return canvasPng(width, height, (c) => {
+    c.fillStyle = "#f4f4f6";
+    c.fillRect(0, 0, width, height);
+    c.font = "24px sans-serif";
+    for (let y = 0; y < height; y += 300) {
+      c.fillStyle = "#e6ecf5";
+      c.fillRect(20, y + 20, width - 40, 260);
+      c.fillStyle = "#1d2433";
+      for (let line = 0; line < 6; line++)
+        c.fillText(`Line ${line} of a panel at ${y}`, 40, y + 60 + line * 36);
+    }
+  });
+}
+
 const sources: Record<string, () => Promise<{ bytes: Uint8Array; points: [number, number][] }>> = {
   noise: async () => ({ bytes: withTextChunk(await noisePng(1600, 1200)), points: [] }),
+  // Over the size from which a step is first judged by a sample.
+  "large-noise": async () => ({ bytes: await noisePng(2400, 1800), points: [] }),
+  "large-panels": async () => ({ bytes: await panelsPng(2400, 1800), points: [] }),
   gif: async () => ({ bytes: halfClearGif(), points: [[2, 8], [13, 8]] }), // prettier-ignore
   dot: async () => ({
     bytes: await canvasPng(1, 1, (c) => c.fillRect(0, 0, 1, 1)),

@@ -1,0 +1,88 @@
+// Shrinking a 24-megapixel screenshot for a bug report inside WebKitGTK (its MiniBrowser driven by
+// WebKitWebDriver, the engine of the host's web view): a screen of panels and text and a
+// photograph-like picture, 6000 x 4000 each, as PNG sources. Prints the time of each (median of
+// 3), what came out, and the machine's load; the goal is 2 s. PEMRA_BASE_TREE=<an older checkout>
+// adds that tree's shrinkScreenshot to the same run, once per source, for old against new.
+// Needs Xvfb when no display is set. Prints figures; asserts nothing.
+import { existsSync } from "node:fs";
+import { loadavg } from "node:os";
+import { join } from "node:path";
+import { it } from "vitest";
+import { bundleBenchPage } from "./webkit/bundle";
+import { startMiniBrowser } from "../tests/e2e/miniBrowser";
+
+const kinds = ["screen", "photo"];
+const load = () =>
+  loadavg()
+    .map((l) => l.toFixed(1))
+    .join(" ");
+const median = (xs: number[]) => [...xs].sort((a, b) => a - b)[Math.floor(xs.length / 2)]!;
+
+interface Shrunk {
+  ms: number;
+  sourceBytes: number;
+  bytes: number;
+  width: number;
+  height: number;
+  format: string;
+}
+
+async function measure(page: string, rounds: number): Promise<Record<string, Shrunk[]>> {
+  const { driver, close } = await startMiniBrowser();
+  try {
+    await driver.get(`file://${page}`);
+    await driver.manage().setTimeouts({ script: 600_000 });
+    const out: Record<string, Shrunk[]> = {};
+    for (const kind of kinds) {
+      out[kind] = [];
+      for (let i = 0; i < rounds; i++) {
+        out[kind].push(
+          (await driver.executeAsyncScript(
+            "const done = arguments[arguments.length - 1]; window.benchShrink(arguments[0]).then(done, (e) => done({ error: String(e) }));",
+            kind,
+          )) as Shrunk,
+        );
+      }
+    }
+    return out;
+  } finally {
+    await close();
+  }
+}
+
+function report(name: string, runs: Record<string, Shrunk[]>): void {
+  for (const kind of kinds) {
+    const list = runs[kind]!;
+    const last = list.at(-1)!;
+    if ("error" in last) {
+      console.log(
+        `screenshot bench: ${name}: ${kind}: failed: ${String((last as { error: unknown }).error)}`,
+      );
+      continue;
+    }
+    const ms = median(list.map((r) => r.ms));
+    console.log(
+      `screenshot bench: ${name}: ${kind} (${(last.sourceBytes / 1048576).toFixed(1)} MiB PNG, 6000 x 4000) ` +
+        `shrunk in ${ms.toFixed(0)} ms [${list.map((r) => r.ms.toFixed(0)).join(", ")}] to ${last.format} ` +
+        `${last.width} x ${last.height}, ${(last.bytes / 1048576).toFixed(2)} MiB; ` +
+        `${(ms / 2000).toFixed(2)}x the goal of 2 s`,
+    );
+  }
+}
+
+it("a 24-megapixel screenshot shrunk to the bug report's limit in WebKitGTK", async () => {
+  console.log(`screenshot bench: load before ${load()}`);
+  const base = process.env.PEMRA_BASE_TREE;
+  if (base && existsSync(join(base, "app/settings/shrinkScreenshot.ts"))) {
+    const old = await bundleBenchPage("shrinkPage.ts", [
+      {
+        find: /^.*\/app\/settings\/shrinkScreenshot$/,
+        replacement: join(base, "app/settings/shrinkScreenshot.ts"),
+      },
+    ]);
+    report("old", await measure(join(old, "index.html"), 1));
+  }
+  const page = join(await bundleBenchPage("shrinkPage.ts"), "index.html");
+  report("new", await measure(page, 3));
+  console.log(`screenshot bench: load after ${load()}`);
+});

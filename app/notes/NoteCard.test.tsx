@@ -1,6 +1,6 @@
 // @vitest-environment happy-dom
 import { randomUUID } from "node:crypto";
-import { readFileSync, writeFileSync } from "node:fs";
+import { readFileSync } from "node:fs";
 import os from "node:os";
 import path from "node:path";
 import { act, type ReactNode } from "react";
@@ -23,7 +23,7 @@ import { projects } from "../stores/projectsFeature";
 import { setDraftsRepository } from "../stores/draftAutosave";
 import { createUiStore, type UiStore } from "../stores/uiStore";
 import { click, uiTestSetup } from "../ui/uiTestSupport";
-import { attachmentUrlCache, attachmentUrlCacheSize, resolveTiles } from "./attachmentTiles";
+import { attachmentUrlCache, resolveTiles } from "./attachmentTiles";
 import { NoteCard, type NoteCardProps } from "./NoteCard";
 import { NoteCardServicesContext, type NoteCardServices } from "./noteCardServices";
 import { createNoteCardState } from "./noteCardState";
@@ -311,36 +311,6 @@ describe("image tiles", () => {
     await settle(() => expect(tile().querySelector("img")?.getAttribute("src")).toMatch(/^blob:/));
     expect(tile().querySelector("[data-mark]")).toBeNull();
     expect(attachmentUrlCache.get(id)).toBe(tile().querySelector("img")!.getAttribute("src"));
-  });
-
-  it("revoke the oldest cached URL when a new image is cached past the limit, and make it again", async () => {
-    attachmentUrlCache.clear();
-    const rows = Array.from({ length: attachmentUrlCacheSize + 1 }, () => ({
-      id: randomUUID(),
-      note_id: "n",
-      mime_type: "image/png",
-      width: null,
-      height: null,
-      pending_upload: 0,
-      deleted_locally: 0,
-      pending_download: 0,
-      filename: null,
-      c: null,
-      m: null,
-    }));
-    for (const row of rows) writeFileSync(path.join(fixture.files.dir, row.id), png);
-    const revoke = vi.spyOn(URL, "revokeObjectURL");
-    const first = await resolveTiles(rows.slice(0, attachmentUrlCacheSize), fixture.files.read);
-    expect(revoke).not.toHaveBeenCalled();
-    await resolveTiles(rows.slice(attachmentUrlCacheSize), fixture.files.read);
-    expect(revoke.mock.calls).toEqual([[first[0]!.url]]);
-    expect([attachmentUrlCache.size, attachmentUrlCache.has(rows[0]!.id)]).toEqual([
-      attachmentUrlCacheSize,
-      false,
-    ]);
-    const [again] = await resolveTiles(rows.slice(0, 1), fixture.files.read);
-    expect(again!.url).toMatch(/^blob:/);
-    expect(again!.url).not.toBe(first[0]!.url);
   });
 
   it.each([

@@ -2,7 +2,7 @@
 // The reminders panel and the tag overlay over a real notes database: what they list, where the
 // tag overlay opens, what closes them and what they leave behind.
 import { act } from "react";
-import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
+import { afterAll, afterEach, beforeAll, beforeEach, describe, expect, it, vi } from "vitest";
 import { closeDatabase, NotesRepository, openDatabase } from "../db";
 import { seedNotes } from "../db/notesTestSupport";
 import { dbHostForFile } from "../db/testHost";
@@ -27,6 +27,17 @@ const { render } = uiTestSetup();
 afterEach(async () => {
   await closeDatabase();
 });
+// happy-dom lays nothing out: the panel's scrolling element gets a viewport's height, so that the
+// virtual list renders its rows.
+beforeAll(() => {
+  Object.defineProperty(HTMLElement.prototype, "clientHeight", {
+    configurable: true,
+    get(this: HTMLElement) {
+      return this.classList.contains("feed-scroll") ? 600 : 0;
+    },
+  });
+});
+afterAll(() => void delete (HTMLElement.prototype as { clientHeight?: number }).clientHeight);
 
 interface Setup {
   repo: NotesRepository;
@@ -57,7 +68,7 @@ beforeEach(async () => {
 
 const card: PanelCardRenderer = ({ note }) => <div data-card={note.id}>{note.plaintext}</div>;
 
-async function mount() {
+async function mount(renderCard: PanelCardRenderer = card) {
   const services = {
     ui: () => setup.ui,
     notesRepo: () => setup.repo,
@@ -67,7 +78,7 @@ async function mount() {
   await render(
     <NoteServicesContext value={services}>
       <DbProvider db={setup.db}>
-        <PanelCardContext value={card}>
+        <PanelCardContext value={renderCard}>
           <RemindersPanel />
           <TagOverlay />
         </PanelCardContext>
@@ -167,4 +178,27 @@ describe("both panels", () => {
     expect(setup.ui.get("tagOverlay")).toBeNull();
     expect(header()).toBeNull();
   });
+
+  it.each([
+    ["the reminders panel", (ui: UiStore) => ui.operations.openReminders()],
+    ["the tag overlay", (ui: UiStore) => ui.operations.openTagOverlay({ tag: "work", jump: noteId(2) })],
+  ])(
+    "a card that fails to render in %s shows the fallback in its row; the others stay",
+    async (_name, open) => {
+      const error = vi.spyOn(console, "error").mockImplementation(() => undefined);
+      const failing: PanelCardRenderer = (props) => {
+        const Failing = () => {
+          throw new Error("card failed");
+        };
+        return props.note.id === noteId(2) ? <Failing /> : card(props);
+      };
+      await mount(failing);
+      await act(async () => open(setup.ui));
+      await vi.waitFor(() => expect(document.querySelector(".ui-error-fallback")).not.toBeNull());
+      expect(document.querySelector(".ui-error-fallback")!.closest(".feed-panel-row")).not.toBeNull();
+      expect(document.querySelectorAll("[data-card]")).toHaveLength(1);
+      expect(header()).not.toBeNull();
+      error.mockRestore();
+    },
+  );
 });

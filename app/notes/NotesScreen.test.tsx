@@ -2,6 +2,7 @@
 // The notes screen over a real account database: the search field's thresholds, which cards get a
 // project pill, archiving the completed tasks through the filter menu, the archived project's hint
 // and a card that fails to render.
+import { act } from "react";
 import { afterAll, afterEach, beforeAll, describe, expect, it, vi } from "vitest";
 import { closeDatabase, NotesRepository } from "../db";
 import { seedNotes, type NoteSpec } from "../db/notesTestSupport";
@@ -32,9 +33,9 @@ const day = 86_400_000;
 const work = { id: "p-work", name: "Work", color: "#e5484d" };
 
 /** A card that shows what it was handed. */
-function ProbeCard({ note, projectName }: FeedNoteCardProps) {
+function ProbeCard({ note, projectName, projectArchived }: FeedNoteCardProps) {
   return (
-    <article data-note-id={note.id} data-pill={projectName ?? ""}>
+    <article data-note-id={note.id} data-pill={projectName ?? ""} data-frozen={String(projectArchived)}>
       {note.plaintext}
     </article>
   );
@@ -182,4 +183,16 @@ it("keeps the tab pressed last when an earlier tab's feed arrives after it", asy
 it("shows the archived project's hint in place of the composer", async () => {
   await mount([], { projects: [{ ...work, archived: true }], selected: work.id });
   await vi.waitFor(() => expect(document.body.textContent).toContain("This project is archived"));
+});
+
+it("freezes the task strip of an archived project's note in the feed, never in the panels over it", async () => {
+  const { ui } = await mount(
+    [{ id: "n-old", created_at: day, text: "old plan", project_id: work.id, meta: { reminder_at: 9 * day } }],
+    { projects: [{ ...work, archived: true }] },
+  );
+  const frozen = (where: string) =>
+    document.querySelector<HTMLElement>(`${where} article[data-note-id="n-old"]`)?.dataset.frozen;
+  await vi.waitFor(() => expect(frozen(".note-feed-row")).toBe("true"));
+  await act(async () => ui.operations.openReminders());
+  await vi.waitFor(() => expect(frozen(".feed-panel")).toBe("false"));
 });

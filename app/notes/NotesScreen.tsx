@@ -97,11 +97,18 @@ export function NotesScreenView({ state }: { state: NotesScreenStateStore }) {
     [projects, membership],
   );
 
-  // The panels over the screen show their notes with the same cards, every project note's pill.
+  // The panels over the screen show their notes with the same cards, every project note's pill;
+  // their task strips are never frozen, not even for an archived project's notes.
   const Card = useFeedNoteCard();
   const panelCard = useCallback<PanelCardRenderer>(
     ({ note, highlight, onJumpToNote }) => (
-      <Card note={note} highlight={highlight} {...noteBadges(note, facts)} onJumpToNote={onJumpToNote} />
+      <Card
+        note={note}
+        highlight={highlight}
+        {...noteBadges(note, facts)}
+        projectArchived={false}
+        onJumpToNote={onJumpToNote}
+      />
     ),
     [Card, facts],
   );

@@ -1,11 +1,12 @@
 // The settings screen in the real host and in chromium: the "System" language follows the web
-// view's language without a restart.
+// view's language without a restart, and so does the document's language.
 import { describe, expect, it } from "vitest";
 import { waitFor } from "./app";
 import { devicesForFile } from "./devices";
 import type { Device } from "./instance";
 import { localeEnv } from "./locales";
 
+const documentLanguage = `return document.documentElement.lang;`;
 const title = `return document.querySelector(".settings-screen [role=heading]")?.textContent ?? null;`;
 // A choice of the language picker: the radio group that holds "English" (the theme has a "System" too).
 const chooseLanguage = (label: string) =>
@@ -28,10 +29,13 @@ async function followsTheSystemLanguage(device: Device) {
     `await window.__pemraSessionFlows.createLocalNotebook(); location.hash = "#/settings"; return null;`,
   );
   await titleBecomes(device, "Asetukset");
+  expect(await device.inPage(documentLanguage)).toBe("fi");
   await device.inPage(chooseLanguage("English"));
   await titleBecomes(device, "Settings");
+  expect(await device.inPage(documentLanguage)).toBe("en");
   await device.inPage(chooseLanguage("System"));
   await titleBecomes(device, "Asetukset");
+  expect(await device.inPage(documentLanguage)).toBe("fi");
   expect(await device.inPage(`return window.__pemraSession.getSettingsStore().get("state").langPref;`)).toBe(
     "system",
   );

@@ -196,3 +196,20 @@ it("freezes the task strip of an archived project's note in the feed, never in t
   await act(async () => ui.operations.openReminders());
   await vi.waitFor(() => expect(frozen(".feed-panel")).toBe("false"));
 });
+
+it("shows a tag overlay still open when the screen comes back with its tag's notes, its feed the active one", async () => {
+  // As after Settings and back to All Notes: the screen mounts with the overlay's request set.
+  const fixture: StoreFixture = await storeFixture(host);
+  await seedNotes(new NotesRepository(fixture.db), [
+    { id: "n-tagged", created_at: day, text: "plan the garden", tags: ["garden"] },
+    { id: "n-other", created_at: 2 * day, text: "other" },
+  ]);
+  const parts = notesScreenParts(fixture, { card: ProbeCard });
+  parts.ui.operations.openTagOverlay({ tag: "garden", jump: "n-tagged" });
+  await render(parts.wrap(<NotesScreen />));
+  await vi.waitFor(() =>
+    expect(document.querySelector(".feed-panel-header")?.textContent).toBe("#garden← back to notes1 note"),
+  );
+  expect(parts.ui.get("activeFeed")).toEqual({ view: "tag", tag: "garden" });
+  await vi.waitFor(() => expect(cards().map((c) => c.id)).toContain("n-other"));
+});

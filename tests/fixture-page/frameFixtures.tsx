@@ -1,6 +1,7 @@
 // The pieces around the main window's screens on the fixture page: the frame with both banners
-// and an accent toast with Undo over the first sync's screen, the sync error toast, the progress badge, the connection popover
-// (offline, degraded, and a dot 4 px from the window's right edge) and the release notes dialog.
+// and an accent toast with Undo over the first sync's screen, the sync error toast, the progress
+// badge, the connection popover (offline, degraded, and a dot 4 px from the window's right edge)
+// and the release notes dialog.
 import { type ComponentType, type ReactNode, useEffect, useMemo } from "react";
 import { ConnectionIndicator } from "../../app/shell/ConnectionIndicator";
 import { ReleaseNotesDialog } from "../../app/shell/ReleaseNotesDialog";

@@ -3,7 +3,7 @@
 // project pill, archiving the completed tasks through the filter menu, the archived project's hint
 // and a card that fails to render.
 import { act } from "react";
-import { afterAll, afterEach, beforeAll, describe, expect, it, vi } from "vitest";
+import { afterEach, describe, expect, it, vi } from "vitest";
 import { closeDatabase, NotesRepository } from "../db";
 import { seedNotes, type NoteSpec } from "../db/notesTestSupport";
 import { dbHostForFile } from "../db/testHost";
@@ -12,22 +12,13 @@ import { click, type, uiTestSetup } from "../ui/uiTestSupport";
 import type { FeedNoteCardProps } from "./feedNoteCard";
 import { NotesScreen } from "./NotesScreen";
 import { notesScreenParts, type NotesScreenSetup } from "./notesScreenTestSupport";
+import { feedViewportForFile } from "./feedViewportTestSupport";
 
 const host = dbHostForFile();
 const { render } = uiTestSetup();
 afterEach(() => closeDatabase());
 
-// happy-dom lays nothing out: the feed's scrolling element gets a viewport's height, so that the
-// virtual list renders its rows.
-beforeAll(() => {
-  Object.defineProperty(HTMLElement.prototype, "clientHeight", {
-    configurable: true,
-    get(this: HTMLElement) {
-      return this.classList.contains("feed-scroll") ? 600 : 0;
-    },
-  });
-});
-afterAll(() => void delete (HTMLElement.prototype as { clientHeight?: number }).clientHeight);
+feedViewportForFile();
 
 const day = 86_400_000;
 const work = { id: "p-work", name: "Work", color: "#e5484d" };

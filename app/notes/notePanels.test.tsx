@@ -2,7 +2,7 @@
 // The reminders panel and the tag overlay over a real notes database: what they list, where the
 // tag overlay opens, what closes them and what they leave behind.
 import { act } from "react";
-import { afterAll, afterEach, beforeAll, beforeEach, describe, expect, it, vi } from "vitest";
+import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import { closeDatabase, NotesRepository, openDatabase } from "../db";
 import { seedNotes } from "../db/notesTestSupport";
 import { dbHostForFile } from "../db/testHost";
@@ -21,23 +21,14 @@ import { PanelCardContext, type PanelCardRenderer } from "./panelCard";
 import { usePanelJump } from "./panelHooks";
 import { RemindersPanel } from "./RemindersPanel";
 import { TagOverlay } from "./TagOverlay";
+import { feedViewportForFile } from "./feedViewportTestSupport";
 
 const { freshFile } = dbHostForFile();
 const { render } = uiTestSetup();
 afterEach(async () => {
   await closeDatabase();
 });
-// happy-dom lays nothing out: the panel's scrolling element gets a viewport's height, so that the
-// virtual list renders its rows.
-beforeAll(() => {
-  Object.defineProperty(HTMLElement.prototype, "clientHeight", {
-    configurable: true,
-    get(this: HTMLElement) {
-      return this.classList.contains("feed-scroll") ? 600 : 0;
-    },
-  });
-});
-afterAll(() => void delete (HTMLElement.prototype as { clientHeight?: number }).clientHeight);
+feedViewportForFile();
 
 interface Setup {
   repo: NotesRepository;

@@ -83,7 +83,9 @@ describe("the sidebar in the real host", () => {
       await open(device);
       await untilInPage(device, `${name} shown`, dialogShown, (n: number) => n > 0);
       const share = await unsteadyShare(device, device.profile.root, name.replace(/\W+/g, "-"));
-      if (share > 0.002) unsteady[name] = share;
+      // A blinking caret or a minute ticking over in a label changes far less than 1 %; a stale frame
+      // of the screen before changes a tenth of the window and more.
+      if (share > 0.01) unsteady[name] = share;
       await pressKeys(device, "Escape");
       await untilInPage(device, `${name} closed`, dialogShown, (n: number) => n === 0);
     }

@@ -97,6 +97,13 @@ describe("tag overlay", () => {
     await vi.waitFor(() => expect(header()).toBe("#work← back to notes2 notes"));
   });
 
+  it("shows the tag's newest notes when the note it was opened at no longer carries the tag", async () => {
+    await mount();
+    await act(async () => setup.ui.operations.openTagOverlay({ tag: "work", jump: noteId(1) }));
+    await vi.waitFor(() => expect(ids(setup.tagFeed)).toEqual([noteId(0), noteId(2)]));
+    await vi.waitFor(() => expect(header()).toBe("#work← back to notes2 notes"));
+  });
+
   it("resets the tag feed when it closes and gives the active feed back to the tab's view", async () => {
     await mount();
     await act(async () => {

@@ -72,7 +72,7 @@ export function createDataCardStore(deps: DataCardDeps) {
         const outcome = await runImport(parts, archive.bytes, indices, deps.afterImport);
         if (!outcome.ok) {
           update("error", () => outcome.error);
-          throw new Error(outcome.message);
+          throw new Error(`Import failed: ${outcome.message}`);
         }
         update("result", () => outcome.result);
       },

@@ -80,6 +80,7 @@ struct Host {
   WebKitWebContext* web_context = nullptr;
   bool automation = false;
   bool held = false;
+  bool no_gpu = false;  // decided once, as the application activates
   int exit_code = 0;
 };
 
@@ -250,11 +251,9 @@ WebKitWebView* create_main_window(Host* host) {
   // dialog opens the window can show stale or torn frames for seconds. Painting without
   // compositing is what such a display draws correctly (and what WebKit picks itself when its
   // buffer sharing is switched off).
-  if (!gpu_available()) {
+  if (host->no_gpu)
     webkit_settings_set_hardware_acceleration_policy(settings,
                                                      WEBKIT_HARDWARE_ACCELERATION_POLICY_NEVER);
-    log::info(log::kHostTarget, "no GPU: the web view paints without compositing");
-  }
   if (env_flag("PEMRA_TEST_SEAMS"))
     webkit_settings_set_enable_write_console_messages_to_stdout(settings, TRUE);
 
@@ -299,6 +298,7 @@ void on_activate(GApplication*, gpointer data) {
     return;
   }
   first = false;
+  host->no_gpu = !gpu_available();
   host->web_context = make_web_context(host);
   if (host->automation) {
     webkit_web_context_set_automation_allowed(host->web_context, TRUE);
@@ -326,6 +326,7 @@ void on_activate(GApplication*, gpointer data) {
     create_main_window(host);
   }
   setup_hook();
+  if (host->no_gpu) log::info(log::kHostTarget, "no GPU: the web view paints without compositing");
 }
 
 // Test seam: SIGUSR2 saves what window "main" shows as a PNG ($PEMRA_SCREENSHOT).

@@ -1,9 +1,11 @@
 // The look both panels over the notes screen share: a header with the title, the way back and the
 // count of loaded notes, then the virtual list of date labels and note cards, or an empty line.
+// A card that fails to render leaves the fallback in its row; the other rows stay.
 import { useContext, type ReactNode } from "react";
 import { useTranslation } from "react-i18next";
 import { dateLabel } from "../stores/dateLabel";
 import { Button } from "../ui/Button";
+import { ErrorBoundary } from "../ui/ErrorBoundary";
 import { Text } from "../ui/Text";
 import { FeedList } from "./FeedList";
 import type { NoteFeedView } from "./noteFeedView";
@@ -64,7 +66,10 @@ export function FeedPanelLayout({
                 {dateLabel(note)}
               </Text>
               <div className="feed-panel-card">
-                {renderCard({ note, highlight: note.id === view.anchorId, onJumpToNote })}
+                {/* A card that cannot be drawn shows the fallback in its own row. */}
+                <ErrorBoundary>
+                  {renderCard({ note, highlight: note.id === view.anchorId, onJumpToNote })}
+                </ErrorBoundary>
               </div>
             </div>
           )}

@@ -2,7 +2,8 @@
 // The notes screen over a real account database: the search field's thresholds, which cards get a
 // project pill, archiving the completed tasks through the filter menu, the archived project's hint
 // and a card that fails to render.
-import { afterAll, afterEach, beforeAll, describe, expect, it, vi } from "vitest";
+import { act } from "react";
+import { afterEach, describe, expect, it, vi } from "vitest";
 import { closeDatabase, NotesRepository } from "../db";
 import { seedNotes, type NoteSpec } from "../db/notesTestSupport";
 import { dbHostForFile } from "../db/testHost";
@@ -11,30 +12,21 @@ import { click, type, uiTestSetup } from "../ui/uiTestSupport";
 import type { FeedNoteCardProps } from "./feedNoteCard";
 import { NotesScreen } from "./NotesScreen";
 import { notesScreenParts, type NotesScreenSetup } from "./notesScreenTestSupport";
+import { feedViewportForFile } from "./feedViewportTestSupport";
 
 const host = dbHostForFile();
 const { render } = uiTestSetup();
 afterEach(() => closeDatabase());
 
-// happy-dom lays nothing out: the feed's scrolling element gets a viewport's height, so that the
-// virtual list renders its rows.
-beforeAll(() => {
-  Object.defineProperty(HTMLElement.prototype, "clientHeight", {
-    configurable: true,
-    get(this: HTMLElement) {
-      return this.classList.contains("feed-scroll") ? 600 : 0;
-    },
-  });
-});
-afterAll(() => void delete (HTMLElement.prototype as { clientHeight?: number }).clientHeight);
+feedViewportForFile();
 
 const day = 86_400_000;
 const work = { id: "p-work", name: "Work", color: "#e5484d" };
 
 /** A card that shows what it was handed. */
-function ProbeCard({ note, projectName }: FeedNoteCardProps) {
+function ProbeCard({ note, projectName, projectArchived }: FeedNoteCardProps) {
   return (
-    <article data-note-id={note.id} data-pill={projectName ?? ""}>
+    <article data-note-id={note.id} data-pill={projectName ?? ""} data-frozen={String(projectArchived)}>
       {note.plaintext}
     </article>
   );
@@ -182,4 +174,33 @@ it("keeps the tab pressed last when an earlier tab's feed arrives after it", asy
 it("shows the archived project's hint in place of the composer", async () => {
   await mount([], { projects: [{ ...work, archived: true }], selected: work.id });
   await vi.waitFor(() => expect(document.body.textContent).toContain("This project is archived"));
+});
+
+it("freezes the task strip of an archived project's note in the feed, never in the panels over it", async () => {
+  const { ui } = await mount(
+    [{ id: "n-old", created_at: day, text: "old plan", project_id: work.id, meta: { reminder_at: 9 * day } }],
+    { projects: [{ ...work, archived: true }] },
+  );
+  const frozen = (where: string) =>
+    document.querySelector<HTMLElement>(`${where} article[data-note-id="n-old"]`)?.dataset.frozen;
+  await vi.waitFor(() => expect(frozen(".note-feed-row")).toBe("true"));
+  await act(async () => ui.operations.openReminders());
+  await vi.waitFor(() => expect(frozen(".feed-panel")).toBe("false"));
+});
+
+it("shows a tag overlay still open when the screen comes back with its tag's notes, its feed the active one", async () => {
+  // As after Settings and back to All Notes: the screen mounts with the overlay's request set.
+  const fixture: StoreFixture = await storeFixture(host);
+  await seedNotes(new NotesRepository(fixture.db), [
+    { id: "n-tagged", created_at: day, text: "plan the garden", tags: ["garden"] },
+    { id: "n-other", created_at: 2 * day, text: "other" },
+  ]);
+  const parts = notesScreenParts(fixture, { card: ProbeCard });
+  parts.ui.operations.openTagOverlay({ tag: "garden", jump: "n-tagged" });
+  await render(parts.wrap(<NotesScreen />));
+  await vi.waitFor(() =>
+    expect(document.querySelector(".feed-panel-header")?.textContent).toBe("#garden← back to notes1 note"),
+  );
+  expect(parts.ui.get("activeFeed")).toEqual({ view: "tag", tag: "garden" });
+  await vi.waitFor(() => expect(cards().map((c) => c.id)).toContain("n-other"));
 });

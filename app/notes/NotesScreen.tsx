@@ -56,11 +56,13 @@ export function NotesScreenView({ state }: { state: NotesScreenStateStore }) {
   const notesStore = services.notes();
   const menu = useStoreValue(state, "menu");
 
-  // The feed of the tab's view is the active one; a feed never loaded loads now.
+  // The feed of the tab's view is the active one, except while a tag overlay shows over the screen
+  // (as when the screen comes back with one still open): its feed stays the active one until it
+  // closes and hands over to the tab's. A feed never loaded loads now.
   useEffect(() => {
-    uiStore.operations.setActiveFeed({ view });
+    if (uiStore.get("tagOverlay") === null) uiStore.operations.setActiveFeed({ view });
     if (services.feed(view).get("state").pages.length === 0)
-      loader.loadFeedView().catch(logged("loading the feed"));
+      loader.loadFeedView({ view }).catch(logged("loading the feed"));
   }, [view]); // eslint-disable-line react-hooks/exhaustive-deps
 
   useEffect(() => {
@@ -103,11 +105,18 @@ export function NotesScreenView({ state }: { state: NotesScreenStateStore }) {
     [projects, membership],
   );
 
-  // The panels over the screen show their notes with the same cards, every project note's pill.
+  // The panels over the screen show their notes with the same cards, every project note's pill;
+  // their task strips are never frozen, not even for an archived project's notes.
   const Card = useFeedNoteCard();
   const panelCard = useCallback<PanelCardRenderer>(
     ({ note, highlight, onJumpToNote }) => (
-      <Card note={note} highlight={highlight} {...noteBadges(note, facts)} onJumpToNote={onJumpToNote} />
+      <Card
+        note={note}
+        highlight={highlight}
+        {...noteBadges(note, facts)}
+        projectArchived={false}
+        onJumpToNote={onJumpToNote}
+      />
     ),
     [Card, facts],
   );

@@ -1,4 +1,6 @@
-// One tab of the notes screen's header: an equal share of the row, underlined while active.
+// One tab of the notes screen's header: an equal share of the row, underlined while active. The
+// shares grow to fit the longest label while the row has room; a label that still does not fit is
+// cut with an ellipsis inside its own tab (the whole label is its title).
 export interface TabButtonProps {
   label: string;
   active: boolean;
@@ -12,10 +14,13 @@ export function TabButton({ label, active, onPress }: TabButtonProps) {
       role="tab"
       aria-selected={active}
       className="notes-tab"
+      title={label}
       data-active={active ? "" : undefined}
       onClick={onPress}
     >
-      {label}
+      <span className="notes-tab-label" data-label={label}>
+        {label}
+      </span>
     </button>
   );
 }

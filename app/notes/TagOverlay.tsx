@@ -30,10 +30,22 @@ export function TagFeedPanel({ tag, jump }: TagOverlayRequest) {
   const filter = useMemo<NoteFilter>(() => ({ tags: [lower] }), [lower]);
   const store = useMemo(() => services.feeds().require(tagFeedName), [services]);
 
+  // A jump that lands nowhere (the note was deleted, or no longer carries the tag, since the overlay
+  // opened) leaves the feed as it was, which after a reset is no notes at all: the tag's newest
+  // notes are shown instead.
   useEffect(() => {
     services.ui().operations.setActiveFeed({ view: "tag", tag: lower });
-    if (jump) logFailure("jumping in the tag feed", store.operations.jumpTo({ noteId: jump, filter }));
-    else logFailure("loading the tag feed", store.operations.load(filter));
+    const load = () => logFailure("loading the tag feed", store.operations.load(filter));
+    if (jump) {
+      const jumping = store.operations.jumpTo({ noteId: jump, filter });
+      logFailure("jumping in the tag feed", jumping);
+      jumping.promise.then(
+        (landed) => {
+          if (landed === null) load();
+        },
+        () => undefined,
+      );
+    } else load();
   }, [services, store, lower, jump, filter]);
 
   useEffect(

@@ -21,12 +21,14 @@ import { PanelCardContext, type PanelCardRenderer } from "./panelCard";
 import { usePanelJump } from "./panelHooks";
 import { RemindersPanel } from "./RemindersPanel";
 import { TagOverlay } from "./TagOverlay";
+import { feedViewportForFile } from "./feedViewportTestSupport";
 
 const { freshFile } = dbHostForFile();
 const { render } = uiTestSetup();
 afterEach(async () => {
   await closeDatabase();
 });
+feedViewportForFile();
 
 interface Setup {
   repo: NotesRepository;
@@ -57,7 +59,7 @@ beforeEach(async () => {
 
 const card: PanelCardRenderer = ({ note }) => <div data-card={note.id}>{note.plaintext}</div>;
 
-async function mount() {
+async function mount(renderCard: PanelCardRenderer = card) {
   const services = {
     ui: () => setup.ui,
     notesRepo: () => setup.repo,
@@ -67,7 +69,7 @@ async function mount() {
   await render(
     <NoteServicesContext value={services}>
       <DbProvider db={setup.db}>
-        <PanelCardContext value={card}>
+        <PanelCardContext value={renderCard}>
           <RemindersPanel />
           <TagOverlay />
         </PanelCardContext>
@@ -92,6 +94,13 @@ describe("tag overlay", () => {
     expect(ids(setup.tagFeed)).toEqual([noteId(0), noteId(2)]);
     expect(setup.tagFeed.get("state")).toMatchObject({ anchorId: noteId(0), filter: { tags: ["work"] } });
     expect(setup.ui.get("activeFeed")).toEqual({ view: "tag", tag: "work" });
+    await vi.waitFor(() => expect(header()).toBe("#work← back to notes2 notes"));
+  });
+
+  it("shows the tag's newest notes when the note it was opened at no longer carries the tag", async () => {
+    await mount();
+    await act(async () => setup.ui.operations.openTagOverlay({ tag: "work", jump: noteId(1) }));
+    await vi.waitFor(() => expect(ids(setup.tagFeed)).toEqual([noteId(0), noteId(2)]));
     await vi.waitFor(() => expect(header()).toBe("#work← back to notes2 notes"));
   });
 
@@ -167,4 +176,27 @@ describe("both panels", () => {
     expect(setup.ui.get("tagOverlay")).toBeNull();
     expect(header()).toBeNull();
   });
+
+  it.each([
+    ["the reminders panel", (ui: UiStore) => ui.operations.openReminders()],
+    ["the tag overlay", (ui: UiStore) => ui.operations.openTagOverlay({ tag: "work", jump: noteId(2) })],
+  ])(
+    "a card that fails to render in %s shows the fallback in its row; the others stay",
+    async (_name, open) => {
+      const error = vi.spyOn(console, "error").mockImplementation(() => undefined);
+      const failing: PanelCardRenderer = (props) => {
+        const Failing = () => {
+          throw new Error("card failed");
+        };
+        return props.note.id === noteId(2) ? <Failing /> : card(props);
+      };
+      await mount(failing);
+      await act(async () => open(setup.ui));
+      await vi.waitFor(() => expect(document.querySelector(".ui-error-fallback")).not.toBeNull());
+      expect(document.querySelector(".ui-error-fallback")!.closest(".feed-panel-row")).not.toBeNull();
+      expect(document.querySelectorAll("[data-card]")).toHaveLength(1);
+      expect(header()).not.toBeNull();
+      error.mockRestore();
+    },
+  );
 });

@@ -52,6 +52,8 @@ export function notesScreenParts(fixture: StoreFixture, setup: NotesScreenSetup 
     (["notes", "todo", "done"] as const).map((view) => [view, createFeedStore(repo)]),
   );
   const feed = (view: NotesTabView): FeedStore => feeds.get(view)!;
+  /** The shared feed of the tag overlay. */
+  const tagFeed = createFeedStore(repo);
   // The page's features; the settings screen's sessions panel reads its own.
   const db = createDb({ features: { projects, invitations, guide, sessions } });
   db.run(projectsLoaded, {
@@ -79,7 +81,10 @@ export function notesScreenParts(fixture: StoreFixture, setup: NotesScreenSetup 
     reminderScheduler: () => null,
     attachments: () => new AttachmentsRepository(fixture.db),
     notesRepo: () => repo,
-    feeds: () => ({ register: () => () => undefined, require: (name: string) => feed(name as NotesTabView) }),
+    feeds: () => ({
+      register: () => () => undefined,
+      require: (name: string) => (name === "tag" ? tagFeed : feed(name as NotesTabView)),
+    }),
     goToNote: services.goToNote,
   };
   /** The screen's contexts around `node`; `wrap` adds a router at "/notes". */
@@ -102,5 +107,5 @@ export function notesScreenParts(fixture: StoreFixture, setup: NotesScreenSetup 
     );
   };
   const wrap = (node: ReactNode) => provide(<MemoryRouter initialEntries={["/notes"]}>{node}</MemoryRouter>);
-  return { repo, feed, db, ui: shell.ui, stores, services, noteServices, provide, wrap };
+  return { repo, feed, tagFeed, db, ui: shell.ui, stores, services, noteServices, provide, wrap };
 }

@@ -7,9 +7,11 @@ import { useTranslation } from "react-i18next";
 import { useStoreValue } from "../state/corvel-react";
 import type { ReconcileProgress } from "../stores/syncStore";
 import { Button } from "../ui/Button";
+import { drawText } from "../ui/shownText";
 import { Spinner } from "../ui/Spinner";
 import { Text } from "../ui/Text";
 import type { DataCardStore } from "./dataCardStore";
+import { importResultText } from "./dataTransfer";
 import { SettingsCard } from "./SettingsCard";
 import "./settings.css";
 
@@ -31,7 +33,7 @@ export function DataSection({ store, refresh }: DataSectionProps) {
   const result = useStoreValue(store, "result");
   const card = useRef<HTMLElement>(null);
   useEffect(() => {
-    if (error !== "" || result !== "") card.current?.scrollIntoView({ block: "nearest" });
+    if (error !== null || result !== null) card.current?.scrollIntoView({ block: "nearest" });
   }, [error, result]);
   return (
     <SettingsCard ref={card}>
@@ -61,14 +63,14 @@ export function DataSection({ store, refresh }: DataSectionProps) {
           {t("settings.data.refresh")}
         </Button>
       )}
-      {error !== "" && (
+      {error !== null && (
         <Text size={2} color="red10" role="alert">
-          {error}
+          {drawText(t, error)}
         </Text>
       )}
-      {result !== "" && (
+      {result !== null && (
         <Text size={2} color="color11">
-          {result}
+          {importResultText(result, (key, values) => t(key as "common.cancel", values ?? {}))}
         </Text>
       )}
     </SettingsCard>

@@ -162,10 +162,10 @@ describe("SettingsScreen", () => {
       expect(button("Refresh from server")!.disabled).toBe(false);
     });
 
-    it("asks first, then forces a reconcile; a failure is logged and shown, the next try clears it", async () => {
+    it("asks first, then forces a reconcile; a failure is logged and shown in the language in use, the next try clears it", async () => {
       const logged = vi.spyOn(logger, "error").mockResolvedValue(undefined);
       const forceReconcile = vi.fn().mockRejectedValueOnce(new Error("offline")).mockResolvedValue(undefined);
-      await show({ services: { engine: () => ({ forceReconcile }) } });
+      const { settings } = await show({ services: { engine: () => ({ forceReconcile }) } });
       await click(button("Refresh from server")!);
       expect(text()).toContain("Re-download every note and attachment from the server?");
       expect(forceReconcile).not.toHaveBeenCalled();
@@ -176,6 +176,9 @@ describe("SettingsScreen", () => {
       expect(document.querySelector("[role=dialog]")).toBeNull();
       expect(text()).toContain("Refresh failed. Check your connection and try again.");
       expect(logged).toHaveBeenCalledWith("Refresh failed: offline");
+      await act(async () => settings.operations.setLangPref("fi"));
+      expect(text()).toContain("Päivitys epäonnistui.");
+      await act(async () => settings.operations.setLangPref("en"));
       await click(button("Refresh from server")!);
       await click(confirm());
       await settle();
@@ -265,7 +268,9 @@ describe("the Data card", () => {
       attachmentsDir: path.join(host.current.appDataDir, "attachments", "settings"),
       userId: "0190a000-0000-7000-8000-000000000001",
     };
-    await show({ services: { dataCard: { parts: () => parts, afterImport: async () => {} } } });
+    const { settings } = await show({
+      services: { dataCard: { parts: () => parts, afterImport: async () => {} } },
+    });
     const archive = path.join(queueDir, "export.zip");
     answer(archive);
     await click(button("Export")!);
@@ -283,6 +288,10 @@ describe("the Data card", () => {
     await act(() => vi.waitFor(() => expect(text()).toContain("Skipped 1 project (already present).")));
     // The result is brought into view: the import started from a dialog over the screen.
     expect(scrolled.mock.contexts.at(-1)).toBe(card());
+    // It is kept as counts: a switch of the language words it anew.
+    await act(async () => settings.operations.setLangPref("fi"));
+    expect(text()).toContain("Ohitettiin 1 projekti (jo olemassa).");
+    await act(async () => settings.operations.setLangPref("en"));
 
     answer(null);
     const asked = dialogRequests();

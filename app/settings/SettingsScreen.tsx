@@ -8,7 +8,6 @@ import { FingerprintDisplay } from "../sharing/FingerprintDisplay";
 import { useShellStores } from "../shell/shellStores";
 import { useScopedStore, useStoreValue } from "../state/corvel-react";
 import { Button } from "../ui/Button";
-import { i18n } from "../ui/i18n";
 import { ProfileStoreContext } from "../ui/profileStoreContext";
 import { Text } from "../ui/Text";
 import { AboutPanel } from "./AboutPanel";
@@ -61,7 +60,6 @@ export function SettingsScreen() {
       createSettingsScreenStore({
         engine: services.engine,
         showError: (text) => dataCard.operations.showError(text),
-        failedText: () => i18n.t("settings.data.refreshFailed"),
       }),
     [services.engine, dataCard],
   );

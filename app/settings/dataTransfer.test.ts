@@ -17,6 +17,7 @@ import { jsonToDoc } from "../docs/jsonToDoc";
 import { zipSync, strToU8 } from "fflate";
 import { harnessForFile } from "../../tests/harness";
 import { i18n, setUpI18n } from "../ui";
+import { drawText, type ShownText } from "../ui/shownText";
 import type { ImportResult } from "../docs";
 import {
   chooseArchive,
@@ -33,6 +34,8 @@ const queue = path.join(queueDir, "queue");
 const host = harnessForFile({ env: { PEMRA_TEST_DIALOG_QUEUE: queue } });
 const t = (key: string, values?: Record<string, unknown>) =>
   i18n.t(key as "common.cancel", values ?? {}) as string;
+/** A kept text as the card draws it. */
+const drawn = (shown: ShownText | null) => (shown === null ? null : drawText(i18n.t, shown));
 
 beforeAll(async () => {
   await setUpI18n("en");
@@ -141,7 +144,7 @@ describe("export", () => {
     const target = path.join(queueDir, "out.zip");
     answer(target);
     const now = new Date(2026, 2, 7, 12);
-    expect(await runExport(s, t, now)).toBeNull();
+    expect(await runExport(s, now)).toBeNull();
     expect(exportFileName(now)).toBe("pemra-export-2026-03-07.zip");
     expect(requests()).toEqual([
       expect.objectContaining({
@@ -161,12 +164,12 @@ describe("export", () => {
     await addNote(s, null, "n", 1);
     const before = readdirSync(queueDir);
     answer(null);
-    const store = createDataCardStore({ parts: () => s, afterImport: async () => {}, t });
+    const store = createDataCardStore({ parts: () => s, afterImport: async () => {} });
     store.operations.exportAll();
     expect(store.get("exporting")).toBe(true);
     await vi.waitFor(() => expect(store.get("exporting")).toBe(false));
     expect(requests()).toHaveLength(1);
-    expect([store.get("error"), store.get("result")]).toEqual(["", ""]);
+    expect([store.get("error"), store.get("result")]).toEqual([null, null]);
     expect(readdirSync(queueDir).filter((f) => !f.startsWith("queue"))).toEqual(
       before.filter((f) => !f.startsWith("queue")),
     );
@@ -187,9 +190,9 @@ describe("import", () => {
     answer(file);
     vi.spyOn(console, "error").mockImplementation(() => {});
     const s = await space();
-    const store = createDataCardStore({ parts: () => s, afterImport: async () => {}, t });
+    const store = createDataCardStore({ parts: () => s, afterImport: async () => {} });
     store.operations.chooseArchive();
-    await vi.waitFor(() => expect(store.get("error")).toBe("Invalid export file."));
+    await vi.waitFor(() => expect(drawn(store.get("error"))).toBe("Invalid export file."));
     expect(store.get("archive")).toBeNull();
     expect(console.error).toHaveBeenCalledWith(expect.stringMatching(/^Import failed: /));
   });
@@ -197,21 +200,21 @@ describe("import", () => {
   it("imports once, then reports what is already present; the refresh runs each time", async () => {
     const { file, zip } = await threeNoteArchive();
     answer(file);
-    const chosen = await chooseArchive(t);
+    const chosen = await chooseArchive();
     expect(chosen).toMatchObject({
       kind: "chosen",
       preview: { projects: [{ name: "Garden", noteCount: 3, attachmentCount: 1 }] },
     });
     const dst = await space();
     const after = vi.fn(async () => {});
-    expect(await runImport(dst, zip, [0], t, after)).toEqual({
-      ok: true,
-      text: "Imported 1 project, 3 notes, 1 attachment.",
-    });
-    expect(await runImport(dst, zip, [0], t, after)).toEqual({
-      ok: true,
-      text: "Imported 0 projects, 0 notes. Skipped 3 notes, 1 project, 1 attachment (already present).",
-    });
+    const reported = async () => {
+      const outcome = await runImport(dst, zip, [0], after);
+      return outcome.ok && outcome.result !== null ? importResultText(outcome.result, t) : outcome;
+    };
+    expect(await reported()).toBe("Imported 1 project, 3 notes, 1 attachment.");
+    expect(await reported()).toBe(
+      "Imported 0 projects, 0 notes. Skipped 3 notes, 1 project, 1 attachment (already present).",
+    );
     expect(after).toHaveBeenCalledTimes(2);
     expect(readdirSync(dst.attachmentsDir)).toHaveLength(1);
   });
@@ -223,9 +226,9 @@ describe("import", () => {
       "CREATE TRIGGER refuse_third BEFORE INSERT ON notes WHEN (SELECT count(*) FROM notes WHERE type = 'note') >= 2 BEGIN SELECT RAISE(ABORT, 'refused'); END",
     );
     const after = vi.fn(async () => {});
-    const outcome = await runImport(dst, zip, [0], t, after);
+    const outcome = await runImport(dst, zip, [0], after);
     expect(outcome.ok).toBe(false);
-    expect(outcome).toMatchObject({ error: expect.stringMatching(/^Import failed: .*refused/) });
+    expect(outcome.ok ? null : drawn(outcome.error)).toMatch(/^Import failed: .*refused/);
     expect(after).toHaveBeenCalledTimes(1);
     const notes = await dst.db.select<{ n: number }>("SELECT count(*) AS n FROM notes WHERE type = 'note'");
     expect(notes[0]!.n).toBe(2);
@@ -264,12 +267,12 @@ describe("the Data card", () => {
     const { file } = await threeNoteArchive();
     const dst = await space();
     const afterImport = vi.fn(async () => {});
-    const store = createDataCardStore({ parts: () => dst, afterImport, t });
+    const store = createDataCardStore({ parts: () => dst, afterImport });
     answer(file);
     store.operations.chooseArchive();
     await vi.waitFor(() => expect(store.get("archive")?.preview.projects).toHaveLength(1));
     await store.operations.importChosen([0]).result;
-    expect(store.get("result")).toBe("Imported 1 project, 3 notes, 1 attachment.");
+    expect(importResultText(store.get("result")!, t)).toBe("Imported 1 project, 3 notes, 1 attachment.");
     expect(afterImport).toHaveBeenCalledTimes(1);
     store.operations.closeArchive();
     expect(store.get("archive")).toBeNull();
@@ -279,10 +282,10 @@ describe("the Data card", () => {
     const dst = await space();
     vi.spyOn(console, "error").mockImplementation(() => {});
     writeFileSync(queue, "");
-    const store = createDataCardStore({ parts: () => dst, afterImport: async () => {}, t });
+    const store = createDataCardStore({ parts: () => dst, afterImport: async () => {} });
     store.operations.exportAll();
     expect(store.get("exporting")).toBe(true);
     await vi.waitFor(() => expect(store.get("exporting")).toBe(false));
-    expect(store.get("error")).toBe("Export failed. Please try again.");
+    expect(drawn(store.get("error"))).toBe("Export failed. Please try again.");
   });
 });

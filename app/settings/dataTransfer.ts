@@ -1,5 +1,6 @@
 // Export and import of the settings screen's Data card: what it hands the archive's writer and
-// reader, the dialogs and files around them, and the texts that report the outcome.
+// reader, the dialogs and files around them, and the texts that report the outcome (kept as keys
+// and counts, translated when drawn).
 import { errorMessage } from "../api/errors";
 import { logger } from "../api/logger";
 import type { AttachmentsRepository, DbAdapter, ProjectsRepository } from "../db";
@@ -13,6 +14,7 @@ import {
   type ImportResult,
 } from "../docs";
 import { formatDateYmd } from "../stores/formatters";
+import type { ShownText } from "../ui/shownText";
 import {
   archiveAttachmentFiles,
   askOpenPath,
@@ -37,11 +39,7 @@ export function exportFileName(now: Date): string {
 }
 
 /** Builds the archive, then asks where to save it. The error text, or null (also on cancel). */
-export async function runExport(
-  parts: DataTransferParts,
-  t: Translate,
-  now = new Date(),
-): Promise<string | null> {
+export async function runExport(parts: DataTransferParts, now = new Date()): Promise<ShownText | null> {
   try {
     const zip = await buildExportArchive({
       projectIds: await exportAllProjectIds(parts.projectsRepo),
@@ -55,17 +53,17 @@ export async function runExport(
     return null;
   } catch (err) {
     void logger.error(`Export failed: ${errorMessage(err)}`);
-    return t("settings.data.exportFailed");
+    return { key: "settings.data.exportFailed" };
   }
 }
 
 export type ChosenArchive =
   | { kind: "cancelled" }
   | { kind: "chosen"; bytes: Uint8Array; preview: ExportPreview }
-  | { kind: "invalid"; error: string };
+  | { kind: "invalid"; error: ShownText };
 
 /** Asks for an archive and previews it. */
-export async function chooseArchive(t: Translate): Promise<ChosenArchive> {
+export async function chooseArchive(): Promise<ChosenArchive> {
   const path = await askOpenPath();
   if (path === null) return { kind: "cancelled" };
   try {
@@ -73,7 +71,7 @@ export async function chooseArchive(t: Translate): Promise<ChosenArchive> {
     return { kind: "chosen", bytes, preview: previewExportArchive(bytes) };
   } catch (err) {
     void logger.error(`Import failed: ${errorMessage(err)}`);
-    return { kind: "invalid", error: t("settings.data.invalidExportFile") };
+    return { kind: "invalid", error: { key: "settings.data.invalidExportFile" } };
   }
 }
 
@@ -95,7 +93,9 @@ export function importResultText(r: ImportResult, t: Translate): string {
   return text;
 }
 
-export type ImportOutcome = { ok: true; text: string | null } | { ok: false; error: string };
+/** The result to report (none without a user), or the error text and the raised message. */
+export type ImportOutcome =
+  { ok: true; result: ImportResult | null } | { ok: false; error: ShownText; message: string };
 
 /**
  * Imports the chosen projects. `afterImport` (reload the projects, refresh the feeds, ask for a
@@ -105,10 +105,9 @@ export async function runImport(
   parts: DataTransferParts,
   zip: Uint8Array,
   projectIndices: readonly number[],
-  t: Translate,
   afterImport: () => Promise<void>,
 ): Promise<ImportOutcome> {
-  if (parts.userId === undefined) return { ok: true, text: null };
+  if (parts.userId === undefined) return { ok: true, result: null };
   const files = archiveAttachmentFiles(parts.attachmentsDir);
   try {
     const result = await importExportArchive({
@@ -122,10 +121,11 @@ export async function runImport(
       writeAttachment: files.writeAttachment,
       removeAttachment: files.removeAttachment,
     });
-    return { ok: true, text: importResultText(result, t) };
+    return { ok: true, result };
   } catch (err) {
-    void logger.error(`Import failed: ${errorMessage(err)}`);
-    return { ok: false, error: t("settings.data.importFailed", { error: errorMessage(err) }) };
+    const message = errorMessage(err);
+    void logger.error(`Import failed: ${message}`);
+    return { ok: false, error: { key: "settings.data.importFailed", values: { error: message } }, message };
   } finally {
     await afterImport().catch(
       (err: unknown) => void logger.error(`Refresh after import failed: ${errorMessage(err)}`),

@@ -11,7 +11,8 @@ import { uuidv7 } from "../crypto/uuid";
 import { attachmentEntryName } from "../docs/exportTypes";
 import { fakeServerClient } from "../stores/notesStoreTestSupport";
 import * as session from "../stores/session";
-import { setUpI18n } from "../ui";
+import { i18n, setUpI18n } from "../ui";
+import { drawText } from "../ui/shownText";
 import { createDataCardStore } from "./dataCardStore";
 import { pageDataCardDeps } from "./pageDataCard";
 import { signedInPageForFile } from "./signedInPageSupport";
@@ -76,7 +77,8 @@ describe.skipIf(!hasSecretService())("importing into the open account", () => {
     await vi.waitFor(() => expect(store.get("archive")?.preview.projects).toHaveLength(1));
     vi.spyOn(console, "error").mockImplementation(() => {});
     await expect(store.operations.importChosen([0]).result).rejects.toThrow(/^Import failed: .*refused/);
-    expect(store.get("error")).toMatch(/^Import failed: .*refused/);
+    const error = store.get("error");
+    expect(error === null ? null : drawText(i18n.t, error)).toMatch(/^Import failed: .*refused/);
     expect(store.get("archive")).not.toBeNull();
     await db.execute("DROP TRIGGER refuse_third");
 

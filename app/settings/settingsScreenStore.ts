@@ -3,6 +3,7 @@
 import { errorMessage } from "../api/errors";
 import { logger } from "../api/logger";
 import { createStore } from "../state/corvel";
+import type { ShownText } from "../ui/shownText";
 import type { ConfirmRequest } from "./confirmRequest";
 
 export type SettingsDialog =
@@ -17,9 +18,8 @@ export interface SettingsScreenState {
 export interface RefreshDeps {
   /** The running sync engine, or null when none runs. */
   engine: () => { forceReconcile(): Promise<void> } | null;
-  /** The Data card's error line ("" clears it). */
-  showError: (text: string) => void;
-  failedText: () => string;
+  /** The Data card's error line (null clears it). */
+  showError: (text: ShownText | null) => void;
 }
 
 export function createSettingsScreenStore(deps: RefreshDeps) {
@@ -44,14 +44,14 @@ export function createSettingsScreenStore(deps: RefreshDeps) {
       concurrency: "deduplicate",
       execute: async (): Promise<void> => {
         update("dialog", () => "none");
-        deps.showError("");
+        deps.showError(null);
         const engine = deps.engine();
         if (!engine) return;
         try {
           await engine.forceReconcile();
         } catch (err) {
           void logger.error(`Refresh failed: ${errorMessage(err)}`);
-          deps.showError(deps.failedText());
+          deps.showError({ key: "settings.data.refreshFailed" });
         }
       },
     },

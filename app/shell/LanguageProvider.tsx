@@ -1,4 +1,5 @@
-// Applies the language preference to the whole page: the texts and the date labels switch at once
+// Applies the language preference to the whole page: the texts, the date labels and the document's
+// language (which the engine's hyphenation, date fields and screen readers follow) switch at once
 // when it changes.
 import { type ReactNode, useEffect } from "react";
 import { useStoreValue } from "../state/corvel-react";
@@ -12,6 +13,7 @@ export function LanguageProvider({ children }: { children?: ReactNode }) {
   const language = resolveLanguage(preference, navigator.language);
   useEffect(() => {
     setDateLocale(language);
+    document.documentElement.lang = language;
     void initI18n(language);
   }, [language]);
   return children;

@@ -91,7 +91,7 @@ describe("the theme provider", () => {
 });
 
 describe("the language provider", () => {
-  it("switches the texts and the date labels as soon as the preference changes", async () => {
+  it("switches the texts, the date labels and the document's language as soon as the preference changes", async () => {
     systemScheme(false);
     const settings = await settingsStore();
     await act(async () => settings.operations.setLangPref("en"));
@@ -108,8 +108,10 @@ describe("the language provider", () => {
     const day = Date.UTC(2026, 0, 31, 12);
     const en = dateLabel({ created_at: day });
     expect(document.getElementById("title")!.textContent).toBe("Close");
+    expect(document.documentElement.lang).toBe("en");
     await act(async () => settings.operations.setLangPref("fi"));
     expect(i18n.language).toBe("fi");
+    expect(document.documentElement.lang).toBe("fi");
     expect(document.getElementById("title")!.textContent).toBe(i18n.t("common.close", { lng: "fi" }));
     expect(document.getElementById("title")!.textContent).not.toBe("Close");
     expect(dateLabel({ created_at: day + 1 })).toBe(

@@ -3,8 +3,10 @@
 // code step, with the failure when there is one. Any other new screen starts afresh.
 import { useSyncExternalStore } from "react";
 import type { PendingRegistration } from "../crypto";
+import type { ShownText } from "../ui/shownText";
 
-type Text = string | null;
+/** A raised message as it came, or a text key worded when drawn (it follows a language switch). */
+type Text = ShownText | null;
 
 export interface RegistrationState {
   email: string;

@@ -18,6 +18,7 @@ import { createLogoutStore } from "../settings/logoutStore";
 import { fakeApi, fakeServerClient } from "../stores/notesStoreTestSupport";
 import { installSessionFlows, sessionFlows } from "../stores/pageSessionFlows";
 import * as session from "../stores/session";
+import { i18n } from "../ui/i18n";
 import { type, uiTestSetup } from "../ui/uiTestSupport";
 import { DbProvider } from "../state/tarnlet-react";
 import { App } from "./App";
@@ -89,6 +90,15 @@ const route = () => location.hash.slice(1);
 /** Sign-ups derive keys and every step goes through the host to the server: give them time. */
 const until = (check: () => void, timeout = 15_000) => vi.waitFor(check, { timeout, interval: 20 });
 const newEmail = () => `screens-${randomUUID()}@test.pemra`;
+/** Switches the page's language for the length of `check`, then back to English. */
+async function inFinnish(check: () => void | Promise<void>) {
+  await act(async () => void (await i18n.changeLanguage("fi")));
+  try {
+    await check();
+  } finally {
+    await act(async () => void (await i18n.changeLanguage("en")));
+  }
+}
 
 /** A new account on the server, signed up past this window; its password is "pw-screens". */
 async function serverAccount(): Promise<string> {
@@ -148,6 +158,14 @@ describe("the sign-up form's checks", () => {
     expect(button("Sign up").disabled).toBe(false);
     expect(api.register).not.toHaveBeenCalled();
   });
+
+  it("words its text anew when the language is switched while it shows", async () => {
+    await open("/register");
+    await fillSignUp(newEmail(), "abc", "abd");
+    await pressButton("Sign up");
+    await inFinnish(() => expect(alertText()).toBe("Salasanat eivät täsmää"));
+    expect(alertText()).toBe("Passwords do not match");
+  });
 });
 
 describe("the e-mailed code's resend countdown", () => {
@@ -169,6 +187,9 @@ describe("the e-mailed code's resend countdown", () => {
 
     await pressButton("Resend code");
     await until(() => expect(document.body.textContent).toContain(`We sent a new code to ${email}`));
+    await inFinnish(() =>
+      expect(document.body.textContent).toContain(`Lähetimme uuden koodin osoitteeseen ${email}`),
+    );
     const [first] = await registrationIds(api.register);
     expect(api.resendCode.mock.calls).toEqual([[{ registration_id: first }]]);
     expect([resend().textContent, resend().disabled]).toEqual(["Resend code60s", true]);

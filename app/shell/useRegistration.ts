@@ -5,6 +5,7 @@ import { useTranslation } from "react-i18next";
 import { errorMessage } from "../api/errors";
 import { registerWithPassword } from "../crypto";
 import { useCountdown } from "../stores/useCountdown";
+import { drawText, type ShownText } from "../ui/shownText";
 import type { SignInFlows } from "./signInContext";
 import {
   enterRegistration,
@@ -35,12 +36,13 @@ export function useRegistration(flows: SignInFlows, localOnly: boolean) {
   const set = patchRegistration;
   const countdown = useCountdown(resendCooldownSeconds);
   const { t } = useTranslation();
+  const drawn = (text: ShownText | null): string | null => (text === null ? null : drawText(t, text));
 
   async function signUp() {
     set({ formError: null });
     const problem = passwordProblem(password, confirmation);
     if (problem) {
-      set({ formError: t(problem) });
+      set({ formError: { key: problem } });
       return;
     }
     set({ signingUp: true });
@@ -50,7 +52,7 @@ export function useRegistration(flows: SignInFlows, localOnly: boolean) {
       countdown.restart();
       set({ pending: registration, step: 2 });
     } catch (e) {
-      set({ formError: thrownJsonText(e) });
+      set({ formError: { text: thrownJsonText(e) } });
     } finally {
       set({ signingUp: false });
     }
@@ -64,7 +66,7 @@ export function useRegistration(flows: SignInFlows, localOnly: boolean) {
       await flows.confirmRegistration({ ...pending, code });
       return pending.userId !== undefined ? "/settings" : "/syncing";
     } catch (e) {
-      set({ codeError: errorMessage(e) });
+      set({ codeError: { text: errorMessage(e) } });
       return null;
     } finally {
       set({ verifying: false });
@@ -77,9 +79,9 @@ export function useRegistration(flows: SignInFlows, localOnly: boolean) {
     try {
       await flows.api().resendCode({ registration_id: pending.registrationId });
       countdown.restart();
-      set({ info: t("auth.codeResent", { email: pending.email }) });
+      set({ info: { key: "auth.codeResent", values: { email: pending.email } } });
     } catch (e) {
-      set({ codeError: errorMessage(e) });
+      set({ codeError: { text: errorMessage(e) } });
     } finally {
       set({ resending: false });
     }
@@ -102,9 +104,10 @@ export function useRegistration(flows: SignInFlows, localOnly: boolean) {
     code,
     setCode: (value: string) => set({ code: value }),
     sentTo: pending?.email ?? email,
-    formError,
-    codeError,
-    info,
+    // Worded here, on every drawing: a switch of the language words them anew.
+    formError: drawn(formError),
+    codeError: drawn(codeError),
+    info: drawn(info),
     signingUp: state.signingUp,
     verifying: state.verifying,
     resending: state.resending,

@@ -124,6 +124,31 @@ describe("the feed of a notebook of 1,000 notes over 30 days", () => {
     await seedLocalNotebook(device, { notes: 1000, days: 30 });
     await device.start();
     await feedShown(device, 10);
+    // First, near the bottom: the scroll-to-bottom button shows only once the view is away from
+    // the end, and never lies over a card's menu button, task strip or pills.
+    const shown = await device.inPage<{ shown: number; covered: string[] }>(`${pageHelpers}
+      const button = document.querySelector(".notes-feed .scroll-to-bottom");
+      const end = scroller.scrollHeight - scroller.clientHeight;
+      const covered = [];
+      let shown = 0;
+      for (let up = 0; up <= 400; up += 10) {
+        scroller.scrollTop = end - up;
+        await frames();
+        if (!button.hasAttribute("data-visible")) continue;
+        if (up < 80) covered.push(up + " px up: shown at the end");
+        shown++;
+        const b = button.getBoundingClientRect();
+        for (const part of scroller.querySelectorAll(".note-actions-button, .note-task-strip, .note-pill")) {
+          const p = part.getBoundingClientRect();
+          if (p.left < b.right && b.left < p.right && p.top < b.bottom && b.top < p.bottom)
+            covered.push(up + " px up: " + part.className);
+        }
+      }
+      scroller.scrollTop = end;
+      await frames();
+      return { shown, covered };`);
+    expect(shown.shown).toBeGreaterThan(0);
+    expect(shown.covered).toEqual([]);
     // Up in steps, one script each, watching ten frames after each step for older notes put in.
     const prepends: { before: number; after: number | null }[] = [];
     for (let step = 0; step < 150 && prepends.length < 2; step++) {

@@ -1,11 +1,14 @@
 // The settings screen in the real host and in chromium: the "System" language follows the web
-// view's language without a restart.
+// view's language without a restart, and so does the document's language; in Finnish at 1024 x 768
+// no text leaves its box.
 import { describe, expect, it } from "vitest";
 import { waitFor } from "./app";
 import { devicesForFile } from "./devices";
 import type { Device } from "./instance";
 import { localeEnv } from "./locales";
+import { textOutsideBoxes } from "./textBoxes";
 
+const documentLanguage = `return document.documentElement.lang;`;
 const title = `return document.querySelector(".settings-screen [role=heading]")?.textContent ?? null;`;
 // A choice of the language picker: the radio group that holds "English" (the theme has a "System" too).
 const chooseLanguage = (label: string) =>
@@ -28,10 +31,13 @@ async function followsTheSystemLanguage(device: Device) {
     `await window.__pemraSessionFlows.createLocalNotebook(); location.hash = "#/settings"; return null;`,
   );
   await titleBecomes(device, "Asetukset");
+  expect(await device.inPage(documentLanguage)).toBe("fi");
   await device.inPage(chooseLanguage("English"));
   await titleBecomes(device, "Settings");
+  expect(await device.inPage(documentLanguage)).toBe("en");
   await device.inPage(chooseLanguage("System"));
   await titleBecomes(device, "Asetukset");
+  expect(await device.inPage(documentLanguage)).toBe("fi");
   expect(await device.inPage(`return window.__pemraSession.getSettingsStore().get("state").langPref;`)).toBe(
     "system",
   );
@@ -52,6 +58,14 @@ describe("the settings screen's language", () => {
     if ("missing" in finnish) return ctx.skip(finnish.missing);
     const device = await devices.start({ env: finnish.env });
     expect(await device.inPage<string>(`return navigator.language;`)).toMatch(/^fi/i);
+    await device.waitForText("Kokeile ilman tiliä");
+    expect(await device.inPage(textOutsideBoxes)).toEqual([]);
     await followsTheSystemLanguage(device);
+    // Finnish in the window's default (and smallest planned) size: every text stays in its box,
+    // the notes screen's tabs too, whose longest label is cut inside its own tab.
+    expect(await device.inPage(textOutsideBoxes)).toEqual([]);
+    await device.inPage(`location.hash = "#/notes"; return null;`);
+    await device.waitForText("Muistiinpanot");
+    expect(await device.inPage(textOutsideBoxes)).toEqual([]);
   });
 });

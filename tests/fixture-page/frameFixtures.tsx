@@ -1,6 +1,7 @@
 // The pieces around the main window's screens on the fixture page: the frame with both banners
-// and an accent toast with Undo, the sync error toast, the progress badge, the connection popover
-// (offline, degraded, and a dot 4 px from the window's right edge) and the release notes dialog.
+// and an accent toast with Undo over the first sync's screen, the sync error toast, the progress
+// badge, the connection popover (offline, degraded, and a dot 4 px from the window's right edge)
+// and the release notes dialog.
 import { type ComponentType, type ReactNode, useEffect, useMemo } from "react";
 import { ConnectionIndicator } from "../../app/shell/ConnectionIndicator";
 import { ReleaseNotesDialog } from "../../app/shell/ReleaseNotesDialog";
@@ -28,11 +29,16 @@ function BannersFixture() {
         durationMs: 3_600_000,
       },
     });
-    const stores = fixtureStores(true, notes);
+    const stores = fixtureStores(true, notes, (sync) => {
+      sync.operations.setReconcilePhase("notes");
+      sync.operations.setNotesProgress({ hydrated: 40, total: 200 });
+    });
     stores.ui().operations.setUpdateAvailable({ version: "1.0.6" });
     return stores;
   }, []);
-  return <Shell ready stores={stores} />;
+  // Over the first sync's screen: the notes and settings screens need an open account, which the
+  // fixture page does not have (drawn without one, the whole window stayed blank).
+  return <Shell ready at="/syncing" stores={stores} />;
 }
 
 function InStores({ stores, children }: { stores: ShellStores; children: ReactNode }) {

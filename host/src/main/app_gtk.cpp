@@ -6,8 +6,10 @@
 // plugins' initialisation, then the window "main" and the setup hook, then the loop.
 #include <gdk/gdkx.h>
 #include <glib-unix.h>
+#include <glib/gstdio.h>
 #include <gtk/gtk.h>
 #include <pthread.h>
+#include <unistd.h>
 #include <webkit2/webkit2.h>
 
 #include <csignal>
@@ -79,6 +81,7 @@ struct Host {
   WebKitWebContext* web_context = nullptr;
   bool automation = false;
   bool held = false;
+  bool no_gpu = false;  // decided once, as the application activates
   int exit_code = 0;
 };
 
@@ -190,6 +193,25 @@ void add_bench_script(WebKitUserContentManager* content) {
       nullptr);
 }
 
+// Whether the display has a GPU the web view can render with: a DRM render node this process may
+// open, and GL not forced into software.
+bool gpu_available() {
+  if (env_flag("LIBGL_ALWAYS_SOFTWARE")) return false;
+  GDir* dir = g_dir_open("/dev/dri", 0, nullptr);
+  if (dir == nullptr) return false;
+  bool found = false;
+  while (const char* name = g_dir_read_name(dir)) {
+    if (!g_str_has_prefix(name, "renderD")) continue;
+    const std::string node = std::string("/dev/dri/") + name;
+    if (g_access(node.c_str(), R_OK | W_OK) == 0) {
+      found = true;
+      break;
+    }
+  }
+  g_dir_close(dir);
+  return found;
+}
+
 // Creates window "main" with its web view on the embedded index.html.
 WebKitWebView* create_main_window(Host* host) {
   const WindowConfig& cfg = host->context->config.windows.front();
@@ -226,6 +248,13 @@ WebKitWebView* create_main_window(Host* host) {
   webkit_settings_set_enable_developer_extras(settings, env_flag("PEMRA_DEVTOOLS"));
   webkit_settings_set_javascript_can_open_windows_automatically(settings, FALSE);
   webkit_settings_set_enable_back_forward_navigation_gestures(settings, FALSE);
+  // Without a GPU the web view composites through software GL, and after a resize or while a
+  // dialog opens the window can show stale or torn frames for seconds. Painting without
+  // compositing is what such a display draws correctly (and what WebKit picks itself when its
+  // buffer sharing is switched off).
+  if (host->no_gpu)
+    webkit_settings_set_hardware_acceleration_policy(settings,
+                                                     WEBKIT_HARDWARE_ACCELERATION_POLICY_NEVER);
   if (env_flag("PEMRA_TEST_SEAMS"))
     webkit_settings_set_enable_write_console_messages_to_stdout(settings, TRUE);
 
@@ -270,6 +299,7 @@ void on_activate(GApplication*, gpointer data) {
     return;
   }
   first = false;
+  host->no_gpu = !gpu_available();
   host->web_context = make_web_context(host);
   if (host->automation) {
     webkit_web_context_set_automation_allowed(host->web_context, TRUE);
@@ -297,6 +327,7 @@ void on_activate(GApplication*, gpointer data) {
     create_main_window(host);
   }
   setup_hook();
+  if (host->no_gpu) log::info(log::kHostTarget, "no GPU: the web view paints without compositing");
 }
 
 // Test seam: SIGUSR2 saves what window "main" shows as a PNG ($PEMRA_SCREENSHOT).

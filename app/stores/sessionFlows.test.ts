@@ -4,12 +4,13 @@
 import { randomUUID } from "node:crypto";
 import { existsSync } from "node:fs";
 import path from "node:path";
-import { afterEach, beforeAll, describe, expect, it, vi } from "vitest";
+import { afterAll, afterEach, beforeAll, beforeEach, describe, expect, it, vi } from "vitest";
 import WebSocket from "ws";
 
 import { HttpError } from "../api/errors";
 import { keySetGenerations, loginWithPassword, registerWithPassword } from "../crypto";
 import { uuidv7 } from "../crypto/uuid";
+import { NoteReevalRepository } from "../db";
 import { noteDoc } from "../db/notesTestSupport";
 import { dbHostForFile } from "../db/testHost";
 import { ownFakeServer } from "../../tests/fake-server/own";
@@ -21,6 +22,7 @@ import { fakeAccount, joinProject, passwordAccount, type PasswordAccount } from 
 import { Keychain } from "./keychain";
 import { fakeApi, fakeServerClient } from "./notesStoreTestSupport";
 import { installSessionFlows, sessionFlows as flows } from "./pageSessionFlows";
+import { firstScreenShown, holdUntilFirstScreen } from "./firstScreen";
 import { RegistryFile } from "./registryFile";
 import * as session from "./session";
 
@@ -265,8 +267,6 @@ describe.skipIf(!hasSecretService())("a server account", () => {
     // The session's first loads still run: no engine counts for it yet.
     expect(session.getSyncEngine()).toBeNull();
     expect(await flows.getPendingSummary()).toMatchObject({ notes: 1 });
-    // The teardown after the test would otherwise close the database under the session's start.
-    await vi.waitFor(() => expect(session.getSyncEngine()).not.toBeNull());
   });
 
   it("deleting the account removes its database, attachments folder and registry entry", async () => {
@@ -352,4 +352,132 @@ describe.skipIf(!hasSecretService())("revocation", () => {
     await settle();
     expect([loggedOut, loginDbLoads() - loads]).toEqual([0, 1]);
   });
+});
+
+describe.skipIf(!hasSecretService())("closing an account while its session still starts", () => {
+  const rejections: unknown[] = [];
+  const onRejection = (reason: unknown) => void rejections.push(reason);
+  beforeAll(() => void process.on("unhandledRejection", onRejection));
+  afterAll(() => void process.off("unhandledRejection", onRejection));
+  beforeEach(() => void (rejections.length = 0));
+
+  type Hold = "its re-evaluation of parked notes" | "the first screen to be drawn";
+  interface Held {
+    /** Settles once the start waits there. */
+    reached: Promise<void>;
+    release(): void;
+    /** Whether the close must end before the start may go on (else both go on in time). */
+    closesFirst: boolean;
+  }
+
+  /** Holds the session's start at `where` once the next start comes there. */
+  function holdAt(where: Hold, account: PasswordAccount): Held {
+    if (where === "the first screen to be drawn") {
+      holdUntilFirstScreen();
+      return {
+        reached: vi.waitFor(() => expect(session.getCurrentUserId()).toBe(account.userId)),
+        release: firstScreenShown,
+        closesFirst: true,
+      };
+    }
+    // The answer of the first read of parked notes is held back.
+    let reached!: () => void;
+    let release!: () => void;
+    const isReached = new Promise<void>((resolve) => (reached = resolve));
+    const gate = new Promise<void>((resolve) => (release = resolve));
+    const listAll = NoteReevalRepository.prototype.listAll;
+    vi.spyOn(NoteReevalRepository.prototype, "listAll").mockImplementationOnce(async function (
+      this: NoteReevalRepository,
+    ) {
+      const answer = await listAll.call(this);
+      reached();
+      await gate;
+      return answer;
+    });
+    return { reached: isReached, release, closesFirst: false };
+  }
+
+  interface Opening {
+    prepare(account: PasswordAccount): Promise<void>;
+    start(account: PasswordAccount): Promise<void>;
+  }
+  const signIn = (account: PasswordAccount) => flows.loginAccount(account.email, account.password);
+  const signedIn: Opening = { prepare: async () => {}, start: signIn };
+  /** A device that was signed in when it last closed: its start resumes the saved session. */
+  const resumed: Opening = {
+    prepare: async (account: PasswordAccount) => {
+      await signIn(account);
+      await vi.waitFor(() => expect(session.getSyncEngine()).not.toBeNull());
+      await session.teardownStore();
+    },
+    start: async () => void (await session.initStore()),
+  };
+
+  type Case = [
+    what: string,
+    where: Hold,
+    opening: Opening,
+    close: (account: PasswordAccount, other: PasswordAccount) => Promise<void>,
+    next: "signed out" | "the other account",
+  ];
+  it.each<Case>([
+    ["a logout", "its re-evaluation of parked notes", signedIn, () => flows.logoutAccount(), "signed out"],
+    [
+      "deleting the account",
+      "its re-evaluation of parked notes",
+      signedIn,
+      (a) => flows.deleteAccountAndData(a.password),
+      "signed out",
+    ],
+    [
+      "signing in to another account",
+      "its re-evaluation of parked notes",
+      signedIn,
+      (_, other) => signIn(other),
+      "the other account",
+    ],
+    [
+      "a revocation after the session resumed",
+      "its re-evaluation of parked notes",
+      resumed,
+      () => flows.handleSessionRevoked(),
+      "signed out",
+    ],
+    [
+      "a revocation after the session resumed",
+      "the first screen to be drawn",
+      resumed,
+      () => flows.handleSessionRevoked(),
+      "signed out",
+    ],
+  ])(
+    "%s while the session's start waits for %s ends it without an error, and nothing of the closed account runs on",
+    async (_, where, opening, close, next) => {
+      const [a, other] = await Promise.all([serverAccount(), serverAccount()]);
+      await opening.prepare(a);
+      const hold = holdAt(where, a);
+      await opening.start(a);
+      await hold.reached;
+      const closing = close(a, other);
+      // The close may wait for the start, which may wait for the answer.
+      await (hold.closesFirst ? closing : Promise.race([closing, settle(300)]));
+      hold.release();
+      await closing;
+      await settle();
+
+      expect(rejections.map(String)).toEqual([]);
+      const closedAt = host.sent.findLastIndex((s) => s.cmd === "plugin:sql|close");
+      const late = host.sent.slice(closedAt).filter((s) => s.args.db === `sqlite:qira_${a.userId}.db`);
+      expect(late.map((s) => s.args.query ?? s.cmd)).toEqual([]);
+      if (next === "the other account") {
+        await vi.waitFor(() => expect(session.getCurrentUserId()).toBe(other.userId));
+      } else {
+        expect(session.getNotesStore().get("isLoggedIn")).toBe(false);
+        expect([session.getCurrentUserId(), session.getSyncEngine(), session.getReminderScheduler()]).toEqual(
+          [undefined, null, null],
+        );
+        expect(session.getApiClient().wsTransport).toBeNull();
+      }
+    },
+  );
 });

@@ -5,10 +5,13 @@ import { errorMessage } from "../api/errors";
 import { logger } from "../api/logger";
 import { markStartup } from "../host/startupMarks";
 import {
+  type AccountRepository,
   AttachmentReevalRepository,
+  type DbAdapter,
   NoteReevalRepository,
   NotesRepository,
   PendingKeyRepository,
+  type ProjectsRepository,
   ReconcileRepository,
   reevaluatePendingAttachments,
   reevaluatePendingNotes,
@@ -20,6 +23,8 @@ import { getAppEventsStore, type NotesChange } from "./appEvents";
 import { attachmentFileCallbacks } from "./attachmentFiles";
 import { afterFirstScreen } from "./firstScreen";
 import { raiseReminderNotifications } from "./reminderNotifications";
+import type { NotesStore } from "./notesStore";
+import type { ProfileStore } from "./profileStore";
 import { createReminderScheduler, type ReminderScheduler } from "./reminderScheduler";
 import { createReminderTimers } from "./reminderTimers";
 import { account, getApiClient, getFeedRegistry, page } from "./sessionState";
@@ -76,7 +81,27 @@ function startReminderScheduler(notesRepo: NotesRepository): ReminderScheduler {
   return scheduler;
 }
 
-/** Starts the services of a logged-in session, once per logged-in period. */
+/** Settles when `work` does, or at once when `signal` aborts. */
+function untilAborted(work: Promise<void>, signal: AbortSignal): Promise<void> {
+  return new Promise((resolve) => {
+    signal.addEventListener("abort", () => resolve(), { once: true });
+    void work.then(resolve);
+  });
+}
+
+interface SessionParts {
+  db: DbAdapter;
+  accountRepo: AccountRepository;
+  notesStore: NotesStore;
+  profileStore: ProfileStore;
+  projectsRepo: ProjectsRepository;
+}
+
+/**
+ * Starts the services of a logged-in session, once per logged-in period. A `stopSession` while it
+ * runs (a logout, an account switch or deletion, a teardown) stops it at its next step, and the
+ * stop waits for that: no step of it reaches a closed database, and it starts nothing more.
+ */
 export async function startSession(): Promise<void> {
   const { db, accountRepo, notesStore, profileStore, projectsRepo } = account;
   if (account.sessionStarted || !db || !accountRepo || !notesStore || !profileStore || !projectsRepo) return;
@@ -89,39 +114,65 @@ export async function startSession(): Promise<void> {
   });
   account.unhookProfileMutated = profileStore.onExecution("profileMutated", () => requestPush());
 
+  const stop = new AbortController();
+  const run = startServices(stop.signal, { db, accountRepo, notesStore, profileStore, projectsRepo });
+  account.sessionStart = { stop, ended: run.then(noop, noop) };
+  try {
+    await run;
+  } catch (error) {
+    // Cut short by the session's end: what is left of it is no longer wanted.
+    if (!stop.signal.aborted) throw error;
+    if (!isAbortError(error)) void logger.info(`session.startSession: stopped: ${errorMessage(error)}`);
+  } finally {
+    if (account.sessionStart?.stop === stop) delete account.sessionStart;
+  }
+}
+
+function noop(): void {}
+
+async function startServices(signal: AbortSignal, parts: SessionParts): Promise<void> {
+  const { db, accountRepo, notesStore, profileStore, projectsRepo } = parts;
+  // Every step goes on only while the session lasts.
+  const step = async <T>(work: PromiseLike<T>): Promise<T> => {
+    const value = await work;
+    signal.throwIfAborted();
+    return value;
+  };
+
   const notesRepo = new NotesRepository(db);
   const reevalRepo = new NoteReevalRepository(db);
   const attachmentReevalRepo = new AttachmentReevalRepository(db);
   markStartup("session start");
-  const row = await accountRepo.get();
+  const row = await step(accountRepo.get());
   if (row) account.currentUserId = row.user_id;
 
   // What the sidebar shows, read together.
-  await Promise.all([
-    settled(profileStore.operations.load()),
-    settled(profileStore.operations.loadNoteCount()),
-    settled(profileStore.operations.loadReminderCount()),
-  ]);
+  await step(
+    Promise.all([
+      settled(profileStore.operations.load()),
+      settled(profileStore.operations.loadNoteCount()),
+      settled(profileStore.operations.loadReminderCount()),
+    ]),
+  );
   markStartup("session profile and counts");
   stateDb.ops.projects.loadProjects();
 
   // The rest is not on the first screen: it waits until that screen is drawn.
-  await afterFirstScreen();
-  if (account.notesStore !== notesStore || !account.sessionStarted) return;
+  await step(untilAborted(afterFirstScreen(), signal));
   markStartup("session after first screen");
   // The account's figures include its fingerprint, whose key derivation holds the script thread.
-  await settled(profileStore.operations.loadAccount());
+  await step(settled(profileStore.operations.loadAccount()));
 
   const currentVersion = getApiClient().appVersion ?? "0.0.0";
-  const result = await reevaluatePendingNotes({ db, reevalRepo, notesRepo, projectsRepo, currentVersion });
+  const result = await step(
+    reevaluatePendingNotes({ db, reevalRepo, notesRepo, projectsRepo, currentVersion }),
+  );
   if (result.notes.length > 0) void applyNotesChange({ updated: result.notes });
   if (result.projects.length > 0 || result.profiles.length > 0) stateDb.ops.projects.loadProjects();
   if (result.profiles.length > 0) background(profileStore.operations.load());
-  await reevaluatePendingAttachments({ attachmentReevalRepo, currentVersion });
+  await step(reevaluatePendingAttachments({ attachmentReevalRepo, currentVersion }));
   markStartup("session re-evaluated");
 
-  // A logout or teardown while the steps above ran: start nothing more.
-  if (account.notesStore !== notesStore || !account.sessionStarted) return;
   account.reminderScheduler = startReminderScheduler(notesRepo);
 
   if (notesStore.get("isLocalOnly")) {
@@ -176,10 +227,15 @@ export function startSyncEngine(): void {
 /** Stops the services of the logged-in session. */
 export async function stopSession(): Promise<void> {
   account.sessionStarted = false;
+  const start = account.sessionStart;
+  delete account.sessionStart;
+  start?.stop.abort();
   account.unhookProfileMutated?.();
   account.unhookNotesMutated?.();
   delete account.unhookProfileMutated;
   delete account.unhookNotesMutated;
+  // A start under way ends at its next step; only then is nothing more of the session to come.
+  await start?.ended;
   const scheduler = account.reminderScheduler;
   delete account.reminderScheduler;
   await scheduler?.dispose();

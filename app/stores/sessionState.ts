@@ -61,6 +61,8 @@ export interface AccountItems {
   unsubscribeLoggedIn?: () => void;
   currentUserId?: string;
   sessionStarted?: boolean;
+  /** The session's start while it runs: `stop` cuts it short, `ended` settles when it has ended. */
+  sessionStart?: { stop: AbortController; ended: Promise<void> };
   /** Remove the execution hooks on `notesMutated` and `profileMutated`. */
   unhookNotesMutated?: () => void;
   unhookProfileMutated?: () => void;

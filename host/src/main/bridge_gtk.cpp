@@ -9,6 +9,7 @@
 #include <string_view>
 
 #include "main/log.h"
+#include "main/wipe.h"
 
 namespace pemra {
 namespace {
@@ -203,6 +204,9 @@ void serve_command(WebKitURISchemeRequest* request, gpointer data) {
           inv.body = std::move(body);
         }
         bridge->router->dispatch_async(inv, answer);
+        // A body may be a password (Argon2id); what a command needs of it, it has copied by now.
+        wipe(body);
+        wipe(inv.body);
       });
 }
 

@@ -99,13 +99,17 @@ describe("databases in the web view", () => {
         await asOld("sql_transaction_commit", { txId: 1 }),
         await asOld("plugin:sql|execute", { db, query: "INSERT INTO t VALUES ('old')", values: [] }),
       ];
+      // The script-message channel of the small commands refuses the same.
+      refused.push(await window.webkit.messageHandlers.pemraIpc.postMessage(
+        ${JSON.stringify(old)} + "\\nplugin:sql|execute\\n" +
+        JSON.stringify({ db, query: "INSERT INTO t VALUES ('old')", values: [] })));
       const inside = await invoke("sql_transaction_select", { txId: 1, query: "SELECT x FROM t", values: [] });
       await invoke("sql_transaction_commit", { txId: 1 });
       const rows = await invoke("plugin:sql|select", { db, query: "SELECT x FROM t", values: [] });
       return { newer: Number(pageLoad) > Number(${JSON.stringify(old)}), refused, inside, rows };`);
     expect(after).toEqual({
       newer: true,
-      refused: Array.from({ length: 3 }, () => [500, "page was reloaded"]),
+      refused: [...Array.from({ length: 3 }, () => [500, "page was reloaded"]), "Epage was reloaded"],
       inside: [{ x: "new" }],
       rows: [{ x: "new" }],
     });

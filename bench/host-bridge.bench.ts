@@ -14,6 +14,7 @@ import path from "node:path";
 import { test } from "vitest";
 
 import { appPath, makeProfile, repoRoot } from "../tests/e2e/app";
+import { onBenchReports, type BenchReport } from "./webkit/benchReports";
 
 const barePath = path.join(repoRoot, "build", "pemra-bench-bare");
 const pageDir = path.join(repoRoot, "build", "page");
@@ -73,9 +74,7 @@ const pageScript = (mode: "startup" | "calls" | "bytes") => `
   report({ event: "bytes", withHeader: median(withHeader), without: median(without), up: median(up), down: median(down) });
 })();`;
 
-interface Report {
-  at: number;
-  event: string;
+interface Report extends BenchReport {
   calls?: number;
   withHeader?: number;
   without?: number;
@@ -98,29 +97,19 @@ function runOnce(
   const want = mode === "startup" ? "paint" : mode;
   return new Promise((resolve, reject) => {
     const reports: Report[] = [];
-    let buffer = "";
     const timer = setTimeout(() => {
       child.kill("SIGKILL");
       reject(new Error(`${which} did not report ${want}`));
     }, 120_000);
-    child.stdout.on("data", (chunk: Buffer) => {
-      buffer += chunk.toString("utf8");
-      for (let nl = buffer.indexOf("\n"); nl >= 0; nl = buffer.indexOf("\n")) {
-        const line = buffer.slice(0, nl);
-        buffer = buffer.slice(nl + 1);
-        const m = /^bench (\d+) (.*)$/.exec(line);
-        if (!m) continue;
-        const report = { at: Number(m[1]), ...(JSON.parse(m[2]!) as Omit<Report, "at">) };
-        reports.push(report);
-        if (report.event === want) {
-          clearTimeout(timer);
-          child.kill("SIGTERM");
-          child.on("exit", () => {
-            profile.remove();
-            resolve({ start, reports });
-          });
-        }
-      }
+    onBenchReports(child.stdout, (report) => {
+      reports.push(report);
+      if (report.event !== want) return;
+      clearTimeout(timer);
+      child.kill("SIGTERM");
+      child.on("exit", () => {
+        profile.remove();
+        resolve({ start, reports });
+      });
     });
   });
 }

@@ -24,6 +24,7 @@ const bytesAnswers = new Set([
   "plugin:fs|read_file",
   "plugin:fs|read_text_file",
   "plugin:http|fetch_read_body",
+  "plugin:clipboard|read_image",
 ]);
 // Beyond this the fetch body carries the arguments for less than the message does.
 const MESSAGE_LIMIT = 64 * 1024;

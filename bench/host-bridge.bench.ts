@@ -1,59 +1,90 @@
 // The desktop host against a bare WebKitGTK window showing the same built page, from one run:
 //   (a) cold start to the page's first paint (median of 5 starts each),
-//   (b) 2,000 small commands one after another against raw script-message round trips,
-//   (c) a 5 MiB raw body from the page to the host.
+//   (b) 2,000 small commands one after another against raw script-message round trips (host and
+//       bare runs alternated, the ratio of each pair, since the figure moves with the load),
+//   (c) the same command as a fetch of the command scheme with and without the page-load header,
+//       rounds interleaved in one page,
+//   (d) a 5 MiB raw body from the page to the host, and 5 MiB of bytes from the host to the page.
 // Needs a display: bash scripts/bench.sh runs it under Xvfb. Prints figures; asserts nothing.
+// PEMRA_BENCH_HOST names another host binary to measure (an older build, say).
 import { spawn } from "node:child_process";
 import { mkdtempSync, writeFileSync } from "node:fs";
-import { tmpdir } from "node:os";
+import { loadavg, tmpdir } from "node:os";
 import path from "node:path";
 import { test } from "vitest";
 
 import { appPath, makeProfile, repoRoot } from "../tests/e2e/app";
+import { onBenchReports, type BenchReport } from "./webkit/benchReports";
 
 const barePath = path.join(repoRoot, "build", "pemra-bench-bare");
 const pageDir = path.join(repoRoot, "build", "page");
+const hostPath = process.env.PEMRA_BENCH_HOST ?? appPath();
 
 // Runs in the page at the end of its load; reports through the pemraBench message handler.
-const pageScript = (mode: "startup" | "calls") => `
+const pageScript = (mode: "startup" | "calls" | "bytes") => `
 (async () => {
   const report = (m) => window.webkit.messageHandlers.pemraBench.postMessage(m);
   if (document.readyState !== "complete") await new Promise((r) => addEventListener("load", r, { once: true }));
   await new Promise((r) => requestAnimationFrame(() => requestAnimationFrame(r)));
   report({ event: "paint" });
-  if (${JSON.stringify(mode)} !== "calls") return;
-  const host = !!window.__pemraInvoke;
-  const call = host
-    ? (i) => window.__pemraInvoke("plugin:echo|echo", { i })
-    : (i) => window.webkit.messageHandlers.bench.postMessage({ i });
-  for (let i = 0; i < 200; i++) await call(i);
-  let t0 = performance.now();
-  for (let i = 0; i < 2000; i++) await call(i);
-  const calls = performance.now() - t0;
-  let upload = null;
-  if (host) {
-    const big = new Uint8Array(5 * 1024 * 1024).map((_, i) => i & 255);
-    const times = [];
-    for (let k = 0; k < 3; k++) {
-      t0 = performance.now();
-      await window.__pemraInvoke("plugin:echo|echo_request", big);
-      times.push(performance.now() - t0);
-    }
-    upload = times.sort((a, b) => a - b)[1];
+  const mode = ${JSON.stringify(mode)};
+  if (mode === "startup") return;
+  // Let the page's own start-up settle first: its commands would compete with the figures.
+  await new Promise((r) => setTimeout(r, 2000));
+  const invoke = window.__pemraInvoke;
+  const median = (xs) => [...xs].sort((a, b) => a - b)[Math.floor(xs.length / 2)];
+  const time = async (n, call) => {
+    const t0 = performance.now();
+    for (let i = 0; i < n; i++) await call(i);
+    return performance.now() - t0;
+  };
+  if (mode === "calls") {
+    const call = invoke
+      ? (i) => invoke("plugin:echo|echo", { i })
+      : (i) => window.webkit.messageHandlers.bench.postMessage({ i });
+    await time(200, call);
+    report({ event: "calls", calls: await time(2000, call) });
+    return;
   }
-  report({ event: "calls", calls, upload });
+  const load = await (await fetch("pemra-ipc://localhost/", { method: "POST" })).text();
+  const url = "pemra-ipc://localhost/" + encodeURIComponent("plugin:echo|echo");
+  const fetched = (header) => async (i) => {
+    const headers = { "Content-Type": "application/json" };
+    if (header) headers["Pemra-Page-Load"] = load;
+    return (await fetch(url, { method: "POST", headers, body: JSON.stringify({ i }) })).json();
+  };
+  const withHeader = [], without = [];
+  await time(200, fetched(true));
+  for (let k = 0; k < 5; k++) {
+    withHeader.push(await time(400, fetched(true)));
+    without.push(await time(400, fetched(false)));
+  }
+  const MiB = 1024 * 1024;
+  const big = new Uint8Array(5 * MiB).map((_, i) => i & 255);
+  const file = (await invoke("plugin:path|resolve_directory", { directory: 14 })) + "/bench-5mib.bin";
+  await invoke("plugin:fs|write_file", big, { headers: { path: encodeURIComponent(file), options: "{}" } });
+  const up = [], down = [];
+  for (let k = 0; k < 5; k++) {
+    up.push(await time(1, () => invoke("plugin:echo|echo_request", big)));
+    down.push(await time(1, async () => {
+      const got = await invoke("plugin:fs|read_file", { path: file });
+      if (got.length !== big.length) throw new Error("short read");
+    }));
+  }
+  report({ event: "bytes", withHeader: median(withHeader), without: median(without), up: median(up), down: median(down) });
 })();`;
 
-interface Report {
-  at: number;
-  event: string;
+interface Report extends BenchReport {
   calls?: number;
-  upload?: number | null;
+  withHeader?: number;
+  without?: number;
+  up?: number;
+  down?: number;
 }
 
 function runOnce(
   which: "host" | "bare",
-  mode: "startup" | "calls",
+  mode: "startup" | "calls" | "bytes",
 ): Promise<{ start: number; reports: Report[] }> {
   const dir = mkdtempSync(path.join(tmpdir(), "pemra-bench-"));
   const script = path.join(dir, "bench.js");
@@ -62,40 +93,34 @@ function runOnce(
   const env = { ...process.env, ...profile.env, PEMRA_TEST_SEAMS: "1", PEMRA_BENCH_SCRIPT: script };
   const start = Date.now();
   const child =
-    which === "host" ? spawn(appPath(), [], { env }) : spawn(barePath, [pageDir], { env: { ...env } });
-  const want = mode === "calls" ? "calls" : "paint";
+    which === "host" ? spawn(hostPath, [], { env }) : spawn(barePath, [pageDir], { env: { ...env } });
+  const want = mode === "startup" ? "paint" : mode;
   return new Promise((resolve, reject) => {
     const reports: Report[] = [];
-    let buffer = "";
     const timer = setTimeout(() => {
       child.kill("SIGKILL");
       reject(new Error(`${which} did not report ${want}`));
     }, 120_000);
-    child.stdout.on("data", (chunk: Buffer) => {
-      buffer += chunk.toString("utf8");
-      for (let nl = buffer.indexOf("\n"); nl >= 0; nl = buffer.indexOf("\n")) {
-        const line = buffer.slice(0, nl);
-        buffer = buffer.slice(nl + 1);
-        const m = /^bench (\d+) (.*)$/.exec(line);
-        if (!m) continue;
-        const report = { at: Number(m[1]), ...(JSON.parse(m[2]!) as Omit<Report, "at">) };
-        reports.push(report);
-        if (report.event === want) {
-          clearTimeout(timer);
-          child.kill("SIGTERM");
-          child.on("exit", () => {
-            profile.remove();
-            resolve({ start, reports });
-          });
-        }
-      }
+    onBenchReports(child.stdout, (report) => {
+      reports.push(report);
+      if (report.event !== want) return;
+      clearTimeout(timer);
+      child.kill("SIGTERM");
+      child.on("exit", () => {
+        profile.remove();
+        resolve({ start, reports });
+      });
     });
   });
 }
 
 const median = (xs: number[]) => [...xs].sort((a, b) => a - b)[Math.floor(xs.length / 2)]!;
+const load = () => `load average ${loadavg().map((l) => l.toFixed(2)).join(" ")}`;
+const report = async (which: "host" | "bare", mode: "calls" | "bytes") =>
+  (await runOnce(which, mode)).reports.find((r) => r.event === mode)!;
 
 test("host against a bare web view", async () => {
+  console.log(`host bridge: ${hostPath}; ${load()}`);
   const paint = { host: [] as number[], bare: [] as number[] };
   for (let i = 0; i < 5; i++) {
     for (const which of ["bare", "host"] as const) {
@@ -103,16 +128,32 @@ test("host against a bare web view", async () => {
       paint[which].push(reports.find((r) => r.event === "paint")!.at - start);
     }
   }
-  const host = (await runOnce("host", "calls")).reports.find((r) => r.event === "calls")!;
-  const bare = (await runOnce("bare", "calls")).reports.find((r) => r.event === "calls")!;
   const [ph, pb] = [median(paint.host), median(paint.bare)];
   console.log(
     `(a) cold start to first paint: host ${ph} ms, bare web view ${pb} ms, ratio ${(ph / pb).toFixed(2)}`,
   );
+  const pairs: { host: number; bare: number }[] = [];
+  for (let i = 0; i < 5; i++) {
+    const host = (await report("host", "calls")).calls!;
+    const bare = (await report("bare", "calls")).calls!;
+    pairs.push({ host, bare });
+  }
+  const ratios = pairs.map((p) => p.host / p.bare);
   console.log(
-    `(b) 2000 small commands in sequence: host ${host.calls!.toFixed(0)} ms, raw script messages ` +
-      `${bare.calls!.toFixed(0)} ms, ratio ${(host.calls! / bare.calls!).toFixed(2)}`,
+    `(b) 2000 small commands in sequence against raw script messages, pairs of runs ` +
+      `[${pairs.map((p) => `${p.host.toFixed(0)}/${p.bare.toFixed(0)} ms`).join(", ")}]: ` +
+      `ratio ${median(ratios).toFixed(2)} (median; ${Math.min(...ratios).toFixed(2)}-` +
+      `${Math.max(...ratios).toFixed(2)}; target <= 1.5); ${load()}`,
   );
-  const up = host.upload!;
-  console.log(`(c) 5 MiB raw body to the host: ${up.toFixed(0)} ms (${(5000 / up).toFixed(0)} MiB/s)`);
+  const bytes = await report("host", "bytes");
+  console.log(
+    `(c) 400 echo commands fetched on the command scheme: with the page-load header ` +
+      `${bytes.withHeader!.toFixed(0)} ms, without ${bytes.without!.toFixed(0)} ms, ratio ` +
+      `${(bytes.withHeader! / bytes.without!).toFixed(2)}`,
+  );
+  const rate = (ms: number) => `${ms.toFixed(0)} ms (${(5000 / ms).toFixed(0)} MiB/s)`;
+  console.log(
+    `(d) 5 MiB raw body to the host: ${rate(bytes.up!)}; 5 MiB of bytes from the host ` +
+      `(read_file): ${rate(bytes.down!)}; target >= 200 MiB/s; ${load()}`,
+  );
 });

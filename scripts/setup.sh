@@ -13,7 +13,7 @@ cd "$(dirname "$0")/.."
 APT_PACKAGES=(
   cmake g++ pkg-config git clang-format clang-tidy
   libwebkit2gtk-4.1-dev libgtk-3-dev libbrotli-dev brotli nlohmann-json3-dev
-  libsqlite3-dev libcurl4-openssl-dev libsecret-1-dev libsecret-tools libnotify-dev libnotify-bin
+  libsqlite3-dev libcurl4-openssl-dev libsecret-1-dev libsecret-tools libnotify-dev libnotify-bin libargon2-dev
   libsodium-dev minisign libgtest-dev googletest argon2 python3-cryptography-vectors
   xvfb xauth dbus-daemon dbus-x11 openbox gnome-keyring webkit2gtk-driver x11-utils xdotool xclip zip unzip
   python3 python3-cbor2 sqlite3 iproute2 openssl chromium pngcheck libimage-exiftool-perl locales

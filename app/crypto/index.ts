@@ -3,6 +3,7 @@ export * from "./labels";
 export { setArgon2Fn, defaultArgon2Params, argon2Bounds, checkArgon2Params } from "./argon2";
 export type { Argon2Fn, Argon2Input, Argon2Params } from "./argon2";
 export { argon2id } from "./argon2id";
+export { hostArgon2id } from "./argon2Host";
 export { deriveAccountSecrets } from "./accountSecrets";
 export type { AccountSecrets } from "./accountSecrets";
 export { encryptEnvelope, decryptEnvelope, isEnvelope, envelopeEpoch } from "./envelope";

@@ -100,16 +100,18 @@ function replacer(_key: string, value: unknown): unknown {
   return value;
 }
 
+function jsonRequest(cmd: string, args: unknown, options?: InvokeOptions): HostRequest {
+  return { cmd, json: JSON.stringify(args ?? {}, replacer), headers: { ...(options?.headers ?? {}) } };
+}
+
 /** Encodes one command the way every transport carries it. */
 export async function encodeRequest(
   cmd: string,
   args?: unknown,
   options?: InvokeOptions,
 ): Promise<HostRequest> {
-  const headers = { ...(options?.headers ?? {}) };
-  if (isRawBody(args)) return { cmd, body: await toBytes(args), headers };
-  const plain = hasBlob(args) ? await readBlobs(args) : args;
-  return { cmd, json: JSON.stringify(plain ?? {}, replacer), headers };
+  if (isRawBody(args)) return { cmd, body: await toBytes(args), headers: { ...(options?.headers ?? {}) } };
+  return jsonRequest(cmd, hasBlob(args) ? await readBlobs(args) : args, options);
 }
 
 /**
@@ -118,7 +120,11 @@ export async function encodeRequest(
  * rejects with an Error carrying the host's text.
  */
 export async function invoke<T = unknown>(cmd: string, args?: unknown, options?: InvokeOptions): Promise<T> {
-  const request = await encodeRequest(cmd, args, options);
+  // Most commands carry plain arguments: encoded at once, without waiting a turn.
+  const request =
+    isRawBody(args) || hasBlob(args)
+      ? await encodeRequest(cmd, args, options)
+      : jsonRequest(cmd, args, options);
   const response = await currentTransport().send(request);
   switch (response.kind) {
     case "json":

@@ -4,46 +4,127 @@ import type { HostRequest, HostResponse, Transport } from "./transport";
 // The host answers commands on its own URL scheme: a POST to pemra-ipc://localhost/<command>
 // whose body is the JSON arguments or the raw bytes. Replies come back as the response body:
 // JSON (application/json), bytes (application/octet-stream), a select's rows (decoded here) or,
-// with a non-2xx status, the error text. Every command names the page load it comes from (the number the host answers to
-// a POST on the bare base, once per page load), so that the host can refuse what a replaced page
-// still had on its way.
+// with a non-2xx status, the error text. Every command names the page load it comes from (the
+// number the host answers to a POST on the bare base, once per page load), so that the host can
+// refuse what a replaced page still had on its way.
+//
+// In the host's own web view a command with JSON arguments and no headers takes the script-message
+// channel instead (a round trip costs about half a fetch's): the text
+// "<page load>\n<command>\n<JSON arguments>", answered "J<JSON>", "E<error text>" or, since a
+// message's reply carries text only, "H<number>" for bytes and rows, which are collected with a
+// POST to the bare base carrying Pemra-Reply: <number>. Commands that always answer bytes or rows
+// go by fetch at once, as do large arguments.
 export const COMMAND_BASE = "pemra-ipc://localhost/";
 export const PAGE_LOAD_HEADER = "Pemra-Page-Load";
+export const HELD_REPLY_HEADER = "Pemra-Reply";
+
+const bytesAnswers = new Set([
+  "plugin:sql|select",
+  "sql_transaction_select",
+  "plugin:fs|read_file",
+  "plugin:fs|read_text_file",
+  "plugin:http|fetch_read_body",
+  "plugin:clipboard|read_image",
+]);
+// Beyond this the fetch body carries the arguments for less than the message does.
+const MESSAGE_LIMIT = 64 * 1024;
+
+interface CommandChannel {
+  postMessage(message: string): Promise<unknown>;
+}
+
+declare global {
+  interface Window {
+    webkit?: { messageHandlers?: { pemraIpc?: CommandChannel } };
+  }
+}
+
+function commandChannel(base: string): CommandChannel | undefined {
+  if (base !== COMMAND_BASE || typeof window === "undefined") return undefined;
+  return window.webkit?.messageHandlers?.pemraIpc;
+}
+
+async function responseOf(response: Response): Promise<HostResponse> {
+  if (!response.ok) return { kind: "error", message: await response.text() };
+  const type = response.headers.get("Content-Type") ?? "";
+  if (type.startsWith(ROWS_CONTENT_TYPE)) {
+    return { kind: "json", value: decodeRows(new Uint8Array(await response.arrayBuffer())) };
+  }
+  if (type.startsWith("application/octet-stream")) {
+    return { kind: "bytes", data: new Uint8Array(await response.arrayBuffer()) };
+  }
+  const text = await response.text();
+  return { kind: "json", value: text === "" ? null : (JSON.parse(text) as unknown) };
+}
 
 export function createWebviewTransport(base: string = COMMAND_BASE): Transport {
-  let pageLoad: Promise<string> | undefined;
+  const channel = commandChannel(base);
+  // Plain functions and single `then`s: a small command's answer reaches its caller in the fewest
+  // turns of the page's job queue.
+  const answerOf = (cmd: string, answer: unknown): HostResponse | Promise<HostResponse> => {
+    const text = typeof answer === "string" ? answer : "";
+    switch (text[0]) {
+      case "J":
+        return { kind: "json", value: JSON.parse(text.slice(1)) as unknown };
+      case "E":
+        return { kind: "error", message: text.slice(1) };
+      case "H":
+        return fetch(base, { method: "POST", headers: { [HELD_REPLY_HEADER]: text.slice(1) } }).then(
+          responseOf,
+        );
+    }
+    return { kind: "error", message: `command ${cmd}: no answer from the host` };
+  };
+  const message = (via: CommandChannel, load: string, cmd: string, json: string): Promise<HostResponse> =>
+    via.postMessage(`${load}\n${cmd}\n${json}`).then((answer) => answerOf(cmd, answer));
   const learnPageLoad = async (): Promise<string> => {
-    const response = await fetch(base, { method: "POST" });
-    const text = await response.text();
-    if (!response.ok || !/^[1-9][0-9]*$/.test(text)) throw new Error(`no page load from the host: ${text}`);
+    let text: string;
+    if (channel) {
+      const answer = await message(channel, "0", "", "");
+      text = answer.kind === "json" ? String(answer.value) : answer.kind === "error" ? answer.message : "";
+    } else {
+      const response = await fetch(base, { method: "POST" });
+      text = await response.text();
+      if (!response.ok) text = `${response.status} ${text}`;
+    }
+    if (!/^[1-9][0-9]*$/.test(text)) throw new Error(`no page load from the host: ${text}`);
     return text;
   };
+  const sendAs = (load: string, request: HostRequest): Promise<HostResponse> => {
+    const json = request.json ?? "{}";
+    if (
+      channel &&
+      request.body === undefined &&
+      json.length <= MESSAGE_LIMIT &&
+      !bytesAnswers.has(request.cmd) &&
+      Object.keys(request.headers).length === 0
+    ) {
+      return message(channel, load, request.cmd, json);
+    }
+    const headers: Record<string, string> = { ...request.headers, [PAGE_LOAD_HEADER]: load };
+    let body: BodyInit;
+    if (request.body !== undefined) {
+      headers["Content-Type"] = "application/octet-stream";
+      body = request.body as Uint8Array<ArrayBuffer>;
+    } else {
+      headers["Content-Type"] = "application/json";
+      body = json;
+    }
+    return fetch(base + encodeURIComponent(request.cmd), { method: "POST", headers, body }).then(responseOf);
+  };
+  let pageLoad: Promise<string> | undefined;
+  let knownLoad: string | undefined;
   return {
-    async send(request: HostRequest): Promise<HostResponse> {
-      pageLoad ??= learnPageLoad().catch((err: unknown) => {
-        pageLoad = undefined;
-        throw err;
-      });
-      const headers: Record<string, string> = { ...request.headers, [PAGE_LOAD_HEADER]: await pageLoad };
-      let body: BodyInit;
-      if (request.body !== undefined) {
-        headers["Content-Type"] = "application/octet-stream";
-        body = request.body as Uint8Array<ArrayBuffer>;
-      } else {
-        headers["Content-Type"] = "application/json";
-        body = request.json ?? "{}";
-      }
-      const response = await fetch(base + encodeURIComponent(request.cmd), { method: "POST", headers, body });
-      if (!response.ok) return { kind: "error", message: await response.text() };
-      const type = response.headers.get("Content-Type") ?? "";
-      if (type.startsWith(ROWS_CONTENT_TYPE)) {
-        return { kind: "json", value: decodeRows(new Uint8Array(await response.arrayBuffer())) };
-      }
-      if (type.startsWith("application/octet-stream")) {
-        return { kind: "bytes", data: new Uint8Array(await response.arrayBuffer()) };
-      }
-      const text = await response.text();
-      return { kind: "json", value: text === "" ? null : (JSON.parse(text) as unknown) };
+    send(request: HostRequest): Promise<HostResponse> {
+      if (knownLoad !== undefined) return sendAs(knownLoad, request);
+      pageLoad ??= learnPageLoad().then(
+        (load) => (knownLoad = load),
+        (err: unknown) => {
+          pageLoad = undefined;
+          throw err;
+        },
+      );
+      return pageLoad.then((load) => sendAs(load, request));
     },
   };
 }

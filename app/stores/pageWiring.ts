@@ -3,7 +3,7 @@
 // state database are made as their modules load.
 import { createAppApiClient } from "../api";
 import { setArgon2Fn } from "../crypto/argon2";
-import { argon2id } from "../crypto/argon2id";
+import { hostArgon2id } from "../crypto/argon2Host";
 
 import { getAppEventsStore, setAppEventReactions, type AppEventsStore } from "./appEvents";
 import { sessionReactions } from "./sessionReactions";
@@ -18,7 +18,7 @@ export interface PageWiringOptions {
 export function wirePage(options: PageWiringOptions): AppEventsStore {
   if (!page.api) {
     page.api = createAppApiClient(options.apiOrigin);
-    setArgon2Fn(argon2id);
+    setArgon2Fn(hostArgon2id);
     setAppEventReactions(sessionReactions);
   }
   return getAppEventsStore();

@@ -17,6 +17,7 @@ const std::vector<PluginCommands>& allowed_commands() {
        {"bundle_type", "framework_version", "identifier", "name", "register_listener",
         "remove_listener", "version"}},
       {"clipboard", {"read_image"}},
+      {"crypto", {"argon2id"}},
       {"dialog", {"open", "save"}},
       {"event", {"emit", "emit_to", "listen", "unlisten"}},
       {"fs",

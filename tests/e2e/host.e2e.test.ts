@@ -109,6 +109,41 @@ describe("the page in the web view", () => {
     });
   });
 
+  it("answers small commands on the script-message channel, a byte answer held for one collection", async () => {
+    const got = await inPage<Record<string, unknown>>(`
+      const channel = window.webkit.messageHandlers.pemraIpc;
+      const load = (await channel.postMessage("0\\n\\n")).slice(1);
+      const send = (cmd, args) => channel.postMessage(load + "\\n" + cmd + "\\n" + JSON.stringify(args));
+      const file = (await invoke("plugin:path|resolve_directory", { directory: 14 })) + "/held.bin";
+      await invoke("plugin:fs|write_file", new Uint8Array([0, 1, 255]), {
+        headers: { path: encodeURIComponent(file), options: "{}" } });
+      const held = await send("plugin:fs|read_file", { path: file });
+      const collect = async () => {
+        const r = await fetch("pemra-ipc://localhost/", { method: "POST", headers: { "Pemra-Reply": held.slice(1) } });
+        return [r.status, r.headers.get("Content-Type"), Array.from(new Uint8Array(await r.arrayBuffer()))];
+      };
+      return {
+        load,
+        echo: await send("plugin:echo|echo", { text: "ä€😀\\u0000", n: 1 }),
+        failed: await send("plugin:echo|fail", { message: "no such file" }),
+        malformed: await channel.postMessage("no command"),
+        held: held[0],
+        first: await collect(),
+        again: (await collect())[0],
+        read: Array.from(await invoke("plugin:fs|read_file", { path: file })),
+      };`);
+    expect(got).toEqual({
+      load: expect.stringMatching(/^[1-9][0-9]*$/),
+      echo: 'J{"text":"ä€😀\\u0000","n":1}',
+      failed: "Eno such file",
+      malformed: "Einvalid command message",
+      held: "H",
+      first: [200, "application/octet-stream", [0, 1, 255]],
+      again: 404,
+      read: [0, 1, 255],
+    });
+  });
+
   it("hands the page a response whose header is not UTF-8, as Latin-1 text", async () => {
     // On the API origin of test builds; Node writes header strings as Latin-1 bytes.
     const server = createServer((_req, res) => {

@@ -79,7 +79,13 @@ describe("databases in the web view", () => {
     await booted();
     // What the page's transport does once per load: ask for its load's number.
     const learn = `const pageLoad = await (await fetch("pemra-ipc://localhost/", { method: "POST" })).text();`;
-    const old = await inPage<string>(`${learn} return pageLoad;`);
+    // A byte answer of the old page, held on the message channel and never collected.
+    const [old, held] = await inPage<[string, string]>(`${learn}
+      await invoke("plugin:sql|load", { db });
+      const held = await window.webkit.messageHandlers.pemraIpc.postMessage(
+        pageLoad + "\\nplugin:sql|select\\n" + JSON.stringify({ db, query: "SELECT 1 AS one", values: [] }));
+      return [pageLoad, held];`);
+    expect(held).toMatch(/^H[0-9]+$/);
     await session.driver.navigate().refresh();
     await booted();
     const after = await inPage<unknown>(`
@@ -99,13 +105,20 @@ describe("databases in the web view", () => {
         await asOld("sql_transaction_commit", { txId: 1 }),
         await asOld("plugin:sql|execute", { db, query: "INSERT INTO t VALUES ('old')", values: [] }),
       ];
+      // The script-message channel of the small commands refuses the same.
+      refused.push(await window.webkit.messageHandlers.pemraIpc.postMessage(
+        ${JSON.stringify(old)} + "\\nplugin:sql|execute\\n" +
+        JSON.stringify({ db, query: "INSERT INTO t VALUES ('old')", values: [] })));
+      const collected = (await fetch("pemra-ipc://localhost/", { method: "POST",
+        headers: { "Pemra-Reply": ${JSON.stringify(held.slice(1))} } })).status;
       const inside = await invoke("sql_transaction_select", { txId: 1, query: "SELECT x FROM t", values: [] });
       await invoke("sql_transaction_commit", { txId: 1 });
       const rows = await invoke("plugin:sql|select", { db, query: "SELECT x FROM t", values: [] });
-      return { newer: Number(pageLoad) > Number(${JSON.stringify(old)}), refused, inside, rows };`);
+      return { newer: Number(pageLoad) > Number(${JSON.stringify(old)}), refused, collected, inside, rows };`);
     expect(after).toEqual({
       newer: true,
-      refused: Array.from({ length: 3 }, () => [500, "page was reloaded"]),
+      refused: [...Array.from({ length: 3 }, () => [500, "page was reloaded"]), "Epage was reloaded"],
+      collected: 404,
       inside: [{ x: "new" }],
       rows: [{ x: "new" }],
     });

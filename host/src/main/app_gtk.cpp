@@ -225,6 +225,7 @@ WebKitWebView* create_main_window(Host* host) {
   gtk_window_set_role(GTK_WINDOW(window), cfg.label.c_str());
 
   WebKitUserContentManager* content = webkit_user_content_manager_new();
+  install_command_messages(content, &host->bridge);
   // The operating-system values the page reads before its own script runs.
   WebKitUserScript* os_script =
       webkit_user_script_new(os_info_script().c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,

@@ -5,10 +5,14 @@
 #include <charconv>
 #include <cstdint>
 #include <cstring>
+#include <iterator>
 #include <memory>
+#include <optional>
 #include <string_view>
+#include <utility>
 
 #include "main/log.h"
+#include "main/wipe.h"
 
 namespace pemra {
 namespace {
@@ -19,6 +23,10 @@ constexpr std::string_view kPagePrefix = "pemra://localhost/";
 constexpr const char* kRowsContentType = "application/vnd.pemra.rows";
 // The page load a command comes from, as the page learnt it (lower case).
 constexpr std::string_view kPageLoadHeader = "pemra-page-load";
+// The number of a held reply the page collects (lower case).
+constexpr std::string_view kHeldReplyHeader = "pemra-reply";
+// The script-message channel of the small commands.
+constexpr const char* kMessageChannel = "pemraIpc";
 
 GInputStream* stream_of(Bytes data) {
   auto* copy = new Bytes(std::move(data));
@@ -72,29 +80,39 @@ void serve_asset(WebKitURISchemeRequest* request, gpointer data) {
 }
 
 // Only the page of our own scheme in window "main" may call.
-bool from_main_page(const Bridge* bridge, WebKitURISchemeRequest* request) {
-  WebKitWebView* view = webkit_uri_scheme_request_get_web_view(request);
+bool is_main_page(const Bridge* bridge, WebKitWebView* view) {
   if (view == nullptr || view != bridge->main_view) return false;
   const char* uri = webkit_web_view_get_uri(view);
   return uri != nullptr && std::string_view(uri).substr(0, kPagePrefix.size()) == kPagePrefix;
 }
 
+std::string refusal(const std::string& cmd) {
+  return "command " + cmd + " refused: only the app's own page in window \"main\" may call";
+}
+
+// The whole body in one buffer, read straight into it: bodies are mostly small, so the buffer
+// starts small and doubles (the stream does not tell its length).
 Bytes read_body(WebKitURISchemeRequest* request) {
   Bytes body;
   GInputStream* stream = webkit_uri_scheme_request_get_http_body(request);
   if (stream == nullptr) return body;
-  guint8 chunk[64 * 1024];
+  std::size_t size = 0;
+  body.resize(16 * 1024);
   for (;;) {
     gsize got = 0;
     GError* error = nullptr;
-    if (!g_input_stream_read_all(stream, chunk, sizeof chunk, &got, nullptr, &error)) {
+    const bool read = g_input_stream_read_all(stream, body.data() + size, body.size() - size, &got,
+                                              nullptr, &error);
+    size += got;
+    if (!read) {
       log::warn(log::kHostTarget, std::string("reading a command body failed: ") + error->message);
       g_error_free(error);
       break;
     }
-    body.insert(body.end(), chunk, chunk + got);
-    if (got < sizeof chunk) break;
+    if (size < body.size()) break;  // a short read is the end
+    body.resize(body.size() * 2);
   }
+  body.resize(size);
   g_object_unref(stream);
   return body;
 }
@@ -122,6 +140,35 @@ Pending pending_of(WebKitURISchemeRequest* request, Reply& r) {
   return {request, 500, "text/plain; charset=utf-8", text_bytes(r.message)};
 }
 
+std::optional<std::uint64_t> positive_number(std::string_view text) {
+  std::uint64_t n = 0;
+  const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), n);
+  if (ec != std::errc() || end != text.data() + text.size() || n == 0) return std::nullopt;
+  return n;
+}
+
+// Answers a command on a worker, from arguments that are JSON text (empty: none) or a raw body.
+void run_command(Bridge* bridge, Invoke inv, Bytes body, bool json_body,
+                 std::function<void(Reply)> answer) {
+  bridge->pool->post([bridge, answer = std::move(answer), inv = std::move(inv),
+                      body = std::move(body), json_body]() mutable {
+    if (json_body) {
+      inv.args =
+          body.empty() ? Json::object() : Json::parse(body.begin(), body.end(), nullptr, false);
+      if (inv.args.is_discarded() || !inv.args.is_object()) {
+        wipe(body);
+        return answer(Reply::error("invalid command arguments: expected a JSON object"));
+      }
+    } else {
+      inv.body = std::move(body);
+    }
+    bridge->router->dispatch_async(inv, answer);
+    // A body may be a password (Argon2id); what a command needs of it, it has copied by now.
+    wipe(body);
+    wipe(inv.body);
+  });
+}
+
 void serve_command(WebKitURISchemeRequest* request, gpointer data) {
   auto* bridge = static_cast<Bridge*>(data);
   const char* method = webkit_uri_scheme_request_get_http_method(request);
@@ -131,25 +178,17 @@ void serve_command(WebKitURISchemeRequest* request, gpointer data) {
   }
   Invoke inv;
   inv.cmd = command_from_uri(webkit_uri_scheme_request_get_uri(request));
-  if (!from_main_page(bridge, request)) {
-    finish(request, 403, "text/plain; charset=utf-8",
-           text_bytes("command " + inv.cmd +
-                      " refused: only the app's own page in window \"main\" may call"),
-           true);
+  if (!is_main_page(bridge, webkit_uri_scheme_request_get_web_view(request))) {
+    finish(request, 403, "text/plain; charset=utf-8", text_bytes(refusal(inv.cmd)), true);
     return;
   }
   inv.webview_label = std::string(kMainLabel);
   inv.origin = std::string(kAppOrigin);
-  // The page asks for its load's number once, before its first command (the number changes on
-  // this thread when a load commits, so a new page always learns its own).
   const std::uint64_t current_load = bridge->router->current_page_load();
-  if (inv.cmd.empty()) {
-    finish(request, 200, "application/json", text_bytes(std::to_string(current_load)), true);
-    return;
-  }
   inv.page_load = current_load;
 
   bool json_body = true;
+  std::optional<std::uint64_t> held;
   if (SoupMessageHeaders* headers = webkit_uri_scheme_request_get_http_headers(request)) {
     SoupMessageHeadersIter it;
     soup_message_headers_iter_init(&it, headers);
@@ -163,16 +202,32 @@ void serve_command(WebKitURISchemeRequest* request, gpointer data) {
         continue;
       }
       if (lower == kPageLoadHeader) {
-        const std::string_view text(value);
-        std::uint64_t load = 0;
-        const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), load);
-        if (ec == std::errc() && end == text.data() + text.size() && load != 0) {
-          inv.page_load = load;
-        }
+        if (auto load = positive_number(value)) inv.page_load = *load;
+        continue;
+      }
+      if (lower == kHeldReplyHeader) {
+        held = positive_number(value);
         continue;
       }
       inv.headers[lower] = value;
     }
+  }
+  if (inv.cmd.empty()) {
+    // The reply of a script-message command, collected.
+    if (held) {
+      auto reply = bridge->held_replies.take(*held, current_load);
+      if (!reply) {
+        finish(request, 404, "text/plain; charset=utf-8",
+               text_bytes("no reply held under " + std::to_string(*held)), true);
+      } else {
+        finish(request, 200, reply->content_type, std::move(reply->body), true);
+      }
+      return;
+    }
+    // The page asks for its load's number once, before its first command (the number changes on
+    // this thread when a load commits, so a new page always learns its own).
+    finish(request, 200, "application/json", text_bytes(std::to_string(current_load)), true);
+    return;
   }
   Bytes body = read_body(request);
 
@@ -191,19 +246,105 @@ void serve_command(WebKitURISchemeRequest* request, gpointer data) {
         },
         pending.release(), nullptr);
   };
-  bridge->pool->post(
-      [bridge, answer, inv = std::move(inv), body = std::move(body), json_body]() mutable {
-        if (json_body) {
-          inv.args =
-              body.empty() ? Json::object() : Json::parse(body.begin(), body.end(), nullptr, false);
-          if (inv.args.is_discarded() || !inv.args.is_object()) {
-            return answer(Reply::error("invalid command arguments: expected a JSON object"));
-          }
-        } else {
-          inv.body = std::move(body);
-        }
-        bridge->router->dispatch_async(inv, answer);
-      });
+  run_command(bridge, std::move(inv), std::move(body), json_body, std::move(answer));
+}
+
+// The answer to one script-message command, on its way to the main thread: text for JSON and
+// errors (written on the answering thread, as for the command scheme), bytes to hold otherwise.
+struct MessageAnswer {
+  Bridge* bridge = nullptr;
+  WebKitScriptMessageReply* reply = nullptr;
+  JSCContext* context = nullptr;
+  std::uint64_t load = 0;
+  std::string text;
+  const char* content_type = nullptr;  // set when the answer is bytes to hold
+  Bytes data;
+};
+
+gboolean deliver_message_answer(gpointer p) {
+  std::unique_ptr<MessageAnswer> out(static_cast<MessageAnswer*>(p));
+  if (out->content_type != nullptr) {
+    const std::uint64_t id =
+        out->bridge->held_replies.hold({out->load, out->content_type, std::move(out->data)});
+    out->text = "H" + std::to_string(id);
+  }
+  GBytes* bytes = g_bytes_new(out->text.data(), out->text.size());
+  JSCValue* value = jsc_value_new_string_from_bytes(out->context, bytes);
+  g_bytes_unref(bytes);
+  webkit_script_message_reply_return_value(out->reply, value);
+  g_object_unref(value);
+  webkit_script_message_reply_unref(out->reply);
+  g_object_unref(out->context);
+  return G_SOURCE_REMOVE;
+}
+
+void answer_message(Bridge* bridge, WebKitScriptMessageReply* reply, JSCContext* context,
+                    std::uint64_t load, Reply r) {
+  auto out = std::make_unique<MessageAnswer>();
+  out->bridge = bridge;
+  out->reply = reply;
+  out->context = context;
+  out->load = load;
+  switch (r.kind) {
+    case Reply::Kind::Json:
+      out->text = "J" + r.value.dump();
+      break;
+    case Reply::Kind::Error:
+      out->text = "E" + r.message;
+      break;
+    case Reply::Kind::Bytes:
+      out->content_type = "application/octet-stream";
+      out->data = std::move(r.data);
+      break;
+    case Reply::Kind::Rows:
+      out->content_type = kRowsContentType;
+      out->data = std::move(r.data);
+      break;
+  }
+  g_main_context_invoke_full(nullptr, G_PRIORITY_DEFAULT, deliver_message_answer, out.release(),
+                             nullptr);
+}
+
+gboolean on_command_message(WebKitUserContentManager*, JSCValue* value,
+                            WebKitScriptMessageReply* reply, gpointer data) {
+  auto* bridge = static_cast<Bridge*>(data);
+  const std::uint64_t current_load = bridge->router->current_page_load();
+  JSCContext* context = jsc_value_get_context(value);
+  g_object_ref(context);
+  webkit_script_message_reply_ref(reply);
+  gchar* raw = jsc_value_is_string(value) ? jsc_value_to_string(value) : nullptr;
+  const std::string_view text = raw != nullptr ? raw : "";
+  const auto first = text.find('\n');
+  const auto second = first == std::string_view::npos ? first : text.find('\n', first + 1);
+  Invoke inv;
+  if (second != std::string_view::npos) {
+    inv.cmd = std::string(text.substr(first + 1, second - first - 1));
+  }
+  std::optional<std::string> refused;
+  if (second == std::string_view::npos) {
+    refused = "invalid command message";
+  } else if (!is_main_page(bridge, bridge->main_view)) {
+    refused = refusal(inv.cmd);
+  }
+  const std::uint64_t load =
+      refused ? current_load : positive_number(text.substr(0, first)).value_or(current_load);
+  if (refused || inv.cmd.empty()) {
+    g_free(raw);
+    answer_message(bridge, reply, context, load,
+                   refused ? Reply::error(std::move(*refused)) : Reply::json(current_load));
+    return TRUE;
+  }
+  inv.webview_label = std::string(kMainLabel);
+  inv.origin = std::string(kAppOrigin);
+  inv.page_load = load;
+  Bytes args(text.begin() + static_cast<std::ptrdiff_t>(second) + 1, text.end());
+  wipe(raw, text.size());
+  g_free(raw);
+  run_command(bridge, std::move(inv), std::move(args), true,
+              [bridge, reply, context, load](Reply r) {
+                answer_message(bridge, reply, context, load, std::move(r));
+              });
+  return TRUE;
 }
 
 }  // namespace
@@ -218,6 +359,30 @@ std::string command_from_uri(const char* uri) {
   std::string out = decoded ? decoded : "";
   g_free(decoded);
   return out;
+}
+
+std::uint64_t HeldReplies::hold(Held reply) {
+  held_.emplace(++next_, std::move(reply));
+  return next_;
+}
+
+std::optional<HeldReplies::Held> HeldReplies::take(std::uint64_t id, std::uint64_t current_load) {
+  for (auto it = held_.begin(); it != held_.end();) {
+    it = it->second.load < current_load ? held_.erase(it) : std::next(it);
+  }
+  auto it = held_.find(id);
+  if (it == held_.end()) return std::nullopt;
+  Held reply = std::move(it->second);
+  held_.erase(it);
+  return reply;
+}
+
+void install_command_messages(WebKitUserContentManager* content, Bridge* bridge) {
+  webkit_user_content_manager_register_script_message_handler_with_reply(content, kMessageChannel,
+                                                                         nullptr);
+  g_signal_connect(content,
+                   (std::string("script-message-with-reply-received::") + kMessageChannel).c_str(),
+                   G_CALLBACK(on_command_message), bridge);
 }
 
 void install_schemes(WebKitWebContext* context, Bridge* bridge) {

@@ -5,7 +5,10 @@
 
 #include <webkit2/webkit2.h>
 
+#include <cstdint>
 #include <functional>
+#include <map>
+#include <optional>
 #include <string>
 
 #include "main/assets.h"
@@ -13,6 +16,26 @@
 #include "main/worker_pool.h"
 
 namespace pemra {
+
+// The byte and row replies of commands that came as script messages, whose replies carry text
+// only: kept until the page collects each once through the command scheme. Main thread only.
+class HeldReplies {
+ public:
+  struct Held {
+    std::uint64_t load = 0;  // the page load the command came from
+    const char* content_type = "";
+    Bytes body;
+  };
+  // Answers the number the page collects the reply by.
+  std::uint64_t hold(Held reply);
+  // The reply held under `id` (nothing when there is none, or it was collected); what pages that
+  // `current_load` replaced left uncollected is dropped.
+  std::optional<Held> take(std::uint64_t id, std::uint64_t current_load);
+
+ private:
+  std::uint64_t next_ = 0;
+  std::map<std::uint64_t, Held> held_;
+};
 
 struct Bridge {
   const AssetTable* assets = nullptr;
@@ -22,11 +45,19 @@ struct Bridge {
   std::string content_security_policy;
   // The web view labelled "main" (the only one allowed to call); null before it exists.
   WebKitWebView* main_view = nullptr;
+  HeldReplies held_replies;
 };
 
 // Registers both schemes on the context and marks them secure (and the command scheme
 // CORS-enabled).
 void install_schemes(WebKitWebContext* context, Bridge* bridge);
+
+// The channel of the small commands, window.webkit.messageHandlers.pemraIpc, on the content of the
+// main web view: a command with JSON arguments and no headers travels as the text
+// "<page load>\n<command>\n<JSON arguments>" and is answered "J<JSON>", "E<error text>" or, for
+// bytes and rows, "H<number>", which the page collects with a POST to the bare command base
+// carrying the header Pemra-Reply: <number>. An empty command answers the page load's number.
+void install_command_messages(WebKitUserContentManager* content, Bridge* bridge);
 
 // The decoded command name of a command URI ("pemra-ipc://localhost/plugin%3Aapp%7Cversion"), or
 // empty when the URI is not one.

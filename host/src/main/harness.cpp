@@ -11,6 +11,7 @@
 
 #include "main/json_depth.h"
 #include "main/log.h"
+#include "main/wipe.h"
 #include "main/worker_pool.h"
 #include "sqlite/utf8.h"
 
@@ -156,6 +157,7 @@ int serve(Router& router, int in_fd, int out_fd) {
     }
     std::string error;
     auto frame = decode_payload(payload, &error);
+    wipe(payload);  // the body may be a password, as in the web view
     if (!frame) {
       log::error(log::kHostTarget, "harness: " + error);
       return 1;
@@ -183,8 +185,9 @@ int serve(Router& router, int in_fd, int out_fd) {
       continue;
     }
     if (inv.page_load == 0) inv.page_load = router.current_page_load();
-    pool.post([&router, send, id, inv = std::move(inv)] {
+    pool.post([&router, send, id, inv = std::move(inv)]() mutable {
       router.dispatch_async(inv, [send, id](Reply reply) { send(encode_reply(id, reply)); });
+      wipe(inv.body);
     });
   }
   return 0;  // the pool finishes the commands in flight before it is destroyed

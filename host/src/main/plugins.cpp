@@ -8,6 +8,7 @@
 #include "main/acl.h"
 #include "main/plugins/app.h"
 #include "main/plugins/clipboard.h"
+#include "main/plugins/crypto.h"
 #include "main/plugins/dialog.h"
 #include "main/plugins/echo.h"
 #include "main/plugins/event.h"
@@ -87,6 +88,8 @@ void register_plugins(Router& router, HostSetup& setup) {
   // 13 clipboard: the image a paste brings (WebKitGTK's paste event shows the page none).
   add(setup.window_plugins.clipboard ? std::move(setup.window_plugins.clipboard)
                                      : make_headless_clipboard_plugin());
+  // The host's own: Argon2id for the password derivation, its lanes on threads of their own.
+  add(make_crypto_plugin());
 
   // The framework's own plugins, after the host's.
   add(make_app_plugin(setup.config));

@@ -101,9 +101,11 @@ export class ReconcileRepository {
     });
   }
 
+  /** Purges first, then loads, each in the order they were queued. */
   getProjectItems(): Promise<ReconcileProjectItem[]> {
     return this.db.select<ReconcileProjectItem>(
-      "SELECT kind, entity_id FROM reconcile_queue WHERE kind IN ('project_load', 'project_purge')",
+      "SELECT kind, entity_id FROM reconcile_queue WHERE kind IN ('project_load', 'project_purge') " +
+        "ORDER BY kind = 'project_purge' DESC, rowid",
     );
   }
 

@@ -404,9 +404,16 @@ export class NotesRepository {
     }
   }
 
-  /** Saves a live document the caller keeps; never stamped, never marked dirty. */
-  saveContentFromDoc(doc: Y.Doc, row: NoteSaveInput): Promise<void> {
-    return this.persistContent(doc, Y.encodeStateAsUpdate(doc), row);
+  /**
+   * Saves a live document the caller keeps; never stamped, never marked dirty. A caller that has
+   * already derived the document's projection hands it in.
+   */
+  saveContentFromDoc(
+    doc: Y.Doc,
+    row: NoteSaveInput,
+    projection: NoteProjection = computeNoteProjection(doc),
+  ): Promise<void> {
+    return this.persistContent(doc, Y.encodeStateAsUpdate(doc), row, false, projection);
   }
 
   /**
@@ -414,9 +421,14 @@ export class NotesRepository {
    * optionally marks it dirty, all in one transaction. The sync columns and the deletion mark of
    * an existing row are left as they were.
    */
-  async persistContent(doc: Y.Doc, bytes: Uint8Array, row: NoteSaveInput, markDirty = false): Promise<void> {
+  async persistContent(
+    doc: Y.Doc,
+    bytes: Uint8Array,
+    row: NoteSaveInput,
+    markDirty = false,
     // Before any statement: a document that cannot be projected leaves nothing written.
-    const projection = computeNoteProjection(doc);
+    projection: NoteProjection = computeNoteProjection(doc),
+  ): Promise<void> {
     await this.db.transaction(async (tx) => {
       await tx.execute(UPSERT_NOTE, [
         row.id,

@@ -3,6 +3,8 @@
 // faults of storing what was pulled.
 import { randomUUID } from "node:crypto";
 import { afterEach, describe, expect, it } from "vitest";
+import * as Y from "yjs";
+import { encodeWire, type WireValue } from "../../../app/api/wire";
 import { until } from "./device";
 import { appendText, changeNote, newNote, scriptPulls } from "./pullSupport";
 import { countCalls, createProject, invite, openUser, trust, type User } from "./projectMembers";
@@ -28,6 +30,51 @@ const refuseWritesOf = (u: User, noteId: string) =>
       "BEGIN SELECT RAISE(ABORT, 'refused by the test'); END",
   );
 const allowWrites = (u: User) => u.device.db.execute("DROP TRIGGER refuse_note");
+const decryptFailed = (id: string) =>
+  `Failed to decrypt a note (${id}). It may have been encrypted with a different key.`;
+
+/** A document that opens but cannot be read: a tag node without its attributes. */
+function malformedTag(): Uint8Array {
+  const doc = new Y.Doc();
+  const paragraph = new Y.XmlElement("paragraph");
+  paragraph.insert(0, [new Y.XmlElement("mention")]);
+  doc.getXmlFragment("content").insert(0, [paragraph]);
+  return Y.encodeStateAsUpdate(doc);
+}
+
+/** A document nested deeper than any reader of it can walk. */
+function nestedDeep(depth = 5000): Uint8Array {
+  const doc = new Y.Doc();
+  doc.transact(() => {
+    let parent: Y.XmlFragment | Y.XmlElement = doc.getXmlFragment("content");
+    for (let i = 0; i < depth; i++) {
+      const child = new Y.XmlElement("blockquote");
+      parent.insert(0, [child]);
+      parent = child;
+    }
+  });
+  return Y.encodeStateAsUpdate(doc);
+}
+
+/** Pushes a personal note holding `doc` as it is, sealed properly; answers its id. */
+async function pushSealed(u: User, doc: Uint8Array): Promise<string> {
+  const noteId = randomUUID();
+  const { key, epoch } = u.sync.newestKey(u.dataKey);
+  await u.device.api.push({
+    updates: [
+      {
+        note_id: noteId,
+        encrypted_blob: await u.crypto.encryptEnvelope(key, doc, u.crypto.noteLabel(noteId), epoch),
+        owner_user_id: u.userId,
+        project_id: undefined,
+        type: undefined,
+        created_at: Date.now(),
+        last_seen_clock: undefined,
+      },
+    ],
+  });
+  return noteId;
+}
 
 describe("pulling notes", () => {
   it("a note A pushes reaches B by the nudge with equal text, reported as added", async () => {
@@ -171,6 +218,47 @@ describe("storing what was pulled", () => {
     expect(a.device.logged(`sync.pullRemote: failed to decrypt note ${id}: `)).toHaveLength(1);
     expect(await storedClock(a)).toBe(4);
   });
+
+  it.each([
+    ["a tag node without attributes", malformedTag],
+    ["nesting 5000 deep", () => nestedDeep()],
+  ])(
+    "a version that opens but cannot be read (%s) is skipped with the user's text, in the pull and the drain",
+    async (_, doc) => {
+      const a = await user();
+      const b = await user(a);
+      const before = await newNote(a.device, "before");
+      await push(a);
+      const unreadable = await pushSealed(a, doc());
+      const after = await newNote(a.device, "after");
+      await push(a);
+
+      expect(await pull(b)).toEqual({ added: [before, after] });
+      expect(b.device.eventsNamed("syncError")).toEqual([decryptFailed(unreadable)]);
+      expect(b.device.logged(`sync.pullRemote: failed to decrypt note ${unreadable}: `)).toHaveLength(1);
+      expect(await storedClock(b)).toBe((await a.device.api.pull({ since: 0 })).server_clock);
+      expect(await b.device.deps.notesRepo.getByIdIncludingDeleted(unreadable)).toBeUndefined();
+
+      // The same version parked: the drain drops it with the text instead of keeping it for ever.
+      const [entry] = (await a.device.api.pull({ since: 0 })).entries.filter((e) => e.note_id === unreadable);
+      await b.device.db.transaction((tx) =>
+        b.device.deps.pendingKeyRepo.withTx(tx).upsert({
+          note_id: unreadable,
+          project_id: null,
+          epoch: 0,
+          entry: encodeWire(entry as unknown as WireValue),
+          created_at: Date.now(),
+        }),
+      );
+      expect(await pull(b)).toEqual({});
+      expect(await b.device.deps.pendingKeyRepo.listAll()).toEqual([]);
+      expect(b.device.logged(`sync.drainPendingKeys: dropping ${unreadable}: `)).toHaveLength(1);
+      expect(b.device.eventsNamed("syncError")).toEqual([
+        decryptFailed(unreadable),
+        decryptFailed(unreadable),
+      ]);
+    },
+  );
 
   it("a local edit committed as the merge begins is kept in the merged row and stays dirty", async () => {
     const a = await user();

@@ -4,7 +4,7 @@ import type { ProjectKeyGrant, PullPage } from "../../api/api-types";
 import type { NotesChange, RekeyDeferral, RekeyHold } from "../../stores/appEvents";
 import { accountKeys } from "../accountKeys";
 import { adoptGrants } from "../adoptGrants";
-import { ChangeTracker } from "../changeTracker";
+import { ChangeTracker, emitNotesChanged } from "../changeTracker";
 import { fulfillOwedRekeys } from "../fulfillOwedRekeys";
 import { raise } from "../raise";
 import type { SyncContext } from "../types";
@@ -50,7 +50,25 @@ export async function pullRemote(ctx: SyncContext): Promise<NotesChange> {
   const { dataKeySet, userId, account } = held;
   const keys: PullKeys = { dataKeySet, ownUserId: userId };
   const tracker = new ChangeTracker();
-  const pulled = await pageLoop(ctx, account.last_synced_clock ?? 0, tracker, keys);
+  try {
+    return await pullInto(ctx, account.last_synced_clock ?? 0, tracker, keys);
+  } catch (err) {
+    // What was merged before the failure is stored: the screens must show it all the same.
+    emitNotesChanged(deps, tracker.toChange());
+    if (tracker.projectsChanged) raise(deps.events.projectsChanged, undefined);
+    throw err;
+  }
+}
+
+async function pullInto(
+  ctx: SyncContext,
+  since: number,
+  tracker: ChangeTracker,
+  keys: PullKeys,
+): Promise<NotesChange> {
+  const { deps } = ctx;
+  const { dataKeySet, ownUserId: userId } = keys;
+  const pulled = await pageLoop(ctx, since, tracker, keys);
   if (tracker.invitationsChanged) await syncInvitations(deps);
 
   const { bytesUsed, bytesLimit } = pulled;

@@ -260,6 +260,26 @@ describe("storing what was pulled", () => {
     },
   );
 
+  it("a pull that fails after storing its clock still reports the notes it merged", async () => {
+    const a = await user();
+    const b = await user(a);
+    const id = await newNote(a.device, "merged before the failure");
+    await push(a);
+    const page = await a.device.api.pull({ since: 0 });
+    // An owed rekey needs the account's own key-pair seed, and B's cannot be opened.
+    await scriptPulls(a.email, [{ ...page, owed_rekeys: [randomUUID()] } as unknown as WireValue]);
+    await b.device.db.transaction((tx) =>
+      tx.execute("UPDATE account SET encrypted_keypair_seed = ?", [new Uint8Array(60).fill(1)]),
+    );
+
+    await b.sync.runNudgePull(b.ctx, b.sync.syncSteps, undefined);
+
+    expect(b.device.logged("sync: pull after ws nudge failed: ")).toHaveLength(1);
+    expect(await storedClock(b)).toBe(page.server_clock);
+    expect(b.device.eventsNamed("notesChanged")).toEqual([{ added: [id] }]);
+    expect(await text(b, id)).toBe("merged before the failure");
+  });
+
   it("a local edit committed as the merge begins is kept in the merged row and stays dirty", async () => {
     const a = await user();
     const b = await user(a);

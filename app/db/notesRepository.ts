@@ -507,8 +507,15 @@ export class NotesRepository {
     );
   }
 
+  /**
+   * Records the clock of a merged version. It only ever moves forward: a version served again
+   * after a newer one is already contained, and the push must go on naming the newer clock.
+   */
   async recordPulled(noteId: string, serverClock: number): Promise<void> {
-    await this.db.execute("UPDATE notes SET server_clock = ? WHERE id = ?", [serverClock, noteId]);
+    await this.db.execute("UPDATE notes SET server_clock = MAX(COALESCE(server_clock, 0), ?) WHERE id = ?", [
+      serverClock,
+      noteId,
+    ]);
   }
 
   async clearSyncState(noteId: string): Promise<void> {

@@ -16,6 +16,8 @@ export interface PushedNotes {
   accepted: string[];
   /** A project metadata note went up. */
   metaPushed: boolean;
+  /** Notes refused because the server holds a version newer than the one they were based on. */
+  conflicts: string[];
 }
 
 interface Sent {
@@ -42,15 +44,18 @@ export async function buildPushUpdate(
   };
 }
 
+/** Sends the dirty notes, or of them only those in `only`. */
 export async function pushPendingNotes(
   deps: SyncEngineDeps,
   ownUserId: string,
   dataKeySet: Uint8Array,
+  only?: ReadonlySet<string>,
 ): Promise<PushedNotes> {
-  const pushed: PushedNotes = { accepted: [], metaPushed: false };
+  const pushed: PushedNotes = { accepted: [], metaPushed: false, conflicts: [] };
   const updates: PushUpdate[] = [];
   const sent: Sent[] = [];
   for (const dirty of await deps.notesRepo.getDirty()) {
+    if (only && !only.has(dirty.note_id)) continue;
     const note = await deps.notesRepo.getByIdIncludingDeleted(dirty.note_id);
     if (!note) continue;
     if (note.deleted_locally) {
@@ -97,6 +102,7 @@ async function applyResult(
     logger.info(`sync.pushPending: note ${sent.noteId} deleted on server, deleted locally`);
     return;
   }
+  if (error?.code === "conflict") pushed.conflicts.push(sent.noteId);
   logger.info(`sync.pushPending: error for ${sent.noteId}: ${error?.message ?? "no result"}`);
 }
 

@@ -141,6 +141,56 @@ describe("pulling notes", () => {
   });
 });
 
+describe("a note whose server clock went stale", () => {
+  it("an edit made after the server served an older version again reaches the other device", async () => {
+    const a = await user();
+    const b = await user(a);
+    const id = await newNote(a.device, "one");
+    await push(a);
+    await changeNote(a.device, id, appendText("two"));
+    await push(a);
+    const page = await a.device.api.pull({ since: 0 });
+    await pull(b);
+    const current = (await b.device.deps.notesRepo.getSyncState(id))?.server_clock;
+    const older = page.entries.find((e) => e.note_id === id && e.server_clock < current!)!;
+    const replay = { entries: [older], has_more: false, server_clock: page.server_clock };
+    await scriptPulls(a.email, [replay as unknown as WireValue]);
+    await pull(b);
+    expect((await b.device.deps.notesRepo.getSyncState(id))?.server_clock).toBe(current);
+
+    await changeNote(b.device, id, appendText("three, from B"));
+    await push(b);
+    expect((await b.device.deps.notesRepo.getSyncState(id))?.dirty).toBe(0);
+    await pull(a);
+    expect(await text(a, id)).toContain("three, from B");
+  });
+
+  it("an edit the server refuses as a conflict is merged with the server's version and sent again", async () => {
+    const a = await user();
+    const b = await user(a);
+    const id = await newNote(a.device, "one");
+    await push(a);
+    await pull(b);
+    await changeNote(a.device, id, appendText("two, from A"));
+    await push(a);
+    // B's pull moves past A's version without it: no later pull serves it to B.
+    const { server_clock } = await a.device.api.pull({ since: 0 });
+    await scriptPulls(a.email, [{ entries: [], has_more: false, server_clock }]);
+    await pull(b);
+
+    await changeNote(b.device, id, appendText("three, from B"));
+    const pushes = countCalls(b, "push");
+    await push(b);
+    expect(pushes.calls).toHaveLength(2);
+    expect(b.device.logged(`sync.pushPending: error for ${id}: stale last_seen_clock`)).toHaveLength(1);
+    expect((await b.device.deps.notesRepo.getSyncState(id))?.dirty).toBe(0);
+    expect(await text(b, id)).toContain("two, from A");
+    await pull(a);
+    expect(await text(a, id)).toContain("three, from B");
+    expect(await text(a, id)).toBe(await text(b, id));
+  });
+});
+
 describe("the page loop", () => {
   it("follows the largest clock, skips unknown entries, and stores storage only when both came", async () => {
     const a = await user();

@@ -1,6 +1,7 @@
 import * as Y from "yjs";
 
 import { computeNoteProjection, computeNoteProjectionFromUpdate, type NoteProjection } from "../docs";
+import { chunkArray } from "./chunkArray";
 import { appendNoteFilter, tagTerm, type NoteFilter } from "./noteFilter";
 import { searchMatchExpression } from "./noteSearch";
 import { flag, groups } from "./sqlText";
@@ -480,6 +481,16 @@ export class NotesRepository {
 
   async markDirty(noteId: string): Promise<void> {
     await this.db.execute(MARK_DIRTY, [Date.now(), noteId]);
+  }
+
+  async markDirtyMany(noteIds: readonly string[]): Promise<void> {
+    const now = Date.now();
+    for (const chunk of chunkArray(noteIds, 500)) {
+      await this.db.execute(
+        `UPDATE notes SET dirty = 1, dirty_at = ? WHERE id IN (${groups("?", chunk.length)})`,
+        [now, ...chunk],
+      );
+    }
   }
 
   /**

@@ -109,12 +109,18 @@ export class ReconcileRepository {
     );
   }
 
-  /** The queued notes with the lowest ids first. */
-  getPendingNoteChunk(limit = 100): Promise<ReconcileNoteItem[]> {
-    return this.db.select<ReconcileNoteItem>(
-      "SELECT entity_id, force, was_dirty FROM reconcile_queue WHERE kind = 'note' ORDER BY entity_id LIMIT ?",
-      [limit],
-    );
+  /** The queued notes with the lowest ids first; with `after`, those past that id. */
+  getPendingNoteChunk(limit = 100, after?: string): Promise<ReconcileNoteItem[]> {
+    return after === undefined
+      ? this.db.select<ReconcileNoteItem>(
+          "SELECT entity_id, force, was_dirty FROM reconcile_queue WHERE kind = 'note' ORDER BY entity_id LIMIT ?",
+          [limit],
+        )
+      : this.db.select<ReconcileNoteItem>(
+          "SELECT entity_id, force, was_dirty FROM reconcile_queue WHERE kind = 'note' AND entity_id > ? " +
+            "ORDER BY entity_id LIMIT ?",
+          [after, limit],
+        );
   }
 
   async countPendingNotes(): Promise<number> {
@@ -144,6 +150,15 @@ export class ReconcileRepository {
 
   async deleteItem(kind: ReconcileKind, entityId: string): Promise<void> {
     await this.db.execute("DELETE FROM reconcile_queue WHERE kind = ? AND entity_id = ?", [kind, entityId]);
+  }
+
+  async deleteItems(kind: ReconcileKind, entityIds: readonly string[]): Promise<void> {
+    for (const chunk of chunkArray(entityIds, MANIFEST_IDS_PER_INSERT)) {
+      await this.db.execute(
+        `DELETE FROM reconcile_queue WHERE kind = ? AND entity_id IN (${groups("?", chunk.length)})`,
+        [kind, ...chunk],
+      );
+    }
   }
 
   /** Ends the pass: all three tables emptied in one transaction. */

@@ -1,6 +1,7 @@
-// Merging a pulled document state into the local row. The row is read inside the write's own
-// transaction, so a local edit committed just before is part of the merge and never overwritten.
-// The dirty mark is left alone: a note edited here goes up again, merged, with the next push.
+// Merging a pulled project metadata or profile note into its local row, one version at a time
+// (plain notes go in batches). The row is read inside the write's own transaction, so a local
+// edit committed just before is part of the merge and never overwritten. The dirty mark is left
+// alone: a note edited here goes up again, merged, with the next push.
 import * as Y from "yjs";
 import type { NoteEntry } from "../../api/api-types";
 import { compareVersions, type DbAdapter, type NoteRow, type NotesRepository } from "../../db";
@@ -66,33 +67,7 @@ export async function mergeRemoteUpdate<R, T>(
   });
 }
 
-const liveRow = (notes: NotesRepository, id: string) => notes.getById(id);
 const anyRow = (notes: NotesRepository, id: string) => notes.getByIdIncludingDeleted(id);
-
-/** Answers whether a live local row existed. */
-export function saveMergedNote(ctx: SyncContext, input: MergeInput): Promise<boolean> {
-  return mergeRemoteUpdate(ctx, input, {
-    readLocal: liveRow,
-    read: computeNoteProjection,
-    async write(_tx, doc, projection, local, notes) {
-      const stamp = doc.getMap<unknown>("meta").get("timestamp");
-      const created = typeof stamp === "number" ? stamp : (local?.created_at ?? input.entry.created_at);
-      await notes.saveContentFromDoc(
-        doc,
-        {
-          id: input.entry.note_id,
-          owner_user_id: input.owner,
-          project_id: input.entry.project_id ?? null,
-          type: "note",
-          created_at: created,
-          updated_at: Date.now(),
-        },
-        projection,
-      );
-      return local !== undefined;
-    },
-  });
-}
 
 export function saveMergedProjectMeta(ctx: SyncContext, input: MergeInput, projectId: string): Promise<void> {
   return mergeRemoteUpdate<{ meta: ProjectMeta; projection: NoteProjection }, void>(ctx, input, {

@@ -2,12 +2,21 @@
 // the nudge, deletions, parked versions and the grants that open them, the page loop, and the
 // faults of storing what was pulled.
 import { randomUUID } from "node:crypto";
-import { afterEach, describe, expect, it } from "vitest";
+import { afterEach, describe, expect, it, vi } from "vitest";
 import * as Y from "yjs";
 import { encodeWire, type WireValue } from "../../../app/api/wire";
 import { until } from "./device";
 import { appendText, changeNote, newNote, scriptPulls } from "./pullSupport";
-import { countCalls, createProject, invite, openUser, trust, type User } from "./projectMembers";
+import {
+  countCalls,
+  createProject,
+  invite,
+  openUser,
+  storeProject,
+  trust,
+  wrapFor,
+  type User,
+} from "./projectMembers";
 
 const opened: User[] = [];
 afterEach(async () => {
@@ -141,6 +150,69 @@ describe("pulling notes", () => {
   });
 });
 
+describe("batches of versions", () => {
+  it("merges two versions of a note in one page into one row, and the same page again changes nothing", async () => {
+    const a = await user();
+    const b = await user(a);
+    const id = await newNote(a.device, "one");
+    await push(a);
+    await changeNote(a.device, id, appendText("two"));
+    await push(a);
+    const other = await newNote(a.device, "other");
+    await push(a);
+    const page = await a.device.api.pull({ since: 0 });
+    expect(page.entries.map((e) => e.note_id)).toEqual([id, id, other]);
+    const begins = countCalls(b, "pull");
+    const transactions = vi.spyOn(b.device.db, "transaction");
+
+    expect(await pull(b)).toEqual({ added: [id, other], updated: [id] });
+    expect(begins.calls).toHaveLength(1);
+    // The page's notes and the clock in one transaction.
+    expect(transactions).toHaveBeenCalledTimes(1);
+    const row = await b.device.deps.notesRepo.getById(id);
+    expect(row?.plaintext).toBe(await text(a, id));
+    expect(row?.server_clock).toBe(page.entries[1]!.server_clock);
+
+    await scriptPulls(a.email, [page as unknown as WireValue]);
+    await pull(b);
+    const again = await b.device.deps.notesRepo.getById(id);
+    expect(again?.crdt_doc).toEqual(row?.crdt_doc);
+    expect(again?.server_clock).toBe(row?.server_clock);
+  });
+
+  it("opens a project's notes after a rekey entry of the same page with the key set it brought", async () => {
+    const a = await user();
+    const b = await user(a);
+    const projectId = randomUUID();
+    const older = a.crypto.randomKey();
+    const newer = a.crypto.appendKeyGeneration(older, a.crypto.randomKey());
+    await a.device.api.createProject({
+      project_id: projectId,
+      meta_note_id: randomUUID(),
+      encrypted_project_key: await wrapFor(a, projectId, newer),
+      encrypted_metadata: new Uint8Array([1]),
+    });
+    await storeProject(a, projectId, newer);
+    await storeProject(b, projectId, older);
+    const [before, after] = [
+      await newNote(a.device, "before", projectId),
+      await newNote(a.device, "after", projectId),
+    ];
+    await push(a);
+    const { entries, server_clock } = await a.device.api.pull({ since: 0 });
+    const rekey = { type: "rekey", project_id: projectId, server_clock: entries[0]!.server_clock };
+    const page = { entries: [entries[0], rekey, entries[1]], has_more: false, server_clock };
+    await scriptPulls(a.email, [page as unknown as WireValue]);
+
+    expect(await pull(b)).toEqual({ added: [after, before] });
+    // The note after the rekey was opened at once, not parked with a key set read before it.
+    expect(b.device.logged(`sync.pullRemote: note ${before} `)[0]?.line).toContain("MISSING -> awaiting key");
+    expect(b.device.logged(`sync.pullRemote: note ${after} `)[0]?.line).toContain("have key -> decrypting");
+    expect(await text(b, after)).toBe("after");
+    expect(await b.device.deps.pendingKeyRepo.listAll()).toEqual([]);
+  });
+});
+
 describe("a note whose server clock went stale", () => {
   it("an edit made after the server served an older version again reaches the other device", async () => {
     const a = await user();
@@ -241,10 +313,32 @@ describe("storing what was pulled", () => {
     await expect(pull(b)).rejects.toThrow(/refused by the test/);
     expect(await storedClock(b)).toBe(0);
     expect(b.device.eventsNamed("syncError")).toEqual([]);
+    // The two came in one batch, which is rolled back whole.
+    expect(await text(b, first)).toBeUndefined();
     await allowWrites(b);
-    expect(await pull(b)).toEqual({ updated: [first], added: [refused] });
+    expect(await pull(b)).toEqual({ added: [first, refused] });
     expect(await text(b, refused)).toBe("two");
     expect(await storedClock(b)).toBeGreaterThan(0);
+  });
+
+  it("a batch that fails is never followed by the next page's batch, and both come again", async () => {
+    const a = await user();
+    const b = await user(a);
+    const [first, second] = [await newNote(a.device, "page one"), await newNote(a.device, "page two")];
+    await push(a);
+    const { entries, server_clock } = await a.device.api.pull({ since: 0 });
+    const pages = [
+      { entries: [entries[0]], has_more: true, server_clock: entries[0]!.server_clock },
+      { entries: [entries[1]], has_more: false, server_clock },
+    ];
+    await scriptPulls(a.email, pages as unknown as WireValue[]);
+    await refuseWritesOf(b, first);
+    await expect(pull(b)).rejects.toThrow(/refused by the test/);
+    // The second page had been fetched while the first was written; it was not written after it.
+    expect(await text(b, second)).toBeUndefined();
+    expect(await storedClock(b)).toBe(0);
+    await allowWrites(b);
+    expect(await pull(b)).toEqual({ added: [first, second] });
   });
 
   it("a version that cannot be opened is skipped with the user's text, and the clock moves on", async () => {
@@ -286,7 +380,9 @@ describe("storing what was pulled", () => {
       expect(await pull(b)).toEqual({ added: [before, after] });
       expect(b.device.eventsNamed("syncError")).toEqual([decryptFailed(unreadable)]);
       expect(b.device.logged(`sync.pullRemote: failed to decrypt note ${unreadable}: `)).toHaveLength(1);
-      expect(await storedClock(b)).toBe((await a.device.api.pull({ since: 0 })).server_clock);
+      // Past the unreadable version: the clock of the note after it (other files share the server).
+      const afterClock = (await b.device.deps.notesRepo.getSyncState(after))?.server_clock ?? Infinity;
+      expect(await storedClock(b)).toBeGreaterThanOrEqual(afterClock);
       expect(await b.device.deps.notesRepo.getByIdIncludingDeleted(unreadable)).toBeUndefined();
 
       // The same version parked: the drain drops it with the text instead of keeping it for ever.

@@ -199,6 +199,32 @@ TEST_F(LogTest, PageRecordsThroughThePlugin) {
             "boom\n");
 }
 
+TEST_F(LogTest, PageRecordsInABatchAreWrittenInOrderOrNotAtAll) {
+  auto plugin = make_log_plugin({false, true, dir_, "Pemra", 5'000'000, [] { return kMoment; }});
+  ASSERT_FALSE(plugin->initialise());
+  const auto call = [&](Json args) {
+    Invoke inv;
+    inv.cmd = "plugin:log|log";
+    inv.args = std::move(args);
+    return plugin->call("log", inv);
+  };
+  EXPECT_TRUE(
+      call({{"records",
+             Json::array({{{"level", 3}, {"message", "first"}},
+                          {{"level", 2}, {"message", "dropped by level"}},
+                          {{"level", 4}, {"message", "second"}, {"location", "f@a.js:1:2"}}})}})
+          .ok());
+  EXPECT_TRUE(call({{"records", Json::array()}}).ok());
+  // One bad record refuses the whole batch, naming it.
+  const auto bad = call({{"records", Json::array({{{"level", 3}, {"message", "never"}},
+                                                  {{"level", 9}, {"message", "x"}}})}});
+  ASSERT_FALSE(bad.ok());
+  EXPECT_NE(bad.message.find("invalid record 1"), std::string::npos) << bad.message;
+  EXPECT_FALSE(call({{"records", "not a list"}}).ok());
+  EXPECT_EQ(slurp(dir_ / "Pemra.log"),
+            "[2026-12-14][18:03:27][INFO] first\n[2026-12-14][18:03:27][WARN] second\n");
+}
+
 TEST_F(LogTest, AFolderThatCannotBeMadeFailsTheStart) {
   std::ofstream(home_.root() / "blocker") << "a file where the folder should be";
   const auto err =

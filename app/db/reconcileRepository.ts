@@ -109,18 +109,19 @@ export class ReconcileRepository {
     );
   }
 
-  /** The queued notes with the lowest ids first; with `after`, those past that id. */
-  getPendingNoteChunk(limit = 100, after?: string): Promise<ReconcileNoteItem[]> {
-    return after === undefined
-      ? this.db.select<ReconcileNoteItem>(
-          "SELECT entity_id, force, was_dirty FROM reconcile_queue WHERE kind = 'note' ORDER BY entity_id LIMIT ?",
-          [limit],
-        )
-      : this.db.select<ReconcileNoteItem>(
-          "SELECT entity_id, force, was_dirty FROM reconcile_queue WHERE kind = 'note' AND entity_id > ? " +
-            "ORDER BY entity_id LIMIT ?",
-          [after, limit],
-        );
+  /** The queued notes with the lowest ids first. */
+  getPendingNoteChunk(limit = 100): Promise<ReconcileNoteItem[]> {
+    return this.db.select<ReconcileNoteItem>(
+      "SELECT entity_id, force, was_dirty FROM reconcile_queue WHERE kind = 'note' ORDER BY entity_id LIMIT ?",
+      [limit],
+    );
+  }
+
+  /** Every queued note, the lowest ids first. */
+  listPendingNotes(): Promise<ReconcileNoteItem[]> {
+    return this.db.select<ReconcileNoteItem>(
+      "SELECT entity_id, force, was_dirty FROM reconcile_queue WHERE kind = 'note' ORDER BY entity_id",
+    );
   }
 
   async countPendingNotes(): Promise<number> {

@@ -5,17 +5,12 @@
 import type { NoteEntry } from "../../api/api-types";
 import { errorMessage } from "../../api/errors";
 import { logger } from "../../api/logger";
-import type { ReconcileNoteItem } from "../../db";
+import { chunkArray, type ReconcileNoteItem } from "../../db";
 import type { ChangeTracker } from "../changeTracker";
 import { HYDRATE_CHUNK } from "../projectHydration";
 import type { ApplyKeys } from "../pull/openVersion";
 import type { SyncContext } from "../types";
 import type { ReconcileSteps, RunProgress } from "./reconcileSteps";
-
-interface Fetched {
-  chunk: ReconcileNoteItem[];
-  entries: Promise<NoteEntry[]>;
-}
 
 export async function hydrateQueuedNotes(
   ctx: SyncContext,
@@ -26,24 +21,22 @@ export async function hydrateQueuedNotes(
   keys: ApplyKeys,
 ): Promise<void> {
   const { api, reconcileRepo, syncStore } = ctx.deps;
-  let pending = await reconcileRepo.countPendingNotes();
+  // Only this run changes the queue: its notes are read once, lowest ids first, and cut into chunks.
+  const chunks = chunkArray(await reconcileRepo.listPendingNotes(), HYDRATE_CHUNK);
+  let pending = chunks.reduce((n, chunk) => n + chunk.length, 0);
   const report = () => syncStore.operations.setNotesProgress({ hydrated: total - pending, total });
-  const fetchAfter = async (after?: string): Promise<Fetched> => {
-    const chunk = await reconcileRepo.getPendingNoteChunk(HYDRATE_CHUNK, after);
-    const entries =
-      chunk.length === 0
-        ? Promise.resolve([])
-        : api.hydrate({ note_ids: chunk.map((item) => item.entity_id) }).then((reply) => reply.entries);
+  const fetch = (chunk: readonly ReconcileNoteItem[] | undefined): Promise<NoteEntry[]> | undefined => {
+    if (!chunk) return undefined;
+    const entries = api.hydrate({ note_ids: chunk.map((item) => item.entity_id) }).then((r) => r.entries);
     // Awaited below; a run that ends first leaves nothing unhandled.
     entries.catch(() => undefined);
-    return { chunk, entries };
+    return entries;
   };
   report();
-  let next = await fetchAfter();
-  while (next.chunk.length > 0) {
-    const { chunk } = next;
-    const entries = await next.entries;
-    next = await fetchAfter(chunk[chunk.length - 1]!.entity_id);
+  let next = fetch(chunks[0]);
+  for (const [n, chunk] of chunks.entries()) {
+    const entries = await next!;
+    next = fetch(chunks[n + 1]);
     const returned = new Set(entries.map((entry) => entry.note_id));
     // Its local edits were merged, not sent: they still have to go up.
     const dirtyAgain = chunk

@@ -1,7 +1,7 @@
 // The note items of a reconcile plan, worked off in chunks of the lowest ids. A chunk's notes,
 // their dirty marks and their leaving the queue are written in one transaction, so a run cut
 // short resumes with the chunks left and its progress, and nothing is merged twice or lost. The
-// next chunk is fetched while one is written.
+// next chunk is fetched and opened while one is written.
 import type { NoteEntry } from "../../api/api-types";
 import { errorMessage } from "../../api/errors";
 import { logger } from "../../api/logger";
@@ -34,28 +34,43 @@ export async function hydrateQueuedNotes(
   };
   report();
   let next = fetch(chunks[0]);
-  for (const [n, chunk] of chunks.entries()) {
-    const entries = await next!;
-    next = fetch(chunks[n + 1]);
-    const returned = new Set(entries.map((entry) => entry.note_id));
-    // Its local edits were merged, not sent: they still have to go up.
-    const dirtyAgain = chunk
-      .filter((i) => i.was_dirty === 1 && returned.has(i.entity_id))
-      .map((i) => i.entity_id);
-    await steps.applyHydrated(ctx, entries, keys, {
-      applied: (entry, result) => tracker.recordCrdtResult(result, entry),
-      failed: (noteId, err) =>
-        void logger.info(`sync.reconcile: failed to hydrate note ${noteId}: ${errorMessage(err)}`),
-      async alongside(tx) {
-        await ctx.deps.notesRepo.withTx(tx).markDirtyMany(dirtyAgain);
-        await reconcileRepo.withTx(tx).deleteItems(
-          "note",
-          chunk.map((item) => item.entity_id),
-        );
-      },
-    });
-    pending -= chunk.length;
-    await progress.completed();
-    report();
+  // The chunk before, until its write has ended and its progress is counted.
+  let previous: Promise<void> = Promise.resolve();
+  let current: Promise<void> = Promise.resolve();
+  try {
+    for (const [n, chunk] of chunks.entries()) {
+      const entries = await next!;
+      next = fetch(chunks[n + 1]);
+      const returned = new Set(entries.map((entry) => entry.note_id));
+      // Its local edits were merged, not sent: they still have to go up.
+      const dirtyAgain = chunk
+        .filter((item) => item.was_dirty === 1 && returned.has(item.entity_id))
+        .map((item) => item.entity_id);
+      // Opened (decrypted) while the chunk before is written; its transaction waits for that one.
+      const applying = steps.applyHydrated(ctx, entries, keys, {
+        applied: (entry, result) => tracker.recordCrdtResult(result, entry),
+        failed: (noteId, err) =>
+          void logger.info(`sync.reconcile: failed to hydrate note ${noteId}: ${errorMessage(err)}`),
+        async alongside(tx) {
+          await ctx.deps.notesRepo.withTx(tx).markDirtyMany(dirtyAgain);
+          await reconcileRepo.withTx(tx).deleteItems(
+            "note",
+            chunk.map((item) => item.entity_id),
+          );
+        },
+      });
+      current = applying.catch(() => undefined);
+      await previous;
+      previous = applying.then(async () => {
+        pending -= chunk.length;
+        await progress.completed();
+        report();
+      });
+    }
+    await previous;
+  } catch (err) {
+    // Nothing of the run goes on writing once it has failed.
+    await Promise.allSettled([previous, current]);
+    throw err;
   }
 }

@@ -4,25 +4,16 @@
 // ratio of medians from one run. Once with B holding a few notes, once with 10^4 in its database.
 import { execFileSync } from "node:child_process";
 import path from "node:path";
-import { afterAll, beforeAll, it } from "vitest";
+import { it } from "vitest";
 import type { FeedStore } from "../app/stores/feedStore";
 import { noteDoc } from "../app/db/notesTestSupport";
-import { startFakeServer, type FakeServer } from "../tests/fake-server/server";
 import { appendText, changeNote, newNote } from "../tests/unit/sync/pullSupport";
-import { openUser, type User } from "../tests/unit/sync/projectMembers";
+import { openUser } from "../tests/unit/sync/projectMembers";
 import type { TappedSocket } from "../tests/unit/sync/tappedSockets";
-import { load, median } from "./syncFigures";
+import { benchUsers, load, median } from "./syncFigures";
 
 const REPS = 15;
-const users: User[] = [];
-let server: FakeServer | undefined;
-beforeAll(async () => {
-  server = await startFakeServer();
-});
-afterAll(async () => {
-  for (const user of users) await user.close();
-  await server?.close();
-});
+const users = benchUsers();
 
 /** Resolves with the time the feed first shows `text` in the note. */
 function shownIn(feed: FeedStore, noteId: string, text: string): Promise<number> {

@@ -3,25 +3,24 @@
 // and the bookkeeping of the pull add; with the host commands B sends per entry. Then the same
 // for 10^4 notes spread over five projects, each project's key set in play.
 import { randomUUID } from "node:crypto";
-import { afterAll, beforeAll, it } from "vitest";
+import { it } from "vitest";
 import type { NoteEntry } from "../app/api/api-types";
 import { noteDoc } from "../app/db/notesTestSupport";
-import { startFakeServer, type FakeServer } from "../tests/fake-server/server";
 import { newNotes } from "../tests/unit/sync/pullSupport";
 import { createProject, openUser, storeProject, type User } from "../tests/unit/sync/projectMembers";
-import { againstFloors, commandMix, countCommands, load, ms, openMergeProject } from "./syncFigures";
+import {
+  againstFloors,
+  benchUsers,
+  commandMix,
+  countCommands,
+  load,
+  ms,
+  openMergeProject,
+} from "./syncFigures";
 
 const NOTES = 10_000;
 const PROJECTS = 5;
-const users: User[] = [];
-let server: FakeServer | undefined;
-beforeAll(async () => {
-  server = await startFakeServer();
-});
-afterAll(async () => {
-  for (const user of users) await user.close();
-  await server?.close();
-});
+const users = benchUsers();
 
 async function allEntries(u: User): Promise<NoteEntry[]> {
   const entries: NoteEntry[] = [];

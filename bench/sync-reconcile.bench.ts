@@ -3,28 +3,27 @@
 // planning, the hydrate requests, the database writes and the queue add; with the host commands
 // the device sends per note.
 import { randomUUID } from "node:crypto";
-import { afterAll, beforeAll, it } from "vitest";
+import { it } from "vitest";
 import type { NoteEntry, PushUpdate } from "../app/api/api-types";
 import { encryptEnvelope } from "../app/crypto/envelope";
 import { noteLabel } from "../app/crypto/labels";
 import { chunkArray } from "../app/db/chunkArray";
 import { noteDoc } from "../app/db/notesTestSupport";
 import { newestKey } from "../app/sync/projectKeys";
-import { startFakeServer, type FakeServer } from "../tests/fake-server/server";
-import { openUser, type User } from "../tests/unit/sync/projectMembers";
-import { againstFloors, commandMix, countCommands, load, ms, openMergeProject } from "./syncFigures";
+import { openUser } from "../tests/unit/sync/projectMembers";
+import {
+  againstFloors,
+  benchUsers,
+  commandMix,
+  countCommands,
+  load,
+  ms,
+  openMergeProject,
+} from "./syncFigures";
 
 const NOTES = 10_000;
 
-let server: FakeServer | undefined;
-const users: User[] = [];
-beforeAll(async () => {
-  server = await startFakeServer();
-});
-afterAll(async () => {
-  for (const u of users) await u.close();
-  await server?.close();
-});
+const users = benchUsers();
 
 it("reconcile of a fresh device against 10^4 notes, against decrypting, merging and projecting alone", async () => {
   const writer = await openUser();

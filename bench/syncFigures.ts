@@ -8,7 +8,24 @@ import { decryptEnvelope, envelopeEpoch } from "../app/crypto/envelope";
 import { keySetGeneration } from "../app/crypto/keySet";
 import { noteLabel } from "../app/crypto/labels";
 import { computeNoteProjection } from "../app/docs";
+import { afterAll, beforeAll } from "vitest";
+import { startFakeServer, type FakeServer } from "../tests/fake-server/server";
 import type { Harness } from "../tests/harness";
+import type { User } from "../tests/unit/sync/projectMembers";
+
+/** The file's own fake server, and a list of the users it opens, all closed after its benchmarks. */
+export function benchUsers(): User[] {
+  const users: User[] = [];
+  let server: FakeServer | undefined;
+  beforeAll(async () => {
+    server = await startFakeServer();
+  });
+  afterAll(async () => {
+    for (const user of users) await user.close();
+    await server?.close();
+  });
+  return users;
+}
 
 export const ms = (start: number): number => performance.now() - start;
 

@@ -48,8 +48,20 @@ class LogTest : public ::testing::Test {
     set_filter(nullptr);
     set_clock(nullptr);
   }
+  // The log plugin over dir_, at the fixed moment; false when it cannot start.
+  bool start_plugin() {
+    plugin_ = make_log_plugin({false, true, dir_, "Pemra", 5'000'000, [] { return kMoment; }});
+    return !plugin_->initialise();
+  }
+  Reply call(Json args) {
+    Invoke inv;
+    inv.cmd = "plugin:log|log";
+    inv.args = std::move(args);
+    return plugin_->call("log", inv);
+  }
   pemra::testing::TempHome home_;
   fs::path dir_ = home_.root() / "logs";
+  std::unique_ptr<Plugin> plugin_;
 };
 
 TEST(LogFilter, LibraryTargetsNeedWarnAndPageDebugIsDropped) {
@@ -173,14 +185,7 @@ TEST_F(LogTest, LinesFromManyThreadsStayWhole) {
 }
 
 TEST_F(LogTest, PageRecordsThroughThePlugin) {
-  auto plugin = make_log_plugin({false, true, dir_, "Pemra", 5'000'000, [] { return kMoment; }});
-  ASSERT_FALSE(plugin->initialise());
-  const auto call = [&](Json args) {
-    Invoke inv;
-    inv.cmd = "plugin:log|log";
-    inv.args = std::move(args);
-    return plugin->call("log", inv);
-  };
+  ASSERT_TRUE(start_plugin());
   EXPECT_TRUE(call({{"level", 2}, {"message", "debug detail"}}).ok());
   EXPECT_TRUE(call({{"level", 1}, {"message", "trace detail"}}).ok());
   EXPECT_TRUE(call({{"level", 3},
@@ -200,14 +205,7 @@ TEST_F(LogTest, PageRecordsThroughThePlugin) {
 }
 
 TEST_F(LogTest, PageRecordsInABatchAreWrittenInOrderOrNotAtAll) {
-  auto plugin = make_log_plugin({false, true, dir_, "Pemra", 5'000'000, [] { return kMoment; }});
-  ASSERT_FALSE(plugin->initialise());
-  const auto call = [&](Json args) {
-    Invoke inv;
-    inv.cmd = "plugin:log|log";
-    inv.args = std::move(args);
-    return plugin->call("log", inv);
-  };
+  ASSERT_TRUE(start_plugin());
   EXPECT_TRUE(
       call({{"records",
              Json::array({{{"level", 3}, {"message", "first"}},

@@ -23,6 +23,8 @@ export class VersionPipeline {
     this.writing = this.writing.then(async () => {
       this.onWritten(await writeVersions(this.ctx, await opened, alongside));
     });
+    // A failure may come while nobody waits yet; `flush` hands it on.
+    this.writing.catch(() => undefined);
   }
 
   /** Waits for every batch handed in; rejects with the first failure. */

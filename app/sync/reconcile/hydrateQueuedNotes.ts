@@ -66,6 +66,8 @@ export async function hydrateQueuedNotes(
         await progress.completed();
         report();
       });
+      // A failure may come while the next chunk is awaited; it is seen at the next `await previous`.
+      previous.catch(() => undefined);
     }
     await previous;
   } catch (err) {

@@ -39,6 +39,24 @@ const refuseWritesOf = (u: User, noteId: string) =>
       "BEGIN SELECT RAISE(ABORT, 'refused by the test'); END",
   );
 const allowWrites = (u: User) => u.device.db.execute("DROP TRIGGER refuse_note");
+/**
+ * A note A made and pushed, then changed and pushed again, B pulling in between when `held`;
+ * answers both users and its id.
+ */
+async function changedOnA(
+  text: string,
+  appended: string,
+  held: boolean,
+): Promise<{ a: User; b: User; id: string }> {
+  const a = await user();
+  const b = await user(a);
+  const id = await newNote(a.device, text);
+  await push(a);
+  if (held) await pull(b);
+  await changeNote(a.device, id, appendText(appended));
+  await push(a);
+  return { a, b, id };
+}
 const decryptFailed = (id: string) =>
   `Failed to decrypt a note (${id}). It may have been encrypted with a different key.`;
 
@@ -152,12 +170,7 @@ describe("pulling notes", () => {
 
 describe("batches of versions", () => {
   it("merges two versions of a note in one page into one row, and the same page again changes nothing", async () => {
-    const a = await user();
-    const b = await user(a);
-    const id = await newNote(a.device, "one");
-    await push(a);
-    await changeNote(a.device, id, appendText("two"));
-    await push(a);
+    const { a, b, id } = await changedOnA("one", "two", false);
     const other = await newNote(a.device, "other");
     await push(a);
     const page = await a.device.api.pull({ since: 0 });
@@ -215,12 +228,7 @@ describe("batches of versions", () => {
 
 describe("a note whose server clock went stale", () => {
   it("an edit made after the server served an older version again reaches the other device", async () => {
-    const a = await user();
-    const b = await user(a);
-    const id = await newNote(a.device, "one");
-    await push(a);
-    await changeNote(a.device, id, appendText("two"));
-    await push(a);
+    const { a, b, id } = await changedOnA("one", "two", false);
     const page = await a.device.api.pull({ since: 0 });
     await pull(b);
     const current = (await b.device.deps.notesRepo.getSyncState(id))?.server_clock;
@@ -238,13 +246,7 @@ describe("a note whose server clock went stale", () => {
   });
 
   it("an edit the server refuses as a conflict is merged with the server's version and sent again", async () => {
-    const a = await user();
-    const b = await user(a);
-    const id = await newNote(a.device, "one");
-    await push(a);
-    await pull(b);
-    await changeNote(a.device, id, appendText("two, from A"));
-    await push(a);
+    const { a, b, id } = await changedOnA("one", "two, from A", true);
     // B's pull moves past A's version without it: no later pull serves it to B.
     const { server_clock } = await a.device.api.pull({ since: 0 });
     await scriptPulls(a.email, [{ entries: [], has_more: false, server_clock }]);
@@ -427,13 +429,7 @@ describe("storing what was pulled", () => {
   });
 
   it("a local edit committed as the merge begins is kept in the merged row and stays dirty", async () => {
-    const a = await user();
-    const b = await user(a);
-    const id = await newNote(a.device, "base");
-    await push(a);
-    await pull(b);
-    await changeNote(a.device, id, appendText("from A"));
-    await push(a);
+    const { b, id } = await changedOnA("base", "from A", true);
 
     const db = b.device.db;
     const transaction = db.transaction.bind(db);

@@ -22,9 +22,9 @@ const NOTES = 10_000;
 const PROJECTS = 5;
 const users = benchUsers();
 
-async function allEntries(u: User): Promise<NoteEntry[]> {
+async function allEntries(u: User, from: number): Promise<NoteEntry[]> {
   const entries: NoteEntry[] = [];
-  for (let since = 0, more = true; more;) {
+  for (let since = from, more = true; more;) {
     const page = await u.device.api.pull({ since });
     entries.push(...(page.entries as unknown as NoteEntry[]));
     since = page.server_clock;
@@ -35,7 +35,7 @@ async function allEntries(u: User): Promise<NoteEntry[]> {
 
 /** B pulls what A pushed; printed against the floor of the same entries. */
 async function measure(what: string, a: User, b: User, keySetOf: (e: NoteEntry) => Uint8Array) {
-  const entries = await allEntries(a);
+  const entries = await allEntries(a, (await b.device.deps.accountRepo.get())?.last_synced_clock ?? 0);
   const alone = await openMergeProject(entries, keySetOf);
   const aloneDefault = await openMergeProject(entries, keySetOf, true);
   const commands = countCommands(b.device.host);
@@ -76,6 +76,8 @@ it(
     users.push(a);
     const projects: Awaited<ReturnType<typeof createProject>>[] = [];
     for (let i = 0; i < PROJECTS; i++) projects.push(await createProject(a));
+    // The projects are stored on B below: its pull starts after what made them.
+    const made = (await a.device.api.pull({ since: 0 })).server_clock;
     // Interleaved: consecutive entries belong to different projects.
     await a.device.db.transaction(async (tx) => {
       const notes = a.device.deps.notesRepo.withTx(tx);
@@ -99,6 +101,7 @@ it(
     users.push(b);
     const keyOf = new Map(projects.map((p) => [p.projectId, p.keySet]));
     for (const { projectId, keySet } of projects) await storeProject(b, projectId, keySet);
+    await b.device.deps.accountRepo.updateSyncClock(made);
     await measure("pull of notes of five projects", a, b, (e) => keyOf.get(e.project_id!)!);
   },
 );

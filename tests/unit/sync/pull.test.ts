@@ -212,9 +212,10 @@ describe("batches of versions", () => {
       await newNote(a.device, "after", projectId),
     ];
     await push(a);
-    const { entries, server_clock } = await a.device.api.pull({ since: 0 });
-    const rekey = { type: "rekey", project_id: projectId, server_clock: entries[0]!.server_clock };
-    const page = { entries: [entries[0], rekey, entries[1]], has_more: false, server_clock };
+    const pulled = await a.device.api.pull({ since: 0 });
+    const [first, second] = [before, after].map((id) => pulled.entries.find((e) => e.note_id === id)!);
+    const rekey = { type: "rekey", project_id: projectId, server_clock: first!.server_clock };
+    const page = { entries: [first, rekey, second], has_more: false, server_clock: pulled.server_clock };
     await scriptPulls(a.email, [page as unknown as WireValue]);
 
     expect(await pull(b)).toEqual({ added: [after, before] });

@@ -1,7 +1,9 @@
 // The push step and an attachment upload against the fake server through a harness host, each as
-// a ratio to its own sealing work alone: what the database, the wire and the server add.
+// a ratio to its own unavoidable work alone: for the notes, sealing them and the server's handling
+// of the same request; for the upload, compressing and sealing. With the host commands per note.
 import { randomUUID } from "node:crypto";
 import { afterAll, beforeAll, it } from "vitest";
+import type { PushUpdate } from "../app/api/api-types";
 import { encryptEnvelope } from "../app/crypto/envelope";
 import { noteLabel, attachmentLabel } from "../app/crypto/labels";
 import { seedNotes } from "../app/db/notesTestSupport";
@@ -12,6 +14,9 @@ import { pushLocalChanges } from "../app/sync/push/pushLocalChanges";
 import { startFakeServer, type FakeServer } from "../tests/fake-server/server";
 import { openDevice, type Device } from "../tests/unit/sync/device";
 import { contextOf, dirtyNote, memoryFiles } from "../tests/unit/sync/syncBench";
+import { nodeHttpInvoke } from "../tests/unit/api/node-http-invoke";
+import { clientOn } from "../tests/unit/flows/apiClient";
+import { commandMix, countCommands, load, ms } from "./syncFigures";
 
 let device: Device | undefined;
 let server: FakeServer | undefined;
@@ -23,8 +28,6 @@ afterAll(async () => {
   await server?.close();
 });
 
-const ms = (start: number) => performance.now() - start;
-
 it("push of 10^3 dirty notes, and a 10 MB upload, against sealing alone", async () => {
   device = await openDevice();
   const d = device;
@@ -34,13 +37,39 @@ it("push of 10^3 dirty notes, and a 10 MB upload, against sealing alone", async 
   for (let i = 0; i < 1000; i++) ids.push(await dirtyNote(d));
   const docs = await Promise.all(ids.map(async (id) => (await d.deps.notesRepo.getById(id))!.crdt_doc));
   let start = performance.now();
-  for (let i = 0; i < ids.length; i++) await encryptEnvelope(key, docs[i]!, noteLabel(ids[i]!), epoch);
+  const sealed: Uint8Array[] = [];
+  for (let i = 0; i < ids.length; i++)
+    sealed.push(await encryptEnvelope(key, docs[i]!, noteLabel(ids[i]!), epoch));
   const sealing = ms(start);
+  const commands = countCommands(d.host);
   start = performance.now();
   await pushLocalChanges(contextOf(d));
   const push = ms(start);
+  const sent = commands.total();
+  const mix = commandMix(commands.byName);
+
+  // The same request once more (each note at the clock it now has), from Node without a host:
+  // the server's own handling of it, with the wire's encoding.
+  const updates: PushUpdate[] = [];
+  for (let i = 0; i < ids.length; i++) {
+    updates.push({
+      note_id: ids[i]!,
+      encrypted_blob: sealed[i]!,
+      owner_user_id: d.session.user_id,
+      project_id: undefined,
+      type: undefined,
+      created_at: Date.now(),
+      last_seen_clock: (await d.deps.notesRepo.getSyncState(ids[i]!))!.server_clock ?? undefined,
+    });
+  }
+  const direct = clientOn(nodeHttpInvoke().invoke, d.session.session_token);
+  start = performance.now();
+  await direct.push({ updates });
+  const server = ms(start);
   console.log(
-    `push of 1000 notes: ${push.toFixed(0)} ms, sealing alone ${sealing.toFixed(0)} ms, ratio ${(push / sealing).toFixed(1)}x`,
+    `push of 1000 notes: ${push.toFixed(0)} ms, sealing alone ${sealing.toFixed(0)} ms and the server's ` +
+      `handling alone ${server.toFixed(0)} ms, ratio ${(push / (sealing + server)).toFixed(2)}x; ` +
+      `${(sent / 1000).toFixed(3)} host commands per note (${mix}); ${load()}`,
   );
 
   const files = memoryFiles(d);

@@ -1,4 +1,5 @@
 import { afterEach, describe, expect, it, vi } from "vitest";
+import { flushHostLogs } from "./hostLogBatch";
 import { callerLocation, forwardLoggerToHost, logger } from "./logger";
 
 const original = { ...logger };
@@ -20,7 +21,8 @@ describe("logger facade", () => {
   it("forwards to the host log at the right levels, ring first for info and above", async () => {
     const events: unknown[] = [];
     const invoke = vi.fn(async (cmd: string, args?: Record<string, unknown>) => {
-      events.push(["host", cmd, args?.level, args?.message]);
+      for (const r of (args?.records as Record<string, unknown>[] | undefined) ?? [args])
+        events.push(["host", cmd, r?.level, r?.message]);
       return null;
     });
     const console_ = vi.spyOn(console, "info");
@@ -32,21 +34,41 @@ describe("logger facade", () => {
     logger.error("e");
     logger.warn("w");
     logger.debug("d");
-    logger.trace("t");
+    await logger.trace("t");
+    // The error takes the info line waiting before it along; debug and trace go a moment later.
     expect(events).toEqual([
       ["ring", "info", "sync.pushPending: pushing 2 notes"],
-      ["host", "plugin:log|log", 3, "sync.pushPending: pushing 2 notes"],
       ["ring", "error", "e"],
+      ["host", "plugin:log|log", 3, "sync.pushPending: pushing 2 notes"],
       ["host", "plugin:log|log", 5, "e"],
       ["ring", "warn", "w"],
       ["host", "plugin:log|log", 4, "w"],
       ["host", "plugin:log|log", 2, "d"],
       ["host", "plugin:log|log", 1, "t"],
     ]);
+    expect(invoke).toHaveBeenCalledTimes(3);
     expect(console_).not.toHaveBeenCalled();
-    const location = invoke.mock.calls[0]?.[1]?.location as string;
-    expect(location).toMatch(/^namedCaller@.*logger\.test\.ts:\d+:\d+$/);
-    expect(Object.keys(invoke.mock.calls[0]?.[1] ?? {}).sort()).toEqual(["level", "location", "message"]);
+    const first = (invoke.mock.calls[0]?.[1]?.records as Record<string, unknown>[])[0]!;
+    expect(first.location).toMatch(/^namedCaller@.*logger\.test\.ts:\d+:\d+$/);
+    expect(Object.keys(first).sort()).toEqual(["level", "location", "message"]);
+    // A warning alone goes as the command's own record.
+    expect(Object.keys(invoke.mock.calls[1]?.[1] ?? {}).sort()).toEqual(["level", "location", "message"]);
+  });
+
+  it("sends lines in batches: a hundred at once, the rest after a few milliseconds or when flushed", async () => {
+    const batches: number[] = [];
+    const invoke = vi.fn(async (_cmd: string, args?: Record<string, unknown>) => {
+      batches.push((args?.records as unknown[] | undefined)?.length ?? 1);
+    });
+    forwardLoggerToHost(invoke);
+    for (let i = 0; i < 130; i++) void logger.info(`line ${i}`);
+    expect(batches).toEqual([100]);
+    const last = logger.debug("last");
+    flushHostLogs();
+    expect(batches).toEqual([100, 31]);
+    await last;
+    logger.info("alone");
+    await vi.waitFor(() => expect(batches).toEqual([100, 31, 1]));
   });
 
   it("never throws into the caller when the host or the ring fails", async () => {

@@ -2,6 +2,7 @@
 // members they print to the console; `forwardLoggerToHost` is the replacement that sends every line
 // to the host log (and, from info level up, to the in-memory ring first).
 import { invoke as hostInvoke } from "../host/invoke";
+import { sendBatched } from "./hostLogBatch";
 
 // Once forwarded to the host, each member returns the sending's promise (it never rejects).
 export interface Logger {
@@ -50,8 +51,9 @@ export function callerLocation(depth: number): string | undefined {
 }
 
 /**
- * Sends one record to the host log in the background, with `location` when it could be read. The
- * promise never rejects: a failure of logging is dropped.
+ * Sends one record to the host log in the background (in a batch with the lines logged just
+ * before or after it), with `location` when it could be read. The promise resolves once its
+ * batch was answered and never rejects: a failure of logging is dropped.
  */
 export function sendHostLog(
   invoke: InvokeFn,
@@ -59,18 +61,7 @@ export function sendHostLog(
   message: string,
   location: string | undefined,
 ): Promise<void> {
-  const args: Record<string, unknown> = { level, message };
-  if (location !== undefined) args.location = location;
-  let sent: Promise<unknown>;
-  try {
-    sent = invoke("plugin:log|log", args);
-  } catch {
-    return Promise.resolve();
-  }
-  return Promise.resolve(sent).then(
-    () => undefined,
-    () => undefined,
-  );
+  return sendBatched(invoke, location === undefined ? { level, message } : { level, message, location });
 }
 
 /**

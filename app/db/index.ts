@@ -13,6 +13,18 @@ export type {
   NoteContentInput,
   SaveOptions,
 } from "./notesRepository";
+export {
+  savePulledNotes,
+  rewriteTagsOf,
+  readMergeBases,
+  readDirtyNotes,
+  readLiveNoteClocks,
+  markCleanMany,
+  type PulledNote,
+  type MergeBase,
+  type DirtyNote,
+  type CleanMark,
+} from "./noteBatches";
 export { appendNoteFilter, distinctTags, type NoteFilter } from "./noteFilter";
 export { searchMatchExpression, searchPhrases } from "./noteSearch";
 export { parseVersion, compareVersions, isOlderVersion, maxVersion } from "./versions";

@@ -1,6 +1,7 @@
 import * as Y from "yjs";
 
 import { computeNoteProjection, computeNoteProjectionFromUpdate, type NoteProjection } from "../docs";
+import { chunkArray } from "./chunkArray";
 import { appendNoteFilter, tagTerm, type NoteFilter } from "./noteFilter";
 import { searchMatchExpression } from "./noteSearch";
 import { flag, groups } from "./sqlText";
@@ -404,9 +405,16 @@ export class NotesRepository {
     }
   }
 
-  /** Saves a live document the caller keeps; never stamped, never marked dirty. */
-  saveContentFromDoc(doc: Y.Doc, row: NoteSaveInput): Promise<void> {
-    return this.persistContent(doc, Y.encodeStateAsUpdate(doc), row);
+  /**
+   * Saves a live document the caller keeps; never stamped, never marked dirty. A caller that has
+   * already derived the document's projection hands it in.
+   */
+  saveContentFromDoc(
+    doc: Y.Doc,
+    row: NoteSaveInput,
+    projection: NoteProjection = computeNoteProjection(doc),
+  ): Promise<void> {
+    return this.persistContent(doc, Y.encodeStateAsUpdate(doc), row, false, projection);
   }
 
   /**
@@ -414,9 +422,14 @@ export class NotesRepository {
    * optionally marks it dirty, all in one transaction. The sync columns and the deletion mark of
    * an existing row are left as they were.
    */
-  async persistContent(doc: Y.Doc, bytes: Uint8Array, row: NoteSaveInput, markDirty = false): Promise<void> {
+  async persistContent(
+    doc: Y.Doc,
+    bytes: Uint8Array,
+    row: NoteSaveInput,
+    markDirty = false,
     // Before any statement: a document that cannot be projected leaves nothing written.
-    const projection = computeNoteProjection(doc);
+    projection: NoteProjection = computeNoteProjection(doc),
+  ): Promise<void> {
     await this.db.transaction(async (tx) => {
       await tx.execute(UPSERT_NOTE, [
         row.id,
@@ -470,6 +483,16 @@ export class NotesRepository {
     await this.db.execute(MARK_DIRTY, [Date.now(), noteId]);
   }
 
+  async markDirtyMany(noteIds: readonly string[]): Promise<void> {
+    const now = Date.now();
+    for (const chunk of chunkArray(noteIds, 500)) {
+      await this.db.execute(
+        `UPDATE notes SET dirty = 1, dirty_at = ? WHERE id IN (${groups("?", chunk.length)})`,
+        [now, ...chunk],
+      );
+    }
+  }
+
   /**
    * Clears the dirty mark after a push, unless the note was marked again meanwhile (its
    * `dirty_at` no longer equals the one read before the push).
@@ -495,8 +518,15 @@ export class NotesRepository {
     );
   }
 
+  /**
+   * Records the clock of a merged version. It only ever moves forward: a version served again
+   * after a newer one is already contained, and the push must go on naming the newer clock.
+   */
   async recordPulled(noteId: string, serverClock: number): Promise<void> {
-    await this.db.execute("UPDATE notes SET server_clock = ? WHERE id = ?", [serverClock, noteId]);
+    await this.db.execute("UPDATE notes SET server_clock = MAX(COALESCE(server_clock, 0), ?) WHERE id = ?", [
+      serverClock,
+      noteId,
+    ]);
   }
 
   async clearSyncState(noteId: string): Promise<void> {

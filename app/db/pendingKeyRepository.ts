@@ -1,3 +1,5 @@
+import { chunkArray } from "./chunkArray";
+import { groups } from "./sqlText";
 import type { PendingKeyRow } from "./tableRows";
 import type { DbAdapter } from "./types";
 
@@ -24,6 +26,12 @@ export class PendingKeyRepository {
 
   async delete(noteId: string): Promise<void> {
     await this.db.execute("DELETE FROM pending_key WHERE note_id = ?", [noteId]);
+  }
+
+  async deleteMany(noteIds: readonly string[]): Promise<void> {
+    for (const chunk of chunkArray(noteIds, 500)) {
+      await this.db.execute(`DELETE FROM pending_key WHERE note_id IN (${groups("?", chunk.length)})`, chunk);
+    }
   }
 
   /** Personal notes (no project) are never matched. */

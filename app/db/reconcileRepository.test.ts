@@ -165,6 +165,29 @@ describe("expandPlan", () => {
     expect(await repo.getPendingNoteChunk(2)).toHaveLength(2);
   });
 
+  it("hands out the project items purges first, each kind in the order the plan gave", async () => {
+    const repo = await openRepo();
+    await repo.enqueuePlan({ force: false });
+    await repo.expandPlan({
+      ...plan(0, 0, 0),
+      projectItems: [
+        { kind: "project_purge", entity_id: "p-z" },
+        { kind: "project_purge", entity_id: "p-a" },
+        { kind: "project_load", entity_id: "p-y" },
+        { kind: "project_load", entity_id: "p-b" },
+      ],
+    });
+    // A purge queued after the loads still comes before them.
+    await repo.db.execute("INSERT INTO reconcile_queue (kind, entity_id) VALUES ('project_purge', 'p-m')");
+    expect((await repo.getProjectItems()).map((item) => `${item.kind} ${item.entity_id}`)).toEqual([
+      "project_purge p-z",
+      "project_purge p-a",
+      "project_purge p-m",
+      "project_load p-y",
+      "project_load p-b",
+    ]);
+  });
+
   it("fails as a whole: the earlier items stay and the run stays unplanned", async () => {
     const repo = await openRepo();
     await repo.enqueuePlan({ force: false });

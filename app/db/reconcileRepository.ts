@@ -101,9 +101,11 @@ export class ReconcileRepository {
     });
   }
 
+  /** Purges first, then loads, each in the order they were queued. */
   getProjectItems(): Promise<ReconcileProjectItem[]> {
     return this.db.select<ReconcileProjectItem>(
-      "SELECT kind, entity_id FROM reconcile_queue WHERE kind IN ('project_load', 'project_purge')",
+      "SELECT kind, entity_id FROM reconcile_queue WHERE kind IN ('project_load', 'project_purge') " +
+        "ORDER BY kind = 'project_purge' DESC, rowid",
     );
   }
 
@@ -112,6 +114,13 @@ export class ReconcileRepository {
     return this.db.select<ReconcileNoteItem>(
       "SELECT entity_id, force, was_dirty FROM reconcile_queue WHERE kind = 'note' ORDER BY entity_id LIMIT ?",
       [limit],
+    );
+  }
+
+  /** Every queued note, the lowest ids first. */
+  listPendingNotes(): Promise<ReconcileNoteItem[]> {
+    return this.db.select<ReconcileNoteItem>(
+      "SELECT entity_id, force, was_dirty FROM reconcile_queue WHERE kind = 'note' ORDER BY entity_id",
     );
   }
 
@@ -142,6 +151,15 @@ export class ReconcileRepository {
 
   async deleteItem(kind: ReconcileKind, entityId: string): Promise<void> {
     await this.db.execute("DELETE FROM reconcile_queue WHERE kind = ? AND entity_id = ?", [kind, entityId]);
+  }
+
+  async deleteItems(kind: ReconcileKind, entityIds: readonly string[]): Promise<void> {
+    for (const chunk of chunkArray(entityIds, MANIFEST_IDS_PER_INSERT)) {
+      await this.db.execute(
+        `DELETE FROM reconcile_queue WHERE kind = ? AND entity_id IN (${groups("?", chunk.length)})`,
+        [kind, ...chunk],
+      );
+    }
   }
 
   /** Ends the pass: all three tables emptied in one transaction. */

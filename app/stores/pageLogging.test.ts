@@ -1,5 +1,6 @@
 // The logging bridge against the real host's log command: what each source prints, sends and rings.
 import { afterAll, beforeAll, describe, expect, it, vi } from "vitest";
+import { flushHostLogs } from "../api/hostLogBatch";
 import { type InvokeFn, logger } from "../api/logger";
 import { logRing } from "../settings/logRing";
 import { harnessForFile } from "../../tests/harness";
@@ -23,7 +24,8 @@ const page = Object.assign(new EventTarget(), { console: pageConsole });
 const sent: { level: number; message: string; location?: string }[] = [];
 const pending: Promise<unknown>[] = [];
 const recordingInvoke: InvokeFn = (cmd, args) => {
-  if (cmd === "plugin:log|log") sent.push(args as (typeof sent)[number]);
+  // Lines come alone or in batches.
+  if (cmd === "plugin:log|log") sent.push(...((args?.records ?? [args]) as typeof sent));
   const answer = host.current.invoke(cmd, args);
   pending.push(answer);
   return answer;
@@ -73,6 +75,7 @@ describe("page logging bridge", () => {
   ])("%s", async (_name, source, level, prints, ringLine) => {
     const [printedBefore, sentBefore, ringBefore] = [printed.length, sent.length, logRing.lines.length];
     source();
+    flushHostLogs();
     await Promise.all(pending);
     expect(printed.length - printedBefore).toBe(prints ? 1 : 0);
     expect(sent.slice(sentBefore).map((r) => r.level)).toEqual([level]);
@@ -85,6 +88,7 @@ describe("page logging bridge", () => {
   it("sends an object logged to the console as JSON at Trace, which the host's log leaves out", async () => {
     const before = logRing.lines.length;
     page.console.log({ a: 1 });
+    flushHostLogs();
     await Promise.all(pending);
     expect(sent.at(-1)).toMatchObject({ level: 1, message: '{"a":1}' });
     expect(printed.at(-1)).toEqual(["log", [{ a: 1 }]]);
@@ -127,6 +131,19 @@ describe("page logging bridge", () => {
       expect(host.current.stderr()).toContain("[ERROR] Unhandled rejection: TypeError: bad state\n"),
     );
     expect(logRing.lines.at(-1)?.text).toContain("ERROR Unhandled rejection: TypeError: bad state\n    at ");
+  });
+
+  it("sends the lines still waiting for their batch when the page is left", async () => {
+    const before = sent.length;
+    logger.info("one line before the reload");
+    logger.info("and another");
+    expect(sent.length).toBe(before);
+    event("pagehide", {});
+    expect(sent.slice(before).map((r) => r.message)).toEqual(["one line before the reload", "and another"]);
+    await Promise.all(pending);
+    await vi.waitFor(() =>
+      expect(host.current.stderr()).toMatch(/\[INFO\] one line before the reload\n.*\[INFO\] and another\n/),
+    );
   });
 
   it("never throws into the caller, even when the host and the web view's console fail", () => {

@@ -1,8 +1,10 @@
 // Page logging start-up: from here on everything the page logs reaches the host log, and lines at
 // info level and above also the in-memory ring that bug reports attach. It replaces the console's
 // five methods (which keep printing) and the logger facade's five members (which print nothing),
-// and logs what nobody caught: uncaught exceptions and unhandled rejections. Installed once, before
+// and logs what nobody caught: uncaught exceptions and unhandled rejections. Lines go to the host
+// in batches of a few milliseconds, sent at once when the page is left. Installed once, before
 // anything else logs. Logging never throws into the caller.
+import { flushHostLogs } from "../api/hostLogBatch";
 import { callerLocation, forwardLoggerToHost, hostLogLevel, type InvokeFn, sendHostLog } from "../api/logger";
 import { invoke as hostInvoke } from "../host/invoke";
 import { formatLogArg } from "../settings/logFormat";
@@ -74,4 +76,7 @@ export function installPageLogging(target: PageLoggingTarget = window, invoke: I
   target.addEventListener("unhandledrejection", (event) => {
     logUncaught(invoke, "Unhandled rejection:", (event as PromiseRejectionEvent).reason);
   });
+  // Lines wait a few milliseconds to go in batches; a page that is left sends them at once.
+  target.addEventListener("pagehide", flushHostLogs);
+  target.addEventListener("beforeunload", flushHostLogs);
 }

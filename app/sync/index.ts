@@ -21,7 +21,7 @@ export {
 } from "./grantMessage";
 export { isBeingLeft, loadProject, LOADING_PROJECT_NAME } from "./loadProject";
 export { purgeNoteLocally, purgeProjectLocally } from "./localPurge";
-export { applyHydratedEntry, hydrateProjectNotes, type HydratedEntryApplier } from "./projectHydration";
+export { applyHydratedChunk, hydrateProjectNotes, type HydratedChunkApplier } from "./projectHydration";
 export {
   newerKeyFormatText,
   newestKey,
@@ -61,6 +61,7 @@ export { uploadPendingAttachments } from "./attachments/upload";
 export { pushLocalChanges } from "./push/pushLocalChanges";
 export { pullRemote } from "./pull/pullRemote";
 export { applyNoteEntry } from "./pull/applyNoteEntry";
+export { applyHydrated, type HydratedHooks } from "./pull/applyHydrated";
 export { drainPendingKeys } from "./pull/drainPendingKeys";
 export { deleteNoteFromPull } from "./pull/deleteNoteFromPull";
 export { syncInvitations } from "./pull/syncInvitations";

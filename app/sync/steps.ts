@@ -2,7 +2,7 @@
 // nothing; an engine may be given other steps (tests record the calls with their own).
 import type { NotesChange } from "../stores/appEvents";
 import { retryPendingDownloads } from "./attachments/download";
-import { applyNoteEntry } from "./pull/applyNoteEntry";
+import { applyHydrated } from "./pull/applyHydrated";
 import { pullRemote } from "./pull/pullRemote";
 import { syncInvitations } from "./pull/syncInvitations";
 import { pushLocalChanges } from "./push/pushLocalChanges";
@@ -26,7 +26,7 @@ export const reconcileSteps: ReconcileSteps = {
   pushLocalChanges,
   pullRemote,
   retryPendingDownloads,
-  applyNoteEntry,
+  applyHydrated,
   syncInvitations,
 };
 

@@ -48,8 +48,20 @@ class LogTest : public ::testing::Test {
     set_filter(nullptr);
     set_clock(nullptr);
   }
+  // The log plugin over dir_, at the fixed moment; false when it cannot start.
+  bool start_plugin() {
+    plugin_ = make_log_plugin({false, true, dir_, "Pemra", 5'000'000, [] { return kMoment; }});
+    return !plugin_->initialise();
+  }
+  Reply call(Json args) {
+    Invoke inv;
+    inv.cmd = "plugin:log|log";
+    inv.args = std::move(args);
+    return plugin_->call("log", inv);
+  }
   pemra::testing::TempHome home_;
   fs::path dir_ = home_.root() / "logs";
+  std::unique_ptr<Plugin> plugin_;
 };
 
 TEST(LogFilter, LibraryTargetsNeedWarnAndPageDebugIsDropped) {
@@ -173,14 +185,7 @@ TEST_F(LogTest, LinesFromManyThreadsStayWhole) {
 }
 
 TEST_F(LogTest, PageRecordsThroughThePlugin) {
-  auto plugin = make_log_plugin({false, true, dir_, "Pemra", 5'000'000, [] { return kMoment; }});
-  ASSERT_FALSE(plugin->initialise());
-  const auto call = [&](Json args) {
-    Invoke inv;
-    inv.cmd = "plugin:log|log";
-    inv.args = std::move(args);
-    return plugin->call("log", inv);
-  };
+  ASSERT_TRUE(start_plugin());
   EXPECT_TRUE(call({{"level", 2}, {"message", "debug detail"}}).ok());
   EXPECT_TRUE(call({{"level", 1}, {"message", "trace detail"}}).ok());
   EXPECT_TRUE(call({{"level", 3},
@@ -197,6 +202,25 @@ TEST_F(LogTest, PageRecordsThroughThePlugin) {
   EXPECT_EQ(slurp(dir_ / "Pemra.log"),
             "[2026-12-14][18:03:27][INFO] sync.pushPending: 3 notes\n[2026-12-14][18:03:27][ERROR] "
             "boom\n");
+}
+
+TEST_F(LogTest, PageRecordsInABatchAreWrittenInOrderOrNotAtAll) {
+  ASSERT_TRUE(start_plugin());
+  EXPECT_TRUE(
+      call({{"records",
+             Json::array({{{"level", 3}, {"message", "first"}},
+                          {{"level", 2}, {"message", "dropped by level"}},
+                          {{"level", 4}, {"message", "second"}, {"location", "f@a.js:1:2"}}})}})
+          .ok());
+  EXPECT_TRUE(call({{"records", Json::array()}}).ok());
+  // One bad record refuses the whole batch, naming it.
+  const auto bad = call({{"records", Json::array({{{"level", 3}, {"message", "never"}},
+                                                  {{"level", 9}, {"message", "x"}}})}});
+  ASSERT_FALSE(bad.ok());
+  EXPECT_NE(bad.message.find("invalid record 1"), std::string::npos) << bad.message;
+  EXPECT_FALSE(call({{"records", "not a list"}}).ok());
+  EXPECT_EQ(slurp(dir_ / "Pemra.log"),
+            "[2026-12-14][18:03:27][INFO] first\n[2026-12-14][18:03:27][WARN] second\n");
 }
 
 TEST_F(LogTest, AFolderThatCannotBeMadeFailsTheStart) {

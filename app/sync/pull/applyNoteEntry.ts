@@ -1,23 +1,15 @@
-// Applying one note version (from the pull, a drain of parked versions or a hydration): pick the
-// key generation its envelope names, park it when that generation is not held yet, else open it
-// and merge it into the local row by its note type.
+// Applying one note version (a pull entry of its own, a parked version, a hydrated metadata or
+// profile note): pick the key generation its envelope names, park it when that generation is not
+// held yet, else open it and merge it into the local row by its note type. Plain notes take the
+// same road as a batch of them, so every path reads a version by one rule.
 import type { NoteEntry } from "../../api/api-types";
 import { logger } from "../../api/logger";
-import { encodeWire, type WireValue } from "../../api/wire";
-import { decryptEnvelope, envelopeEpoch } from "../../crypto/envelope";
-import { keySetGeneration, keySetGenerations } from "../../crypto/keySet";
-import { noteLabel } from "../../crypto/labels";
 import type { ApplyResult } from "../changeTracker";
-import { resolveKeySet } from "../projectKeys";
+import { KeySetCache } from "../keySetCache";
 import type { SyncContext } from "../types";
-import { applyAttachmentLists } from "./attachmentLists";
-import {
-  saveMergedNote,
-  saveMergedProfile,
-  saveMergedProjectMeta,
-  type MergeInput,
-} from "./mergeRemoteUpdate";
-import { readable } from "./unreadable";
+import { saveMergedProfile, saveMergedProjectMeta } from "./mergeRemoteUpdate";
+import { openVersion, type ApplyKeys } from "./openVersion";
+import { isPlainNoteVersion, writeVersions } from "./writeVersions";
 
 /**
  * Throws `UnreadableVersionError` when the version cannot be opened or read; any other failure
@@ -28,49 +20,31 @@ export async function applyNoteEntry(
   entry: NoteEntry,
   dataKeySet: Uint8Array,
   ownUserId: string,
+  keySets = new KeySetCache(ctx.deps.projectsRepo, dataKeySet),
 ): Promise<ApplyResult> {
-  const { projectsRepo, pendingKeyRepo, db } = ctx.deps;
-  const projectId = entry.project_id ?? null;
-  if (projectId !== null && !(await projectsRepo.getById(projectId))) return "added";
+  return applyOneVersion(ctx, entry, { keySets, ownUserId });
+}
 
-  const keySet = await resolveKeySet(projectsRepo, projectId, dataKeySet);
-  const epoch = await readable(() => envelopeEpoch(entry.encrypted_blob));
-  const key = keySetGeneration(keySet, epoch);
-  const where = projectId === null ? "personal" : `project ${projectId}`;
-  const outcome = key === null ? "MISSING -> awaiting key" : "have key -> decrypting";
-  logger.info(
-    `sync.pullRemote: note ${entry.note_id} ${where} blob epoch=${epoch}, ` +
-      `generations held=${keySetGenerations(keySet)}, ${outcome}`,
-  );
-  if (key === null) {
-    const parked = encodeWire(entry as unknown as WireValue);
-    await db.transaction((tx) =>
-      pendingKeyRepo.withTx(tx).upsert({
-        note_id: entry.note_id,
-        project_id: projectId,
-        epoch,
-        entry: parked,
-        created_at: Date.now(),
-      }),
-    );
-    return "awaiting_key";
+export async function applyOneVersion(
+  ctx: SyncContext,
+  entry: NoteEntry,
+  keys: ApplyKeys,
+): Promise<ApplyResult> {
+  const opened = await openVersion(ctx, entry, keys);
+  if (opened.kind !== "open" || isPlainNoteVersion(entry)) {
+    const [outcome] = await writeVersions(ctx, [opened]);
+    if ("unreadable" in outcome!) throw outcome.unreadable;
+    return outcome!.result;
   }
-
-  const update = await readable(() => decryptEnvelope(key, entry.encrypted_blob, noteLabel(entry.note_id)));
-  const input: MergeInput = { entry, update, owner: entry.owner_user_id ?? ownUserId };
-  const type = entry.note_type ?? "note";
+  const projectId = entry.project_id ?? null;
+  const type = entry.note_type;
   if (type === "project_meta" && projectId !== null) {
-    await saveMergedProjectMeta(ctx, input, projectId);
+    await saveMergedProjectMeta(ctx, opened, projectId);
     return "project_meta";
   }
   if (type === "user_profile") {
-    await saveMergedProfile(ctx, input);
+    await saveMergedProfile(ctx, opened);
     return "user_profile";
-  }
-  if (type === "note" || type === "project_meta") {
-    const existed = await saveMergedNote(ctx, input);
-    await applyAttachmentLists(ctx, entry);
-    return existed ? "updated" : "added";
   }
   logger.info(`sync.pullRemote: ignoring unknown note_type ${JSON.stringify(type)} for ${entry.note_id}`);
   return "added";

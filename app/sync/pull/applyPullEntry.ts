@@ -9,13 +9,31 @@ import { purgeNoteLocally, purgeProjectLocally } from "../localPurge";
 import { tryRefetchProjectKey } from "../projectKeys";
 import { raise } from "../raise";
 import type { SyncContext } from "../types";
-import { applyNoteEntry } from "./applyNoteEntry";
+import { applyOneVersion } from "./applyNoteEntry";
 import { deleteNoteFromPull } from "./deleteNoteFromPull";
+import type { ApplyKeys } from "./openVersion";
 import { noteDecryptFailedText, UnreadableVersionError } from "./unreadable";
+import type { VersionOutcome } from "./writeVersions";
 
-export interface PullKeys {
+export interface PullKeys extends ApplyKeys {
   dataKeySet: Uint8Array;
-  ownUserId: string;
+}
+
+/** A batch's outcomes into the change, each unreadable version reported to the user. */
+export function recordOutcomes(
+  ctx: SyncContext,
+  tracker: ChangeTracker,
+  outcomes: readonly VersionOutcome[],
+): void {
+  for (const outcome of outcomes) {
+    if ("result" in outcome) tracker.recordCrdtResult(outcome.result, outcome.entry);
+    else reportUnreadable(ctx, outcome.entry.note_id, outcome.unreadable);
+  }
+}
+
+function reportUnreadable(ctx: SyncContext, noteId: string, err: UnreadableVersionError): void {
+  logger.info(`sync.pullRemote: failed to decrypt note ${noteId}: ${errorMessage(err)}`);
+  raise(ctx.deps.events.syncError, noteDecryptFailedText(noteId));
 }
 
 const text = (value: unknown): string => (typeof value === "string" ? value : "");
@@ -32,11 +50,10 @@ export async function applyPullEntry(
     case "crdt_update": {
       const note = entry as unknown as NoteEntry;
       try {
-        tracker.recordCrdtResult(await applyNoteEntry(ctx, note, dataKeySet, ownUserId), note);
+        tracker.recordCrdtResult(await applyOneVersion(ctx, note, keys), note);
       } catch (err) {
         if (!(err instanceof UnreadableVersionError)) throw err;
-        logger.info(`sync.pullRemote: failed to decrypt note ${note.note_id}: ${errorMessage(err)}`);
-        raise(ctx.deps.events.syncError, noteDecryptFailedText(note.note_id));
+        reportUnreadable(ctx, note.note_id, err);
       }
       return;
     }

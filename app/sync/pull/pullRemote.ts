@@ -1,46 +1,120 @@
 // The pull step: the change log in pages from the stored clock, every entry applied in order,
 // the reached clock stored after the last page, then grants, owed rekeys and the parked notes.
-import type { ProjectKeyGrant, PullPage } from "../../api/api-types";
+import type { NoteEntry, ProjectKeyGrant, PullEntry, PullPage } from "../../api/api-types";
+import type { DbAdapter } from "../../db";
 import type { NotesChange, RekeyDeferral, RekeyHold } from "../../stores/appEvents";
 import { accountKeys } from "../accountKeys";
 import { adoptGrants } from "../adoptGrants";
-import { ChangeTracker } from "../changeTracker";
+import { ChangeTracker, emitNotesChanged } from "../changeTracker";
 import { fulfillOwedRekeys } from "../fulfillOwedRekeys";
 import { raise } from "../raise";
 import type { SyncContext } from "../types";
-import { applyPullEntry, type PullKeys } from "./applyPullEntry";
+import { KeySetCache } from "../keySetCache";
+import { applyPullEntry, recordOutcomes, type PullKeys } from "./applyPullEntry";
 import { drainPendingKeys } from "./drainPendingKeys";
 import { syncInvitations } from "./syncInvitations";
+import { VersionPipeline } from "./versionPipeline";
+import { isPlainNoteVersion } from "./writeVersions";
 
 interface Pulled {
   clock: number;
+  /** Stored with the last batch. */
+  stored: boolean;
   bytesUsed?: number;
   bytesLimit?: number;
   grants?: ProjectKeyGrant[];
   owedRekeys?: string[];
 }
 
+/** The clock a page reaches: the largest of its own and its entries'. */
+function reachedBy(page: PullPage, since: number): number {
+  let clock = Math.max(since, page.server_clock);
+  for (const entry of page.entries) clock = Math.max(clock, entry.server_clock);
+  return clock;
+}
+
+function fetchPage(ctx: SyncContext, since: number): Promise<PullPage> {
+  const page = ctx.deps.api.pull({ since });
+  // Awaited by the loop; until then (or when the loop ends first) its failure is not unhandled.
+  page.catch(() => undefined);
+  return page;
+}
+
+/** Stores the reached clock, and the storage figures when both came, on the transaction given. */
+async function storeReached(ctx: SyncContext, tx: DbAdapter, pulled: Pulled): Promise<void> {
+  const repo = ctx.deps.accountRepo.withTx(tx);
+  await repo.updateSyncClock(pulled.clock);
+  const storage = storageOf(pulled);
+  if (storage) await repo.updateStorageUsage(storage.bytesUsed, storage.bytesLimit);
+}
+
+function storageOf({ bytesUsed, bytesLimit }: Pulled): { bytesUsed: number; bytesLimit: number } | null {
+  return bytesUsed !== undefined && bytesLimit !== undefined ? { bytesUsed, bytesLimit } : null;
+}
+
+/**
+ * The pages, each requested while the one before is applied (its `since` follows from that page
+ * alone). Consecutive plain-note versions of a page go through as one batch; any other entry is
+ * applied on its own, once every batch before it has been written. When the last page ends in a
+ * batch, the reached clock is stored in that batch's transaction (after every page, all the same).
+ */
 async function pageLoop(
   ctx: SyncContext,
   since: number,
   tracker: ChangeTracker,
   keys: PullKeys,
 ): Promise<Pulled> {
-  const pulled: Pulled = { clock: since };
-  let page: PullPage;
-  do {
-    page = await ctx.deps.api.pull({ since: pulled.clock });
-    for (const entry of page.entries) {
-      await applyPullEntry(ctx, entry, tracker, keys);
-      pulled.clock = Math.max(pulled.clock, entry.server_clock);
+  const pulled: Pulled = { clock: since, stored: false };
+  const pipeline = new VersionPipeline(ctx, keys, (outcomes) => recordOutcomes(ctx, tracker, outcomes));
+  let next = fetchPage(ctx, since);
+  try {
+    for (;;) {
+      const page = await next;
+      pulled.clock = reachedBy(page, pulled.clock);
+      if (page.has_more) next = fetchPage(ctx, pulled.clock);
+      if (page.bytes_used !== undefined) pulled.bytesUsed = page.bytes_used;
+      if (page.bytes_limit !== undefined) pulled.bytesLimit = page.bytes_limit;
+      if (page.grants !== undefined) pulled.grants = page.grants;
+      if (page.owed_rekeys !== undefined) pulled.owedRekeys = page.owed_rekeys;
+      const runs = runsOf(page.entries);
+      for (const [i, run] of runs.entries()) {
+        if (Array.isArray(run)) {
+          // Invitations are mirrored before the clock is stored.
+          const last = !page.has_more && i === runs.length - 1 && !tracker.invitationsChanged;
+          pipeline.submit(run, last ? (tx) => storeReached(ctx, tx, pulled) : undefined);
+          pulled.stored = last;
+          continue;
+        }
+        await pipeline.flush();
+        await applyPullEntry(ctx, run, tracker, keys);
+        // A purge, a load or a rekey may have changed a project's key set.
+        if (run.type !== "crdt_update") keys.keySets.clear();
+      }
+      if (!page.has_more) break;
     }
-    pulled.clock = Math.max(pulled.clock, page.server_clock);
-    if (page.bytes_used !== undefined) pulled.bytesUsed = page.bytes_used;
-    if (page.bytes_limit !== undefined) pulled.bytesLimit = page.bytes_limit;
-    if (page.grants !== undefined) pulled.grants = page.grants;
-    if (page.owed_rekeys !== undefined) pulled.owedRekeys = page.owed_rekeys;
-  } while (page.has_more);
+    await pipeline.flush();
+  } catch (err) {
+    await pipeline.settle();
+    throw err;
+  }
   return pulled;
+}
+
+/** The entries of a page as runs of plain-note versions and single other entries, in order. */
+function runsOf(entries: readonly PullEntry[]): (NoteEntry[] | PullEntry)[] {
+  const runs: (NoteEntry[] | PullEntry)[] = [];
+  let run: NoteEntry[] | null = null;
+  for (const entry of entries) {
+    const note = entry as unknown as NoteEntry;
+    if (entry.type === "crdt_update" && isPlainNoteVersion(note)) {
+      if (!run) runs.push((run = []));
+      run.push(note);
+    } else {
+      run = null;
+      runs.push(entry);
+    }
+  }
+  return runs;
 }
 
 export async function pullRemote(ctx: SyncContext): Promise<NotesChange> {
@@ -48,23 +122,40 @@ export async function pullRemote(ctx: SyncContext): Promise<NotesChange> {
   const held = await accountKeys(ctx, "sync.pullRemote");
   if (!held) return {};
   const { dataKeySet, userId, account } = held;
-  const keys: PullKeys = { dataKeySet, ownUserId: userId };
+  const keys: PullKeys = {
+    dataKeySet,
+    ownUserId: userId,
+    keySets: new KeySetCache(deps.projectsRepo, dataKeySet),
+  };
   const tracker = new ChangeTracker();
-  const pulled = await pageLoop(ctx, account.last_synced_clock ?? 0, tracker, keys);
-  if (tracker.invitationsChanged) await syncInvitations(deps);
+  try {
+    return await pullInto(ctx, account.last_synced_clock ?? 0, tracker, keys);
+  } catch (err) {
+    // What was merged before the failure is stored: the screens must show it all the same.
+    emitNotesChanged(deps, tracker.toChange());
+    if (tracker.projectsChanged) raise(deps.events.projectsChanged, undefined);
+    throw err;
+  }
+}
 
-  const { bytesUsed, bytesLimit } = pulled;
-  const storage = bytesUsed !== undefined && bytesLimit !== undefined ? { bytesUsed, bytesLimit } : null;
-  await deps.db.transaction(async (tx) => {
-    const repo = deps.accountRepo.withTx(tx);
-    await repo.updateSyncClock(pulled.clock);
-    if (storage) await repo.updateStorageUsage(storage.bytesUsed, storage.bytesLimit);
-  });
+async function pullInto(
+  ctx: SyncContext,
+  since: number,
+  tracker: ChangeTracker,
+  keys: PullKeys,
+): Promise<NotesChange> {
+  const { deps } = ctx;
+  const { dataKeySet, ownUserId: userId } = keys;
+  const pulled = await pageLoop(ctx, since, tracker, keys);
+  if (tracker.invitationsChanged) await syncInvitations(deps);
+  if (!pulled.stored) await deps.db.transaction((tx) => storeReached(ctx, tx, pulled));
+  const storage = storageOf(pulled);
   ctx.lastSyncedClock = pulled.clock;
 
   const deferred = await adoptGrants(ctx, pulled.grants ?? [], dataKeySet, userId);
   const holds = await fulfillOwedRekeys(ctx, pulled.owedRekeys ?? [], dataKeySet, userId);
-  await drainPendingKeys(ctx, tracker, dataKeySet, userId);
+  keys.keySets.clear();
+  await drainPendingKeys(ctx, tracker, keys);
 
   emitRekeyLists(ctx, deferred, holds);
   if (storage) raise(deps.events.storageChanged, storage);

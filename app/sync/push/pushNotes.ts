@@ -1,14 +1,16 @@
 // Sending every dirty note: deletions one by one, all other notes as whole sealed documents in
-// one batch. A note whose update cannot be built is logged and left dirty, so one broken note
-// never holds back the rest; a failing batch request ends the pass.
+// one batch, read in a few statements and marked clean in one per thousand. A note whose update
+// cannot be built is logged and left dirty, so one broken note never holds back the rest; a
+// failing batch request ends the pass.
 import type { PushResult, PushUpdate } from "../../api/api-types";
 import { errorMessage, HttpError } from "../../api/errors";
 import { logger } from "../../api/logger";
 import { encryptEnvelope } from "../../crypto/envelope";
 import { noteLabel } from "../../crypto/labels";
-import type { DirtyNoteRow, NoteRow, NoteType } from "../../db";
+import { markCleanMany, readDirtyNotes, type CleanMark, type DirtyNote, type NoteType } from "../../db";
 import { softDeleteNote } from "../../stores/softDeleteNote";
-import { newestKey, resolveKeySet } from "../projectKeys";
+import type { KeySetCache } from "../keySetCache";
+import { newestKey } from "../projectKeys";
 import type { SyncEngineDeps } from "../types";
 
 export interface PushedNotes {
@@ -16,6 +18,8 @@ export interface PushedNotes {
   accepted: string[];
   /** A project metadata note went up. */
   metaPushed: boolean;
+  /** Notes refused because the server holds a version newer than the one they were based on. */
+  conflicts: string[];
 }
 
 interface Sent {
@@ -24,13 +28,12 @@ interface Sent {
   type: NoteType;
 }
 
-export async function buildPushUpdate(
-  deps: SyncEngineDeps,
-  note: NoteRow,
+async function buildPushUpdate(
+  note: DirtyNote,
   ownUserId: string,
-  dataKeySet: Uint8Array,
+  keySets: KeySetCache,
 ): Promise<PushUpdate> {
-  const { key, epoch } = newestKey(await resolveKeySet(deps.projectsRepo, note.project_id, dataKeySet));
+  const { key, epoch } = newestKey(await keySets.get(note.project_id));
   return {
     note_id: note.id,
     encrypted_blob: await encryptEnvelope(key, note.crdt_doc, noteLabel(note.id), epoch),
@@ -42,24 +45,25 @@ export async function buildPushUpdate(
   };
 }
 
+/** Sends the dirty notes, or of them only those in `only`. */
 export async function pushPendingNotes(
   deps: SyncEngineDeps,
   ownUserId: string,
-  dataKeySet: Uint8Array,
+  keySets: KeySetCache,
+  only?: ReadonlySet<string>,
 ): Promise<PushedNotes> {
-  const pushed: PushedNotes = { accepted: [], metaPushed: false };
+  const pushed: PushedNotes = { accepted: [], metaPushed: false, conflicts: [] };
   const updates: PushUpdate[] = [];
   const sent: Sent[] = [];
-  for (const dirty of await deps.notesRepo.getDirty()) {
-    const note = await deps.notesRepo.getByIdIncludingDeleted(dirty.note_id);
-    if (!note) continue;
+  for (const note of await readDirtyNotes(deps.db)) {
+    if (only && !only.has(note.id)) continue;
     if (note.deleted_locally) {
-      await pushNoteDeletion(deps, dirty);
+      await pushNoteDeletion(deps, note);
       continue;
     }
     try {
-      updates.push(await buildPushUpdate(deps, note, ownUserId, dataKeySet));
-      sent.push({ noteId: note.id, dirtyAt: dirty.dirty_at, type: note.type });
+      updates.push(await buildPushUpdate(note, ownUserId, keySets));
+      sent.push({ noteId: note.id, dirtyAt: note.dirty_at, type: note.type });
     } catch (err) {
       logger.info(`sync.pushPending: cannot build update for ${note.id}: ${errorMessage(err)}`);
     }
@@ -67,22 +71,26 @@ export async function pushPendingNotes(
   if (updates.length === 0) return pushed;
   logger.info(`sync.pushPending: pushing ${updates.length} notes`);
   const { results } = await deps.api.push({ updates });
-  for (let i = 0; i < sent.length; i++) await applyResult(deps, sent[i]!, results[i], pushed);
+  const accepted: CleanMark[] = [];
+  for (let i = 0; i < sent.length; i++) {
+    const note = sent[i]!;
+    const result = results[i];
+    if (result && "status" in result && result.status === "ok") {
+      accepted.push({ noteId: note.noteId, serverClock: result.server_clock, dirtyAt: note.dirtyAt });
+      if (note.type === "project_meta") pushed.metaPushed = true;
+      else if (note.type !== "user_profile") pushed.accepted.push(note.noteId);
+    } else await applyRefusal(deps, note, result, pushed);
+  }
+  await markCleanMany(deps.db, accepted);
   return pushed;
 }
 
-async function applyResult(
+async function applyRefusal(
   deps: SyncEngineDeps,
   sent: Sent,
   result: PushResult | undefined,
   pushed: PushedNotes,
 ): Promise<void> {
-  if (result && "status" in result && result.status === "ok") {
-    await deps.notesRepo.markClean(sent.noteId, result.server_clock, sent.dirtyAt);
-    if (sent.type === "project_meta") pushed.metaPushed = true;
-    else if (sent.type !== "user_profile") pushed.accepted.push(sent.noteId);
-    return;
-  }
   const error = result && "error" in result ? result.error : undefined;
   if (error?.code === "note_deleted") {
     await deps.db.transaction(async (tx) => {
@@ -97,11 +105,12 @@ async function applyResult(
     logger.info(`sync.pushPending: note ${sent.noteId} deleted on server, deleted locally`);
     return;
   }
+  if (error?.code === "conflict") pushed.conflicts.push(sent.noteId);
   logger.info(`sync.pushPending: error for ${sent.noteId}: ${error?.message ?? "no result"}`);
 }
 
-async function pushNoteDeletion(deps: SyncEngineDeps, dirty: DirtyNoteRow): Promise<void> {
-  const noteId = dirty.note_id;
+async function pushNoteDeletion(deps: SyncEngineDeps, dirty: DirtyNote): Promise<void> {
+  const noteId = dirty.id;
   if (dirty.server_clock === null) {
     await deps.notesRepo.clearSyncState(noteId);
     logger.info(`sync.pushPending: cleaned never-pushed deleted note ${noteId}`);

@@ -1,21 +1,15 @@
 // What a reconcile run needs of the other sync steps: the pass's push, pull and downloads for the
-// forced prelude and catch-up, the pull's note application for hydrated entries, and the
+// forced prelude and catch-up, the pull's application of hydrated entries, and the
 // invitation mirror. Handed in, so the reconcile imports none of the step table it belongs to.
-import type { NoteEntry } from "../../api/api-types";
-import type { ApplyResult } from "../changeTracker";
+import type { applyHydrated } from "../pull/applyHydrated";
 import type { SyncSteps } from "../steps";
-import type { SyncContext, SyncEngineDeps } from "../types";
+import type { SyncEngineDeps } from "../types";
 
 export interface ReconcileSteps extends Pick<
   SyncSteps,
   "pushLocalChanges" | "pullRemote" | "retryPendingDownloads"
 > {
-  applyNoteEntry(
-    ctx: SyncContext,
-    entry: NoteEntry,
-    dataKeySet: Uint8Array,
-    ownUserId: string,
-  ): Promise<ApplyResult>;
+  applyHydrated: typeof applyHydrated;
   syncInvitations(deps: SyncEngineDeps): Promise<void>;
 }
 

@@ -5,6 +5,7 @@
 import { errorMessage } from "../../api/errors";
 import { logger } from "../../api/logger";
 import { ChangeTracker, emitNotesChanged } from "../changeTracker";
+import { KeySetCache } from "../keySetCache";
 import { tryRefetchProjectKey } from "../projectKeys";
 import { raise } from "../raise";
 import type { SyncContext } from "../types";
@@ -49,7 +50,8 @@ export async function runReconcile(ctx: SyncContext, steps: ReconcileSteps): Pro
     for (const projectId of onServer) await tryRefetchProjectKey(ctx, projectId, dataKeySet, userId);
 
     phase.setReconcilePhase("notes");
-    await hydrateQueuedNotes(ctx, steps, tracker, progress, run.total, dataKeySet, userId);
+    const keys = { keySets: new KeySetCache(projectsRepo, dataKeySet), ownUserId: userId };
+    await hydrateQueuedNotes(ctx, steps, tracker, progress, run.total, keys);
     await sweepUnlisted(ctx, tracker);
     await steps.syncInvitations(deps);
     if (force) await catchUp(ctx, steps, tracker);

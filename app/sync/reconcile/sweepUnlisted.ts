@@ -4,6 +4,7 @@
 // forced prelude's push, and a resumed plan keeps the manifest of its first run, so a note pushed
 // since then would otherwise be deleted here with its files and its unpushed edits.
 import { logger } from "../../api/logger";
+import { readLiveNoteClocks } from "../../db";
 import type { ChangeTracker } from "../changeTracker";
 import { purgeNoteLocally } from "../localPurge";
 import type { SyncContext } from "../types";
@@ -12,7 +13,7 @@ export async function sweepUnlisted(ctx: SyncContext, tracker: ChangeTracker): P
   const { api, notesRepo, reconcileRepo } = ctx.deps;
   const listed = await reconcileRepo.loadManifestNoteIds();
   const synced: string[] = [];
-  for (const note of await notesRepo.listAll()) {
+  for (const note of await readLiveNoteClocks(ctx.deps.db)) {
     if (listed.has(note.id)) continue;
     if (note.server_clock !== null) {
       synced.push(note.id);

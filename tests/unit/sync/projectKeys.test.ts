@@ -141,7 +141,7 @@ describe("loadProject", () => {
     expect(await projectRow(a, newer.projectId)).toBeUndefined();
   });
 
-  it("hydrates the manifest in chunks of 100 ids, in order, handing every entry to the applier", async () => {
+  it("hydrates the manifest in chunks of 100 ids, in order, handing every chunk to the applier", async () => {
     const { projectId, metaNoteId } = await createProject(a);
     const ids = Array.from({ length: 250 }, () => randomUUID());
     await a.device.api.push({
@@ -157,9 +157,11 @@ describe("loadProject", () => {
     });
     const hydrates = countCalls(a, "hydrate");
     const applied: string[] = [];
-    await a.sync.hydrateProjectNotes(a.ctx, projectId, async (_ctx, entry) => {
-      if (entry.note_id === ids[3]) throw new Error("bad entry");
-      applied.push(entry.note_id);
+    await a.sync.hydrateProjectNotes(a.ctx, projectId, async (_ctx, entries, { failed }) => {
+      for (const entry of entries) {
+        if (entry.note_id === ids[3]) failed(entry.note_id, new Error("bad entry"));
+        else applied.push(entry.note_id);
+      }
     });
     expect(hydrates.calls.map(([body]) => (body as { note_ids: string[] }).note_ids.length)).toEqual([
       100, 100, 51,

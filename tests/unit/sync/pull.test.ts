@@ -2,10 +2,21 @@
 // the nudge, deletions, parked versions and the grants that open them, the page loop, and the
 // faults of storing what was pulled.
 import { randomUUID } from "node:crypto";
-import { afterEach, describe, expect, it } from "vitest";
+import { afterEach, describe, expect, it, vi } from "vitest";
+import * as Y from "yjs";
+import { encodeWire, type WireValue } from "../../../app/api/wire";
 import { until } from "./device";
 import { appendText, changeNote, newNote, scriptPulls } from "./pullSupport";
-import { countCalls, createProject, invite, openUser, trust, type User } from "./projectMembers";
+import {
+  countCalls,
+  createProject,
+  invite,
+  openUser,
+  storeProject,
+  trust,
+  wrapFor,
+  type User,
+} from "./projectMembers";
 
 const opened: User[] = [];
 afterEach(async () => {
@@ -28,6 +39,69 @@ const refuseWritesOf = (u: User, noteId: string) =>
       "BEGIN SELECT RAISE(ABORT, 'refused by the test'); END",
   );
 const allowWrites = (u: User) => u.device.db.execute("DROP TRIGGER refuse_note");
+/**
+ * A note A made and pushed, then changed and pushed again, B pulling in between when `held`;
+ * answers both users and its id.
+ */
+async function changedOnA(
+  text: string,
+  appended: string,
+  held: boolean,
+): Promise<{ a: User; b: User; id: string }> {
+  const a = await user();
+  const b = await user(a);
+  const id = await newNote(a.device, text);
+  await push(a);
+  if (held) await pull(b);
+  await changeNote(a.device, id, appendText(appended));
+  await push(a);
+  return { a, b, id };
+}
+const decryptFailed = (id: string) =>
+  `Failed to decrypt a note (${id}). It may have been encrypted with a different key.`;
+
+/** A document that opens but cannot be read: a tag node without its attributes. */
+function malformedTag(): Uint8Array {
+  const doc = new Y.Doc();
+  const paragraph = new Y.XmlElement("paragraph");
+  paragraph.insert(0, [new Y.XmlElement("mention")]);
+  doc.getXmlFragment("content").insert(0, [paragraph]);
+  return Y.encodeStateAsUpdate(doc);
+}
+
+/** A document nested deeper than any reader of it can walk. */
+function nestedDeep(depth = 5000): Uint8Array {
+  const doc = new Y.Doc();
+  doc.transact(() => {
+    let parent: Y.XmlFragment | Y.XmlElement = doc.getXmlFragment("content");
+    for (let i = 0; i < depth; i++) {
+      const child = new Y.XmlElement("blockquote");
+      parent.insert(0, [child]);
+      parent = child;
+    }
+  });
+  return Y.encodeStateAsUpdate(doc);
+}
+
+/** Pushes a personal note holding `doc` as it is, sealed properly; answers its id. */
+async function pushSealed(u: User, doc: Uint8Array): Promise<string> {
+  const noteId = randomUUID();
+  const { key, epoch } = u.sync.newestKey(u.dataKey);
+  await u.device.api.push({
+    updates: [
+      {
+        note_id: noteId,
+        encrypted_blob: await u.crypto.encryptEnvelope(key, doc, u.crypto.noteLabel(noteId), epoch),
+        owner_user_id: u.userId,
+        project_id: undefined,
+        type: undefined,
+        created_at: Date.now(),
+        last_seen_clock: undefined,
+      },
+    ],
+  });
+  return noteId;
+}
 
 describe("pulling notes", () => {
   it("a note A pushes reaches B by the nudge with equal text, reported as added", async () => {
@@ -94,6 +168,104 @@ describe("pulling notes", () => {
   });
 });
 
+describe("batches of versions", () => {
+  it("merges two versions of a note in one page into one row, and the same page again changes nothing", async () => {
+    const { a, b, id } = await changedOnA("one", "two", false);
+    const other = await newNote(a.device, "other");
+    await push(a);
+    const page = await a.device.api.pull({ since: 0 });
+    expect(page.entries.map((e) => e.note_id)).toEqual([id, id, other]);
+    const begins = countCalls(b, "pull");
+    const transactions = vi.spyOn(b.device.db, "transaction");
+
+    expect(await pull(b)).toEqual({ added: [id, other], updated: [id] });
+    expect(begins.calls).toHaveLength(1);
+    // The page's notes and the clock in one transaction.
+    expect(transactions).toHaveBeenCalledTimes(1);
+    const row = await b.device.deps.notesRepo.getById(id);
+    expect(row?.plaintext).toBe(await text(a, id));
+    expect(row?.server_clock).toBe(page.entries[1]!.server_clock);
+
+    await scriptPulls(a.email, [page as unknown as WireValue]);
+    await pull(b);
+    const again = await b.device.deps.notesRepo.getById(id);
+    expect(again?.crdt_doc).toEqual(row?.crdt_doc);
+    expect(again?.server_clock).toBe(row?.server_clock);
+  });
+
+  it("opens a project's notes after a rekey entry of the same page with the key set it brought", async () => {
+    const a = await user();
+    const b = await user(a);
+    const projectId = randomUUID();
+    const older = a.crypto.randomKey();
+    const newer = a.crypto.appendKeyGeneration(older, a.crypto.randomKey());
+    await a.device.api.createProject({
+      project_id: projectId,
+      meta_note_id: randomUUID(),
+      encrypted_project_key: await wrapFor(a, projectId, newer),
+      encrypted_metadata: new Uint8Array([1]),
+    });
+    await storeProject(a, projectId, newer);
+    await storeProject(b, projectId, older);
+    const [before, after] = [
+      await newNote(a.device, "before", projectId),
+      await newNote(a.device, "after", projectId),
+    ];
+    await push(a);
+    const pulled = await a.device.api.pull({ since: 0 });
+    const [first, second] = [before, after].map((id) => pulled.entries.find((e) => e.note_id === id)!);
+    const rekey = { type: "rekey", project_id: projectId, server_clock: first!.server_clock };
+    const page = { entries: [first, rekey, second], has_more: false, server_clock: pulled.server_clock };
+    await scriptPulls(a.email, [page as unknown as WireValue]);
+
+    expect(await pull(b)).toEqual({ added: [after, before] });
+    // The note after the rekey was opened at once, not parked with a key set read before it.
+    expect(b.device.logged(`sync.pullRemote: note ${before} `)[0]?.line).toContain("MISSING -> awaiting key");
+    expect(b.device.logged(`sync.pullRemote: note ${after} `)[0]?.line).toContain("have key -> decrypting");
+    expect(await text(b, after)).toBe("after");
+    expect(await b.device.deps.pendingKeyRepo.listAll()).toEqual([]);
+  });
+});
+
+describe("a note whose server clock went stale", () => {
+  it("an edit made after the server served an older version again reaches the other device", async () => {
+    const { a, b, id } = await changedOnA("one", "two", false);
+    const page = await a.device.api.pull({ since: 0 });
+    await pull(b);
+    const current = (await b.device.deps.notesRepo.getSyncState(id))?.server_clock;
+    const older = page.entries.find((e) => e.note_id === id && e.server_clock < current!)!;
+    const replay = { entries: [older], has_more: false, server_clock: page.server_clock };
+    await scriptPulls(a.email, [replay as unknown as WireValue]);
+    await pull(b);
+    expect((await b.device.deps.notesRepo.getSyncState(id))?.server_clock).toBe(current);
+
+    await changeNote(b.device, id, appendText("three, from B"));
+    await push(b);
+    expect((await b.device.deps.notesRepo.getSyncState(id))?.dirty).toBe(0);
+    await pull(a);
+    expect(await text(a, id)).toContain("three, from B");
+  });
+
+  it("an edit the server refuses as a conflict is merged with the server's version and sent again", async () => {
+    const { a, b, id } = await changedOnA("one", "two, from A", true);
+    // B's pull moves past A's version without it: no later pull serves it to B.
+    const { server_clock } = await a.device.api.pull({ since: 0 });
+    await scriptPulls(a.email, [{ entries: [], has_more: false, server_clock }]);
+    await pull(b);
+
+    await changeNote(b.device, id, appendText("three, from B"));
+    const pushes = countCalls(b, "push");
+    await push(b);
+    expect(pushes.calls).toHaveLength(2);
+    expect(b.device.logged(`sync.pushPending: error for ${id}: stale last_seen_clock`)).toHaveLength(1);
+    expect((await b.device.deps.notesRepo.getSyncState(id))?.dirty).toBe(0);
+    expect(await text(b, id)).toContain("two, from A");
+    await pull(a);
+    expect(await text(a, id)).toContain("three, from B");
+    expect(await text(a, id)).toBe(await text(b, id));
+  });
+});
+
 describe("the page loop", () => {
   it("follows the largest clock, skips unknown entries, and stores storage only when both came", async () => {
     const a = await user();
@@ -144,10 +316,32 @@ describe("storing what was pulled", () => {
     await expect(pull(b)).rejects.toThrow(/refused by the test/);
     expect(await storedClock(b)).toBe(0);
     expect(b.device.eventsNamed("syncError")).toEqual([]);
+    // The two came in one batch, which is rolled back whole.
+    expect(await text(b, first)).toBeUndefined();
     await allowWrites(b);
-    expect(await pull(b)).toEqual({ updated: [first], added: [refused] });
+    expect(await pull(b)).toEqual({ added: [first, refused] });
     expect(await text(b, refused)).toBe("two");
     expect(await storedClock(b)).toBeGreaterThan(0);
+  });
+
+  it("a batch that fails is never followed by the next page's batch, and both come again", async () => {
+    const a = await user();
+    const b = await user(a);
+    const [first, second] = [await newNote(a.device, "page one"), await newNote(a.device, "page two")];
+    await push(a);
+    const { entries, server_clock } = await a.device.api.pull({ since: 0 });
+    const pages = [
+      { entries: [entries[0]], has_more: true, server_clock: entries[0]!.server_clock },
+      { entries: [entries[1]], has_more: false, server_clock },
+    ];
+    await scriptPulls(a.email, pages as unknown as WireValue[]);
+    await refuseWritesOf(b, first);
+    await expect(pull(b)).rejects.toThrow(/refused by the test/);
+    // The second page had been fetched while the first was written; it was not written after it.
+    expect(await text(b, second)).toBeUndefined();
+    expect(await storedClock(b)).toBe(0);
+    await allowWrites(b);
+    expect(await pull(b)).toEqual({ added: [first, second] });
   });
 
   it("a version that cannot be opened is skipped with the user's text, and the clock moves on", async () => {
@@ -172,14 +366,71 @@ describe("storing what was pulled", () => {
     expect(await storedClock(a)).toBe(4);
   });
 
-  it("a local edit committed as the merge begins is kept in the merged row and stays dirty", async () => {
+  it.each([
+    ["a tag node without attributes", malformedTag],
+    ["nesting 5000 deep", () => nestedDeep()],
+  ])(
+    "a version that opens but cannot be read (%s) is skipped with the user's text, in the pull and the drain",
+    async (_, doc) => {
+      const a = await user();
+      const b = await user(a);
+      const before = await newNote(a.device, "before");
+      await push(a);
+      const unreadable = await pushSealed(a, doc());
+      const after = await newNote(a.device, "after");
+      await push(a);
+
+      expect(await pull(b)).toEqual({ added: [before, after] });
+      expect(b.device.eventsNamed("syncError")).toEqual([decryptFailed(unreadable)]);
+      expect(b.device.logged(`sync.pullRemote: failed to decrypt note ${unreadable}: `)).toHaveLength(1);
+      // Past the unreadable version: the clock of the note after it (other files share the server).
+      const afterClock = (await b.device.deps.notesRepo.getSyncState(after))?.server_clock ?? Infinity;
+      expect(await storedClock(b)).toBeGreaterThanOrEqual(afterClock);
+      expect(await b.device.deps.notesRepo.getByIdIncludingDeleted(unreadable)).toBeUndefined();
+
+      // The same version parked: the drain drops it with the text instead of keeping it for ever.
+      const [entry] = (await a.device.api.pull({ since: 0 })).entries.filter((e) => e.note_id === unreadable);
+      await b.device.db.transaction((tx) =>
+        b.device.deps.pendingKeyRepo.withTx(tx).upsert({
+          note_id: unreadable,
+          project_id: null,
+          epoch: 0,
+          entry: encodeWire(entry as unknown as WireValue),
+          created_at: Date.now(),
+        }),
+      );
+      expect(await pull(b)).toEqual({});
+      expect(await b.device.deps.pendingKeyRepo.listAll()).toEqual([]);
+      expect(b.device.logged(`sync.drainPendingKeys: dropping ${unreadable}: `)).toHaveLength(1);
+      expect(b.device.eventsNamed("syncError")).toEqual([
+        decryptFailed(unreadable),
+        decryptFailed(unreadable),
+      ]);
+    },
+  );
+
+  it("a pull that fails after storing its clock still reports the notes it merged", async () => {
     const a = await user();
     const b = await user(a);
-    const id = await newNote(a.device, "base");
+    const id = await newNote(a.device, "merged before the failure");
     await push(a);
-    await pull(b);
-    await changeNote(a.device, id, appendText("from A"));
-    await push(a);
+    const page = await a.device.api.pull({ since: 0 });
+    // An owed rekey needs the account's own key-pair seed, and B's cannot be opened.
+    await scriptPulls(a.email, [{ ...page, owed_rekeys: [randomUUID()] } as unknown as WireValue]);
+    await b.device.db.transaction((tx) =>
+      tx.execute("UPDATE account SET encrypted_keypair_seed = ?", [new Uint8Array(60).fill(1)]),
+    );
+
+    await b.sync.runNudgePull(b.ctx, b.sync.syncSteps, undefined);
+
+    expect(b.device.logged("sync: pull after ws nudge failed: ")).toHaveLength(1);
+    expect(await storedClock(b)).toBe(page.server_clock);
+    expect(b.device.eventsNamed("notesChanged")).toEqual([{ added: [id] }]);
+    expect(await text(b, id)).toBe("merged before the failure");
+  });
+
+  it("a local edit committed as the merge begins is kept in the merged row and stays dirty", async () => {
+    const { b, id } = await changedOnA("base", "from A", true);
 
     const db = b.device.db;
     const transaction = db.transaction.bind(db);

@@ -74,9 +74,10 @@ describe("pushing notes", () => {
     expect((await syncState(d, gone))?.server_clock).toBeNull();
   });
 
-  it("leaves a note dirty when it was edited while the batch was under way", async () => {
+  it("leaves a note dirty when it was edited while the batch was under way, and only that one", async () => {
     const d = await open();
     const id = await dirtyNote(d);
+    const untouched = await dirtyNote(d);
     const push = d.api.push.bind(d.api);
     vi.spyOn(d.api, "push").mockImplementation(async (body) => {
       const reply = await push(body);
@@ -86,6 +87,7 @@ describe("pushing notes", () => {
     });
     await pushLocalChanges(contextOf(d));
     expect(await syncState(d, id)).toMatchObject({ dirty: 1, server_clock: null });
+    expect(await syncState(d, untouched)).toMatchObject({ dirty: 0, server_clock: expect.any(Number) });
   });
 
   it("soft-deletes a note the server deleted, with its attachments and parked key", async () => {

@@ -142,41 +142,54 @@ describe("hydration", () => {
   );
 
   it(
-    "resumes after the page was started again: 130 left, progress from 120, no second plan",
+    "resumes after the page was started again inside a chunk: that chunk comes again whole, progress from 100",
     async () => {
       const writer = await user();
       const written = await serverNotes(writer, 250);
       const first = await sibling(writer);
       const { device } = first;
 
-      // The old page is cut as it starts its 121st note; what it sent before still answers.
-      let applied = 0;
+      // The old page is cut inside the second chunk's transaction, its notes written but the
+      // queue rows not yet deleted; what it sent before still answers.
+      let chunks = 0;
       let reachedCut!: () => void;
       const cutReached = new Promise<void>((resolve) => (reachedCut = resolve));
-      const applyNoteEntry: ReconcileSteps["applyNoteEntry"] = (ctx, entry, key, userId) => {
-        if (++applied > 120) {
-          device.cut();
-          reachedCut();
-          return first.sync.reconcileSteps.applyNoteEntry(ctx, entry, key, userId);
-        }
-        return first.sync.reconcileSteps.applyNoteEntry(ctx, entry, key, userId);
-      };
+      const applyHydrated: ReconcileSteps["applyHydrated"] = (ctx, entries, keys, hooks) =>
+        first.sync.reconcileSteps.applyHydrated(
+          ctx,
+          entries,
+          keys,
+          ++chunks < 2
+            ? hooks
+            : {
+                ...hooks,
+                async alongside(tx) {
+                  device.cut();
+                  reachedCut();
+                  await hooks.alongside!(tx);
+                },
+              },
+        );
       await device.deps.reconcileRepo.enqueuePlan({ force: false });
-      void first.sync.runReconcile(first.ctx, steps(first, { applyNoteEntry }));
+      void first.sync.runReconcile(first.ctx, steps(first, { applyHydrated }));
       await cutReached;
       opened.splice(opened.indexOf(first), 1);
 
       await device.host.reload();
       const again = await user({ reopen: device });
-      expect(await again.device.deps.reconcileRepo.countPendingNotes()).toBe(130);
+      expect(await again.device.deps.reconcileRepo.countPendingNotes()).toBe(150);
+      const byId = [...written].sort();
+      const held = await liveIds(again);
+      expect(byId.slice(0, 100).filter((id) => !held.has(id))).toEqual([]);
+      expect(byId.slice(100).filter((id) => held.has(id))).toEqual([]);
       const status = watchStatus(again);
       const hydrate = countCalls(again, "hydrate");
       const manifest = countCalls(again, "getManifest");
 
       await again.sync.runReconcile(again.ctx, steps(again));
 
-      expect(status.progress).toEqual(["120/250", "220/250", "250/250"]);
-      expect(hydratedIds(hydrate.calls).map((c) => c.length)).toEqual([100, 30]);
+      expect(status.progress).toEqual(["100/250", "200/250", "250/250"]);
+      expect(hydratedIds(hydrate.calls).map((c) => c.length)).toEqual([100, 50]);
       expect(manifest.calls).toEqual([]);
       expect(again.device.logged("sync.reconcile: planned")).toEqual([]);
       const live = await liveIds(again);
@@ -221,6 +234,25 @@ describe("failures", () => {
     failing.mockRestore();
     await u.sync.runReconcile(u.ctx, steps(u));
     expect(await tablesEmpty(u)).toBe(true);
+  });
+});
+
+describe("a chunk that cannot be written", () => {
+  it("is written note by note: one note that cannot be stored is dropped alone, the run ends", async () => {
+    const writer = await user();
+    const ids = await serverNotes(writer, 3);
+    const fresh = await sibling(writer);
+    await fresh.device.db.execute(
+      `CREATE TRIGGER refuse_note BEFORE INSERT ON notes WHEN NEW.id = '${ids[1]}' ` +
+        "BEGIN SELECT RAISE(ABORT, 'refused by the test'); END",
+    );
+
+    await reconcile(fresh);
+
+    const live = await liveIds(fresh);
+    expect(ids.filter((id) => live.has(id))).toEqual([ids[0], ids[2]]);
+    expect(fresh.device.logged(`sync.reconcile: failed to hydrate note ${ids[1]}: `)).toHaveLength(1);
+    expect(await tablesEmpty(fresh)).toBe(true);
   });
 });
 

@@ -1,0 +1,156 @@
+// The statements that write or read many notes at once for sync: merged versions saved with
+// their clocks and tag rows in a few statements, the documents a merge starts from, the dirty
+// rows a push seals, and the clean marks its results set. The notes repository hands them out.
+import type { NoteProjection } from "../docs";
+import { chunkArray } from "./chunkArray";
+import type { NoteColumns, NoteType } from "./rows";
+import { flag, groups } from "./sqlText";
+import type { DbAdapter, SqlParam } from "./types";
+
+/** A merged version as the pull saves it. */
+export interface PulledNote {
+  id: string;
+  owner_user_id: string;
+  project_id: string | null;
+  type: NoteType;
+  created_at: number;
+  updated_at: number;
+  crdt_doc: Uint8Array;
+  projection: NoteProjection;
+  /** The clock of the newest version merged in; a row's clock never moves back. */
+  server_clock: number;
+}
+
+/** What a merge starts from: a live row's stored document and creation time. */
+export type MergeBase = Pick<NoteColumns, "id" | "crdt_doc" | "created_at">;
+
+/** What a push reads of a dirty note. */
+export type DirtyNote = Pick<
+  NoteColumns,
+  "id" | "type" | "project_id" | "created_at" | "server_clock" | "deleted_locally" | "dirty_at" | "crdt_doc"
+>;
+
+export interface CleanMark {
+  noteId: string;
+  serverClock: number;
+  /** The `dirty_at` read before the push; the note stays dirty when it changed since. */
+  dirtyAt: number | null;
+}
+
+// SQLite 3.40 binds at most 32766 parameters; these keep every statement well below.
+const IDS_PER_SELECT = 500;
+const NOTES_PER_UPSERT = 100;
+const TAGS_PER_INSERT = 1000;
+const MARKS_PER_UPDATE = 1000;
+const DIRTY_PER_SELECT = 1000;
+
+const UPSERT_PULLED_HEAD =
+  "INSERT INTO notes (id, owner_user_id, project_id, type, created_at, updated_at, crdt_doc, plaintext, " +
+  "html, is_task, is_done, archived, reminder_at, import_id, server_clock) VALUES ";
+const UPSERT_PULLED_TAIL =
+  " ON CONFLICT(id) DO UPDATE SET owner_user_id = excluded.owner_user_id, " +
+  "project_id = excluded.project_id, type = excluded.type, created_at = excluded.created_at, " +
+  "updated_at = excluded.updated_at, crdt_doc = excluded.crdt_doc, plaintext = excluded.plaintext, " +
+  "html = excluded.html, is_task = excluded.is_task, is_done = excluded.is_done, " +
+  "archived = excluded.archived, reminder_at = excluded.reminder_at, import_id = excluded.import_id, " +
+  "server_clock = MAX(COALESCE(notes.server_clock, 0), excluded.server_clock)";
+const PULLED_GROUP = "(?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)";
+
+/**
+ * Upserts the rows (one statement per 100) and replaces their tag rows (one delete, one insert);
+ * the dirty and deletion marks of existing rows are left as they were. Runs on the caller's
+ * transaction.
+ */
+export async function savePulledNotes(tx: DbAdapter, notes: readonly PulledNote[]): Promise<void> {
+  if (notes.length === 0) return;
+  for (const chunk of chunkArray(notes, NOTES_PER_UPSERT)) {
+    const params: SqlParam[] = [];
+    for (const n of chunk) {
+      const p = n.projection;
+      params.push(n.id, n.owner_user_id, n.project_id, n.type, n.created_at, n.updated_at);
+      params.push(n.crdt_doc, p.plaintext, p.html, flag(p.isTask), flag(p.isDone), flag(p.archived));
+      params.push(p.reminderAt, p.importId, n.server_clock);
+    }
+    await tx.execute(UPSERT_PULLED_HEAD + groups(PULLED_GROUP, chunk.length) + UPSERT_PULLED_TAIL, params);
+  }
+  await rewriteTagsOf(
+    tx,
+    notes.map((n) => ({ id: n.id, tags: n.projection.tags })),
+  );
+}
+
+/** Replaces the tag rows of every note given; of tags differing only in case the first is kept. */
+export async function rewriteTagsOf(
+  tx: DbAdapter,
+  notes: readonly { id: string; tags: Iterable<string> }[],
+): Promise<void> {
+  for (const ids of chunkArray(
+    notes.map((n) => n.id),
+    IDS_PER_SELECT,
+  )) {
+    await tx.execute(`DELETE FROM note_tags WHERE note_id IN (${groups("?", ids.length)})`, ids);
+  }
+  const pairs = notes.flatMap((n) => [...n.tags].map((tag) => [n.id, tag] as const));
+  for (const chunk of chunkArray(pairs, TAGS_PER_INSERT)) {
+    await tx.execute(
+      `INSERT INTO note_tags (note_id, tag) VALUES ${groups("(?, ?)", chunk.length)} ` +
+        "ON CONFLICT(note_id, tag) DO NOTHING",
+      chunk.flat(),
+    );
+  }
+}
+
+/** The live rows among `ids` a merge starts from, by id. */
+export async function readMergeBases(db: DbAdapter, ids: readonly string[]): Promise<Map<string, MergeBase>> {
+  const bases = new Map<string, MergeBase>();
+  for (const chunk of chunkArray(ids, IDS_PER_SELECT)) {
+    const rows = await db.select<MergeBase>(
+      `SELECT id, crdt_doc, created_at FROM notes WHERE deleted_locally = 0 AND id IN (${groups("?", chunk.length)})`,
+      chunk,
+    );
+    for (const row of rows) bases.set(row.id, row);
+  }
+  return bases;
+}
+
+/** The live ordinary notes with their server clocks (null when never synced). */
+export function readLiveNoteClocks(db: DbAdapter): Promise<Pick<NoteColumns, "id" | "server_clock">[]> {
+  return db.select("SELECT id, server_clock FROM notes WHERE deleted_locally = 0 AND type = 'note'");
+}
+
+/**
+ * Every dirty row (deleted ones too) with what a push needs of it, in the order the rows were
+ * made, read a thousand at a time.
+ */
+export async function readDirtyNotes(db: DbAdapter): Promise<DirtyNote[]> {
+  const notes: DirtyNote[] = [];
+  for (let after = -1; ;) {
+    // One row more than is taken: a next read is made only when there is something to read.
+    const rows = await db.select<DirtyNote & { rowid: number }>(
+      "SELECT rowid, id, type, project_id, created_at, server_clock, deleted_locally, dirty_at, crdt_doc " +
+        "FROM notes WHERE dirty = 1 AND rowid > ? ORDER BY rowid LIMIT ?",
+      [after, DIRTY_PER_SELECT + 1],
+    );
+    for (const { rowid: _, ...note } of rows.slice(0, DIRTY_PER_SELECT)) notes.push(note);
+    if (rows.length <= DIRTY_PER_SELECT) return notes;
+    after = rows[DIRTY_PER_SELECT - 1]!.rowid;
+  }
+}
+
+/**
+ * Marks pushed notes clean with their new clocks, one statement per 1000, each row on its own
+ * condition: a note whose `dirty_at` changed since it was read stays dirty with its old clock.
+ */
+export async function markCleanMany(db: DbAdapter, marks: readonly CleanMark[]): Promise<void> {
+  for (const chunk of chunkArray(marks, MARKS_PER_UPDATE)) {
+    const params: SqlParam[] = [];
+    for (const m of chunk) params.push(m.noteId, m.serverClock, m.dirtyAt);
+    await db.execute(
+      "WITH pushed(id, clock, seen) AS (VALUES " +
+        groups("(?, ?, ?)", chunk.length) +
+        ") UPDATE notes SET dirty = 0, server_clock = pushed.clock, dirty_at = NULL FROM pushed " +
+        "WHERE notes.id = pushed.id AND (notes.dirty_at IS NULL OR notes.dirty_at = pushed.seen)",
+      params,
+    );
+  }
+}

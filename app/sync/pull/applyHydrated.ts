@@ -1,0 +1,61 @@
+// The entries of one hydrate reply: metadata and profile notes one at a time, the plain notes as
+// one batch together with the caller's own writes for the chunk. When that batch cannot be
+// written, each note is tried on its own and the caller's writes follow in a transaction of
+// their own, so that one note that cannot be stored never holds back the rest.
+import type { NoteEntry } from "../../api/api-types";
+import type { DbAdapter } from "../../db";
+import type { ApplyResult } from "../changeTracker";
+import type { SyncContext } from "../types";
+import { applyOneVersion } from "./applyNoteEntry";
+import { openVersions, type ApplyKeys } from "./openVersion";
+import { isPlainNoteVersion, writeVersions, type VersionOutcome } from "./writeVersions";
+
+export interface HydratedHooks {
+  applied(entry: NoteEntry, result: ApplyResult): void;
+  /** A version that cannot be read or stored; the others go on. */
+  failed(noteId: string, err: unknown): void;
+  /** Writes of the chunk's own, in the batch's transaction when it commits. */
+  alongside?(tx: DbAdapter): Promise<void>;
+}
+
+export async function applyHydrated(
+  ctx: SyncContext,
+  entries: readonly NoteEntry[],
+  keys: ApplyKeys,
+  hooks: HydratedHooks,
+): Promise<void> {
+  const plain: NoteEntry[] = [];
+  for (const entry of entries) {
+    if (isPlainNoteVersion(entry)) {
+      plain.push(entry);
+      continue;
+    }
+    try {
+      hooks.applied(entry, await applyOneVersion(ctx, entry, keys));
+    } catch (err) {
+      hooks.failed(entry.note_id, err);
+    }
+  }
+  const opened = await openVersions(ctx, plain, keys);
+  const report = (outcome: VersionOutcome) => {
+    if ("result" in outcome) hooks.applied(outcome.entry, outcome.result);
+    else hooks.failed(outcome.entry.note_id, outcome.unreadable);
+  };
+  try {
+    const alongside = hooks.alongside;
+    const outcomes = await writeVersions(ctx, opened, alongside && ((tx) => alongside(tx)));
+    outcomes.forEach(report);
+    return;
+  } catch {
+    // Found out note by note below.
+  }
+  for (const version of opened) {
+    try {
+      (await writeVersions(ctx, [version])).forEach(report);
+    } catch (err) {
+      hooks.failed(version.entry.note_id, err);
+    }
+  }
+  const alongside = hooks.alongside;
+  if (alongside) await ctx.deps.db.transaction((tx) => alongside(tx));
+}

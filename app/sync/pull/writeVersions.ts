@@ -1,0 +1,129 @@
+// Writing a batch of opened plain-note versions in one transaction: the parked ones stored, the
+// local live rows read inside it (so a local edit committed just before is merged in, never
+// overwritten), each note's versions merged in order into one row written with its clock, its
+// tag rows and any newer-version record. The attachment lists follow the commit. The dirty mark
+// is left alone: a note edited here goes up again, merged, with the next push.
+import type { NoteEntry } from "../../api/api-types";
+import { encodeWire, type WireValue } from "../../api/wire";
+import { compareVersions, readMergeBases, savePulledNotes, type DbAdapter, type PulledNote } from "../../db";
+import type { ApplyResult } from "../changeTracker";
+import type { SyncContext } from "../types";
+import { applyAttachmentLists } from "./attachmentLists";
+import { mergeVersions } from "./mergeVersions";
+import type { OpenedVersion } from "./openVersion";
+import type { UnreadableVersionError } from "./unreadable";
+
+export type VersionOutcome =
+  { entry: NoteEntry; result: ApplyResult } | { entry: NoteEntry; unreadable: UnreadableVersionError };
+
+/** Writes that belong in the batch's own transaction (a reconcile's queue rows, a drain's parked rows). */
+export type Alongside = (tx: DbAdapter, outcomes: readonly VersionOutcome[]) => Promise<void>;
+
+/** An ordinary note's version (a metadata note without a project counts as one): these go in batches. */
+export function isPlainNoteVersion(entry: NoteEntry): boolean {
+  const type = entry.note_type ?? "note";
+  return type === "note" || (type === "project_meta" && !entry.project_id);
+}
+
+type Open = Extract<OpenedVersion, { kind: "open" }>;
+
+/** The opened versions by note, in the order each note first appears. */
+function byNote(opened: readonly OpenedVersion[]): Map<string, { index: number; version: Open }[]> {
+  const notes = new Map<string, { index: number; version: Open }[]>();
+  opened.forEach((version, index) => {
+    if (version.kind !== "open") return;
+    const id = version.entry.note_id;
+    const list = notes.get(id) ?? [];
+    list.push({ index, version });
+    notes.set(id, list);
+  });
+  return notes;
+}
+
+/**
+ * Writes `opened` (plain-note versions) and answers one outcome per version, in order. A failing
+ * write rolls the whole batch back and throws; nothing of it is kept.
+ */
+export async function writeVersions(
+  ctx: SyncContext,
+  opened: readonly OpenedVersion[],
+  alongside?: Alongside,
+): Promise<VersionOutcome[]> {
+  const { db, pendingKeyRepo, reevalRepo, api } = ctx.deps;
+  const outcomes: VersionOutcome[] = [];
+  opened.forEach((version, index) => {
+    if (version.kind === "absent") outcomes[index] = { entry: version.entry, result: "added" };
+    else if (version.kind === "unreadable")
+      outcomes[index] = { entry: version.entry, unreadable: version.error };
+  });
+  const notes = byNote(opened);
+  const parked = opened.filter((v) => v.kind === "park");
+  // The versions merged into a row, whose attachment lists apply after the commit.
+  const stored: number[] = [];
+  if (notes.size > 0 || parked.length > 0 || alongside) {
+    await db.transaction(async (tx) => {
+      const pending = pendingKeyRepo.withTx(tx);
+      opened.forEach((version, index) => {
+        if (version.kind === "park") outcomes[index] = { entry: version.entry, result: "awaiting_key" };
+      });
+      for (const version of parked) {
+        await pending.upsert({
+          note_id: version.entry.note_id,
+          project_id: version.entry.project_id ?? null,
+          epoch: version.epoch,
+          entry: encodeWire(version.entry as unknown as WireValue),
+          created_at: Date.now(),
+        });
+      }
+      const bases = await readMergeBases(tx, [...notes.keys()]);
+      const rows: PulledNote[] = [];
+      const newer: [string, string][] = [];
+      for (const [noteId, versions] of notes) {
+        const base = bases.get(noteId);
+        const { merged, failures } = mergeVersions(
+          base?.crdt_doc ?? null,
+          versions.map((v) => v.version.update),
+        );
+        let existed = base !== undefined;
+        const kept: Open[] = [];
+        versions.forEach(({ index, version }, i) => {
+          const failure = failures[i];
+          if (failure) {
+            outcomes[index] = { entry: version.entry, unreadable: failure };
+            return;
+          }
+          outcomes[index] = { entry: version.entry, result: existed ? "updated" : "added" };
+          existed = true;
+          kept.push(version);
+          stored.push(index);
+        });
+        if (!merged || kept.length === 0) continue;
+        const last = kept[kept.length - 1]!;
+        rows.push({
+          id: noteId,
+          owner_user_id: last.owner,
+          project_id: last.entry.project_id ?? null,
+          type: "note",
+          created_at:
+            typeof merged.timestamp === "number"
+              ? merged.timestamp
+              : (base?.created_at ?? kept[0]!.entry.created_at),
+          updated_at: Date.now(),
+          crdt_doc: merged.state,
+          projection: merged.projection,
+          server_clock: Math.max(...kept.map((v) => v.entry.server_clock)),
+        });
+        const m = merged.minVersion;
+        if (api.appVersion && typeof m === "string" && compareVersions(m, api.appVersion) > 0) {
+          newer.push([noteId, m]);
+        }
+      }
+      await savePulledNotes(tx, rows);
+      const reeval = reevalRepo.withTx(tx);
+      for (const [noteId, m] of newer) await reeval.upsert(noteId, m);
+      await alongside?.(tx, outcomes);
+    });
+  }
+  for (const index of stored.sort((x, y) => x - y)) await applyAttachmentLists(ctx, opened[index]!.entry);
+  return outcomes;
+}

@@ -1,0 +1,100 @@
+// What the sync benchmarks share: the floor every applied note version costs (opening it, merging
+// it into a fresh document, deriving its columns), the host commands a device sends, and the
+// machine's load beside each figure.
+import { loadavg } from "node:os";
+import * as Y from "yjs";
+import type { NoteEntry } from "../app/api/api-types";
+import { decryptEnvelope, envelopeEpoch } from "../app/crypto/envelope";
+import { keySetGeneration } from "../app/crypto/keySet";
+import { noteLabel } from "../app/crypto/labels";
+import { computeNoteProjection } from "../app/docs";
+import { afterAll, beforeAll } from "vitest";
+import { startFakeServer, type FakeServer } from "../tests/fake-server/server";
+import type { Harness } from "../tests/harness";
+import type { User } from "../tests/unit/sync/projectMembers";
+
+/** The file's own fake server, and a list of the users it opens, all closed after its benchmarks. */
+export function benchUsers(): User[] {
+  const users: User[] = [];
+  let server: FakeServer | undefined;
+  beforeAll(async () => {
+    server = await startFakeServer();
+  });
+  afterAll(async () => {
+    for (const user of users) await user.close();
+    await server?.close();
+  });
+  return users;
+}
+
+export const ms = (start: number): number => performance.now() - start;
+
+export const load = (): string => `load ${loadavg()[0]!.toFixed(1)}`;
+
+export const median = (xs: readonly number[]): number =>
+  [...xs].sort((a, b) => a - b)[Math.floor(xs.length / 2)]!;
+
+/**
+ * Decrypting, merging and projecting the versions alone, in ms; `keySetOf` gives each one's key
+ * set. The merge document is made as the pull makes it, with a fixed id; `defaultDocs` makes it
+ * the default way, whose random id costs Node about 0.1 ms a document (the floor as the figures
+ * before measured it).
+ */
+export async function openMergeProject(
+  entries: readonly NoteEntry[],
+  keySetOf: (entry: NoteEntry) => Uint8Array,
+  defaultDocs = false,
+): Promise<number> {
+  const start = performance.now();
+  for (const entry of entries) {
+    const key = keySetGeneration(keySetOf(entry), envelopeEpoch(entry.encrypted_blob))!;
+    const update = await decryptEnvelope(key, entry.encrypted_blob, noteLabel(entry.note_id));
+    const doc = defaultDocs ? new Y.Doc() : new Y.Doc({ guid: "floor" });
+    Y.applyUpdate(doc, update);
+    computeNoteProjection(doc);
+    Y.encodeStateAsUpdate(doc);
+    doc.destroy();
+  }
+  return ms(start);
+}
+
+/** "ratio 1.20x (0.80x against default documents)" for `took` against both floors. */
+export function againstFloors(took: number, floor: number, defaultFloor: number): string {
+  return (
+    `floor ${floor.toFixed(0)} ms, ratio ${(took / floor).toFixed(2)}x ` +
+    `(floor with default documents ${defaultFloor.toFixed(0)} ms, ${(took / defaultFloor).toFixed(2)}x)`
+  );
+}
+
+/** Counts every command the page side sends to `host`, by name. */
+export function countCommands(host: Harness): {
+  total(): number;
+  byName: Map<string, number>;
+  reset(): void;
+} {
+  const byName = new Map<string, number>();
+  const note = (cmd: string) => byName.set(cmd, (byName.get(cmd) ?? 0) + 1);
+  const send = host.transport.send.bind(host.transport);
+  (host.transport as { send: typeof send }).send = (request) => {
+    note(request.cmd);
+    return send(request);
+  };
+  const invoke = host.invoke.bind(host);
+  (host as { invoke: typeof invoke }).invoke = (cmd, ...rest) => {
+    note(cmd);
+    return invoke(cmd, ...rest);
+  };
+  return {
+    byName,
+    total: () => [...byName.values()].reduce((a, b) => a + b, 0),
+    reset: () => byName.clear(),
+  };
+}
+
+/** "begin 3, select 5, ..." with the host's command names shortened. */
+export function commandMix(byName: ReadonlyMap<string, number>): string {
+  return [...byName]
+    .sort((x, y) => y[1] - x[1])
+    .map(([cmd, n]) => `${cmd.replace(/^sql_transaction_|^plugin:/, "")} ${n}`)
+    .join(", ");
+}

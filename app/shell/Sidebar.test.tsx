@@ -186,6 +186,23 @@ describe("Sidebar", () => {
     expect(alerts.join()).not.toContain("first failure");
   });
 
+  it("gives a sync error that repeats the shown one its own full 10 s", async () => {
+    const { appEvents } = await show();
+    const shown = () => document.querySelector('[role="alert"]')?.textContent ?? "";
+    vi.useFakeTimers({ toFake: ["setTimeout", "clearTimeout"] });
+    try {
+      await act(async () => void appEvents.operations.syncError("Sync failed"));
+      await act(async () => void vi.advanceTimersByTime(8000));
+      await act(async () => void appEvents.operations.syncError("Sync failed"));
+      await act(async () => void vi.advanceTimersByTime(9999));
+      expect(shown()).toContain("Sync failed");
+      await act(async () => void vi.advanceTimersByTime(1));
+      expect(shown()).toBe("");
+    } finally {
+      vi.useRealTimers();
+    }
+  });
+
   it("writes five notes dated tomorrow at midnight from the debug menu, which stays open", async () => {
     const notes: NewNote[] = [];
     const { ui } = await show({ createNote: async (note) => void notes.push(note) });

@@ -10,7 +10,10 @@ std::uint64_t asset_hash(std::string_view path, std::uint64_t seed) {
     h ^= c;
     h *= 0x100000001b3ULL;
   }
-  return h;
+  // FNV's low bits depend only on the low bits before them, so without this the table's slots
+  // (the low bits) would follow the seed's lowest bits alone: a few seeds, and for some paths none
+  // without a collision. The high half folded in makes every seed bit count.
+  return h ^ (h >> 32);
 }
 
 AssetTable::AssetTable(std::span<const EmbeddedAsset> assets, std::span<const std::int32_t> slots,

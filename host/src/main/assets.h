@@ -20,7 +20,8 @@ struct EmbeddedAsset {
   std::string_view mime;     // content type served with it
 };
 
-// FNV-1a over the path, started from `seed`; the generator picks a seed without collisions.
+// FNV-1a over the path, started from `seed`, its high half folded into the low one; the generator
+// picks a seed without collisions.
 std::uint64_t asset_hash(std::string_view path, std::uint64_t seed);
 
 class AssetTable {

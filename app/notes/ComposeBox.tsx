@@ -4,7 +4,7 @@
 import type { Editor } from "@tiptap/core";
 import { useEditorState } from "@tiptap/react";
 import { Paperclip } from "lucide-react";
-import { type KeyboardEvent, useContext, useEffect, useMemo, useRef } from "react";
+import { type KeyboardEvent, useContext, useEffect, useMemo } from "react";
 import { useTranslation } from "react-i18next";
 import * as Y from "yjs";
 import { errorMessage } from "../api/errors";
@@ -122,13 +122,13 @@ export function ComposeBox({
   const empty = useEditorState({ editor, selector: ({ editor: e }) => e?.isEmpty ?? true });
   // Images whose reading ends while a send runs (pasted or picked just before it) go into the
   // draft that follows: the new one, or this one after a failure.
-  const lateImages = useRef<ComposeAttachment[] | null>(null);
   const addImages = useMemo(
     () => (list: ComposeAttachment[]) => {
-      if (lateImages.current) lateImages.current.push(...list);
+      const late = box.get("lateImages");
+      if (late) box.operations.setLateImages([...late, ...list]);
       else ui.operations.addComposeAttachments(list);
     },
-    [ui],
+    [ui, box],
   );
   const extensions = useMemo(() => [imagePaste.configure({ onImagePaste: addImages })], [addImages]);
   const draftDoc = useMemo(() => () => ui.get("composeDraft").ydoc, [ui]);
@@ -142,11 +142,11 @@ export function ComposeBox({
     box.operations.setSending(true);
     // The text is read-only while it is sent: the reset after the send would drop what was typed.
     editor.setEditable(false, false);
-    lateImages.current = [];
+    box.operations.setLateImages([]);
     const takeLateImages = () => {
-      const late = lateImages.current ?? [];
-      lateImages.current = null;
-      if (late.length > 0) ui.operations.addComposeAttachments(late);
+      const late = box.get("lateImages") ?? [];
+      box.operations.setLateImages(null);
+      if (late.length > 0) ui.operations.addComposeAttachments([...late]);
     };
     try {
       const list = ui.get("composeAttachments").map(newNoteAttachment);

@@ -3,13 +3,12 @@
 // resend countdown beside its label, the tag popup clear of the composer's toolbar, the reminder
 // dialog's one time format, room above each panel card for its badges, and the members
 // confirmations' names.
-import { afterAll, beforeAll, describe, expect, it } from "vitest";
+import { describe, expect, it } from "vitest";
 
 import { fiTranslations } from "../../app/ui/fiTranslations";
-import { buildFixturePage } from "../fixture-page/browser";
 import { codeStepAddress, longContactAddress } from "../fixture-page/fixtureAddresses";
-import { openFixtureView, type FixtureView } from "./fixtureEngines";
-import { startPageServer, type PageServer } from "./pageServer";
+import { waitFor } from "./app";
+import { fixtureViewForFile } from "./fixtureEngines";
 
 interface Box {
   left: number;
@@ -42,31 +41,19 @@ const helpers = `
 `;
 
 describe("layout in WebKitGTK", () => {
-  let server: PageServer;
-  let view: FixtureView;
-
-  beforeAll(async () => {
-    await buildFixturePage();
-    server = await startPageServer(() => undefined);
-    view = await openFixtureView("webkitgtk", server);
-  });
-  afterAll(async () => {
-    await view?.close();
-    await server?.close();
-  });
+  const views = fixtureViewForFile("webkitgtk");
+  const open = (fixture: string, lang: "en" | "fi" = "fi") => views.current.open({ fixture, lang });
 
   /** Runs `body` with the helpers once `ready` (an expression) holds. */
   async function when<T>(ready: string, body: string): Promise<T> {
-    const deadline = Date.now() + 15_000;
-    while (!(await view.evaluate<boolean>(`return Boolean(${ready});`))) {
-      if (Date.now() > deadline) throw new Error(`never: ${ready}`);
-      await new Promise((resolve) => setTimeout(resolve, 50));
-    }
-    return view.evaluate<T>(`${helpers}\n${body}`);
+    await waitFor(ready, async () =>
+      (await views.current.evaluate<boolean>(`return Boolean(${ready});`)) ? true : undefined,
+    );
+    return views.current.evaluate<T>(`${helpers}\n${body}`);
   }
 
   it("keeps the code screen's address on one line, with the resend countdown beside its label", async () => {
-    await view.open({ fixture: "register-code", lang: "fi" });
+    await open("register-code");
     const placed = await when<{ breaks: number[] | null; label: Box; seconds: Box }>(
       "document.querySelector('.signin-resend-seconds')",
       `return {
@@ -84,7 +71,7 @@ describe("layout in WebKitGTK", () => {
   });
 
   it("breaks an address too long for a line where the line ends, not at its hyphen", async () => {
-    await view.open({ fixture: "invite-dialog", lang: "fi" });
+    await open("invite-dialog");
     await when(
       "document.querySelector('[data-verified-contacts] button')",
       `
@@ -102,7 +89,7 @@ describe("layout in WebKitGTK", () => {
   });
 
   it("opens the tag popup above the composer's toolbar when the run is on the first line", async () => {
-    await view.open({ fixture: "tag-popup-composer", lang: "fi" });
+    await open("tag-popup-composer");
     const placed = await when<{ popup: Box; toolbar: Box; run: Box }>(
       "document.querySelector('.mention-popup-item')",
       `await new Promise((resolve) => requestAnimationFrame(() => requestAnimationFrame(resolve)));
@@ -128,7 +115,7 @@ describe("layout in WebKitGTK", () => {
       field: /^\d{1,2}\/\d{1,2}\/\d{4}, \d{1,2}:\d{2}\s[AP]M$/,
     },
   ])("writes the reminder dialog's times in one format, in $lang", async ({ lang, time, field }) => {
-    await view.open({ fixture: "reminder-dialog", lang });
+    await open("reminder-dialog", lang);
     const shown = await when<{ presets: string[]; field: string }>(
       "document.querySelector('[role=dialog] input')",
       `const buttons = [...document.querySelectorAll("[role=dialog] button")];
@@ -140,7 +127,7 @@ describe("layout in WebKitGTK", () => {
   });
 
   it("leaves room above each card of the reminders panel for the badges hung over its top edge", async () => {
-    await view.open({ fixture: "reminders-panel", lang: "fi" });
+    await open("reminders-panel");
     const cards = await when<Box[]>(
       "document.querySelectorAll('.feed-panel-card').length > 2",
       `return [...document.querySelectorAll(".feed-panel-card")].map(box).sort((a, b) => a.top - b.top);`,
@@ -150,7 +137,7 @@ describe("layout in WebKitGTK", () => {
   });
 
   it("draws the names of the members confirmations at weight 600 in the text colour", async () => {
-    await view.open({ fixture: "members-owner", lang: "fi" });
+    await open("members-owner");
     const drawn = await when<{ names: string[]; weights: string[]; colours: string[]; text: string }>(
       "document.querySelectorAll('[data-member-id]').length > 1",
       `[...document.querySelectorAll("[data-member-id]")][1].querySelectorAll("button").forEach((b) => {

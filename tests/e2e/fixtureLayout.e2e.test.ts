@@ -126,14 +126,19 @@ describe("layout in WebKitGTK", () => {
     expect(shown.field).toMatch(field);
   });
 
-  it("leaves room above each card of the reminders panel for the badges hung over its top edge", async () => {
+  it("keeps each reminders panel card's pill, hung over its top edge, clear of the card before", async () => {
     await open("reminders-panel");
-    const cards = await when<Box[]>(
-      "document.querySelectorAll('.feed-panel-card').length > 2",
-      `return [...document.querySelectorAll(".feed-panel-card")].map(box).sort((a, b) => a.top - b.top);`,
+    const rows = await when<{ card: Box; pill: Box }[]>(
+      "document.querySelectorAll('.feed-panel-card .note-pill').length > 2",
+      `return [...document.querySelectorAll(".feed-panel-card")]
+         .map((c) => ({ card: box(c), pill: box(c.querySelector(".note-pill")) }))
+         .sort((a, b) => a.card.top - b.card.top);`,
     );
-    for (let i = 1; i < cards.length; i++)
-      expect(cards[i]!.top - cards[i - 1]!.bottom).toBeGreaterThanOrEqual(16);
+    for (const [i, row] of rows.entries()) {
+      expect(row.pill.top).toBeLessThan(row.card.top);
+      expect(row.pill.bottom).toBeGreaterThan(row.card.top);
+      if (i > 0) expect(row.pill.top - rows[i - 1]!.card.bottom).toBeGreaterThanOrEqual(6);
+    }
   });
 
   it("draws the names of the members confirmations at weight 600 in the text colour", async () => {

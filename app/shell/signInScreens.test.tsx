@@ -257,6 +257,8 @@ describe.skipIf(!hasSecretService())("signing in", () => {
     expect([route(), field("Email").value]).toEqual(["/login", email]);
     release();
     await until(() => expect(route()).toBe("/syncing"));
+    // The first sync ends before the next test tears the account down.
+    await until(() => expect(route()).toBe("/notes"));
   });
 
   it("a local notebook's sign-up binds the notebook and lands on the settings", async () => {

@@ -2,7 +2,9 @@
 // Two layers: a CBOR writer/reader with a fixed configuration, and a normalisation layer that knows
 // which member names carry ids (16-byte strings on the wire, UUID texts in the application) and
 // makes large integers travel as 64-bit integers instead of floats.
-import { Decoder, Encoder } from "cbor-x";
+// The build without code generation: the default one probes for it with \`new Function\` as it
+// loads, which the page's policy refuses and reports on every start.
+import { Decoder, Encoder } from "cbor-x/index-no-eval";
 import { checkWireStructure } from "./wireStructure";
 
 export type WireValue =

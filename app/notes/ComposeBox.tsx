@@ -120,10 +120,17 @@ export function ComposeBox({
   const editor = useStoreValue(box, "editor");
   const sending = useStoreValue(box, "sending");
   const empty = useEditorState({ editor, selector: ({ editor: e }) => e?.isEmpty ?? true });
-  const extensions = useMemo(
-    () => [imagePaste.configure({ onImagePaste: (list) => ui.operations.addComposeAttachments(list) })],
-    [ui],
+  // Images whose reading ends while a send runs (pasted or picked just before it) go into the
+  // draft that follows: the new one, or this one after a failure.
+  const addImages = useMemo(
+    () => (list: ComposeAttachment[]) => {
+      const late = box.get("lateImages");
+      if (late) box.operations.setLateImages([...late, ...list]);
+      else ui.operations.addComposeAttachments(list);
+    },
+    [ui, box],
   );
+  const extensions = useMemo(() => [imagePaste.configure({ onImagePaste: addImages })], [addImages]);
   const draftDoc = useMemo(() => () => ui.get("composeDraft").ydoc, [ui]);
   useComposeDraftSaving(editor, draftDoc);
 
@@ -133,16 +140,27 @@ export function ComposeBox({
     // Read live: a second press may come before the first one's render.
     if (!canSend || editor === null || editor.isEmpty || box.get("sending")) return;
     box.operations.setSending(true);
+    // The text is read-only while it is sent: the reset after the send would drop what was typed.
+    editor.setEditable(false, false);
+    box.operations.setLateImages([]);
+    const takeLateImages = () => {
+      const late = box.get("lateImages") ?? [];
+      box.operations.setLateImages(null);
+      if (late.length > 0) ui.operations.addComposeAttachments([...late]);
+    };
     try {
       const list = ui.get("composeAttachments").map(newNoteAttachment);
       await onSubmit(htmlToDoc(editor.getHTML()), list, composeProjectId);
     } catch (err) {
       void logger.error(`Couldn't create the note: ${errorMessage(err)}`);
+      if (!editor.isDestroyed) editor.setEditable(true, false);
+      takeLateImages();
       box.operations.setSending(false);
       return;
     }
     void clearDraft(composeDraftTarget);
     ui.operations.resetComposeDraft();
+    takeLateImages();
     box.operations.setSending(false);
     onSent?.();
   };
@@ -150,7 +168,7 @@ export function ComposeBox({
   const attach = async () => {
     try {
       const list = await pickImageAttachments();
-      if (list.length > 0) ui.operations.addComposeAttachments(list);
+      if (list.length > 0) addImages(list);
     } catch (err) {
       void logger.error(`Couldn't add the picked images: ${errorMessage(err)}`);
     }
@@ -196,7 +214,7 @@ export function ComposeBox({
             circular
             size={3}
             aria-label={t("notes.compose.attachImages")}
-            disabled={disabled}
+            disabled={disabled || sending}
             onClick={() => void attach()}
           >
             {/* A drawn paperclip: the emoji needs a colour emoji font, which many systems lack. */}

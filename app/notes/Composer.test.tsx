@@ -85,9 +85,14 @@ const until = <T,>(check: () => T | Promise<T>): Promise<T> =>
 
 type Selection = string | null | undefined;
 
-async function mountComposer(selectedProjectId: Selection = undefined) {
+/** `held`: a send waits for it before the note is created. */
+async function mountComposer(selectedProjectId: Selection = undefined, held?: Promise<void>) {
   const ui: UiStore = createUiStore();
-  const { onSubmit, created } = recordingSubmit();
+  const { onSubmit: record, created } = recordingSubmit();
+  const onSubmit: typeof record = async (...args) => {
+    await held;
+    return record(...args);
+  };
   const tree = (selection: Selection) => (
     <TagsRepoContext.Provider value={noTags}>
       <UiStoreContext.Provider value={() => ui}>
@@ -234,6 +239,31 @@ describe("sending", () => {
     });
     await until(async () => expect((await composed.editor()).getText()).toBe(""));
     expect(composed.created.map(storedText)).toEqual(["only once"]);
+  });
+
+  it("keeps the text read-only while a slow send runs; an image read meanwhile goes into the next draft", async () => {
+    let release = () => {};
+    const composed = await mountComposer(undefined, new Promise((resolve) => (release = resolve)));
+    const editor = await composed.editor();
+    await act(async () => typeText(editor, "slow send"));
+    // Pasted just before the send: its reading ends while the send waits.
+    await act(async () => {
+      editor.view.dom.dispatchEvent(pasteEvent([png("late.png")]));
+      pressKey(editor, "Mod-Enter");
+    });
+    await until(() => expect(composed.send().disabled).toBe(true));
+    expect(editor.isEditable).toBe(false);
+    expect(editor.view.dom.getAttribute("contenteditable")).toBe("false");
+    expect(document.querySelector<HTMLButtonElement>('[aria-label="Attach images"]')!.disabled).toBe(true);
+    await paste(editor, pasteEvent([], " and more"));
+    expect(editor.getText()).toBe("slow send");
+
+    await act(async () => release());
+    await until(async () => expect((await composed.editor()).getText()).toBe(""));
+    expect(composed.created.map(storedText)).toEqual(["slow send"]);
+    expect(composed.created[0]!.attachments).toBeUndefined();
+    await until(() => expect(composed.thumbnails()).toEqual(["late.png"]));
+    expect((await composed.editor()).isEditable).toBe(true);
   });
 
   it("keeps the chosen chip after a send, and follows the sidebar's selection", async () => {

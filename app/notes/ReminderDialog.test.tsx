@@ -52,7 +52,7 @@ async function show() {
   );
   const buttons = () => [...document.querySelectorAll<HTMLButtonElement>("[role=dialog] button")];
   const save = () => buttons().find((b) => b.textContent === "Save")!;
-  const field = document.querySelector<HTMLInputElement>("input[type=datetime-local]")!;
+  const field = document.querySelector<HTMLInputElement>("[role=dialog] input")!;
   return { calls, setReminder, onClose, buttons, save, field };
 }
 
@@ -60,8 +60,7 @@ describe("ReminderDialog", () => {
   it("starts at the next full hour and, left open past it, disables Save with the warning within a minute", async () => {
     vi.useFakeTimers({ now: at(10, 30) });
     const { save, field } = await show();
-    expect(field.value).toBe("2026-06-10T11:00");
-    expect(field.min).toBe("2026-06-10T10:30");
+    expect(field.value.replace(/\s/g, " ")).toBe("6/10/2026, 11:00 AM");
     expect(save().disabled).toBe(false);
     expect(document.body.textContent).not.toContain("Pick a time in the future");
     await act(async () => vi.advanceTimersByTime(30 * 60_000 - 1));
@@ -88,11 +87,13 @@ describe("ReminderDialog", () => {
   it("saves the typed time while it lies ahead, and nothing for a past one", async () => {
     vi.useFakeTimers({ now: at(10, 30) });
     const { save, field, calls } = await show();
-    await type(field, "2026-06-10T10:00");
+    await type(field, "6/10/2026, 10:00 AM");
     expect(save().disabled).toBe(true);
     await click(save());
     expect(calls).toEqual([]);
-    await type(field, "2026-06-11T07:15");
+    await type(field, "6/11/2026, 7:");
+    expect(save().disabled).toBe(true);
+    await type(field, "6/11/2026, 7:15 AM");
     await click(save());
     await act(async () => undefined);
     expect(calls).toEqual([
@@ -100,5 +101,22 @@ describe("ReminderDialog", () => {
       "requestPermission",
       "close",
     ]);
+  });
+
+  it("writes the field's date and time as the presets write their times, in the app's language", async () => {
+    vi.useFakeTimers({ now: at(10, 30) });
+    await setUpI18n("fi");
+    try {
+      const { buttons, field } = await show();
+      expect(buttons().map((b) => b.textContent)).toEqual([
+        "Tunnin kuluttua (11.30)",
+        "Tänä iltana (18.00)",
+        "Huomenna aamulla (9.00)",
+        "Tallenna",
+      ]);
+      expect(field.value).toBe("10.6.2026 klo 11.00");
+    } finally {
+      await setUpI18n("en");
+    }
   });
 });

@@ -1,5 +1,6 @@
 // Sets a note's reminder from a preset or a typed date and time, always in the future. The dialog
-// redraws every minute, so the presets and the check of the field follow the clock.
+// redraws every minute, so the presets and the check of the field follow the clock; the field's
+// date and time are written as the presets' times are, in the app's language.
 import { useRef, useState } from "react";
 import { useTranslation } from "react-i18next";
 import { errorMessage } from "../api/errors";
@@ -10,7 +11,7 @@ import { Button } from "../ui/Button";
 import { DialogFrame } from "../ui/DialogFrame";
 import { Text } from "../ui/Text";
 import { useNoteServices } from "./noteServices";
-import { fromDateTimeLocal, reminderPresetOptions, toDateTimeLocal } from "./reminderPresets";
+import { formatReminderField, parseReminderField, reminderPresetOptions } from "./reminderPresets";
 import "./noteDialogs.css";
 
 export interface ReminderDialogProps {
@@ -22,11 +23,12 @@ export function ReminderDialog({ noteId, onClose }: ReminderDialogProps) {
   const { t, i18n } = useTranslation();
   const services = useNoteServices();
   const { now, refresh } = useMinuteNow();
-  const [value, setValue] = useState(() => toDateTimeLocal(nextFullHour(now)));
+  const language = i18n.language;
+  const [text, setText] = useState(() => formatReminderField(nextFullHour(now), language));
   const choosing = useRef(false);
 
-  const valid = fromDateTimeLocal(value) > now;
-  const presets = reminderPresetOptions(t, i18n.language, now);
+  const valid = parseReminderField(text, language) > now;
+  const presets = reminderPresetOptions(t, language, now);
 
   const choose = (reminderAt: number) => {
     if (choosing.current) return;
@@ -56,14 +58,17 @@ export function ReminderDialog({ noteId, onClose }: ReminderDialogProps) {
         </Button>
       ))}
       <div style={{ display: "flex", gap: "var(--space2)", paddingTop: "var(--space2)" }}>
+        {/* Text in the app's language, as the presets' times: the engine's date field would
+            follow the system's locale. */}
         <input
-          type="datetime-local"
+          type="text"
           className="reminder-field"
           aria-label={t("reminder.title")}
-          value={value}
-          min={toDateTimeLocal(now)}
+          spellCheck={false}
+          autoComplete="off"
+          value={text}
           onChange={(event) => {
-            setValue(event.target.value);
+            setText(event.target.value);
             refresh();
           }}
         />
@@ -72,7 +77,7 @@ export function ReminderDialog({ noteId, onClose }: ReminderDialogProps) {
           disabled={!valid}
           onClick={() => {
             // The time may have passed since the last drawing.
-            const at = fromDateTimeLocal(value);
+            const at = parseReminderField(text, language);
             if (at > Date.now()) choose(at);
           }}
         >

@@ -55,7 +55,7 @@ export { AttachmentViewer, type AttachmentViewerProps, type ViewerAttachment } f
 export { MoveToProjectDialog, type MoveToProjectDialogProps } from "./MoveToProjectDialog";
 export { NoteDebugView, type NoteDebugViewProps } from "./NoteDebugView";
 export { ReminderDialog, type ReminderDialogProps } from "./ReminderDialog";
-export { reminderPresetOptions, toDateTimeLocal, type ReminderPresetOption } from "./reminderPresets";
+export { reminderPresetOptions, type ReminderPresetOption } from "./reminderPresets";
 export { toPngBlob, copyImageToClipboard } from "./pngBlob";
 export { RemindersPanel, RemindersFeedPanel, remindersFeedFilter } from "./RemindersPanel";
 export { TagOverlay, TagFeedPanel } from "./TagOverlay";

@@ -1,7 +1,7 @@
 // The reminder dialog's presets and field values in a fixed time zone.
 import { afterAll, describe, expect, it } from "vitest";
 import { enTranslations } from "../ui/enTranslations";
-import { fromDateTimeLocal, reminderPresetOptions, toDateTimeLocal } from "./reminderPresets";
+import { formatReminderField, parseReminderField, reminderPresetOptions } from "./reminderPresets";
 
 // Set before the tables below are built, since they are built from local times.
 const zone = process.env.TZ;
@@ -31,16 +31,37 @@ describe("presets", () => {
   });
 });
 
-describe("date-time field values", () => {
+describe("the date-time field's text", () => {
   it.each([
-    [new Date(2026, 2, 5, 9, 7).getTime(), "2026-03-05T09:07"],
-    [new Date(2026, 11, 31, 23, 59).getTime(), "2026-12-31T23:59"],
-  ])("%d is %s and back", (time, value) => {
-    expect(toDateTimeLocal(time)).toBe(value);
-    expect(fromDateTimeLocal(value)).toBe(time);
+    ["en", new Date(2026, 2, 5, 9, 7).getTime(), "3/5/2026, 9:07 AM"],
+    ["en", new Date(2026, 11, 31, 23, 59).getTime(), "12/31/2026, 11:59 PM"],
+    ["en", new Date(2026, 11, 31, 0, 5).getTime(), "12/31/2026, 12:05 AM"],
+    ["fi", new Date(2026, 2, 5, 9, 7).getTime(), "5.3.2026 klo 9.07"],
+    ["fi", new Date(2026, 11, 31, 23, 59).getTime(), "31.12.2026 klo 23.59"],
+  ])("in %s, %d reads as %j and back", (language, time, text) => {
+    // The engines put a narrow no-break space before AM and PM.
+    expect(formatReminderField(time, language).replace(/\s/g, " ")).toBe(text);
+    expect(parseReminderField(formatReminderField(time, language), language)).toBe(time);
+    expect(parseReminderField(text, language)).toBe(time);
   });
 
-  it.each(["", "2026-03-05", "tomorrow"])("%j is no time", (value) => {
-    expect(fromDateTimeLocal(value)).toBeNaN();
+  it.each([
+    ["en", "12/31/2026, 11:59 pm", new Date(2026, 11, 31, 23, 59).getTime()],
+    ["fi", " 5.3.2026  9:07 ", new Date(2026, 2, 5, 9, 7).getTime()],
+  ])("in %s, %j as typed", (language, text, time) => {
+    expect(parseReminderField(text, language)).toBe(time);
+  });
+
+  it.each([
+    ["en", ""],
+    ["en", "tomorrow"],
+    ["en", "12/31/2026, 11:59"],
+    ["en", "12/31/2026, 13:00 PM"],
+    ["en", "2/30/2026, 9:00 AM"],
+    ["fi", "31.12.2026"],
+    ["fi", "31.12.2026 klo 24.00"],
+    ["fi", "31.12.26 klo 9.00"],
+  ])("in %s, %j is no time", (language, text) => {
+    expect(parseReminderField(text, language)).toBeNaN();
   });
 });

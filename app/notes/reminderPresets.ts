@@ -1,4 +1,4 @@
-// The reminder dialog's presets at a moment and the value format of its date-time field.
+// The reminder dialog's presets at a moment and the text of its date-time field.
 import {
   formatReminderTime,
   isReminderPresetAvailable,
@@ -37,21 +37,60 @@ export function reminderPresetOptions(t: Translate, locale: string, now: number)
     }));
 }
 
-const two = (n: number) => String(n).padStart(2, "0");
+// The field's text: the date and the time as the presets write it, in the app's language. The
+// engine's own date field follows the system's locale instead, whatever the app's language is.
+const fieldFormat = (locale: string) =>
+  new Intl.DateTimeFormat(locale, {
+    year: "numeric",
+    month: "numeric",
+    day: "numeric",
+    hour: "numeric",
+    minute: "2-digit",
+  });
 
-/** The local date and time as a date-time field's value ("2026-03-05T09:07"). */
-export function toDateTimeLocal(time: number): string {
-  const d = new Date(time);
-  const year = String(d.getFullYear()).padStart(4, "0");
-  return `${year}-${two(d.getMonth() + 1)}-${two(d.getDate())}T${two(d.getHours())}:${two(d.getMinutes())}`;
+type FieldPart = "year" | "month" | "day" | "hour" | "minute";
+const fieldParts: readonly string[] = ["year", "month", "day", "hour", "minute"];
+
+/** The date and time as the reminder dialog's field shows them in `locale` ("16.12.2026 klo 15.00"). */
+export function formatReminderField(time: number, locale: string): string {
+  return fieldFormat(locale).format(time);
 }
 
-/** The local time a date-time field's value stands for; NaN when it is not one. */
-export function fromDateTimeLocal(value: string): number {
-  const match = /^(\d{4,})-(\d{2})-(\d{2})T(\d{2}):(\d{2})(?::(\d{2}))?$/.exec(value);
-  if (match === null) return Number.NaN;
-  const [year, month, day, hour, minute, second] = match
-    .slice(1)
-    .map((part) => Number(part ?? 0)) as number[];
-  return new Date(year!, month! - 1, day, hour, minute, second).getTime();
+/** The word of the morning or of the evening in `locale`'s 12-hour clock ("AM", "PM"). */
+function dayPeriod(locale: string, hour: number): string {
+  const parts = fieldFormat(locale).formatToParts(new Date(2000, 0, 1, hour));
+  return parts.find((p) => p.type === "dayPeriod")?.value.toLowerCase() ?? "";
+}
+
+/**
+ * The local time a field text stands for: its five numbers in `locale`'s order, and on a 12-hour
+ * clock its morning or evening word; NaN when it is not a date and time.
+ */
+export function parseReminderField(text: string, locale: string): number {
+  const format = fieldFormat(locale);
+  const parts = format.formatToParts(new Date(2000, 0, 1));
+  const order = parts.map((p) => p.type).filter((type) => fieldParts.includes(type)) as FieldPart[];
+  const numbers = text.match(/\d+/g) ?? [];
+  if (numbers.length !== order.length) return Number.NaN;
+  const v = Object.fromEntries(order.map((part, i) => [part, Number(numbers[i])])) as Record<
+    FieldPart,
+    number
+  >;
+  let hour = v.hour;
+  if (parts.some((p) => p.type === "dayPeriod")) {
+    const lower = text.toLowerCase();
+    const evening = lower.includes(dayPeriod(locale, 21));
+    if (!evening && !lower.includes(dayPeriod(locale, 9))) return Number.NaN;
+    if (hour < 1 || hour > 12) return Number.NaN;
+    hour = (hour % 12) + (evening ? 12 : 0);
+  }
+  const made = new Date(v.year, v.month - 1, v.day, hour, v.minute);
+  const exact =
+    v.year >= 1000 &&
+    made.getFullYear() === v.year &&
+    made.getMonth() === v.month - 1 &&
+    made.getDate() === v.day &&
+    made.getHours() === hour &&
+    made.getMinutes() === v.minute;
+  return exact ? made.getTime() : Number.NaN;
 }

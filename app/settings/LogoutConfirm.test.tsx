@@ -5,6 +5,7 @@
 import { act } from "react";
 import { describe, expect, it, vi } from "vitest";
 import { hasSecretService } from "../../tests/unit/desktop/session-bus";
+import { logger } from "../api/logger";
 import { loginWithPassword } from "../crypto";
 import { noteDoc } from "../db/notesTestSupport";
 import { fakeServerClient } from "../stores/notesStoreTestSupport";
@@ -83,6 +84,29 @@ describe("logout over scripted answers", () => {
     expect(document.body.textContent).toContain(
       "1 change hasn't synced to the server yet. It will sync the next time you log in.",
     );
+  });
+
+  it("when the count fails, still asks, with the warning that cannot say how many, and logs why", async () => {
+    const errors = vi.spyOn(logger, "error").mockResolvedValue(undefined);
+    const unhandled = vi.fn();
+    process.on("unhandledRejection", unhandled);
+    try {
+      const actions = scriptedActions({
+        getPendingSummary: vi.fn(async () => Promise.reject(new Error("database is closed"))),
+      });
+      await open(actions);
+      await settled(() => expect(buttonNamed("Log Out")).toBeDefined());
+      expect(document.body.textContent).toContain(
+        "Some changes may not have synced to the server yet. They will sync the next time you log in.",
+      );
+      expect(String(errors.mock.calls[0]?.[0])).toContain("database is closed");
+      await click(logOutButton()!);
+      expect(actions.logoutAccount).toHaveBeenCalledWith({ deleteLocalData: false });
+      expect(unhandled).not.toHaveBeenCalled();
+    } finally {
+      process.off("unhandledRejection", unhandled);
+      errors.mockRestore();
+    }
   });
 
   it("with the switch on, goes to /login first, then logs out deleting local data", async () => {

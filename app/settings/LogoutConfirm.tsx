@@ -29,7 +29,13 @@ export function LogoutConfirm({ store }: { store: LogoutStore }) {
     <ConfirmDialog
       title={t("common.logOut")}
       message={t("settings.logout.confirmMessage")}
-      warning={unpushed > 0 ? t("settings.logout.unpushedWarning", { count: unpushed }) : undefined}
+      warning={
+        unpushed === null
+          ? t("settings.logout.unpushedUnknown")
+          : unpushed > 0
+            ? t("settings.logout.unpushedWarning", { count: unpushed })
+            : undefined
+      }
       confirmLabel={t("common.logOut")}
       width={460}
       onConfirm={confirm}

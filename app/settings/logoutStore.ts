@@ -1,15 +1,28 @@
 // The logout of the settings screen: the push before it, the count of what stays unpushed, the
 // confirmation with its delete-local-data switch, and the confirmation of deleting a local
 // notebook. The page goes to the login screen before the session is torn down.
+import { errorMessage } from "../api/errors";
+import { logger } from "../api/logger";
 import { createStore } from "../state/corvel";
 import type { AccountActions } from "./accountActions";
 
 export interface LogoutState {
   /** The confirmation shown: none, the logout or the local notebook's deletion. */
   confirming: "none" | "logout" | "deleteNotebook";
-  /** Changes not yet on the server, counted when the confirmation opened. */
-  unpushed: number;
+  /** Changes not yet on the server, counted when the confirmation opened; null when the count failed. */
+  unpushed: number | null;
   deleteLocalData: boolean;
+}
+
+/** What stays unpushed; a count that fails is logged and given as unknown, so the logout still asks. */
+async function countUnpushed(actions: AccountActions): Promise<number | null> {
+  try {
+    const p = await actions.getPendingSummary();
+    return p.notes + p.projects + p.attachments;
+  } catch (error) {
+    void logger.error(`settings.logout: counting the unpushed changes failed: ${errorMessage(error)}`);
+    return null;
+  }
 }
 
 export function createLogoutStore(actions: AccountActions, navigate: (path: string) => void) {
@@ -29,8 +42,8 @@ export function createLogoutStore(actions: AccountActions, navigate: (path: stri
           update("deleteLocalData", () => false);
           void (async () => {
             await actions.pushAndWait().catch(() => {});
-            const p = await actions.getPendingSummary();
-            update("unpushed", () => p.notes + p.projects + p.attachments);
+            const unpushed = await countUnpushed(actions);
+            update("unpushed", () => unpushed);
             update("confirming", () => "logout");
           })();
         },

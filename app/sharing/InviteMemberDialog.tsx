@@ -5,6 +5,7 @@ import "./sharing.css";
 import { useLayoutEffect, useRef } from "react";
 import { useTranslation } from "react-i18next";
 import { useScopedStore, useStoreValue } from "../state/corvel-react";
+import { AddressText } from "../ui/AddressText";
 import { Button } from "../ui/Button";
 import { DialogFrame } from "../ui/DialogFrame";
 import { DisplayNameDialog } from "../ui/DisplayNameDialog";
@@ -164,27 +165,24 @@ function EmailStep({
   );
 }
 
-// A long e-mail address breaks inside the panel instead of running out of it.
-const wrapAnywhere = { overflowWrap: "anywhere" } as const;
-
 function VerifyStep({ flow, state, onClose }: StepProps) {
   const { t } = useTranslation();
   const email = state.email.trim();
   return (
     <>
       {state.mode === "changed" && (
-        <Text as="div" size={3} color="red10" style={wrapAnywhere}>
-          {t("invite.keyChangedWarning", { email })}
+        <Text as="div" size={3} color="red10">
+          <AddressText i18nKey="invite.keyChangedWarning" values={{ email }} />
         </Text>
       )}
       {state.mode === "trusted" && (
-        <Text as="div" size={3} color="green10" style={wrapAnywhere}>
-          {t("invite.unchangedVerified", { email })}
+        <Text as="div" size={3} color="green10">
+          <AddressText i18nKey="invite.unchangedVerified" values={{ email }} />
         </Text>
       )}
       {state.mode === "manual" && (
-        <Text as="div" size={3} color="color11" style={wrapAnywhere}>
-          {t("invite.verifyFingerprint", { email })}
+        <Text as="div" size={3} color="color11">
+          <AddressText i18nKey="invite.verifyFingerprint" values={{ email }} />
         </Text>
       )}
       {state.mode !== "trusted" && <FingerprintBox text={state.fingerprint} />}

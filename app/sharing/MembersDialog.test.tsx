@@ -109,10 +109,7 @@ describe("MembersDialog", () => {
     await until("B's name", () => row(b.userId)?.textContent?.startsWith("<b>x</b>"));
     await click(button("Remove", row(b.userId)!)!);
     const confirmation = dialogs()[1]!;
-    expect([...confirmation.querySelectorAll("strong")].map((s) => s.textContent)).toEqual([
-      "<b>x</b>",
-      "Garden",
-    ]);
+    expect([...confirmation.querySelectorAll("b")].map((s) => s.textContent)).toEqual(["<b>x</b>", "Garden"]);
     // Escape closes the confirmation only.
     await press("Escape", confirmation);
     expect(dialogs()).toHaveLength(1);

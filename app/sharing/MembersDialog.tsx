@@ -64,7 +64,7 @@ export function MembersDialog({ project: opened, onClose }: MembersDialogProps) 
     <MarkupText
       i18nKey={key}
       values={{ name: shownName(member), project: project.name }}
-      components={{ b: <strong /> }}
+      components={{ b: <b className="members-confirm-name" /> }}
     />
   );
 

@@ -1,6 +1,6 @@
 // Signs in to an existing account, or opens a local notebook without one. The fields are not
 // checked here: the flows and the server say what is wrong, in their own words.
-import { useState } from "react";
+import { useEffect, useState } from "react";
 import { useTranslation } from "react-i18next";
 import { useNavigate } from "react-router";
 import { Button } from "../ui/Button";
@@ -13,21 +13,33 @@ import {
   SignInColumn,
   SignInForm,
 } from "./SignInLayout";
-import { runSignIn, useSignInAttempt } from "./signInAttempt";
+import { useShellStores } from "./shellStores";
+import { leaveSignIn, runSignIn, useSignInAttempt } from "./signInAttempt";
 import { useSignInFlows } from "./signInContext";
 
 export function LoginScreen() {
   const { t } = useTranslation();
   const flows = useSignInFlows();
   const navigate = useNavigate();
-  const [email, setEmail] = useState("");
+  const { appEvents } = useShellStores();
+  const attempt = useSignInAttempt();
+  const { busy, error } = attempt;
+  // A screen shown again after the window's spinner keeps the address being signed in with.
+  const [email, setEmail] = useState(attempt.email);
   const [password, setPassword] = useState("");
-  const { busy, error } = useSignInAttempt();
+  // Gone while the stores are ready: the user went to another screen (the spinner that covers an
+  // account being opened unreadies them first).
+  useEffect(
+    () => () => {
+      if (appEvents.get("storeReady")) leaveSignIn();
+    },
+    [appEvents],
+  );
 
-  const run = async (action: () => Promise<void>, target: string) => {
-    if (await runSignIn(action)) void navigate(target);
+  const run = async (action: () => Promise<void>, target: string, address = "") => {
+    if (await runSignIn(action, address)) void navigate(target);
   };
-  const logIn = () => run(() => flows.loginAccount(email, password), "/syncing");
+  const logIn = () => run(() => flows.loginAccount(email, password), "/syncing", email);
   const tryLocal = () => run(() => flows.createLocalNotebook(), "/notes");
 
   return (

@@ -6,7 +6,7 @@ import { loadDoc } from "../docs/ydoc";
 import { invitationsLoaded } from "../sharing/invitationsOps";
 import { DbProvider } from "../state/tarnlet-react";
 import { projectRow } from "../stores/projectRowSupport";
-import { projectsLoaded, readProjectView } from "../stores/projectsOps";
+import { projectsLoaded, readProjectView, selectProject } from "../stores/projectsOps";
 import { projectsTable } from "../stores/projectsTables";
 import type { NewNote } from "../stores/notesStoreTypes";
 import { click, press, type, uiTestSetup } from "../ui/uiTestSupport";
@@ -86,6 +86,23 @@ describe("Sidebar", () => {
       "after p1 /notes",
     ]);
     expect(row("p1").getAttribute("aria-current")).toBe("page");
+  });
+
+  it("draws only the reminders selected while their panel is open", async () => {
+    const { ui, db } = await show({ reminderCount: 2 });
+    const selected = () =>
+      [...document.querySelectorAll('[aria-current="page"]')].map((e) => e.textContent?.replace(/\d+$/, ""));
+    await click(byText("Reminders2")!);
+    expect([route.path, ui.get("remindersOpen")]).toEqual(["/notes", true]);
+    expect(selected()).toEqual(["Reminders"]);
+    db.run(selectProject, "p1");
+    await settle();
+    expect(selected()).toEqual(["Reminders"]);
+    await act(async () => ui.operations.closeReminders());
+    expect(selected()).toEqual(["Home"]);
+    await click(byText("All Notes")!);
+    await settle();
+    expect(selected()).toEqual(["All Notes"]);
   });
 
   it("leaves selection and route as they were when a load fails", async () => {
@@ -184,6 +201,23 @@ describe("Sidebar", () => {
     const alerts = [...document.querySelectorAll('[role="alert"]')].map((a) => a.textContent);
     expect(alerts.join()).toContain("second failure");
     expect(alerts.join()).not.toContain("first failure");
+  });
+
+  it("gives a sync error that repeats the shown one its own full 10 s", async () => {
+    const { appEvents } = await show();
+    const shown = () => document.querySelector('[role="alert"]')?.textContent ?? "";
+    vi.useFakeTimers({ toFake: ["setTimeout", "clearTimeout"] });
+    try {
+      await act(async () => void appEvents.operations.syncError("Sync failed"));
+      await act(async () => void vi.advanceTimersByTime(8000));
+      await act(async () => void appEvents.operations.syncError("Sync failed"));
+      await act(async () => void vi.advanceTimersByTime(9999));
+      expect(shown()).toContain("Sync failed");
+      await act(async () => void vi.advanceTimersByTime(1));
+      expect(shown()).toBe("");
+    } finally {
+      vi.useRealTimers();
+    }
   });
 
   it("writes five notes dated tomorrow at midnight from the debug menu, which stays open", async () => {

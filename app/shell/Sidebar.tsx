@@ -88,8 +88,10 @@ export function SidebarView({ state }: { state: SidebarStateStore }) {
   const confirming = useStoreValue(state, "confirming");
 
   const loader = useFeedLoader();
-  // Nothing counts as selected on the settings screen.
-  const isSelected = (id: string | null | undefined) => !onSettings && selection.selectedProjectId === id;
+  // Nothing counts as selected on the settings screen; while the reminders panel lies over the
+  // notes, its row alone is.
+  const isSelected = (id: string | null | undefined) =>
+    !onSettings && !remindersOpen && selection.selectedProjectId === id;
 
   // The feeds hold the chosen notes before the selection changes and the window moves; a failing
   // load changes neither.

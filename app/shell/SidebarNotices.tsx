@@ -16,14 +16,18 @@ export function SidebarNotices({ invitationsPresent }: { invitationsPresent: boo
   const verification = sidebar.keyVerification();
   const view = useStoreValue(verification, "view");
   const ops = verification.operations;
-  const [syncError, setSyncError] = useState<string | null>(null);
+  // Each error is shown anew with its full time, also one that repeats the shown text.
+  const [syncError, setSyncError] = useState<{ message: string; seq: number } | null>(null);
 
   // A request shows the toast only while no invitation waits; an invitation drops a shown one.
   useEffect(() => {
     ops.setInvitationsPresent(invitationsPresent);
   }, [ops, invitationsPresent]);
   useEffect(
-    () => appEvents.onExecution("syncError", (_handle, message) => setSyncError(message)),
+    () =>
+      appEvents.onExecution("syncError", (_handle, message) =>
+        setSyncError((shown) => ({ message, seq: (shown?.seq ?? 0) + 1 })),
+      ),
     [appEvents],
   );
 
@@ -47,7 +51,9 @@ export function SidebarNotices({ invitationsPresent }: { invitationsPresent: boo
           onClose={() => ops.closeDialog()}
         />
       )}
-      {syncError !== null && <SyncErrorToast message={syncError} onClose={() => setSyncError(null)} />}
+      {syncError !== null && (
+        <SyncErrorToast key={syncError.seq} message={syncError.message} onClose={() => setSyncError(null)} />
+      )}
       <SyncProgressBadge />
     </>
   );

@@ -31,7 +31,7 @@ export function SignInColumn({ children }: { children: ReactNode }) {
 }
 
 /** A screen's subtitle at step 9 under the heading, with an optional line at step 4 below it. */
-export function SignInSubtitle({ title, hint }: { title: string; hint?: string }) {
+export function SignInSubtitle({ title, hint }: { title: string; hint?: ReactNode }) {
   return (
     <div className="signin-subtitle">
       <Text as="p" size={9}>

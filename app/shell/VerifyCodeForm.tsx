@@ -2,6 +2,7 @@
 // and the way back to the form.
 import { useTranslation } from "react-i18next";
 import { useNavigate } from "react-router";
+import { AddressText } from "../ui/AddressText";
 import { Button } from "../ui/Button";
 import { Spinner } from "../ui/Spinner";
 import { Text } from "../ui/Text";
@@ -19,7 +20,7 @@ export function VerifyCodeForm({ registration: r }: { registration: Registration
     <>
       <SignInSubtitle
         title={t("auth.verifyEmail")}
-        hint={t("auth.verificationCodeSent", { email: r.sentTo })}
+        hint={<AddressText i18nKey="auth.verificationCodeSent" values={{ email: r.sentTo }} />}
       />
       <SignInForm>
         <LabelledField

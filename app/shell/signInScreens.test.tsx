@@ -12,6 +12,7 @@ import { hasSecretService } from "../../tests/unit/desktop/session-bus";
 import { installCheapArgon2 } from "../../tests/unit/sync/device";
 import { createHostFetch } from "../api/host-fetch";
 import { completeRegistration, registerWithPassword } from "../crypto";
+import { ReconcileRepository } from "../db";
 import { dbHostForFile } from "../db/testHost";
 import { pageAccountActions } from "../settings/accountActions";
 import { createLogoutStore } from "../settings/logoutStore";
@@ -237,7 +238,13 @@ describe.skipIf(!hasSecretService())("signing in", () => {
     });
     await until(() => expect(alertText()).toBeTruthy());
     expect([route(), session.getNotesStore().get("isLoggedIn")]).toEqual(["/login", false]);
+    // The failure goes once the screen is left.
+    await act(async () => document.querySelector<HTMLAnchorElement>('a[href="#/register"]')!.click());
+    expect(route()).toBe("/register");
+    await act(async () => document.querySelector<HTMLAnchorElement>('a[href="#/login"]')!.click());
+    expect([route(), alertText()]).toEqual(["/login", null]);
 
+    await type(field("Email"), email);
     await type(field("Password"), "pw-screens");
     await act(async () => {
       field("Password").dispatchEvent(new KeyboardEvent("keydown", { key: "Enter", bubbles: true }));
@@ -245,6 +252,34 @@ describe.skipIf(!hasSecretService())("signing in", () => {
     await until(() => expect(route()).toBe("/syncing"));
     await until(() => expect(route()).toBe("/notes"));
     await expect(session.getAccountRepo()!.get()).resolves.toMatchObject({ email });
+  });
+
+  it("while the account opens, the screen shown after the window's spinner keeps the address and stays busy", async () => {
+    const email = await serverAccount();
+    let release = () => {};
+    const held = new Promise<void>((resolve) => (release = resolve));
+    const enqueue = ReconcileRepository.prototype.enqueuePlan;
+    const planned = vi.spyOn(ReconcileRepository.prototype, "enqueuePlan").mockImplementation(async function (
+      this: ReconcileRepository,
+      ...args
+    ) {
+      await held;
+      return enqueue.apply(this, args);
+    });
+    await open("/login");
+    await type(field("Email"), email);
+    await type(field("Password"), "pw-screens");
+    await pressButton("Log in");
+    // The account is open (the stores are ready again, the screen is a new one) and its sign-in
+    // goes on.
+    await until(() => expect(planned).toHaveBeenCalled());
+    expect(session.getAppEventsStore().get("storeReady")).toBe(true);
+    await until(() => expect(document.querySelector('button[aria-busy="true"]')).not.toBeNull());
+    expect([route(), field("Email").value]).toEqual(["/login", email]);
+    release();
+    await until(() => expect(route()).toBe("/syncing"));
+    // The first sync ends before the next test tears the account down.
+    await until(() => expect(route()).toBe("/notes"));
   });
 
   it("a local notebook's sign-up binds the notebook and lands on the settings", async () => {
@@ -360,5 +395,6 @@ describe.skipIf(!hasSecretService())("signing in", () => {
       true,
     ]);
     expect(session.getNotesStore().get("isLoggedIn")).toBe(false);
+    expect(field("Email").value).toBe(email);
   });
 });

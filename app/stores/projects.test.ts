@@ -311,6 +311,21 @@ describe("merging a database listing", () => {
   });
 });
 
+describe("a load while a project is being created", () => {
+  it("keeps the project, and the load's listing and order agree with the database", async () => {
+    const f = await fixture({ userName: "Ann" });
+    await reload(f);
+    f.state.run(loadProjects);
+    const id = f.state.run(createProject, { name: "Guide", color: "#8b5cf6" });
+    await vi.waitFor(() => expect(f.status(id)).toBe("saved"));
+    await vi.waitFor(() => expect(f.state.read(projectLoadTable.get("current"))?.status).toBe("loaded"));
+    expect(f.project(id)?.name).toBe("Guide");
+    await reload(f);
+    expect(f.project(id)?.name).toBe("Guide");
+    expect(f.errors).toEqual([]);
+  });
+});
+
 describe("leaving a project", () => {
   it("deletes the notes of a project never pushed and soft-deletes their attachments", async () => {
     const f = await fixture();

@@ -61,10 +61,17 @@ export const readProjects = effect({
             guarded(
               ctx,
               async () => {
-                const rows = await storage.projectsRepo.listAll();
+                // Both reads in one transaction, applied as soon as it ends: a project saved
+                // between two separate reads would be missing from the listing yet already
+                // marked saved, and the listing would drop it.
                 const userId = storage.getUserId();
-                const note = userId ? await storage.notesRepo.getProfileNote(userId, null) : undefined;
-                const order = note ? readProfile(note.crdt_doc).projectOrder : [];
+                const { rows, order } = await storage.db.transaction(async (tx) => {
+                  const listed = await storage.projectsRepo.withTx(tx).listAll();
+                  const note = userId
+                    ? await storage.notesRepo.withTx(tx).getProfileNote(userId, null)
+                    : undefined;
+                  return { rows: listed, order: note ? readProfile(note.crdt_doc).projectOrder : [] };
+                });
                 ctx.run(projectsLoaded, { rows, order });
               },
               () => ctx.run(projectsLoadFailed),

@@ -219,6 +219,8 @@ export const enTranslations = {
         "{{count}} change hasn't synced to the server yet. It will sync the next time you log in.",
       unpushedWarning_other:
         "{{count}} changes haven't synced to the server yet. They will sync the next time you log in.",
+      unpushedUnknown:
+        "Some changes may not have synced to the server yet. They will sync the next time you log in.",
       deleteLocalData: "Also delete all data on this device",
       deleteLocalDataDescription:
         "Removes all notes and attachments stored on this device. You can re-download them by logging in again.",

@@ -220,6 +220,8 @@ export const fiTranslations: TableShape<EnglishTable> = {
         "{{count}} muutos ei ole vielä synkronoitunut palvelimelle. Se synkronoidaan, kun kirjaudut seuraavan kerran sisään.",
       unpushedWarning_other:
         "{{count}} muutosta ei ole vielä synkronoitunut palvelimelle. Ne synkronoidaan, kun kirjaudut seuraavan kerran sisään.",
+      unpushedUnknown:
+        "Kaikki muutokset eivät ehkä ole vielä synkronoituneet palvelimelle. Ne synkronoidaan, kun kirjaudut seuraavan kerran sisään.",
       deleteLocalData: "Poista myös kaikki tämän laitteen tiedot",
       deleteLocalDataDescription:
         "Poistaa kaikki tälle laitteelle tallennetut muistiinpanot ja liitteet. Voit ladata ne uudelleen kirjautumalla taas sisään.",

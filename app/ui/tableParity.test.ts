@@ -17,7 +17,7 @@ describe("checkTableParity", () => {
   it("finds nothing to report in the shipped tables", () => {
     expect(checkTableParity(enTranslations, fiTranslations)).toEqual([]);
     const keys = flattenTable(enTranslations).map(([key]) => key);
-    expect(keys).toHaveLength(339);
+    expect(keys).toHaveLength(340);
     expect(new Set(keys.map((key) => key.split(".")[0]))).toHaveProperty("size", 27);
     expect(
       pluralBases.flatMap((base) => [`${base}_one`, `${base}_other`]).every((k) => keys.includes(k)),

@@ -49,6 +49,20 @@ TEST(AssetTable, HoldsExactlyOnePageOneStyleSheetAndOneScript) {
   EXPECT_EQ(embedded_assets().find("/index.html")->mime, "text/html; charset=utf-8");
 }
 
+// Names of one build for which the seed search once never ended: every seed put two of them in
+// one of the eight slots.
+TEST(AssetHash, SomeSmallSeedSeparatesThreeNamesInEightSlots) {
+  const std::vector<std::string> paths = {"/assets/index-kffQnyAN.css", "/assets/index-pDesmepW.js",
+                                          "/index.html"};
+  bool found = false;
+  for (std::uint64_t seed = 0; seed < 64 && !found; ++seed) {
+    std::set<std::uint64_t> used;
+    for (const auto& p : paths) used.insert(asset_hash(p, seed) & 7);
+    found = used.size() == paths.size();
+  }
+  EXPECT_TRUE(found);
+}
+
 TEST(AssetTable, UnknownPathsYieldNothing) {
   for (const char* path :
        {"/nope", "", "/", "index.html", "/index.html/", "/INDEX.HTML", "/assets/"}) {

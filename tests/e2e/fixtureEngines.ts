@@ -4,10 +4,16 @@
 // screenshots run here before the component's screen exists.
 import { Builder, Capabilities, type WebDriver } from "selenium-webdriver";
 import { type Browser, chromium, type Page } from "playwright-core";
+import { afterAll, beforeAll } from "vitest";
 
-import { chromiumLaunchOptions, fixtureQuery, type FixtureOptions } from "../fixture-page/browser";
+import {
+  buildFixturePage,
+  chromiumLaunchOptions,
+  fixtureQuery,
+  type FixtureOptions,
+} from "../fixture-page/browser";
 import { makeProfile, waitFor } from "./app";
-import type { PageServer } from "./pageServer";
+import { startPageServer, type PageServer } from "./pageServer";
 import { startServices, type Services } from "./services";
 
 export const miniBrowserPath = "/usr/lib/x86_64-linux-gnu/webkit2gtk-4.1/MiniBrowser";
@@ -102,4 +108,28 @@ export function openFixtureView(engine: FixtureEngine, server: PageServer): Prom
 /** The width and height a PNG's header states. */
 export function pngSize(png: Buffer): { width: number; height: number } {
   return { width: png.readUInt32BE(16), height: png.readUInt32BE(20) };
+}
+
+/**
+ * One view of the fixture page in `engine` for the test file: the page built and served and the
+ * view opened before its tests, both closed after them.
+ */
+export function fixtureViewForFile(engine: FixtureEngine): { readonly current: FixtureView } {
+  let server: PageServer | undefined;
+  let view: FixtureView | undefined;
+  beforeAll(async () => {
+    await buildFixturePage();
+    server = await startPageServer(() => undefined);
+    view = await openFixtureView(engine, server);
+  });
+  afterAll(async () => {
+    await view?.close();
+    await server?.close();
+  });
+  return {
+    get current() {
+      if (!view) throw new Error("the fixture view is opened before the file's tests");
+      return view;
+    },
+  };
 }

@@ -277,6 +277,17 @@ describe.each(["host", "chromium"] as const)("a first run without an account (%s
       (await device.inPage<string[]>(cardTexts)).length === 7 ? true : undefined,
     );
     expect(await device.route()).toBe("/notes");
+    // All of them in the guide's own project, which the sidebar lists, each card with its pill.
+    expect(
+      await device.inPage<string[]>(
+        `return [...document.querySelectorAll(".note-pill[data-pill=project]")].map((p) => p.textContent);`,
+      ),
+    ).toEqual(Array(7).fill("Guide"));
+    expect(
+      await device.inPage<boolean>(
+        `return [...document.querySelectorAll(".sidebar [data-project-id]")].some((r) => r.textContent === "Guide");`,
+      ),
+    ).toBe(true);
     await capture(device, "notes-guide");
 
     await ui.click("//*[contains(@class,'compose-editor')]//*[contains(@class,'ProseMirror')]");

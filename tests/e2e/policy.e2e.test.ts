@@ -92,8 +92,7 @@ describe("the content security policy in the web view", () => {
       `pemra-ipc://localhost ${fake.current.apiOrigin} ${fake.current.apiOrigin.replace(/^http/, "ws")}`,
     );
 
-    // Two of each, one line each. (The wire decoder's probe for code generation at load is refused
-    // too, and logged as eval; it is not one of these.)
+    // Two of each, one line each.
     const inserted = async () => (await loggedViolations()).filter((l) => l.includes("blocked inline"));
     const lines = await waitFor("the log lines", async () => {
       const l = await inserted();
@@ -103,6 +102,8 @@ describe("the content security policy in the web view", () => {
     expect(await inserted()).toHaveLength(2);
     expect(lines.join("\n")).toMatch(/script-src-elem blocked inline/);
     expect(lines.join("\n")).toMatch(/script-src-attr blocked inline/);
+    // Nothing the page loads asks for code generation, so a start logs no refused eval.
+    expect((await loggedViolations()).filter((l) => l.includes("blocked eval"))).toEqual([]);
   });
 
   it("blocks a fetch and an image to an outside origin by policy and logs the origin only", async () => {
@@ -175,6 +176,12 @@ describe("the content security policy in the web view", () => {
       bundle,
     );
     expect(result.eval).toBe("EvalError");
+    // The refusal is logged once, as every other one.
+    const evalLines = await waitFor("the eval line", async () => {
+      const l = (await loggedViolations()).filter((line) => line.includes("script-src blocked eval"));
+      return l.length > 0 ? l : undefined;
+    });
+    expect(evalLines).toHaveLength(1);
     // The reference implementation's answer for the same input.
     const reference = execFileSync(
       "argon2",

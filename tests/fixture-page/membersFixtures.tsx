@@ -17,6 +17,7 @@ import { projects } from "../../app/stores/projectsFeature";
 import { projectRow } from "../../app/stores/projectRowSupport";
 import { ProfileStoreContext } from "../../app/ui/profileStoreContext";
 import { Backdrop } from "./Backdrop";
+import { longContactAddress } from "./fixtureAddresses";
 
 const projectId = "0190a0a0-0000-7000-8000-0000000000f1";
 const ann = "0190a0a0-0000-7000-8000-0000000000a1";
@@ -77,7 +78,7 @@ const profile = createStore(
         { userId: mikko, email: "mikko.virtanen@example.fi", fingerprint, verifiedAt: 2 },
         {
           userId: bo,
-          email: "bo.lindqvist.with.a.rather.long.address@example.org",
+          email: longContactAddress,
           fingerprint: "0000 1111 2222 3333 4444 5555 6666 7777",
           verifiedAt: 1,
         },

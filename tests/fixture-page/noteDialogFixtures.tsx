@@ -6,8 +6,10 @@ import type { AttachmentRow, NoteRow } from "../../app/db";
 import { htmlToDoc } from "../../app/docs/htmlToDoc";
 import { AttachmentViewer } from "../../app/notes/AttachmentViewer";
 import { MoveToProjectDialog } from "../../app/notes/MoveToProjectDialog";
+import { NoteBadges } from "../../app/notes/NoteBadges";
 import { NoteDebugView } from "../../app/notes/NoteDebugView";
 import { NoteServicesContext, type NoteServices } from "../../app/notes/noteServices";
+import { PanelCardContext } from "../../app/notes/panelCard";
 import { toPngBlob } from "../../app/notes/pngBlob";
 import { ReminderDialog } from "../../app/notes/ReminderDialog";
 import { RemindersPanel } from "../../app/notes/RemindersPanel";
@@ -158,6 +160,17 @@ function ReminderFixture() {
   );
 }
 
+/** A plain card with the reminder pill hung over its top edge, as the note card draws it. */
+function ReminderCard({ note, index }: { note: NoteRow; index: number }) {
+  const [at] = useState(() => Date.now() + (index + 1) * 3_600_000);
+  return (
+    <article className="note-card" data-note-id={note.id} style={{ padding: "10px 14px" }}>
+      <NoteBadges note={{ archived: 0, reminder_at: at }} onProjectPress={() => undefined} />
+      <span className="ui-body-4">{note.plaintext}</span>
+    </article>
+  );
+}
+
 /** The panels over a screen of the size of the notes screen; their feeds hold notes of the page. */
 function PanelFixture({ panel }: { panel: "reminders" | "tag" }) {
   const [db] = useState(projectsDb);
@@ -170,13 +183,22 @@ function PanelFixture({ panel }: { panel: "reminders" | "tag" }) {
     else made.ui().operations.openTagOverlay({ tag: "Work", jump: tagNotes.idAt(4) });
     return made;
   });
+  const panels = (
+    <div className="ui-root" style={{ position: "relative", height: "100vh", overflow: "hidden" }}>
+      <RemindersPanel />
+      <TagOverlay />
+    </div>
+  );
   return (
     <NoteServicesContext value={services}>
       <DbProvider db={db}>
-        <div className="ui-root" style={{ position: "relative", height: "100vh", overflow: "hidden" }}>
-          <RemindersPanel />
-          <TagOverlay />
-        </div>
+        {panel === "reminders" ? (
+          <PanelCardContext value={({ note }) => <ReminderCard note={note} index={note.created_at % 5} />}>
+            {panels}
+          </PanelCardContext>
+        ) : (
+          panels
+        )}
       </DbProvider>
     </NoteServicesContext>
   );

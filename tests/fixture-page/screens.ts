@@ -144,7 +144,7 @@ const screens: Screen[] = [
   {
     name: "reminder-dialog-past",
     fixture: "reminder-dialog",
-    prepare: (page) => page.locator("input[type=datetime-local]").fill("2020-01-06T09:00"),
+    prepare: (page) => page.locator("[role=dialog] input").fill("1/6/2020, 9:00 AM"),
   },
   { name: "reminders-panel" },
   { name: "tag-overlay" },

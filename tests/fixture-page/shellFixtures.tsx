@@ -6,6 +6,7 @@ import { useMemo } from "react";
 import type { ApiClient } from "../../app/api/client";
 import { setArgon2Fn } from "../../app/crypto/argon2";
 import { argon2id } from "../../app/crypto/argon2id";
+import { leaveRegistration, patchRegistration } from "../../app/shell/registrationState";
 import { SignInContext, type SignInFlows } from "../../app/shell/signInContext";
 import "../../app/shell/styles.css";
 import { App } from "../../app/shell/App";
@@ -18,6 +19,7 @@ import { createSettingsStore } from "../../app/stores/settingsStore";
 import { createSyncStore } from "../../app/stores/syncStore";
 import { createUiStore } from "../../app/stores/uiStore";
 import { sidebarShellStores } from "../../app/shell/sidebarTestSupport";
+import { codeStepAddress } from "./fixtureAddresses";
 import { shellNotesStandIn } from "./shellNotesStandIn";
 
 type SyncStore = ReturnType<typeof createSyncStore>;
@@ -99,9 +101,33 @@ function notesPhase(sync: SyncStore) {
   sync.operations.setNotesProgress({ hydrated: 40, total: 200 });
 }
 
+/** The sign-up screen on its code step, as a screen shown again while a verify runs finds it. */
+const registerCode = Object.assign(() => <Shell ready at="/register" />, {
+  prepare: async () => {
+    patchRegistration({
+      email: codeStepAddress,
+      step: 2,
+      pending: {
+        registrationId: "0192f0c4-8e2a-7c3b-9d4e-5f6a7b8c9d0e",
+        email: codeStepAddress,
+        salt: new Uint8Array(16),
+        encryptedKeypairSeed: new Uint8Array(0),
+        dataKey: new Uint8Array(32),
+        argon2Memory: 0,
+        argon2Iterations: 0,
+        argon2Parallelism: 0,
+      },
+      verifying: true,
+    });
+    leaveRegistration();
+    patchRegistration({ verifying: false });
+  },
+});
+
 export const shellFixtures = {
   "ready-gate": () => <Shell ready={false} />,
   "first-screen": () => <Shell ready />,
   register: () => <Shell ready at="/register" />,
+  "register-code": registerCode,
   syncing: () => <Shell ready at="/syncing" setUpSync={notesPhase} />,
 };

@@ -5,11 +5,14 @@ import { type ReactNode, useEffect, useState } from "react";
 import * as Y from "yjs";
 import type { DraftsRepository } from "../../app/db/draftsRepository";
 import { htmlToDoc } from "../../app/docs/index";
+import { Composer } from "../../app/notes/Composer";
 import { InlineNoteEditor } from "../../app/notes/InlineNoteEditor";
 import { NoteEditor } from "../../app/notes/NoteEditor";
 import { TagsRepoContext } from "../../app/notes/tagsRepoContext";
+import { UiStoreContext } from "../../app/notes/uiStoreContext";
 import type { TagLister } from "../../app/notes/tagSuggestionRows";
 import { setDraftsRepository } from "../../app/stores/draftAutosave";
+import { createUiStore } from "../../app/stores/uiStore";
 import { Text } from "../../app/ui/Text";
 
 const storedTags = [
@@ -107,6 +110,44 @@ function TagPopupFixture({ half }: { half: "upper" | "lower" }) {
   );
 }
 
+/** The composer at the foot of the window with "#wo" typed on its first line, under the toolbar. */
+function TagPopupComposerFixture() {
+  const [ui] = useState(() => {
+    setDraftsRepository(noDrafts);
+    return createUiStore();
+  });
+  const shown = usePopupShown();
+  useEffect(() => {
+    const timer = setInterval(() => {
+      const editor = document.querySelector<HTMLElement & { editor?: Editor }>(
+        ".compose-editor .ProseMirror",
+      )?.editor;
+      if (!editor) return;
+      clearInterval(timer);
+      editor
+        .chain()
+        .focus("end")
+        .command(({ tr }) => {
+          tr.insertText("#wo");
+          return true;
+        })
+        .run();
+    }, 20);
+    return () => clearInterval(timer);
+  }, []);
+  return (
+    <TagsRepoContext.Provider value={tagsRepo}>
+      <UiStoreContext.Provider value={() => ui}>
+        <Page>
+          <div style={{ flex: 1 }} />
+          <Composer onSubmit={async (doc) => doc.destroy()} selectedProjectId={null} projects={[]} />
+          {!shown && <span hidden>Loading...</span>}
+        </Page>
+      </UiStoreContext.Provider>
+    </TagsRepoContext.Provider>
+  );
+}
+
 const noDrafts = {
   get: async () => null,
   set: async () => undefined,
@@ -143,5 +184,6 @@ function NoteEditModeFixture() {
 export const tagFixtures = {
   "tag-popup-below": () => <TagPopupFixture half="upper" />,
   "tag-popup-above": () => <TagPopupFixture half="lower" />,
+  "tag-popup-composer": TagPopupComposerFixture,
   "note-edit-mode": NoteEditModeFixture,
 };

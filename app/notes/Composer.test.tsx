@@ -186,10 +186,13 @@ describe("pasting into the composer", () => {
     const editor = await composed.editor();
     const event = pasteEvent(files, text);
     await paste(editor, event);
-    await until(() => expect(composed.thumbnails()).toEqual(thumbnails));
-    const items = [...document.querySelectorAll(".compose-editor ol li")].map((li) => li.textContent);
-    expect(items).toEqual(list ?? []);
-    if (typed !== undefined) expect(editor.getText()).toBe(typed);
+    // A paste with no image asks the host for the clipboard first and only then puts the text in.
+    await until(() => {
+      expect(composed.thumbnails()).toEqual(thumbnails);
+      const items = [...document.querySelectorAll(".compose-editor ol li")].map((li) => li.textContent);
+      expect(items).toEqual(list ?? []);
+      if (typed !== undefined) expect(editor.getText()).toBe(typed);
+    });
   });
 });
 

@@ -1,7 +1,9 @@
 // The sidebar in the real host: the collapsed sidebar is 36 px wide, also after a restart, with the
 // projects in their order; the dialogs it and the screens beside it open are drawn at rest.
+import { mkdirSync } from "node:fs";
+import path from "node:path";
 import { describe, expect, it } from "vitest";
-import { waitFor } from "./app";
+import { repoRoot, waitFor } from "./app";
 import { devicesForFile } from "./devices";
 import type { Instance } from "./instance";
 import { pressKeys } from "./keyboard";
@@ -75,6 +77,8 @@ describe("the sidebar in the real host", () => {
     await device.waitForText("Note 3");
     await device.session.driver.manage().window().setRect({ width: 1024, height: 768 });
     const unsteady: Record<string, number> = {};
+    const pictures = path.join(repoRoot, "build", "e2e", "dialog-pictures");
+    mkdirSync(pictures, { recursive: true });
     for (const [name, open] of dialogs) {
       if (name === "the release notes") {
         await pressText(device, "Settings");
@@ -82,7 +86,8 @@ describe("the sidebar in the real host", () => {
       }
       await open(device);
       await untilInPage(device, `${name} shown`, dialogShown, (n: number) => n > 0);
-      const share = await unsteadyShare(device, device.profile.root, name.replace(/\W+/g, "-"));
+      // The pictures stay in build/e2e/dialog-pictures/ for a look when this fails.
+      const share = await unsteadyShare(device, pictures, name.replace(/\W+/g, "-"));
       // A blinking caret or a minute ticking over in a label changes far less than 1 %; a stale frame
       // of the screen before changes a tenth of the window and more.
       if (share > 0.01) unsteady[name] = share;

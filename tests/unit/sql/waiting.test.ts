@@ -25,12 +25,15 @@ describe("commands that wait", () => {
     const waitingBegin = begin(11);
     expect(await call("plugin:app|version")).toBe("1.0.5");
     expect(answered).toBe(0);
-    // One connection comes back: the waiting commands get it in turn.
+    // One connection comes back: the waiting commands get it in turn, in the order in which they
+    // reached the pool. That is not the order sent, as each command starts on a worker of its own:
+    // the begin may come before some selects, which then wait until its transaction ends.
     await call("sql_transaction_commit", { txId: 1 });
-    expect(await Promise.all(waiting)).toEqual(Array.from({ length: 11 }, (_, i) => [{ i }]));
     await waitingBegin;
     expect(await txExecute(11, "INSERT INTO t VALUES (11)")).toBe(1);
-    for (let id = 2; id <= 11; id++) await call("sql_transaction_rollback", { txId: id });
+    await call("sql_transaction_rollback", { txId: 11 });
+    expect(await Promise.all(waiting)).toEqual(Array.from({ length: 11 }, (_, i) => [{ i }]));
+    for (let id = 2; id <= 10; id++) await call("sql_transaction_rollback", { txId: id });
   });
 
   it("a close while this page's transaction is open fails at once and changes nothing", async () => {

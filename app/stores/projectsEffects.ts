@@ -5,6 +5,7 @@ import { readProfile, patchProfile } from "../docs/profile";
 import { ensureProjectProfile, updatePersonalProfile } from "../docs/profileNotes";
 import type { ProjectMetaUpdate } from "../db/projectsRepository";
 import { guarded } from "./guardedTask";
+import { rewriteNote } from "./noteWrites";
 import { effect, type RegisterTask, type TaskContext, type Watch } from "../state/tarnlet";
 import {
   projectOrderFailed,
@@ -149,18 +150,7 @@ async function saveMetadata(storage: ProjectStorage, ctx: TaskContext, id: strin
         color: changed.color,
         archivedAt: changed.archived_at,
       };
-      await notes.saveContent(
-        {
-          id: note.id,
-          owner_user_id: note.owner_user_id,
-          project_id: note.project_id,
-          type: note.type,
-          created_at: note.created_at,
-          updated_at: Date.now(),
-          crdt_doc: patchProjectMeta(note.crdt_doc, patch),
-        },
-        { markDirty: true },
-      );
+      await rewriteNote(notes, note, { crdt_doc: patchProjectMeta(note.crdt_doc, patch) });
     }
     await projects.updateMeta(id, changed);
   });

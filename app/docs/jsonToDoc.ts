@@ -10,6 +10,7 @@ import {
   type DocumentJson,
   type JsonObject,
 } from "./documentJson";
+import { writeHeadingLevel } from "./headingLevel";
 import { describeAttribute, writeMention } from "./mention";
 import { markAttributes, markNames, type RunMarks, type SimpleMarkName } from "./marks";
 import { createAppender } from "./xmlAppend";
@@ -108,7 +109,9 @@ function buildElement(parent: Parent, node: JsonObject & { type: string }, depth
   const el = append(parent, new Y.XmlElement(type));
   if (isJsonObject(node.attrs)) {
     for (const [key, value] of Object.entries(node.attrs)) {
-      el.setAttribute(key, checkAttribute(type, key, value) as never);
+      const checked = checkAttribute(type, key, value);
+      if (type === "heading" && key === "level") writeHeadingLevel(el, checked);
+      else el.setAttribute(key, checked as never);
     }
   }
   if (type === "hardBreak" || type === "horizontalRule") return;

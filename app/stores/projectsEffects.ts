@@ -4,7 +4,7 @@ import { createProjectMeta, patchProjectMeta, type ProjectMetaPatch } from "../d
 import { readProfile, patchProfile } from "../docs/profile";
 import { ensureProjectProfile, updatePersonalProfile } from "../docs/profileNotes";
 import type { ProjectMetaUpdate } from "../db/projectsRepository";
-import { guarded } from "./guardedTask";
+import { guardedTask } from "./guardedTask";
 import { rewriteNote } from "./noteWrites";
 import { effect, type RegisterTask, type TaskContext, type Watch } from "../state/tarnlet";
 import {
@@ -41,15 +41,7 @@ function projectTask(
   row: Project,
   work: (ctx: TaskContext) => Promise<void>,
 ): void {
-  task(
-    (ctx) =>
-      guarded(
-        ctx,
-        () => work(ctx),
-        () => ctx.run(projectSaveFailed, row.id),
-      ),
-    { label },
-  );
+  guardedTask(task, label, work, (ctx) => ctx.run(projectSaveFailed, row.id));
 }
 
 export const readProjects = effect({
@@ -57,27 +49,24 @@ export const readProjects = effect({
   watch: (q, task) =>
     withStorage(q, (storage) =>
       q.each(projectLoadTable.byStatus.statusEq("pending"), () =>
-        task(
-          (ctx) =>
-            guarded(
-              ctx,
-              async () => {
-                // Both reads in one transaction, applied as soon as it ends: a project saved
-                // between two separate reads would be missing from the listing yet already
-                // marked saved, and the listing would drop it.
-                const userId = storage.getUserId();
-                const { rows, order } = await storage.db.transaction(async (tx) => {
-                  const listed = await storage.projectsRepo.withTx(tx).listAll();
-                  const note = userId
-                    ? await storage.notesRepo.withTx(tx).getProfileNote(userId, null)
-                    : undefined;
-                  return { rows: listed, order: note ? readProfile(note.crdt_doc).projectOrder : [] };
-                });
-                ctx.run(projectsLoaded, { rows, order });
-              },
-              () => ctx.run(projectsLoadFailed),
-            ),
-          { label: "load projects" },
+        guardedTask(
+          task,
+          "load projects",
+          async (ctx) => {
+            // Both reads in one transaction, applied as soon as it ends: a project saved
+            // between two separate reads would be missing from the listing yet already
+            // marked saved, and the listing would drop it.
+            const userId = storage.getUserId();
+            const { rows, order } = await storage.db.transaction(async (tx) => {
+              const listed = await storage.projectsRepo.withTx(tx).listAll();
+              const note = userId
+                ? await storage.notesRepo.withTx(tx).getProfileNote(userId, null)
+                : undefined;
+              return { rows: listed, order: note ? readProfile(note.crdt_doc).projectOrder : [] };
+            });
+            ctx.run(projectsLoaded, { rows, order });
+          },
+          (ctx) => ctx.run(projectsLoadFailed),
         ),
       ),
     ),
@@ -212,34 +201,27 @@ export const saveProjectOrder = effect({
   watch: (q, task) =>
     withStorage(q, (storage) =>
       q.each(projectOrderTable.byStatus.statusEq("pending"), (row) =>
-        task(
-          (ctx) =>
-            guarded(
-              ctx,
-              async () => {
-                const userId = storage.getUserId();
-                const active = new Set(
-                  ctx.db
-                    .read(projectsTable.all())
-                    .filter((p) => p.archived_at === null)
-                    .map((p) => p.id),
-                );
-                const kept = row.ids.filter((id) => active.has(id));
-                if (userId) {
-                  const saved = await updatePersonalProfile(
-                    storage.db,
-                    storage.notesRepo,
-                    userId,
-                    (current) =>
-                      ctx.signal.aborted ? current : patchProfile(current, { projectOrder: kept }),
-                  );
-                  if (saved) storage.onMutated();
-                }
-                ctx.run(projectOrderSaved, { ids: row.ids, saved: kept });
-              },
-              () => ctx.run(projectOrderFailed, row.ids),
-            ),
-          { label: "save project order" },
+        guardedTask(
+          task,
+          "save project order",
+          async (ctx) => {
+            const userId = storage.getUserId();
+            const active = new Set(
+              ctx.db
+                .read(projectsTable.all())
+                .filter((p) => p.archived_at === null)
+                .map((p) => p.id),
+            );
+            const kept = row.ids.filter((id) => active.has(id));
+            if (userId) {
+              const saved = await updatePersonalProfile(storage.db, storage.notesRepo, userId, (current) =>
+                ctx.signal.aborted ? current : patchProfile(current, { projectOrder: kept }),
+              );
+              if (saved) storage.onMutated();
+            }
+            ctx.run(projectOrderSaved, { ids: row.ids, saved: kept });
+          },
+          (ctx) => ctx.run(projectOrderFailed, row.ids),
         ),
       ),
     ),

@@ -32,6 +32,7 @@ function elementNode(el: Y.XmlElement): DocumentJsonElement {
   }
   if (name === "hardBreak" || name === "horizontalRule") return { type: name };
   const node: DocumentJsonElement = { type: name };
+  // The JSON form, as export archives hold it, writes the level as a text; jsonToDoc reads it back.
   if (name === "heading") node.attrs = { level: String(readHeadingLevel(el.getAttribute("level"))) };
   const content: DocumentJsonNode[] = [];
   for (const child of el.toArray()) {

@@ -33,9 +33,11 @@ export function isSupportedName(name: string): boolean {
   return textBlockNames.has(name) || containerNames.has(name) || leafNames.has(name);
 }
 
-/** Kind names in the error texts: lists, records and byte strings are all "object". */
-function kindOf(value: unknown): string {
-  return typeof value;
+/** A JSON object: a value that is neither null nor a list. */
+export type JsonObject = Record<string, unknown>;
+
+export function isJsonObject(value: unknown): value is JsonObject {
+  return typeof value === "object" && value !== null && !Array.isArray(value);
 }
 
 /** Text, a number, a boolean or null: the values metadata and element attributes may hold. */
@@ -45,8 +47,25 @@ export function isScalar(value: unknown): value is DocumentJsonMetaValue {
   );
 }
 
+/**
+ * The value when it is a scalar, else an error whose text `fault` makes from the value's kind (in
+ * the error texts lists, records and byte strings are all "object").
+ */
+function requireScalar(value: unknown, fault: (kind: string) => string): DocumentJsonMetaValue {
+  if (isScalar(value)) return value;
+  throw new Error(fault(typeof value));
+}
+
 /** Checks that a metadata value is one the JSON form can carry. */
 export function checkMetaValue(key: string, value: unknown): DocumentJsonMetaValue {
-  if (isScalar(value)) return value;
-  throw new Error(`Unsupported meta value at key "${key}": ${kindOf(value)}`);
+  return requireScalar(value, (kind) => `Unsupported meta value at key "${key}": ${kind}`);
+}
+
+/** Checks that an element's attribute is of a schema's kind; another would be stored as a nested value. */
+export function checkAttribute(type: string, key: string, value: unknown): DocumentJsonMetaValue {
+  return requireScalar(
+    value,
+    (kind) =>
+      `Document JSON attribute "${key}" of <${type}> must be text, a number, a boolean or null: got ${kind}`,
+  );
 }

@@ -7,18 +7,23 @@ import { deflateSync, zipSync } from "fflate";
 import { afterEach, describe, expect, it, vi } from "vitest";
 import * as Y from "yjs";
 import { concatBytes } from "../crypto/bytes";
-import { randomKey } from "../crypto/random";
 import { uuidv7 } from "../crypto/uuid";
 import { AttachmentsRepository } from "../db/attachmentsRepository";
 import { closeDatabase, openDatabase } from "../db/database";
-import { NotesRepository } from "../db/notesRepository";
-import { ProjectsRepository } from "../db/projectsRepository";
 import { dbHostForFile } from "../db/testHost";
+import {
+  addAttachmentRow,
+  addNote,
+  addProject,
+  ARCHIVE_USER,
+  archiveSpace,
+  paragraphDoc,
+  type ArchiveSpace,
+} from "./archiveTestSupport";
 import { base64UrlDecode } from "./base64Url";
 import { buildExportArchive, exportAllProjectIds } from "./exportArchive";
 import type { ExportJson } from "./exportTypes";
 import { importExportArchive, previewExportArchive, readExportArchive } from "./importArchive";
-import { jsonToDoc } from "./jsonToDoc";
 import { logger } from "../api/logger";
 import { crc32 } from "./zipCodec";
 import { readZip } from "./zipReader";
@@ -29,63 +34,8 @@ afterEach(async () => {
   await closeDatabase();
 });
 
-const USER = "0190a000-0000-7000-8000-000000000001";
-const para = (text: string) =>
-  jsonToDoc({ content: [{ type: "paragraph", content: [{ type: "text", text }] }] });
-
 async function space() {
-  const db = await openDatabase(freshFile());
-  return {
-    db,
-    notesRepo: new NotesRepository(db),
-    projectsRepo: new ProjectsRepository(db),
-    attachmentsRepo: new AttachmentsRepository(db),
-  };
-}
-type Space = Awaited<ReturnType<typeof space>>;
-
-async function addProject(s: Space, name: string, extra: { archived?: boolean; import_id?: string } = {}) {
-  const id = uuidv7();
-  await s.db.transaction((tx) =>
-    s.projectsRepo.withTx(tx).insert({
-      id,
-      name,
-      color: "#112233",
-      sort_order: 0,
-      encryption_key: randomKey(),
-      meta_note_id: null,
-      import_id: extra.import_id ?? null,
-      created_at: 1,
-      updated_at: 1,
-    }),
-  );
-  if (extra.archived) await s.projectsRepo.updateMeta(id, { archived_at: 5 });
-  return id;
-}
-
-async function addNote(
-  s: Space,
-  projectId: string | null,
-  text: string,
-  createdAt: number,
-  doc = para(text),
-) {
-  const id = uuidv7();
-  await s.notesRepo.saveContent({
-    id,
-    owner_user_id: USER,
-    project_id: projectId,
-    created_at: createdAt,
-    updated_at: createdAt,
-    crdt_doc: doc,
-  });
-  return id;
-}
-
-async function addAttachment(s: Space, noteId: string) {
-  const id = uuidv7();
-  await s.attachmentsRepo.insertPending({ id, note_id: noteId, mime_type: "image/png", width: 4, height: 3 });
-  return id;
+  return archiveSpace(await openDatabase(freshFile()));
 }
 
 function writeTemp(bytes: Uint8Array): string {
@@ -95,12 +45,12 @@ function writeTemp(bytes: Uint8Array): string {
 }
 
 const jsonOf = (zip: Uint8Array) => readExportArchive(zip).json;
-const importAll = (s: Space, zip: Uint8Array, files: Map<string, Uint8Array>, indices?: number[]) =>
+const importAll = (s: ArchiveSpace, zip: Uint8Array, files: Map<string, Uint8Array>, indices?: number[]) =>
   importExportArchive({
     ...s,
     zip,
     projectIndices: indices ?? jsonOf(zip).projects.map((_, i) => i),
-    userId: USER,
+    userId: ARCHIVE_USER,
     writeAttachment: async (id, bytes) => void files.set(id, bytes),
   });
 
@@ -113,10 +63,10 @@ describe("export and import", () => {
     await src.projectsRepo.softDelete(gone);
     const late = await addNote(src, null, "second", 20);
     const early = await addNote(src, null, "first", 10);
-    const present = await addAttachment(src, early);
-    const missing = await addAttachment(src, early);
+    const present = await addAttachmentRow(src, early);
+    const missing = await addAttachmentRow(src, early);
     const workNote = await addNote(src, work, "work", 30);
-    const workFile = await addAttachment(src, workNote);
+    const workFile = await addAttachmentRow(src, workNote);
     await addNote(src, old, "archived project's note", 40);
     const bytes = new Map([
       [present, crypto.getRandomValues(new Uint8Array(300))],
@@ -584,7 +534,7 @@ describe("refused archives and failures", () => {
     const video = new Y.Doc();
     video.getXmlFragment("content").insert(0, [new Y.XmlElement("video")]);
     const notes = [
-      { id: "good", crdt_doc: Buffer.from(para("kept")).toString("base64url") },
+      { id: "good", crdt_doc: Buffer.from(paragraphDoc("kept")).toString("base64url") },
       {
         id: "garbage",
         crdt_doc: Buffer.from(crypto.getRandomValues(new Uint8Array(64))).toString("base64url"),
@@ -628,7 +578,7 @@ describe("refused archives and failures", () => {
   it("one flipped data byte makes the import refuse the archive and write nothing", async () => {
     const src = await space();
     const noteId = await addNote(src, null, "n", 1);
-    const att = await addAttachment(src, noteId);
+    const att = await addAttachmentRow(src, noteId);
     const payload = crypto.getRandomValues(new Uint8Array(400));
     const zip = await buildExportArchive({
       ...src,
@@ -664,8 +614,8 @@ describe("refused archives and failures", () => {
     const src = await space();
     const first = await addNote(src, null, "first", 1);
     const second = await addNote(src, null, "second", 2);
-    await addAttachment(src, first);
-    await addAttachment(src, second);
+    await addAttachmentRow(src, first);
+    await addAttachmentRow(src, second);
     const zip = await buildExportArchive({
       ...src,
       projectIds: [null],
@@ -688,7 +638,7 @@ describe("refused archives and failures", () => {
         ...dst,
         zip,
         projectIndices: [0],
-        userId: USER,
+        userId: ARCHIVE_USER,
         writeAttachment: async (id, bytes) => void files.set(id, bytes),
         removeAttachment: async (id) => void (removed.push(id), files.delete(id)),
       }),

@@ -2,29 +2,24 @@
 // members) before anything is read from it, so that a malformed archive fails with one clear
 // "Invalid export file" reason instead of a type error half-way through an import. Note documents
 // are checked by `jsonToDoc` when their note is imported.
+import { isJsonObject, type JsonObject } from "./documentJson";
 import type { ExportJson } from "./exportTypes";
 import { invalidArchive } from "./zipReader";
-
-type Json = Record<string, unknown>;
-
-function isObject(value: unknown): value is Json {
-  return typeof value === "object" && value !== null && !Array.isArray(value);
-}
 
 /** "name" or "name of where"; the members of export.json itself go without a place. */
 function memberAt(member: string, where: string): string {
   return where === "" ? member : `${member} of ${where}`;
 }
 
-function listAt(owner: Json, member: string, where: string): unknown[] {
+function listAt(owner: JsonObject, member: string, where: string): unknown[] {
   const value = owner[member];
   if (!Array.isArray(value)) throw invalidArchive(`${memberAt(member, where)} is not a list`);
   return value;
 }
 
-function objectAt(list: unknown[], index: number, what: string): Json {
+function objectAt(list: unknown[], index: number, what: string): JsonObject {
   const value = list[index];
-  if (!isObject(value)) throw invalidArchive(`${what} is not an object`);
+  if (!isJsonObject(value)) throw invalidArchive(`${what} is not an object`);
   return value;
 }
 
@@ -38,7 +33,7 @@ function kindOf(value: unknown): Kind | null {
   return null;
 }
 
-function requireKind(owner: Json, member: string, kinds: readonly Kind[], where: string): void {
+function requireKind(owner: JsonObject, member: string, kinds: readonly Kind[], where: string): void {
   const kind = kindOf(owner[member]);
   if (kind === null || !kinds.includes(kind)) {
     const wanted = kinds
@@ -52,10 +47,10 @@ function requireKind(owner: Json, member: string, kinds: readonly Kind[], where:
 const TEXT_OR_NULL: readonly Kind[] = ["text", "null", "missing"];
 const NUMBER_OR_NULL: readonly Kind[] = ["number", "null", "missing"];
 
-function checkNote(note: Json, version: 1 | 2, where: string): void {
+function checkNote(note: JsonObject, version: 1 | 2, where: string): void {
   if (version === 2) {
     requireKind(note, "id", ["text"], where);
-    if (note.document !== undefined && note.document !== null && !isObject(note.document)) {
+    if (note.document !== undefined && note.document !== null && !isJsonObject(note.document)) {
       throw invalidArchive(`document of ${where} is not an object`);
     }
   } else {
@@ -76,7 +71,7 @@ function checkNote(note: Json, version: 1 | 2, where: string): void {
 
 /** The parsed text as ExportJson of a known version, or "Invalid export file: ..." naming the fault. */
 export function checkExportJson(json: unknown): ExportJson {
-  if (!isObject(json)) throw invalidArchive("export.json is not an object");
+  if (!isJsonObject(json)) throw invalidArchive("export.json is not an object");
   const version = json.version;
   if (version !== 1 && version !== 2) {
     if (typeof version === "object" && version !== null) throw invalidArchive("version is not a number");

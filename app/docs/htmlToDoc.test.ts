@@ -3,7 +3,7 @@ import * as Y from "yjs";
 import { maxDocumentDepth } from "./depthLimit";
 import { docToHtml, docToJson, docToPlaintext, htmlToDoc, jsonToDoc } from "./index";
 import { corpus } from "./testCorpus";
-import { documentDepth, dumpDoc, makeDoc, makeUpdate, type Tree } from "./testSupport";
+import { documentDepth, dumpDoc, makeDoc, makeUpdate, withNumberLevels, type Tree } from "./testSupport";
 
 const isEmptyParagraph = (s: Tree) => "el" in s && s.el === "paragraph" && !s.children?.length;
 const dumpOf = (content: Tree[]) => {
@@ -158,9 +158,10 @@ describe("htmlToDoc of docToHtml", () => {
     try {
       expect(docToHtml(back.getXmlFragment("content"))).toBe(html);
       expect(dumpDoc(back)).toBe(
-        dumpOf(survivable)
-          .replaceAll("listItem[paragraph]", "listItem[paragraph[hardBreak]]")
-          .replace(/"level":"(\d)"/g, '"level":$1'),
+        withNumberLevels(dumpOf(survivable)).replaceAll(
+          "listItem[paragraph]",
+          "listItem[paragraph[hardBreak]]",
+        ),
       );
     } finally {
       back.destroy();

@@ -1,4 +1,5 @@
 import * as Y from "yjs";
+import { writeHeadingLevel } from "./headingLevel";
 import { codeBlockText } from "./htmlCodeText";
 import { flattenInline, isInlineOnly, isInlineTag } from "./htmlInline";
 import { parseHtmlFragment, type HtmlElement, type HtmlNode } from "./htmlNode";
@@ -70,8 +71,7 @@ function convertElement(parent: Parent, el: HtmlElement): void {
     append(parent, new Y.XmlElement("horizontalRule"));
   } else if (headingTags.has(tag)) {
     const heading = append(parent, new Y.XmlElement("heading"));
-    // A number, as the editor stores it: its toolbar and commands compare the level by value.
-    heading.setAttribute("level", Number(tag.slice(1)) as never);
+    writeHeadingLevel(heading, tag.slice(1));
     fillTextBlock(heading, el.children);
   } else if (tag === "pre" || tag === "codeblock") {
     const block = append(parent, new Y.XmlElement("codeBlock"));

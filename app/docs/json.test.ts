@@ -2,7 +2,7 @@ import { describe, expect, it } from "vitest";
 import * as Y from "yjs";
 import { docToJson, jsonToDoc, type DocumentJson } from "./index";
 import { corpus } from "./testCorpus";
-import { dump, el, makeUpdate, p, tag, txt, type Tree } from "./testSupport";
+import { dump, el, makeUpdate, p, tag, txt, withNumberLevels, type Tree } from "./testSupport";
 
 function loadDump(update: Uint8Array): { content: string; meta: Record<string, unknown> } {
   const doc = new Y.Doc();
@@ -153,7 +153,7 @@ describe("jsonToDoc", () => {
     expect(loadDump(jsonToDoc(json))).toEqual({
       content:
         'paragraph[T("a":bold "b") mention{"text":"T","indicator":"#","tag":"t"} T("c":link={"href":"h"})] ' +
-        'bulletList heading{"level":"2","id":7} hardBreak',
+        'bulletList heading{"level":2,"id":7} hardBreak',
       meta: { is_done: true, note: "n" },
     });
   });
@@ -303,9 +303,11 @@ describe("jsonToDoc of hostile documents", () => {
 
 describe("round trips", () => {
   it.each(corpus)("jsonToDoc(docToJson(d)) keeps $name", ({ content, meta }) => {
+    // Heading levels come back as the numbers the editor stores.
     const update = makeUpdate(content, meta);
     const again = jsonToDoc(docToJson(update));
-    expect(loadDump(again)).toEqual(loadDump(update));
+    const before = loadDump(update);
+    expect(loadDump(again)).toEqual({ ...before, content: withNumberLevels(before.content) });
     expect(docToJson(again)).toStrictEqual(docToJson(update));
   });
 
@@ -322,7 +324,7 @@ describe("round trips", () => {
       p(txt(["l", { link: editorLink, italic: {}, textStyle: { color: "red" } }])),
     ]);
     expect(loadDump(jsonToDoc(docToJson(update))).content).toBe(
-      'heading{"level":"3"}[T("h":bold)] orderedList[listItem[codeBlock[T("c")]]] ' +
+      'heading{"level":3}[T("h":bold)] orderedList[listItem[codeBlock[T("c")]]] ' +
         'paragraph[T("l":italic,link={"href":"https://e.com"})]',
     );
   });

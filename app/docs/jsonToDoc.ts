@@ -1,36 +1,33 @@
 import * as Y from "yjs";
 import { maxDocumentDepth } from "./depthLimit";
 import {
+  checkAttribute,
   checkMetaValue,
   containerNames,
-  isScalar,
+  isJsonObject,
   isSupportedName,
   textBlockNames,
   type DocumentJson,
-  type DocumentJsonMetaValue,
+  type JsonObject,
 } from "./documentJson";
+import { writeHeadingLevel } from "./headingLevel";
 import { describeAttribute, writeMention } from "./mention";
 import { markAttributes, markNames, type RunMarks, type SimpleMarkName } from "./marks";
 import { createAppender } from "./xmlAppend";
 import { createUpdate, type DocUpdate } from "./ydoc";
 
 type Parent = Y.XmlFragment | Y.XmlElement;
-type JsonObject = Record<string, unknown>;
 
 // One conversion at a time runs on the single script thread; its appender is set per call.
 let append = createAppender();
 
-function isObject(value: unknown): value is JsonObject {
-  return typeof value === "object" && value !== null && !Array.isArray(value);
-}
-
 /** An element node: an object with a text `type` other than "text". */
 function isElementNode(value: unknown): value is JsonObject & { type: string } {
-  return isObject(value) && typeof value.type === "string" && value.type !== "text";
+  return isJsonObject(value) && typeof value.type === "string" && value.type !== "text";
 }
 
 function isTextNode(value: unknown): value is JsonObject & { type: "text"; text: string } {
-  return isObject(value) && value.type === "text" && typeof value.text === "string";
+  return isJsonObject(value) && value.type === "text" && typeof value.text === "string";
 }
 
 function contentOf(node: JsonObject): unknown[] | null {
@@ -40,11 +37,11 @@ function contentOf(node: JsonObject): unknown[] | null {
 
 function readMarks(marks: unknown): RunMarks {
   const out: RunMarks = {};
-  if (!isObject(marks)) return out;
+  if (!isJsonObject(marks)) return out;
   for (const [name, value] of Object.entries(marks)) {
     if (!(markNames as readonly string[]).includes(name)) throw new Error(`Unknown mark: ${name}`);
     if (name === "link") {
-      if (!isObject(value) || typeof value.href !== "string")
+      if (!isJsonObject(value) || typeof value.href !== "string")
         throw new Error("link mark must have a string href");
       out.link = { href: value.href };
     } else {
@@ -56,7 +53,7 @@ function readMarks(marks: unknown): RunMarks {
 }
 
 function buildMention(parent: Parent, node: JsonObject): void {
-  const attrs = isObject(node.attrs) ? node.attrs : {};
+  const attrs = isJsonObject(node.attrs) ? node.attrs : {};
   const { text, indicator, tag } = attrs;
   if (typeof text !== "string" || text === "") throw new Error("mention missing text attribute");
   if (indicator !== "#")
@@ -65,14 +62,6 @@ function buildMention(parent: Parent, node: JsonObject): void {
     );
   if (typeof tag !== "string" || tag === "") throw new Error("mention missing tag attribute");
   writeMention(append(parent, new Y.XmlElement("mention")), { text, indicator, tag });
-}
-
-/** The attribute kinds of the schema; anything else would be stored as a nested value. */
-function checkAttribute(type: string, key: string, value: unknown): DocumentJsonMetaValue {
-  if (isScalar(value)) return value;
-  throw new Error(
-    `Document JSON attribute "${key}" of <${type}> must be text, a number, a boolean or null: got ${typeof value}`,
-  );
 }
 
 function buildTextBlock(block: Y.XmlElement, node: JsonObject, depth: number): void {
@@ -118,9 +107,11 @@ function buildElement(parent: Parent, node: JsonObject & { type: string }, depth
     return;
   }
   const el = append(parent, new Y.XmlElement(type));
-  if (isObject(node.attrs)) {
+  if (isJsonObject(node.attrs)) {
     for (const [key, value] of Object.entries(node.attrs)) {
-      el.setAttribute(key, checkAttribute(type, key, value) as never);
+      const checked = checkAttribute(type, key, value);
+      if (type === "heading" && key === "level") writeHeadingLevel(el, checked);
+      else el.setAttribute(key, checked as never);
     }
   }
   if (type === "hardBreak" || type === "horizontalRule") return;
@@ -145,7 +136,7 @@ export function jsonToDoc(json: DocumentJson): DocUpdate {
   const input: unknown = json;
   append = createAppender();
   return createUpdate((doc) => {
-    const content = isObject(input) ? input.content : undefined;
+    const content = isJsonObject(input) ? input.content : undefined;
     if (!Array.isArray(content)) throw new Error("Document JSON must be an array of block nodes");
     const fragment = doc.getXmlFragment("content");
     for (const item of content) {
@@ -155,7 +146,7 @@ export function jsonToDoc(json: DocumentJson): DocUpdate {
     }
     const meta = (input as JsonObject).meta;
     if (meta !== undefined && meta !== null) {
-      if (!isObject(meta)) throw new Error("Document JSON meta must be an object");
+      if (!isJsonObject(meta)) throw new Error("Document JSON meta must be an object");
       const map = doc.getMap<unknown>("meta");
       for (const [key, value] of Object.entries(meta)) map.set(key, checkMetaValue(key, value));
     }

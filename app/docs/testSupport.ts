@@ -108,6 +108,11 @@ export function dumpDoc(doc: Y.Doc): string {
   return dump(doc.getXmlFragment("content"));
 }
 
+/** A dump with its heading levels as the numbers that the importers store, where it had texts. */
+export function withNumberLevels(dumped: string): string {
+  return dumped.replace(/"level":"(\d)"/g, '"level":$1');
+}
+
 /** How many elements deep the content goes (a top-level element is 1), walked without recursion. */
 export function documentDepth(doc: Y.Doc): number {
   let deepest = 0;

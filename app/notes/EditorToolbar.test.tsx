@@ -2,8 +2,8 @@
 import type { Editor } from "@tiptap/core";
 import { act, useState } from "react";
 import { describe, expect, it, vi } from "vitest";
-import type * as Y from "yjs";
-import { htmlToDoc } from "../docs/index";
+import * as Y from "yjs";
+import { htmlToDoc, jsonToDoc } from "../docs/index";
 import { dump, el, makeDoc, p, txt } from "../docs/testSupport";
 import { click, uiTestSetup } from "../ui/uiTestSupport";
 import { EditorToolbar } from "./EditorToolbar";
@@ -87,8 +87,23 @@ describe("EditorToolbar", () => {
     expect(dump(doc.getXmlFragment("content"))).toMatch(/^codeBlock\[T\("x#"\)\]/);
   });
 
-  it("marks an imported heading active under its level", async () => {
-    const editor = await mount(htmlToDoc("<h2>Plan</h2><h1>Title</h1>"));
+  const heading = (level: string, text: string) => ({
+    type: "heading",
+    attrs: { level },
+    content: [{ type: "text", text }],
+  });
+  it.each<[string, () => Y.Doc]>([
+    ["from HTML", () => htmlToDoc("<h2>Plan</h2><h1>Title</h1>")],
+    [
+      "from an archive, whose JSON holds the level as text,",
+      () => {
+        const doc = new Y.Doc();
+        Y.applyUpdate(doc, jsonToDoc({ content: [heading("2", "Plan"), heading("1", "Title")] }));
+        return doc;
+      },
+    ],
+  ])("marks a heading imported %s active under its level", async (_from, imported) => {
+    const editor = await mount(imported());
     await act(async () => void editor.commands.setTextSelection(2));
     expect([state("Heading 1").active, state("Heading 2").active]).toEqual([false, true]);
     await act(async () => void editor.commands.setTextSelection(8));

@@ -7,11 +7,8 @@ import { act } from "react";
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import { harnessForFile } from "../../tests/harness";
 import { logger } from "../api/logger";
-import { randomKey } from "../crypto/random";
-import { uuidv7 } from "../crypto/uuid";
-import { AttachmentsRepository } from "../db/attachmentsRepository";
 import { closeDatabase, openDatabase } from "../db/database";
-import { ProjectsRepository } from "../db/projectsRepository";
+import { addProject, ARCHIVE_USER, archiveSpace } from "../docs/archiveTestSupport";
 import { LanguageProvider } from "../shell/LanguageProvider";
 import type { DeviceSession } from "../stores/sessionsTables";
 import { click, uiTestSetup } from "../ui/uiTestSupport";
@@ -246,27 +243,12 @@ describe("StorageCard", () => {
 
 describe("the Data card", () => {
   it("clears the last import's result when Import is pressed, before the file dialog answers", async () => {
-    const db = await openDatabase(`settings-data-${Date.now()}.db`);
-    const projectsRepo = new ProjectsRepository(db);
-    await db.transaction((tx) =>
-      projectsRepo.withTx(tx).insert({
-        id: uuidv7(),
-        name: "Garden",
-        color: "#112233",
-        sort_order: 0,
-        encryption_key: randomKey(),
-        meta_note_id: null,
-        import_id: null,
-        created_at: 1,
-        updated_at: 1,
-      }),
-    );
+    const space = archiveSpace(await openDatabase(`settings-data-${Date.now()}.db`));
+    await addProject(space, "Garden");
     const parts = {
-      db,
-      projectsRepo,
-      attachmentsRepo: new AttachmentsRepository(db),
+      ...space,
       attachmentsDir: path.join(host.current.appDataDir, "attachments", "settings"),
-      userId: "0190a000-0000-7000-8000-000000000001",
+      userId: ARCHIVE_USER,
     };
     const { settings } = await show({
       services: { dataCard: { parts: () => parts, afterImport: async () => {} } },

@@ -1,7 +1,7 @@
 // The host services around the export archive: the file dialogs and the whole-file reads and
 // writes of the attachments folder and of the archive the user picks.
-import { checkedIdForPath } from "../api/ids";
 import { asBytes, invoke } from "../host/invoke";
+import { attachmentFileCallbacks } from "../stores/attachmentFiles";
 
 /** The one filter the archive dialogs offer. */
 export const archiveFilters = [{ name: "Pemra Export", extensions: ["zip"] }];
@@ -34,24 +34,12 @@ export async function writeWholeFile(path: string, bytes: Uint8Array): Promise<v
 
 /** The attachment files of one folder as the archive's reader, writer and remover want them. */
 export function archiveAttachmentFiles(dir: string) {
-  const file = (id: string): string => `${dir}/${checkedIdForPath(id)}`;
+  const files = attachmentFileCallbacks(dir, { makeFolder: "always", removeOnlyExisting: true });
   return {
     /** The file's bytes, or null when it cannot be read (the archive then lacks them). */
-    async readAttachment(id: string): Promise<Uint8Array | null> {
-      try {
-        return await readWholeFile(file(id));
-      } catch {
-        return null;
-      }
-    },
-    async writeAttachment(id: string, bytes: Uint8Array): Promise<void> {
-      await invoke("plugin:fs|mkdir", { path: dir, options: { recursive: true } });
-      await writeWholeFile(file(id), bytes);
-    },
+    readAttachment: (id: string): Promise<Uint8Array | null> => files.readAttachment(id).catch(() => null),
+    writeAttachment: files.writeAttachment,
     /** A missing file is no error. */
-    async removeAttachment(id: string): Promise<void> {
-      const path = file(id);
-      if (await invoke<boolean>("plugin:fs|exists", { path })) await invoke("plugin:fs|remove", { path });
-    },
+    removeAttachment: files.deleteAttachment,
   };
 }

@@ -5,15 +5,17 @@ import { existsSync, mkdirSync, readdirSync, readFileSync, writeFileSync } from 
 import path from "node:path";
 import { afterEach, beforeAll, describe, expect, it, vi } from "vitest";
 
-import { randomKey } from "../crypto/random";
-import { uuidv7 } from "../crypto/uuid";
-import { AttachmentsRepository } from "../db/attachmentsRepository";
 import { closeDatabase, openDatabase } from "../db/database";
-import { NotesRepository } from "../db/notesRepository";
-import { ProjectsRepository } from "../db/projectsRepository";
 import { buildExportArchive, exportAllProjectIds } from "../docs";
+import {
+  addAttachmentRow,
+  addNote,
+  addProject,
+  ARCHIVE_USER,
+  archiveSpace,
+  type ArchiveSpace,
+} from "../docs/archiveTestSupport";
 import { createDataCardStore } from "./dataCardStore";
-import { jsonToDoc } from "../docs/jsonToDoc";
 import { zipSync, strToU8 } from "fflate";
 import { harnessForFile } from "../../tests/harness";
 import { i18n, setUpI18n } from "../ui";
@@ -45,7 +47,6 @@ afterEach(async () => {
   await closeDatabase();
 });
 
-const USER = "0190a000-0000-7000-8000-000000000001";
 let files = 0;
 
 /** The next dialog answers, one JSON value a line. */
@@ -59,54 +60,16 @@ const requests = () =>
     .filter(Boolean)
     .map((line) => JSON.parse(line) as Record<string, unknown>);
 
-async function space(): Promise<DataTransferParts & { notesRepo: NotesRepository }> {
+async function space(): Promise<DataTransferParts & ArchiveSpace> {
   const db = await openDatabase(`dt${++files}_${Date.now()}.db`);
   const attachmentsDir = path.join(host.current.appDataDir, "attachments", `a${files}`);
-  return {
-    db,
-    notesRepo: new NotesRepository(db),
-    projectsRepo: new ProjectsRepository(db),
-    attachmentsRepo: new AttachmentsRepository(db),
-    attachmentsDir,
-    userId: USER,
-  };
+  return { ...archiveSpace(db), attachmentsDir, userId: ARCHIVE_USER };
 }
 type Space = Awaited<ReturnType<typeof space>>;
 
-async function addProject(s: Space, name: string) {
-  const id = uuidv7();
-  await s.db.transaction((tx) =>
-    s.projectsRepo.withTx(tx).insert({
-      id,
-      name,
-      color: "#112233",
-      sort_order: 0,
-      encryption_key: randomKey(),
-      meta_note_id: null,
-      import_id: null,
-      created_at: 1,
-      updated_at: 1,
-    }),
-  );
-  return id;
-}
-
-async function addNote(s: Space, projectId: string | null, text: string, createdAt: number) {
-  const id = uuidv7();
-  await s.notesRepo.saveContent({
-    id,
-    owner_user_id: USER,
-    project_id: projectId,
-    created_at: createdAt,
-    updated_at: createdAt,
-    crdt_doc: jsonToDoc({ content: [{ type: "paragraph", content: [{ type: "text", text }] }] }),
-  });
-  return id;
-}
-
+/** An attachment row of the note, with its file when `bytes` are given. */
 async function addAttachment(s: Space, noteId: string, bytes: Uint8Array | null) {
-  const id = uuidv7();
-  await s.attachmentsRepo.insertPending({ id, note_id: noteId, mime_type: "image/png", width: 4, height: 3 });
+  const id = await addAttachmentRow(s, noteId);
   if (bytes) {
     mkdirSync(s.attachmentsDir, { recursive: true });
     writeFileSync(path.join(s.attachmentsDir, id), bytes);

@@ -122,7 +122,7 @@ function EmailStep({
               <button
                 key={contact.userId}
                 type="button"
-                className="invite-contact ui-text ui-body-3"
+                className="ui-row-button invite-contact ui-text ui-body-3"
                 title={contact.email}
                 onClick={() => void ops.pickContact(contact).promise.catch(() => undefined)}
               >

@@ -1,7 +1,7 @@
 // The effects of the invitations feature: one task per pending load or busy row while storage is
 // bound. Unbinding disposes their scopes, which aborts the tasks; an aborted task changes no status.
 import { effect, type Op, type Watch } from "../state/tarnlet";
-import { guarded } from "../stores/guardedTask";
+import { guardedTask } from "../stores/guardedTask";
 import { CURRENT } from "../stores/projectsTables";
 import { acceptPendingInvitation, declinePendingInvitation } from "./answerInvitation";
 import { decodePendingInvitations } from "./decodePendingInvitations";
@@ -33,14 +33,11 @@ export const readInvitations = effect({
   watch: (q, task) =>
     withStorage(q, (storage) =>
       q.each(invitationsLoadTable.byStatus.statusEq("pending"), () =>
-        task(
-          (ctx) =>
-            guarded(
-              ctx,
-              async () => ctx.run(invitationsLoaded, await decodePendingInvitations(storage)),
-              () => ctx.run(invitationsLoadFailed),
-            ),
-          { label: "load invitations" },
+        guardedTask(
+          task,
+          "load invitations",
+          async (ctx) => ctx.run(invitationsLoaded, await decodePendingInvitations(storage)),
+          (ctx) => ctx.run(invitationsLoadFailed),
         ),
       ),
     ),
@@ -58,17 +55,14 @@ function answerEffect(
     watch: (q, task) =>
       withStorage(q, (storage) =>
         q.each(invitationsTable.byStatus.statusEq(status), (row) =>
-          task(
-            (ctx) =>
-              guarded(
-                ctx,
-                async () => {
-                  await work(storage, row);
-                  ctx.run(invitationAnswered, row.invitationId);
-                },
-                () => ctx.run(failed, row.invitationId),
-              ),
-            { label },
+          guardedTask(
+            task,
+            label,
+            async (ctx) => {
+              await work(storage, row);
+              ctx.run(invitationAnswered, row.invitationId);
+            },
+            (ctx) => ctx.run(failed, row.invitationId),
           ),
         ),
       ),

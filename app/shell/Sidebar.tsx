@@ -271,7 +271,13 @@ function NoticeEntry({
   onClick: () => void;
 }) {
   return (
-    <button type="button" className="sidebar-row" data-between="" title={label} onClick={onClick}>
+    <button
+      type="button"
+      className="ui-row-button sidebar-row"
+      data-between=""
+      title={label}
+      onClick={onClick}
+    >
       {!collapsed && (
         <Text size={3} weight={600} color="blue10" className="sidebar-row-label">
           {label}

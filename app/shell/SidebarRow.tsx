@@ -32,7 +32,7 @@ export function SidebarRow({
   return (
     <button
       type="button"
-      className="sidebar-row"
+      className="ui-row-button sidebar-row"
       data-selected={selected ? "" : undefined}
       aria-current={selected ? "page" : undefined}
       title={collapsed ? label : undefined}

@@ -45,7 +45,7 @@ export function ProjectRowButton(props: ProjectRowProps) {
   return (
     <button
       type="button"
-      className="sidebar-row"
+      className="ui-row-button sidebar-row"
       data-selected={props.selected ? "" : undefined}
       aria-current={props.selected ? "page" : undefined}
       title={props.collapsed ? props.project.name : undefined}
@@ -64,7 +64,7 @@ export function SortableProjectRow(props: ProjectRowProps) {
     <button
       type="button"
       ref={setNodeRef}
-      className="sidebar-row"
+      className="ui-row-button sidebar-row"
       data-selected={props.selected ? "" : undefined}
       data-project-id={props.project.id}
       aria-current={props.selected ? "page" : undefined}

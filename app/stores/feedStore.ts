@@ -2,7 +2,7 @@
 // (created_at, id) from the notes repository and kept up to date by the changes routed to it.
 import { chunkArray, type NoteFilter, type NoteRow, type NotesRepository } from "../db";
 import { markStartup } from "../host/startupMarks";
-import { AbortError, createStore } from "../state/corvel";
+import { AbortError, createStore, sleep } from "../state/corvel";
 
 import { applyChange, planChange, tagCandidates, totalWithoutFilter } from "./feedChange";
 import { feedPageSize } from "./feedConstants";
@@ -46,20 +46,6 @@ function withWindow(base: FeedState, window: Partial<FeedState>, filter: NoteFil
 
 function checkNotAborted(signal: AbortSignal): void {
   if (signal.aborted) throw new AbortError();
-}
-
-function sleep(ms: number, signal: AbortSignal): Promise<void> {
-  return new Promise((resolve, reject) => {
-    const timer = setTimeout(() => {
-      signal.removeEventListener("abort", onAbort);
-      resolve();
-    }, ms);
-    const onAbort = (): void => {
-      clearTimeout(timer);
-      reject(new AbortError());
-    };
-    signal.addEventListener("abort", onAbort, { once: true });
-  });
 }
 
 /** The ids among `ids` whose rows match the whole filter, asked in statements of bounded size. */

@@ -4,7 +4,8 @@ import { createProjectMeta, patchProjectMeta, type ProjectMetaPatch } from "../d
 import { readProfile, patchProfile } from "../docs/profile";
 import { ensureProjectProfile, updatePersonalProfile } from "../docs/profileNotes";
 import type { ProjectMetaUpdate } from "../db/projectsRepository";
-import { guarded } from "./guardedTask";
+import { guardedTask } from "./guardedTask";
+import { rewriteNote } from "./noteWrites";
 import { effect, type RegisterTask, type TaskContext, type Watch } from "../state/tarnlet";
 import {
   projectOrderFailed,
@@ -40,15 +41,7 @@ function projectTask(
   row: Project,
   work: (ctx: TaskContext) => Promise<void>,
 ): void {
-  task(
-    (ctx) =>
-      guarded(
-        ctx,
-        () => work(ctx),
-        () => ctx.run(projectSaveFailed, row.id),
-      ),
-    { label },
-  );
+  guardedTask(task, label, work, (ctx) => ctx.run(projectSaveFailed, row.id));
 }
 
 export const readProjects = effect({
@@ -56,27 +49,24 @@ export const readProjects = effect({
   watch: (q, task) =>
     withStorage(q, (storage) =>
       q.each(projectLoadTable.byStatus.statusEq("pending"), () =>
-        task(
-          (ctx) =>
-            guarded(
-              ctx,
-              async () => {
-                // Both reads in one transaction, applied as soon as it ends: a project saved
-                // between two separate reads would be missing from the listing yet already
-                // marked saved, and the listing would drop it.
-                const userId = storage.getUserId();
-                const { rows, order } = await storage.db.transaction(async (tx) => {
-                  const listed = await storage.projectsRepo.withTx(tx).listAll();
-                  const note = userId
-                    ? await storage.notesRepo.withTx(tx).getProfileNote(userId, null)
-                    : undefined;
-                  return { rows: listed, order: note ? readProfile(note.crdt_doc).projectOrder : [] };
-                });
-                ctx.run(projectsLoaded, { rows, order });
-              },
-              () => ctx.run(projectsLoadFailed),
-            ),
-          { label: "load projects" },
+        guardedTask(
+          task,
+          "load projects",
+          async (ctx) => {
+            // Both reads in one transaction, applied as soon as it ends: a project saved
+            // between two separate reads would be missing from the listing yet already
+            // marked saved, and the listing would drop it.
+            const userId = storage.getUserId();
+            const { rows, order } = await storage.db.transaction(async (tx) => {
+              const listed = await storage.projectsRepo.withTx(tx).listAll();
+              const note = userId
+                ? await storage.notesRepo.withTx(tx).getProfileNote(userId, null)
+                : undefined;
+              return { rows: listed, order: note ? readProfile(note.crdt_doc).projectOrder : [] };
+            });
+            ctx.run(projectsLoaded, { rows, order });
+          },
+          (ctx) => ctx.run(projectsLoadFailed),
         ),
       ),
     ),
@@ -149,18 +139,7 @@ async function saveMetadata(storage: ProjectStorage, ctx: TaskContext, id: strin
         color: changed.color,
         archivedAt: changed.archived_at,
       };
-      await notes.saveContent(
-        {
-          id: note.id,
-          owner_user_id: note.owner_user_id,
-          project_id: note.project_id,
-          type: note.type,
-          created_at: note.created_at,
-          updated_at: Date.now(),
-          crdt_doc: patchProjectMeta(note.crdt_doc, patch),
-        },
-        { markDirty: true },
-      );
+      await rewriteNote(notes, note, { crdt_doc: patchProjectMeta(note.crdt_doc, patch) });
     }
     await projects.updateMeta(id, changed);
   });
@@ -222,34 +201,27 @@ export const saveProjectOrder = effect({
   watch: (q, task) =>
     withStorage(q, (storage) =>
       q.each(projectOrderTable.byStatus.statusEq("pending"), (row) =>
-        task(
-          (ctx) =>
-            guarded(
-              ctx,
-              async () => {
-                const userId = storage.getUserId();
-                const active = new Set(
-                  ctx.db
-                    .read(projectsTable.all())
-                    .filter((p) => p.archived_at === null)
-                    .map((p) => p.id),
-                );
-                const kept = row.ids.filter((id) => active.has(id));
-                if (userId) {
-                  const saved = await updatePersonalProfile(
-                    storage.db,
-                    storage.notesRepo,
-                    userId,
-                    (current) =>
-                      ctx.signal.aborted ? current : patchProfile(current, { projectOrder: kept }),
-                  );
-                  if (saved) storage.onMutated();
-                }
-                ctx.run(projectOrderSaved, { ids: row.ids, saved: kept });
-              },
-              () => ctx.run(projectOrderFailed, row.ids),
-            ),
-          { label: "save project order" },
+        guardedTask(
+          task,
+          "save project order",
+          async (ctx) => {
+            const userId = storage.getUserId();
+            const active = new Set(
+              ctx.db
+                .read(projectsTable.all())
+                .filter((p) => p.archived_at === null)
+                .map((p) => p.id),
+            );
+            const kept = row.ids.filter((id) => active.has(id));
+            if (userId) {
+              const saved = await updatePersonalProfile(storage.db, storage.notesRepo, userId, (current) =>
+                ctx.signal.aborted ? current : patchProfile(current, { projectOrder: kept }),
+              );
+              if (saved) storage.onMutated();
+            }
+            ctx.run(projectOrderSaved, { ids: row.ids, saved: kept });
+          },
+          (ctx) => ctx.run(projectOrderFailed, row.ids),
         ),
       ),
     ),

@@ -1,5 +1,5 @@
 // The effects of the sessions feature: the server calls, one task per pending row, while a client is bound.
-import { guarded } from "./guardedTask";
+import { guardedTask } from "./guardedTask";
 import { effect, type Watch } from "../state/tarnlet";
 import { decodeSession } from "./decodeSession";
 import {
@@ -32,19 +32,16 @@ export const readSessions = effect({
   watch: (q, task) =>
     withClient(q, (client) =>
       q.each(sessionsLoadTable.byStatus.statusEq("pending"), () =>
-        task(
-          (ctx) =>
-            guarded(
-              ctx,
-              async () => {
-                const { sessions } = await client.api.listSessions();
-                const dataKey = client.accountRepo.getDataKey();
-                const list = await Promise.all(sessions.map((s) => decodeSession(s, dataKey)));
-                ctx.run(sessionsLoaded, list);
-              },
-              () => ctx.run(sessionsLoadFailed),
-            ),
-          { label: "load sessions" },
+        guardedTask(
+          task,
+          "load sessions",
+          async (ctx) => {
+            const { sessions } = await client.api.listSessions();
+            const dataKey = client.accountRepo.getDataKey();
+            const list = await Promise.all(sessions.map((s) => decodeSession(s, dataKey)));
+            ctx.run(sessionsLoaded, list);
+          },
+          (ctx) => ctx.run(sessionsLoadFailed),
         ),
       ),
     ),
@@ -55,17 +52,14 @@ export const saveSessionRevoke = effect({
   watch: (q, task) =>
     withClient(q, (client) =>
       q.each(sessionsTable.byStatus.statusEq("revoking"), (row) =>
-        task(
-          (ctx) =>
-            guarded(
-              ctx,
-              async () => {
-                await client.api.revokeSession(row.sessionId);
-                ctx.run(sessionRevoked, row.sessionId);
-              },
-              () => ctx.run(sessionRevokeFailed, row.sessionId),
-            ),
-          { label: "revoke session" },
+        guardedTask(
+          task,
+          "revoke session",
+          async (ctx) => {
+            await client.api.revokeSession(row.sessionId);
+            ctx.run(sessionRevoked, row.sessionId);
+          },
+          (ctx) => ctx.run(sessionRevokeFailed, row.sessionId),
         ),
       ),
     ),
@@ -76,17 +70,14 @@ export const saveRevokeOthers = effect({
   watch: (q, task) =>
     withClient(q, (client) =>
       q.each(revokeOthersTable.byStatus.statusEq("pending"), () =>
-        task(
-          (ctx) =>
-            guarded(
-              ctx,
-              async () => {
-                await client.api.revokeOtherSessions();
-                ctx.run(otherSessionsRevoked);
-              },
-              () => ctx.run(otherSessionsRevokeFailed),
-            ),
-          { label: "revoke other sessions" },
+        guardedTask(
+          task,
+          "revoke other sessions",
+          async (ctx) => {
+            await client.api.revokeOtherSessions();
+            ctx.run(otherSessionsRevoked);
+          },
+          (ctx) => ctx.run(otherSessionsRevokeFailed),
         ),
       ),
     ),

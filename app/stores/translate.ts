@@ -1,10 +1,10 @@
 // The store's user-visible texts go through one translator. Until the account's text tables are
 // installed, a text is its default with its "{{name}}" placeholders filled in.
-export type TranslateParams = Readonly<Record<string, string | number>>;
-export type Translator = (key: string, defaultText: string, params?: TranslateParams) => string;
+export type TranslationValues = Readonly<Record<string, string | number>>;
+export type Translator = (key: string, defaultText: string, params?: TranslationValues) => string;
 
 /** The default text with each "{{name}}" that has a parameter replaced; the others stay. */
-export function fillPlaceholders(text: string, params?: TranslateParams): string {
+export function fillPlaceholders(text: string, params?: TranslationValues): string {
   if (params === undefined) return text;
   return text.replace(/\{\{(\w+)\}\}/g, (whole, name: string) =>
     Object.hasOwn(params, name) ? String(params[name]) : whole,
@@ -16,7 +16,7 @@ const untranslated: Translator = (_key, defaultText, params) => fillPlaceholders
 let translator: Translator = untranslated;
 
 /** The text of `key` through the installed translator. */
-export function translate(key: string, defaultText: string, params?: TranslateParams): string {
+export function translate(key: string, defaultText: string, params?: TranslationValues): string {
   return translator(key, defaultText, params);
 }
 

@@ -40,7 +40,7 @@ describe("unwrapProjectKey", () => {
       "a generation not held",
       () => encryptEnvelope(key0, key0, label, 5),
       false,
-      "data_key generation 5 not held for project p1",
+      "unwrapUnderDataKey: data_key generation 5 not held",
     ],
     [
       "a container of version 7",

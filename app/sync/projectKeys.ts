@@ -3,7 +3,8 @@
 import { errorMessage } from "../api/errors";
 import { logger } from "../api/logger";
 import { firstByteText } from "../crypto/bytes";
-import { decryptEnvelope, envelopeEpoch, isEnvelope } from "../crypto/envelope";
+import { unwrapUnderDataKey } from "../crypto/dataKey";
+import { isEnvelope } from "../crypto/envelope";
 import { isKeySet, keySetGeneration, keySetGenerations } from "../crypto/keySet";
 import { projectKeyLabel } from "../crypto/labels";
 import type { ProjectsRepository } from "../db";
@@ -55,10 +56,7 @@ export async function unwrapProjectKey(
       `project ${projectId} wrapped key has an unsupported envelope version ${firstByteText(wrapped)}`,
     );
   }
-  const epoch = envelopeEpoch(wrapped);
-  const key = keySetGeneration(dataKeySet, epoch);
-  if (key === null) throw new Error(`data_key generation ${epoch} not held for project ${projectId}`);
-  const keySet = await decryptEnvelope(key, wrapped, projectKeyLabel(projectId, userId));
+  const keySet = await unwrapUnderDataKey(dataKeySet, wrapped, projectKeyLabel(projectId, userId));
   if (!isKeySet(keySet)) {
     throw new UnsupportedKeyFormatError(
       `project ${projectId} key container has an unsupported version ${firstByteText(keySet)}`,

@@ -3,7 +3,7 @@
 // What touches the address without a space (a full stop, "'s") stays with it, so no line starts
 // with it. The template's tags are not read: the values go in as text.
 import { fillPlaceholders } from "../stores/translate";
-import type { TranslationValues } from "./tableTranslator";
+import type { TranslationValues } from "../stores/translate";
 
 export interface AddressPiece {
   /** This piece is the address, with what touches it. */

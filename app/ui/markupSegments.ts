@@ -2,7 +2,7 @@
 // afterwards, piece by piece, so nothing a value holds (tags, entities, placeholders) is ever read
 // as part of the template.
 import { fillPlaceholders } from "../stores/translate";
-import type { TranslationValues } from "./tableTranslator";
+import type { TranslationValues } from "../stores/translate";
 
 export interface MarkupSegment {
   /** The tag around this piece, or null for plain text. */

@@ -2,7 +2,6 @@
 // disabled. `window.__composer` hands a browser test the UI store the composer writes to.
 import type { ComponentType } from "react";
 import * as Y from "yjs";
-import type { DraftsRepository } from "../../app/db/draftsRepository";
 import { htmlToDoc } from "../../app/docs/htmlToDoc";
 import type { ComposeProject } from "../../app/notes/ComposeBox";
 import { Composer } from "../../app/notes/Composer";
@@ -11,6 +10,7 @@ import { TagsRepoContext } from "../../app/notes/tagsRepoContext";
 import { UiStoreContext } from "../../app/notes/uiStoreContext";
 import { setDraftsRepository } from "../../app/stores/draftAutosave";
 import { createUiStore, type UiStore } from "../../app/stores/uiStore";
+import { noDrafts, noTags } from "./editorStandIns";
 
 declare global {
   interface Window {
@@ -23,13 +23,6 @@ const projects: ComposeProject[] = [
   { id: "p-home", name: "Home", color: "#30a46c" },
   { id: "p-errands", name: "Errands", color: "#f76b15" },
 ];
-
-const noDrafts = {
-  get: async () => null,
-  set: async () => undefined,
-  clear: async () => undefined,
-} as unknown as DraftsRepository;
-const noTags = () => ({ list: async () => [] });
 
 /** A picture to attach: a sky over a hill, drawn in the engine. */
 async function drawnPicture(sky: string, hill: string, name: string): Promise<File> {

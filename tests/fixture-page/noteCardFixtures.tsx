@@ -3,7 +3,6 @@
 // single note 2,000 px tall. The images are drawn as SVG in the page; nothing is stored.
 import { type CSSProperties, type ReactNode, useState } from "react";
 import * as Y from "yjs";
-import type { DraftsRepository } from "../../app/db/draftsRepository";
 import type { NoteRow } from "../../app/db/rows";
 import type { AttachmentRow } from "../../app/db/tableRows";
 import { htmlToDoc } from "../../app/docs/index";
@@ -17,6 +16,7 @@ import { setDraftsRepository } from "../../app/stores/draftAutosave";
 import { guide } from "../../app/stores/guideFeature";
 import { projects } from "../../app/stores/projectsFeature";
 import { createUiStore } from "../../app/stores/uiStore";
+import { noDrafts, noTags } from "./editorStandIns";
 
 const minute = 60_000;
 
@@ -109,13 +109,6 @@ function fixtureServices(): NoteCardServices {
     inlineEdit: () => ({ save: async () => undefined, cancel: async () => undefined }),
   };
 }
-
-const noDrafts = {
-  get: async () => null,
-  set: async () => undefined,
-  clear: async () => undefined,
-} as unknown as DraftsRepository;
-const noTags = () => ({ list: async () => [] });
 
 /** The stand-ins around a scrolling page of cards. */
 function CardsHost({ style, children }: { style: CSSProperties; children: ReactNode }) {

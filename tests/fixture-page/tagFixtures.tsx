@@ -3,7 +3,6 @@
 import type { Editor } from "@tiptap/core";
 import { type ReactNode, useEffect, useState } from "react";
 import * as Y from "yjs";
-import type { DraftsRepository } from "../../app/db/draftsRepository";
 import { htmlToDoc } from "../../app/docs/index";
 import { Composer } from "../../app/notes/Composer";
 import { InlineNoteEditor } from "../../app/notes/InlineNoteEditor";
@@ -14,6 +13,7 @@ import type { TagLister } from "../../app/notes/tagSuggestionRows";
 import { setDraftsRepository } from "../../app/stores/draftAutosave";
 import { createUiStore } from "../../app/stores/uiStore";
 import { Text } from "../../app/ui/Text";
+import { noDrafts } from "./editorStandIns";
 
 const storedTags = [
   { tag: "work", count: 5 },
@@ -147,12 +147,6 @@ function TagPopupComposerFixture() {
     </TagsRepoContext.Provider>
   );
 }
-
-const noDrafts = {
-  get: async () => null,
-  set: async () => undefined,
-  clear: async () => undefined,
-} as unknown as DraftsRepository;
 
 const editedNote = {
   id: "fixture-note",

@@ -1,6 +1,7 @@
 // corvel: operation stores, a few named state slots with synchronous and asynchronous
 // operations ordered per lane.
 export { AbortError, isAbortError } from "./abort";
+export { sleep } from "./attempts";
 export { createStore } from "./create-store";
 export type {
   AsyncNames,

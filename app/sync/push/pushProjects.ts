@@ -3,6 +3,7 @@
 import type { CreateProjectRequest } from "../../api/api-types";
 import { errorMessage, HttpError } from "../../api/errors";
 import { logger } from "../../api/logger";
+import { wrapUnderDataKey } from "../../crypto/dataKey";
 import { encryptEnvelope } from "../../crypto/envelope";
 import { noteLabel, projectKeyLabel } from "../../crypto/labels";
 import type { ProjectRow } from "../../db";
@@ -76,16 +77,14 @@ async function createProject(
     return;
   }
   try {
-    const own = newestKey(dataKeySet);
     const projectKey = newestKey(project.encryption_key);
     const request: CreateProjectRequest = {
       project_id: project.id,
       meta_note_id: meta.id,
-      encrypted_project_key: await encryptEnvelope(
-        own.key,
+      encrypted_project_key: await wrapUnderDataKey(
+        dataKeySet,
         project.encryption_key,
         projectKeyLabel(project.id, ownUserId),
-        own.epoch,
       ),
       encrypted_metadata: await encryptEnvelope(
         projectKey.key,

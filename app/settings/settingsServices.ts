@@ -8,10 +8,10 @@ import { invoke } from "../host/invoke";
 import { getSyncEngine } from "../stores/sessionState";
 import { pageAccountActions, type AccountActions } from "./accountActions";
 import type { DataCardDeps } from "./dataCardStore";
-import type { PackageLicense } from "./packageLicense";
+import type { PackageLicense } from "./about/packageLicense";
 import { pageDataCardDeps } from "./pageDataCard";
 import type { RefreshDeps } from "./settingsScreenStore";
-import { shippedPackages } from "./shippedPackages";
+import { shippedPackages } from "./about/shippedPackages";
 
 export interface SettingsServices {
   dataCard: DataCardDeps;

@@ -1,6 +1,6 @@
 // @vitest-environment happy-dom
 import { describe, expect, it, vi } from "vitest";
-import { click, uiTestSetup } from "../ui/uiTestSupport";
+import { click, uiTestSetup } from "../../ui/uiTestSupport";
 import { LicensesList } from "./LicensesList";
 import type { PackageLicense } from "./packageLicense";
 

@@ -6,10 +6,10 @@ import { readFileSync, rmSync } from "node:fs";
 import { tmpdir } from "node:os";
 import path from "node:path";
 import { afterAll, describe, expect, it, vi } from "vitest";
-import { invoke } from "../host/invoke";
-import { releaseNotesUpTo } from "../stores/releaseNotes";
-import { click, uiTestSetup } from "../ui/uiTestSupport";
-import { harnessForFile } from "../../tests/harness";
+import { invoke } from "../../host/invoke";
+import { releaseNotesUpTo } from "../../stores/releaseNotes";
+import { click, uiTestSetup } from "../../ui/uiTestSupport";
+import { harnessForFile } from "../../../tests/harness";
 import { AboutPanel } from "./AboutPanel";
 import { ReleaseNotesList } from "./ReleaseNotesList";
 

@@ -1,10 +1,10 @@
 // The open-source packages the application ships, with their licences; a name with a repository
 // opens it when an opener is given.
 import { useTranslation } from "react-i18next";
-import { Text } from "../ui/Text";
-import { CollapsibleCard } from "./CollapsibleCard";
+import { Text } from "../../ui/Text";
+import { CollapsibleCard } from "../CollapsibleCard";
 import type { PackageLicense } from "./packageLicense";
-import "./settings.css";
+import "../settings.css";
 
 export interface LicensesListProps {
   packages: readonly PackageLicense[];

@@ -7,7 +7,7 @@ import { checkOpenSourcePackages, repositoryUrl } from "./bundledPackages";
 import { openSourcePackagesPlugin } from "./openSourcePackagesPlugin";
 import type { PackageLicense } from "./packageLicense";
 
-const root = path.resolve(import.meta.dirname, "../..");
+const root = path.resolve(import.meta.dirname, "../../..");
 const work = path.join(root, "build", `licence-list-test-${process.pid}`);
 afterAll(() => rm(work, { recursive: true, force: true }));
 

@@ -1,8 +1,8 @@
 // The changes of each release, newest first as given, under their version headings.
 import { useTranslation } from "react-i18next";
-import type { ReleaseNote } from "../stores/releaseNotes";
-import { Text } from "../ui/Text";
-import "./settings.css";
+import type { ReleaseNote } from "../../stores/releaseNotes";
+import { Text } from "../../ui/Text";
+import "../settings.css";
 
 export interface ReleaseNotesListProps {
   notes: readonly ReleaseNote[];

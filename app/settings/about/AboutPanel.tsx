@@ -1,10 +1,13 @@
+// This folder is the About panel, the release notes and the licence list: the open-source
+// packages the page ships and the build plugin that finds them in the bundle.
+//
 // The version, the release notes, the bug report and the product's chat room.
 import { useTranslation } from "react-i18next";
-import { Button } from "../ui/Button";
-import { Text } from "../ui/Text";
+import { Button } from "../../ui/Button";
+import { Text } from "../../ui/Text";
 import { chatRoomUrl } from "./chatRoomUrl";
-import { SettingsCard } from "./SettingsCard";
-import "./settings.css";
+import { SettingsCard } from "../SettingsCard";
+import "../settings.css";
 
 export interface AboutPanelProps {
   version: string;

@@ -66,7 +66,7 @@ export function bundledPackageRows(moduleIds: Iterable<string>, root: string): P
 }
 
 // The source tree's root: the in-house libraries' folders and the project's manifest are there.
-const sourceRoot = path.resolve(import.meta.dirname, "../..");
+const sourceRoot = path.resolve(import.meta.dirname, "../../..");
 
 export function openSourcePackagesPlugin(): Plugin {
   const root = sourceRoot;

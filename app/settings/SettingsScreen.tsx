@@ -13,7 +13,7 @@ import { Text } from "../ui/Text";
 import { AboutPanel } from "./about/AboutPanel";
 import { createDataCardStore } from "./dataCardStore";
 import { DataSection, reconcileBusy } from "./DataSection";
-import { DevToolsPanel } from "./DevToolsPanel";
+import { DevToolsPanel } from "./devTools/DevToolsPanel";
 import { LicensesList } from "./about/LicensesList";
 import { LocalNotebookCard } from "./LocalNotebookCard";
 import { createLogoutStore } from "./logoutStore";

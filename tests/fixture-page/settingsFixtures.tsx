@@ -2,8 +2,8 @@
 // put in directly (the fixture page has no account or server behind it).
 import type { ComponentType, ReactNode } from "react";
 import { AboutPanel } from "../../app/settings/about/AboutPanel";
-import { devToolsStore, recordRequest } from "../../app/settings/devTools";
-import { DevToolsPanel } from "../../app/settings/DevToolsPanel";
+import { devToolsStore, recordRequest } from "../../app/settings/devTools/devTools";
+import { DevToolsPanel } from "../../app/settings/devTools/DevToolsPanel";
 import { LicensesList } from "../../app/settings/about/LicensesList";
 import { openSourcePackages } from "../../app/settings/about/openSourcePackages";
 import { registerQueryPlanRunner } from "../../app/settings/queryPlan";

@@ -1,9 +1,9 @@
 // The SQL timings, largest total first: each statement (two lines until clicked), its figures and
 // its query plan on demand.
-import { useStoreValue } from "../state/corvel-react";
-import { Button } from "../ui/Button";
-import { Spinner } from "../ui/Spinner";
-import { Text } from "../ui/Text";
+import { useStoreValue } from "../../state/corvel-react";
+import { Button } from "../../ui/Button";
+import { Spinner } from "../../ui/Spinner";
+import { Text } from "../../ui/Text";
 import type { DevToolsPanelStore, PlanBox } from "./devToolsPanelStore";
 import type { QueryStat } from "./devToolsStore";
 

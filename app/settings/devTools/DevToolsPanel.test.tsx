@@ -1,10 +1,10 @@
 // @vitest-environment happy-dom
 import { act } from "react";
 import { afterEach, describe, expect, it } from "vitest";
-import { click, uiTestSetup } from "../ui/uiTestSupport";
+import { click, uiTestSetup } from "../../ui/uiTestSupport";
 import { devToolsStore, recordRequest, requestLogStore } from "./devTools";
 import { DevToolsPanel } from "./DevToolsPanel";
-import { registerQueryPlanRunner } from "./queryPlan";
+import { registerQueryPlanRunner } from "../queryPlan";
 
 const { render } = uiTestSetup();
 

@@ -2,8 +2,8 @@
 // page's whole life (logout and account switches keep them). The database layer and the API
 // client read the switch and hand over what they time through the hooks installed here, as this
 // module loads: whatever can switch the statistics on has loaded it, so no other flag exists.
-import { setRequestRecorder, type RequestLogEntry } from "../api/dev-request-log";
-import { setQueryTimingSink } from "../db/queryTiming";
+import { setRequestRecorder, type RequestLogEntry } from "../../api/dev-request-log";
+import { setQueryTimingSink } from "../../db/queryTiming";
 import { createDevToolsStore } from "./devToolsStore";
 import { createRequestLogStore } from "./requestLogStore";
 

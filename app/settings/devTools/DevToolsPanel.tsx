@@ -1,15 +1,18 @@
+// This folder is the developer statistics: the panel, its store, the switch and SQL timings, and
+// the request log with its list.
+//
 // The developer statistics' switch, the SQL timings with query plans, and the recent server calls.
 // Its texts are English on purpose: it is a tool for the people who build the application.
-import { useScopedStore, useStoreValue } from "../state/corvel-react";
-import { Button } from "../ui/Button";
-import { Switch } from "../ui/Switch";
-import { Text } from "../ui/Text";
+import { useScopedStore, useStoreValue } from "../../state/corvel-react";
+import { Button } from "../../ui/Button";
+import { Switch } from "../../ui/Switch";
+import { Text } from "../../ui/Text";
 import { devToolsStore, requestLogStore } from "./devTools";
 import { createDevToolsPanelStore } from "./devToolsPanelStore";
 import { QueryStatsList } from "./QueryStatsList";
 import { RequestLogList } from "./RequestLogList";
-import { SettingsCard } from "./SettingsCard";
-import "./settings.css";
+import { SettingsCard } from "../SettingsCard";
+import "../settings.css";
 
 function SectionHeader({ title, onReset }: { title: string; onReset: () => void }) {
   return (

@@ -1,9 +1,9 @@
 import { afterEach, describe, expect, it, vi } from "vitest";
-import { createAppApiClient } from "../api";
-import type { RequestLogEntry } from "../api/dev-request-log";
-import { closeDatabase, openDatabase } from "../db/database";
-import { withQueryTiming } from "../db/queryTiming";
-import { dbHostForFile } from "../db/testHost";
+import { createAppApiClient } from "../../api";
+import type { RequestLogEntry } from "../../api/dev-request-log";
+import { closeDatabase, openDatabase } from "../../db/database";
+import { withQueryTiming } from "../../db/queryTiming";
+import { dbHostForFile } from "../../db/testHost";
 import { devToolsStore, isDevToolsEnabled, recordRequest, requestLogStore } from "./devTools";
 
 const { freshFile } = dbHostForFile();

@@ -1,6 +1,6 @@
 // The log of the page's most recent server calls, oldest first.
-import type { RequestLogEntry } from "../api/dev-request-log";
-import { createStore } from "../state/corvel";
+import type { RequestLogEntry } from "../../api/dev-request-log";
+import { createStore } from "../../state/corvel";
 
 export const requestLogMax = 200;
 

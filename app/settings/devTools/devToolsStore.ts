@@ -1,5 +1,5 @@
 // The developer statistics' switch and the SQL timings, one figure per statement text.
-import { createStore } from "../state/corvel";
+import { createStore } from "../../state/corvel";
 
 export type QueryKind = "execute" | "select";
 

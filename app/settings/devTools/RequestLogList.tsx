@@ -1,7 +1,7 @@
 // The recent server calls, newest first; a click on a row shows its bodies.
-import type { RequestLogEntry } from "../api/dev-request-log";
-import { useStoreValue } from "../state/corvel-react";
-import { Text } from "../ui/Text";
+import type { RequestLogEntry } from "../../api/dev-request-log";
+import { useStoreValue } from "../../state/corvel-react";
+import { Text } from "../../ui/Text";
 import type { DevToolsPanelStore } from "./devToolsPanelStore";
 
 function Body({ title, text }: { title: string; text: string }) {

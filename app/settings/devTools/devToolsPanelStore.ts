@@ -1,8 +1,8 @@
 // The developer tools panel's own state, made with the panel and dropped with it: the query-plan
 // boxes by statement, the statements shown in full and the requests shown with their bodies.
-import { errorMessage } from "../api/errors";
-import { createStore } from "../state/corvel";
-import { runQueryPlan } from "./queryPlan";
+import { errorMessage } from "../../api/errors";
+import { createStore } from "../../state/corvel";
+import { runQueryPlan } from "../queryPlan";
 
 export type PlanBox = { loading: true } | { plan: readonly string[] } | { error: string };
 

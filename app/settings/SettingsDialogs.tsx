@@ -9,7 +9,7 @@ import { releaseNotesUpTo } from "../stores/releaseNotes";
 import { ConfirmDialog } from "../ui/ConfirmDialog";
 import { DisplayNameDialog } from "../ui/DisplayNameDialog";
 import type { AccountActions } from "./accountActions";
-import { BugReportDialog } from "./BugReportDialog";
+import { BugReportDialog } from "./bugReport/BugReportDialog";
 import { ChangePasswordDialog } from "./ChangePasswordDialog";
 import type { DataCardStore } from "./dataCardStore";
 import { DataImportDialog } from "./DataImportDialog";

@@ -1,6 +1,6 @@
 // The row of the screenshots added so far, each with its remove button.
 import { useTranslation } from "react-i18next";
-import { ImageTiles } from "../ui/ImageTiles";
+import { ImageTiles } from "../../ui/ImageTiles";
 import type { Screenshot } from "./screenshot";
 
 export const screenshotThumbSize = 72;

@@ -1,6 +1,6 @@
 // Drops a JPEG's metadata segments (EXIF and XMP, comments, every APPn that is not JFIF, ICC or
 // Adobe colour information); tables, frames and scans are copied unchanged.
-import { joinBytes } from "../crypto/bytes";
+import { joinBytes } from "../../crypto/bytes";
 
 const startsWith = (payload: Uint8Array, prefix: readonly number[]) =>
   payload.length >= prefix.length && prefix.every((b, i) => payload[i] === b);

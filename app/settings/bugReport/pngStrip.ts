@@ -1,6 +1,6 @@
 // Drops a PNG's metadata chunks (text, time stamps, EXIF, everything ancillary that is not about
 // colour, transparency or density) and anything after IEND; kept chunks are copied unchanged.
-import { joinBytes } from "../crypto/bytes";
+import { joinBytes } from "../../crypto/bytes";
 import { keptPngChunks } from "./screenshot";
 
 function chunkType(bytes: Uint8Array, at: number): string {

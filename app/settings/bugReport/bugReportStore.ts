@@ -1,10 +1,10 @@
 // The bug report dialog's state and its steps: writing, adding screenshots (one add at a time),
 // reviewing the exact report and sending it. Display URLs of the screenshots are released when
 // they are removed and when the dialog goes.
-import type { BugReport } from "../api/api-types";
-import { HttpError } from "../api/errors";
-import { createStore } from "../state/corvel";
-import { i18n } from "../ui/i18n";
+import type { BugReport } from "../../api/api-types";
+import { HttpError } from "../../api/errors";
+import { createStore } from "../../state/corvel";
+import { i18n } from "../../ui/i18n";
 import { bugReportMaxScreenshots, buildBugReport, type BugReportDiagnostics } from "./bugReport";
 import { ScreenshotTooLargeError, type Screenshot } from "./screenshot";
 

@@ -1,5 +1,5 @@
 import { describe, expect, it } from "vitest";
-import { joinBytes } from "../crypto/bytes";
+import { joinBytes } from "../../crypto/bytes";
 import { ScreenshotTooLargeError, screenshotMaxBytes, type ImageFormat } from "./screenshot";
 import { shrinkUntilFits, type RenderedImage } from "./shrinkLadder";
 import { scaledSize } from "./shrinkScreenshot";

@@ -1,16 +1,19 @@
+// This folder is the bug report: the dialog with its store, services and preview, the report as
+// sent, and the screenshots (pasted text and images, shrinking, PNG and JPEG metadata stripping).
+//
 // The modal in which a logged-in user describes a problem, adds screenshots, chooses whether the
 // app log goes along, reviews exactly what will be sent and sends it. Escape closes it at any
 // time, also while sending; the backdrop does nothing.
 import { useContext, useLayoutEffect, useRef, type ClipboardEvent } from "react";
 import { useTranslation } from "react-i18next";
-import { useScopedStore, useStoreValue } from "../state/corvel-react";
-import { clipboardImageFiles, pickImageFiles, readClipboardImage } from "../notes/imageFiles";
-import { Button } from "../ui/Button";
-import { DialogFrame } from "../ui/DialogFrame";
-import { Spinner } from "../ui/Spinner";
-import { Switch } from "../ui/Switch";
-import { Text } from "../ui/Text";
-import { TextAreaField } from "../ui/TextAreaField";
+import { useScopedStore, useStoreValue } from "../../state/corvel-react";
+import { clipboardImageFiles, pickImageFiles, readClipboardImage } from "../../notes/imageFiles";
+import { Button } from "../../ui/Button";
+import { DialogFrame } from "../../ui/DialogFrame";
+import { Spinner } from "../../ui/Spinner";
+import { Switch } from "../../ui/Switch";
+import { Text } from "../../ui/Text";
+import { TextAreaField } from "../../ui/TextAreaField";
 import "./bugReport.css";
 import { bugReportMaxChars, bugReportMaxScreenshots } from "./bugReport";
 import { BugReportPreview } from "./BugReportPreview";

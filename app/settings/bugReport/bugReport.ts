@@ -1,8 +1,8 @@
 // The bug report as it is sent: the user's text, what the host says about the system, and the
 // log ring when the user chose to include it.
-import type { BugReport } from "../api/api-types";
-import { osInfo } from "../host/os-info";
-import { readLogRing } from "./logRing";
+import type { BugReport } from "../../api/api-types";
+import { osInfo } from "../../host/os-info";
+import { readLogRing } from "../logRing";
 
 /** The longest description the dialog's input takes. */
 export const bugReportMaxChars = 10000;

@@ -6,7 +6,7 @@ import { tmpdir } from "node:os";
 import path from "node:path";
 import { crc32, deflateSync } from "node:zlib";
 import { afterAll, describe, expect, it } from "vitest";
-import { joinBytes } from "../crypto/bytes";
+import { joinBytes } from "../../crypto/bytes";
 import { stripImageMetadata } from "./imageMetadata";
 import { findScanEnd, stripJpegMetadata } from "./jpegStrip";
 import { stripPngMetadata } from "./pngStrip";

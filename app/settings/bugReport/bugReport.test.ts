@@ -1,13 +1,13 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
-import type { OsInfo } from "../host/os-info";
+import type { OsInfo } from "../../host/os-info";
 
 // A fresh module per test: a fresh, empty log ring.
 let report: typeof import("./bugReport");
-let ring: typeof import("./logRing");
+let ring: typeof import("../logRing");
 beforeEach(async () => {
   vi.resetModules();
   report = await import("./bugReport");
-  ring = await import("./logRing");
+  ring = await import("../logRing");
 });
 afterEach(() => vi.unstubAllGlobals());
 

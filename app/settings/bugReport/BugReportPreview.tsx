@@ -1,8 +1,8 @@
 // The read-only review of a report: exactly what will be sent, under the account's address.
 import type { ReactNode } from "react";
 import { useTranslation } from "react-i18next";
-import type { BugReport } from "../api/api-types";
-import { Text } from "../ui/Text";
+import type { BugReport } from "../../api/api-types";
+import { Text } from "../../ui/Text";
 import type { Screenshot } from "./screenshot";
 
 export interface BugReportPreviewProps {

@@ -7,9 +7,9 @@ import { logger } from "../api/logger";
 import { invoke } from "../host/invoke";
 import { getSyncEngine } from "../stores/sessionState";
 import { pageAccountActions, type AccountActions } from "./accountActions";
-import type { DataCardDeps } from "./dataCardStore";
+import type { DataCardDeps } from "./data/dataCardStore";
 import type { PackageLicense } from "./about/packageLicense";
-import { pageDataCardDeps } from "./pageDataCard";
+import { pageDataCardDeps } from "./data/pageDataCard";
 import type { RefreshDeps } from "./settingsScreenStore";
 import { shippedPackages } from "./about/shippedPackages";
 

@@ -5,7 +5,7 @@ import { MemoryRouter } from "react-router";
 import type { AccountActions } from "../../app/settings/accountActions";
 import { ChangePasswordDialog } from "../../app/settings/ChangePasswordDialog";
 import { DeleteAccountDialog } from "../../app/settings/DeleteAccountDialog";
-import { ImportDialog } from "../../app/settings/ImportDialog";
+import { ImportDialog } from "../../app/settings/data/ImportDialog";
 import { createLogoutStore } from "../../app/settings/logoutStore";
 import { LogoutConfirm } from "../../app/settings/LogoutConfirm";
 import { Backdrop } from "./Backdrop";

@@ -1,11 +1,11 @@
 // The Data card's state: the export's spinner, the error text and the last import's result (kept
 // as keys and counts, so they follow a switch of the language), and the archive kept while the
 // import dialog is open. Runs export and import over the open account's parts.
-import { errorMessage } from "../api/errors";
-import { logger } from "../api/logger";
-import { createStore } from "../state/corvel";
-import type { ExportPreview, ImportResult } from "../docs";
-import type { ShownText } from "../ui/shownText";
+import { errorMessage } from "../../api/errors";
+import { logger } from "../../api/logger";
+import { createStore } from "../../state/corvel";
+import type { ExportPreview, ImportResult } from "../../docs";
+import type { ShownText } from "../../ui/shownText";
 import { chooseArchive, runExport, runImport, type DataTransferParts } from "./dataTransfer";
 
 export interface DataCardState {

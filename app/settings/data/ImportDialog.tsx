@@ -1,12 +1,12 @@
 // The dialog that shows an archive's projects and imports the ones the user keeps chosen. Escape
 // and the backdrop close it, but not while the import runs.
 import { useTranslation } from "react-i18next";
-import type { ExportPreview } from "../docs";
-import { useScopedStore, useStoreValue } from "../state/corvel-react";
-import { Button } from "../ui/Button";
-import { DialogFrame } from "../ui/DialogFrame";
-import { Spinner } from "../ui/Spinner";
-import { Text } from "../ui/Text";
+import type { ExportPreview } from "../../docs";
+import { useScopedStore, useStoreValue } from "../../state/corvel-react";
+import { Button } from "../../ui/Button";
+import { DialogFrame } from "../../ui/DialogFrame";
+import { Spinner } from "../../ui/Spinner";
+import { Text } from "../../ui/Text";
 import { createImportDialogStore } from "./importDialogStore";
 
 export interface ImportDialogProps {

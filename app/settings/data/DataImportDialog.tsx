@@ -1,5 +1,5 @@
 // The import dialog over the Data card's kept archive; shown while an archive is kept.
-import { useStoreValue } from "../state/corvel-react";
+import { useStoreValue } from "../../state/corvel-react";
 import type { DataCardStore } from "./dataCardStore";
 import { ImportDialog } from "./ImportDialog";
 

@@ -1,10 +1,10 @@
 // Export and import of the settings screen's Data card: what it hands the archive's writer and
 // reader, the dialogs and files around them, and the texts that report the outcome (kept as keys
 // and counts, translated when drawn).
-import { errorMessage } from "../api/errors";
-import { logger } from "../api/logger";
-import type { AttachmentsRepository, DbAdapter, ProjectsRepository } from "../db";
-import { NotesRepository } from "../db";
+import { errorMessage } from "../../api/errors";
+import { logger } from "../../api/logger";
+import type { AttachmentsRepository, DbAdapter, ProjectsRepository } from "../../db";
+import { NotesRepository } from "../../db";
 import {
   buildExportArchive,
   exportAllProjectIds,
@@ -12,9 +12,9 @@ import {
   previewExportArchive,
   type ExportPreview,
   type ImportResult,
-} from "../docs";
-import { formatDateYmd } from "../stores/formatters";
-import type { ShownText } from "../ui/shownText";
+} from "../../docs";
+import { formatDateYmd } from "../../stores/formatters";
+import type { ShownText } from "../../ui/shownText";
 import {
   archiveAttachmentFiles,
   askOpenPath,

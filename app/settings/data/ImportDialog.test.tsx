@@ -2,8 +2,8 @@
 // The import dialog: choosing projects, the order handed to the import, and when it may close.
 import { act } from "react";
 import { describe, expect, it, vi } from "vitest";
-import type { ExportPreview } from "../docs";
-import { click, press, uiTestSetup } from "../ui/uiTestSupport";
+import type { ExportPreview } from "../../docs";
+import { click, press, uiTestSetup } from "../../ui/uiTestSupport";
 import { ImportDialog } from "./ImportDialog";
 
 const { render } = uiTestSetup();

@@ -1,19 +1,22 @@
+// This folder is the Data card: export and import of the account's archive, the host services
+// around the archive file, the card over the page's open account and the import dialog.
+//
 // The Data card: Export and Import side by side, the refresh from the server outside a local
 // notebook (busy while any reconcile or attachment download runs), then the error and the result.
 // A new error or result brings the card into view: the import ends in a dialog over the screen, and
 // the text that says how it went would otherwise land below the window's edge.
 import { useEffect, useRef } from "react";
 import { useTranslation } from "react-i18next";
-import { useStoreValue } from "../state/corvel-react";
-import type { ReconcileProgress } from "../stores/syncStore";
-import { Button } from "../ui/Button";
-import { drawText } from "../ui/shownText";
-import { Spinner } from "../ui/Spinner";
-import { Text } from "../ui/Text";
+import { useStoreValue } from "../../state/corvel-react";
+import type { ReconcileProgress } from "../../stores/syncStore";
+import { Button } from "../../ui/Button";
+import { drawText } from "../../ui/shownText";
+import { Spinner } from "../../ui/Spinner";
+import { Text } from "../../ui/Text";
 import type { DataCardStore } from "./dataCardStore";
 import { importResultText } from "./dataTransfer";
-import { SettingsCard } from "./SettingsCard";
-import "./settings.css";
+import { SettingsCard } from "../SettingsCard";
+import "../settings.css";
 
 /** A reconcile is planning, hydrating or downloading attachments, whoever started it. */
 export function reconcileBusy(reconcile: ReconcileProgress): boolean {

@@ -5,17 +5,17 @@ import path from "node:path";
 import { strToU8, zipSync } from "fflate";
 import { beforeAll, describe, expect, it, vi } from "vitest";
 
-import { hasSecretService } from "../../tests/unit/desktop/session-bus";
-import { loginWithPassword } from "../crypto";
-import { uuidv7 } from "../crypto/uuid";
-import { attachmentEntryName } from "../docs/exportTypes";
-import { fakeServerClient } from "../stores/notesStoreTestSupport";
-import * as session from "../stores/session";
-import { i18n, setUpI18n } from "../ui";
-import { drawText } from "../ui/shownText";
+import { hasSecretService } from "../../../tests/unit/desktop/session-bus";
+import { loginWithPassword } from "../../crypto";
+import { uuidv7 } from "../../crypto/uuid";
+import { attachmentEntryName } from "../../docs/exportTypes";
+import { fakeServerClient } from "../../stores/notesStoreTestSupport";
+import * as session from "../../stores/session";
+import { i18n, setUpI18n } from "../../ui";
+import { drawText } from "../../ui/shownText";
 import { createDataCardStore } from "./dataCardStore";
 import { pageDataCardDeps } from "./pageDataCard";
-import { signedInPageForFile } from "./signedInPageSupport";
+import { signedInPageForFile } from "../signedInPageSupport";
 
 const queueDir = path.join(process.env.TMPDIR ?? "/tmp", `pemra-card-${process.pid}-${Date.now()}`);
 mkdirSync(queueDir, { recursive: true });

@@ -5,8 +5,8 @@ import { existsSync, mkdirSync, readdirSync, readFileSync, writeFileSync } from 
 import path from "node:path";
 import { afterEach, beforeAll, describe, expect, it, vi } from "vitest";
 
-import { closeDatabase, openDatabase } from "../db/database";
-import { buildExportArchive, exportAllProjectIds } from "../docs";
+import { closeDatabase, openDatabase } from "../../db/database";
+import { buildExportArchive, exportAllProjectIds } from "../../docs";
 import {
   addAttachmentRow,
   addNote,
@@ -14,13 +14,13 @@ import {
   ARCHIVE_USER,
   archiveSpace,
   type ArchiveSpace,
-} from "../docs/archiveTestSupport";
+} from "../../docs/archiveTestSupport";
 import { createDataCardStore } from "./dataCardStore";
 import { zipSync, strToU8 } from "fflate";
-import { harnessForFile } from "../../tests/harness";
-import { i18n, setUpI18n } from "../ui";
-import { drawText, type ShownText } from "../ui/shownText";
-import type { ImportResult } from "../docs";
+import { harnessForFile } from "../../../tests/harness";
+import { i18n, setUpI18n } from "../../ui";
+import { drawText, type ShownText } from "../../ui/shownText";
+import type { ImportResult } from "../../docs";
 import {
   chooseArchive,
   exportFileName,

@@ -8,14 +8,14 @@ import { useStoreValue } from "../state/corvel-react";
 import { releaseNotesUpTo } from "../stores/releaseNotes";
 import { ConfirmDialog } from "../ui/ConfirmDialog";
 import { DisplayNameDialog } from "../ui/DisplayNameDialog";
-import type { AccountActions } from "./accountActions";
+import type { AccountActions } from "./account/accountActions";
 import { BugReportDialog } from "./bugReport/BugReportDialog";
-import { ChangePasswordDialog } from "./ChangePasswordDialog";
+import { ChangePasswordDialog } from "./account/ChangePasswordDialog";
 import type { DataCardStore } from "./data/dataCardStore";
 import { DataImportDialog } from "./data/DataImportDialog";
-import { DeleteAccountDialog } from "./DeleteAccountDialog";
-import { LogoutConfirm } from "./LogoutConfirm";
-import type { LogoutStore } from "./logoutStore";
+import { DeleteAccountDialog } from "./account/DeleteAccountDialog";
+import { LogoutConfirm } from "./account/LogoutConfirm";
+import type { LogoutStore } from "./account/logoutStore";
 import type { SettingsScreenStore } from "./settingsScreenStore";
 
 export interface SettingsDialogsProps {

@@ -13,7 +13,7 @@ import { LanguageProvider } from "../shell/LanguageProvider";
 import type { DeviceSession } from "../stores/sessionsTables";
 import { click, uiTestSetup } from "../ui/uiTestSupport";
 import { settingsScreenTree, type SettingsScreenSetup } from "./settingsScreenTestSupport";
-import { StorageCard } from "./StorageCard";
+import { StorageCard } from "./account/StorageCard";
 
 // The host's file dialogs answer from this queue, one JSON value a line.
 const queueDir = path.join(process.env.TMPDIR ?? "/tmp", `pemra-settings-${process.pid}-${Date.now()}`);

@@ -12,7 +12,7 @@ import { initialProfileState, type ProfileState, type ProfileStore } from "../st
 import { sessions } from "../stores/sessionsFeature";
 import { sessionsLoaded } from "../stores/sessionsOps";
 import type { DeviceSession } from "../stores/sessionsTables";
-import type { AccountActions } from "./accountActions";
+import type { AccountActions } from "./account/accountActions";
 import { SettingsScreen } from "./SettingsScreen";
 import { pageSettingsServices, SettingsServicesContext, type SettingsServices } from "./settingsServices";
 

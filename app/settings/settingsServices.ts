@@ -6,7 +6,7 @@ import { errorMessage } from "../api/errors";
 import { logger } from "../api/logger";
 import { invoke } from "../host/invoke";
 import { getSyncEngine } from "../stores/sessionState";
-import { pageAccountActions, type AccountActions } from "./accountActions";
+import { pageAccountActions, type AccountActions } from "./account/accountActions";
 import type { DataCardDeps } from "./data/dataCardStore";
 import type { PackageLicense } from "./about/packageLicense";
 import { pageDataCardDeps } from "./data/pageDataCard";

@@ -8,7 +8,7 @@ import { LicensesList } from "../../app/settings/about/LicensesList";
 import { openSourcePackages } from "../../app/settings/about/openSourcePackages";
 import { registerQueryPlanRunner } from "../../app/settings/queryPlan";
 import { ReleaseNotesList } from "../../app/settings/about/ReleaseNotesList";
-import { SessionsPanel } from "../../app/settings/SessionsPanel";
+import { SessionsPanel } from "../../app/settings/account/SessionsPanel";
 import { releaseNotesUpTo } from "../../app/stores/releaseNotes";
 import { sessions } from "../../app/stores/sessionsFeature";
 import { sessionsLoaded } from "../../app/stores/sessionsOps";

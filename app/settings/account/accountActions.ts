@@ -1,7 +1,11 @@
+// This folder is the account's part of the settings screen: the profile, storage, local-notebook
+// and sessions cards, and the change-password, delete-account and logout dialogs with their stores
+// and the actions they ask of the session controller (this file).
+//
 // What the account dialogs and the logout ask of the session controller. The page's session
 // flows by default; the fixture page and the tests hand in their own.
-import { sessionFlows } from "../stores/pageSessionFlows";
-import type { NamedProject } from "../stores/ownedSharedProjects";
+import { sessionFlows } from "../../stores/pageSessionFlows";
+import type { NamedProject } from "../../stores/ownedSharedProjects";
 import { requestPushAndWait } from "./pushPending";
 
 export interface AccountActions {

@@ -2,12 +2,12 @@
 // blocks, the password that confirms the deletion. It cannot be closed while the deletion runs.
 import { useEffect } from "react";
 import { useTranslation } from "react-i18next";
-import { useScopedStore, useStoreValue } from "../state/corvel-react";
-import { Button } from "../ui/Button";
-import { DialogFrame } from "../ui/DialogFrame";
-import { Spinner } from "../ui/Spinner";
-import { Text } from "../ui/Text";
-import { TextField } from "../ui/TextField";
+import { useScopedStore, useStoreValue } from "../../state/corvel-react";
+import { Button } from "../../ui/Button";
+import { DialogFrame } from "../../ui/DialogFrame";
+import { Spinner } from "../../ui/Spinner";
+import { Text } from "../../ui/Text";
+import { TextField } from "../../ui/TextField";
 import { pageAccountActions, type AccountActions } from "./accountActions";
 import { DialogError } from "./DialogError";
 import { createDeleteAccountStore, type DeleteAccountStore } from "./deleteAccountStore";

@@ -4,10 +4,10 @@
 // scripted answers for what the server cannot be made to do.
 import { act } from "react";
 import { describe, expect, it, vi } from "vitest";
-import { hasSecretService } from "../../tests/unit/desktop/session-bus";
-import { loginWithPassword } from "../crypto";
-import { fakeServerClient } from "../stores/notesStoreTestSupport";
-import { click, press, uiTestSetup } from "../ui/uiTestSupport";
+import { hasSecretService } from "../../../tests/unit/desktop/session-bus";
+import { loginWithPassword } from "../../crypto";
+import { fakeServerClient } from "../../stores/notesStoreTestSupport";
+import { click, press, uiTestSetup } from "../../ui/uiTestSupport";
 import {
   alertText,
   buttonNamed,
@@ -18,7 +18,7 @@ import {
 } from "./accountDialogsTestSupport";
 import { pageAccountActions } from "./accountActions";
 import { ChangePasswordDialog } from "./ChangePasswordDialog";
-import { signedInPageForFile } from "./signedInPageSupport";
+import { signedInPageForFile } from "../signedInPageSupport";
 
 const page = signedInPageForFile();
 const { render } = uiTestSetup();

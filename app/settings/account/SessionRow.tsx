@@ -1,11 +1,11 @@
 // One signed-in device: its name and what the server knows of it, and Revoke for the others.
 import { useTranslation } from "react-i18next";
-import { useSessionActions } from "../stores/sessionsHooks";
-import type { DeviceSession } from "../stores/sessionsTables";
-import { Button } from "../ui/Button";
-import { Spinner } from "../ui/Spinner";
-import { Text } from "../ui/Text";
-import type { Confirm } from "./confirmRequest";
+import { useSessionActions } from "../../stores/sessionsHooks";
+import type { DeviceSession } from "../../stores/sessionsTables";
+import { Button } from "../../ui/Button";
+import { Spinner } from "../../ui/Spinner";
+import { Text } from "../../ui/Text";
+import type { Confirm } from "../confirmRequest";
 import { formatRelativeTime } from "./formatRelativeTime";
 
 export interface SessionRowProps {

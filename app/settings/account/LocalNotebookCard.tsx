@@ -1,10 +1,10 @@
 // In place of the profile when the notebook lives on this device only: turn it into an account,
 // or delete it.
 import { useTranslation } from "react-i18next";
-import { Button } from "../ui/Button";
-import { Text } from "../ui/Text";
-import { SettingsCard } from "./SettingsCard";
-import "./settings.css";
+import { Button } from "../../ui/Button";
+import { Text } from "../../ui/Text";
+import { SettingsCard } from "../SettingsCard";
+import "../settings.css";
 
 export interface LocalNotebookCardProps {
   onCreateAccount: () => void;

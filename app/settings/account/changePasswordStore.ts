@@ -1,7 +1,7 @@
 // The change-password dialog's state: the three fields, the rotate switch, the error and whether
 // the change is being saved. Made with the dialog and dropped with it.
-import { HttpError } from "../api/errors";
-import { createStore } from "../state/corvel";
+import { HttpError } from "../../api/errors";
+import { createStore } from "../../state/corvel";
 import type { AccountActions } from "./accountActions";
 
 export interface ChangePasswordState {

@@ -2,12 +2,12 @@
 // replaces the account's keys. Escape and the backdrop close it even while saving.
 import { useNavigate } from "react-router";
 import { useTranslation } from "react-i18next";
-import { useScopedStore, useStoreValue } from "../state/corvel-react";
-import { Button } from "../ui/Button";
-import { DialogFrame } from "../ui/DialogFrame";
-import { Spinner } from "../ui/Spinner";
-import { Text } from "../ui/Text";
-import { TextField } from "../ui/TextField";
+import { useScopedStore, useStoreValue } from "../../state/corvel-react";
+import { Button } from "../../ui/Button";
+import { DialogFrame } from "../../ui/DialogFrame";
+import { Spinner } from "../../ui/Spinner";
+import { Text } from "../../ui/Text";
+import { TextField } from "../../ui/TextField";
 import { pageAccountActions, type AccountActions } from "./accountActions";
 import { DialogError } from "./DialogError";
 import { createChangePasswordStore } from "./changePasswordStore";

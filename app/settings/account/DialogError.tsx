@@ -1,6 +1,6 @@
 // A dialog's error line in red, from its translation key; nothing for "".
 import { useTranslation } from "react-i18next";
-import { Text } from "../ui/Text";
+import { Text } from "../../ui/Text";
 
 export function DialogError({ errorKey }: { errorKey: string }) {
   const { t } = useTranslation();

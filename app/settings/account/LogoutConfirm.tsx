@@ -1,8 +1,8 @@
 // The confirmations of the logout and of deleting a local notebook, over the logout state.
 import { useTranslation } from "react-i18next";
-import { useStoreValue } from "../state/corvel-react";
-import { ConfirmDialog } from "../ui/ConfirmDialog";
-import { Text } from "../ui/Text";
+import { useStoreValue } from "../../state/corvel-react";
+import { ConfirmDialog } from "../../ui/ConfirmDialog";
+import { Text } from "../../ui/Text";
 import type { LogoutStore } from "./logoutStore";
 import { SwitchRow } from "./SwitchRow";
 

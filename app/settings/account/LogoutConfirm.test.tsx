@@ -4,18 +4,18 @@
 // and over scripted answers for the order of the calls and the local notebook.
 import { act } from "react";
 import { describe, expect, it, vi } from "vitest";
-import { hasSecretService } from "../../tests/unit/desktop/session-bus";
-import { logger } from "../api/logger";
-import { loginWithPassword } from "../crypto";
-import { noteDoc } from "../db/notesTestSupport";
-import { fakeServerClient } from "../stores/notesStoreTestSupport";
-import * as session from "../stores/session";
-import { click, uiTestSetup } from "../ui/uiTestSupport";
+import { hasSecretService } from "../../../tests/unit/desktop/session-bus";
+import { logger } from "../../api/logger";
+import { loginWithPassword } from "../../crypto";
+import { noteDoc } from "../../db/notesTestSupport";
+import { fakeServerClient } from "../../stores/notesStoreTestSupport";
+import * as session from "../../stores/session";
+import { click, uiTestSetup } from "../../ui/uiTestSupport";
 import { pageAccountActions, type AccountActions } from "./accountActions";
 import { buttonNamed, scriptedActions } from "./accountDialogsTestSupport";
 import { createLogoutStore } from "./logoutStore";
 import { LogoutConfirm } from "./LogoutConfirm";
-import { refusePushes, signedInPageForFile } from "./signedInPageSupport";
+import { refusePushes, signedInPageForFile } from "../signedInPageSupport";
 
 const page = signedInPageForFile();
 const { render } = uiTestSetup();

@@ -3,18 +3,18 @@
 // account, and over rows put in directly for what the server cannot be made to answer.
 import { act } from "react";
 import { describe, expect, it, vi } from "vitest";
-import { wrapUnderDataKey } from "../crypto/dataKey";
-import { DEVICE_NAME_LABEL } from "../crypto/labels";
-import { dbHostForFile } from "../db/testHost";
-import { createDb } from "../state/tarnlet";
-import { DbProvider } from "../state/tarnlet-react";
-import { fakeAccount } from "../stores/fakeAccountSupport";
-import { sessions } from "../stores/sessionsFeature";
-import { bindSessionsClient, sessionsLoaded } from "../stores/sessionsOps";
-import type { DeviceSession } from "../stores/sessionsTables";
-import { click, uiTestSetup } from "../ui/uiTestSupport";
-import { ownFakeServer } from "../../tests/fake-server/own";
-import type { ConfirmRequest } from "./confirmRequest";
+import { wrapUnderDataKey } from "../../crypto/dataKey";
+import { DEVICE_NAME_LABEL } from "../../crypto/labels";
+import { dbHostForFile } from "../../db/testHost";
+import { createDb } from "../../state/tarnlet";
+import { DbProvider } from "../../state/tarnlet-react";
+import { fakeAccount } from "../../stores/fakeAccountSupport";
+import { sessions } from "../../stores/sessionsFeature";
+import { bindSessionsClient, sessionsLoaded } from "../../stores/sessionsOps";
+import type { DeviceSession } from "../../stores/sessionsTables";
+import { click, uiTestSetup } from "../../ui/uiTestSupport";
+import { ownFakeServer } from "../../../tests/fake-server/own";
+import type { ConfirmRequest } from "../confirmRequest";
 import { SessionsPanel } from "./SessionsPanel";
 
 dbHostForFile();

@@ -4,17 +4,17 @@
 // the server cannot be made to do.
 import { act } from "react";
 import { describe, expect, it, vi } from "vitest";
-import { hasSecretService } from "../../tests/unit/desktop/session-bus";
-import { HttpError } from "../api/errors";
-import { loginWithPassword } from "../crypto";
-import { fakeAccount, joinProject, type FakeAccount } from "../stores/fakeAccountSupport";
-import { fakeServerClient } from "../stores/notesStoreTestSupport";
-import type { NamedProject } from "../stores/ownedSharedProjects";
-import * as session from "../stores/session";
-import { click, press, uiTestSetup } from "../ui/uiTestSupport";
+import { hasSecretService } from "../../../tests/unit/desktop/session-bus";
+import { HttpError } from "../../api/errors";
+import { loginWithPassword } from "../../crypto";
+import { fakeAccount, joinProject, type FakeAccount } from "../../stores/fakeAccountSupport";
+import { fakeServerClient } from "../../stores/notesStoreTestSupport";
+import type { NamedProject } from "../../stores/ownedSharedProjects";
+import * as session from "../../stores/session";
+import { click, press, uiTestSetup } from "../../ui/uiTestSupport";
 import { alertText, buttonNamed, byPlaceholder, scriptedActions, type } from "./accountDialogsTestSupport";
 import { DeleteAccountDialog } from "./DeleteAccountDialog";
-import { ownedProject, signedInPageForFile } from "./signedInPageSupport";
+import { ownedProject, signedInPageForFile } from "../signedInPageSupport";
 
 const page = signedInPageForFile();
 const { render } = uiTestSetup();

@@ -2,14 +2,14 @@
 // can be revoked, or all of them at once, after the screen's confirmation.
 import { useEffect } from "react";
 import { useTranslation } from "react-i18next";
-import { useSessionActions, useSessions } from "../stores/sessionsHooks";
-import { Button } from "../ui/Button";
-import { Spinner } from "../ui/Spinner";
-import { Text } from "../ui/Text";
-import { CollapsibleCard } from "./CollapsibleCard";
-import type { Confirm } from "./confirmRequest";
+import { useSessionActions, useSessions } from "../../stores/sessionsHooks";
+import { Button } from "../../ui/Button";
+import { Spinner } from "../../ui/Spinner";
+import { Text } from "../../ui/Text";
+import { CollapsibleCard } from "../CollapsibleCard";
+import type { Confirm } from "../confirmRequest";
 import { SessionRow } from "./SessionRow";
-import "./settings.css";
+import "../settings.css";
 
 export interface SessionsPanelProps {
   confirm: Confirm;

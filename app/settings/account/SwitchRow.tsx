@@ -1,6 +1,6 @@
 // A row of a bold label over a secondary description, with a switch on the right.
-import { Switch } from "../ui/Switch";
-import { Text } from "../ui/Text";
+import { Switch } from "../../ui/Switch";
+import { Text } from "../../ui/Text";
 
 export interface SwitchRowProps {
   label: string;

@@ -1,9 +1,9 @@
 // The logout of the settings screen: the push before it, the count of what stays unpushed, the
 // confirmation with its delete-local-data switch, and the confirmation of deleting a local
 // notebook. The page goes to the login screen before the session is torn down.
-import { errorMessage } from "../api/errors";
-import { logger } from "../api/logger";
-import { createStore } from "../state/corvel";
+import { errorMessage } from "../../api/errors";
+import { logger } from "../../api/logger";
+import { createStore } from "../../state/corvel";
 import type { AccountActions } from "./accountActions";
 
 export interface LogoutState {

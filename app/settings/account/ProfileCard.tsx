@@ -1,9 +1,9 @@
 // The account's name (or "(not set)") and e-mail, with the button that edits the name.
 import { useTranslation } from "react-i18next";
-import { Button } from "../ui/Button";
-import { Text } from "../ui/Text";
-import { SettingsCard } from "./SettingsCard";
-import "./settings.css";
+import { Button } from "../../ui/Button";
+import { Text } from "../../ui/Text";
+import { SettingsCard } from "../SettingsCard";
+import "../settings.css";
 
 export interface ProfileCardProps {
   name: string;

@@ -2,9 +2,9 @@
 // opens it when an opener is given.
 import { useTranslation } from "react-i18next";
 import { Text } from "../../ui/Text";
-import { CollapsibleCard } from "../CollapsibleCard";
+import { CollapsibleCard } from "../screen/CollapsibleCard";
 import type { PackageLicense } from "./packageLicense";
-import "../settings.css";
+import "../screen/settings.css";
 
 export interface LicensesListProps {
   packages: readonly PackageLicense[];

@@ -2,7 +2,7 @@
 import { useTranslation } from "react-i18next";
 import type { ReleaseNote } from "../../stores/releaseNotes";
 import { Text } from "../../ui/Text";
-import "../settings.css";
+import "../screen/settings.css";
 
 export interface ReleaseNotesListProps {
   notes: readonly ReleaseNote[];

@@ -18,7 +18,7 @@ import {
 } from "./accountDialogsTestSupport";
 import { pageAccountActions } from "./accountActions";
 import { ChangePasswordDialog } from "./ChangePasswordDialog";
-import { signedInPageForFile } from "../signedInPageSupport";
+import { signedInPageForFile } from "../screen/signedInPageSupport";
 
 const page = signedInPageForFile();
 const { render } = uiTestSetup();

@@ -14,7 +14,7 @@ import * as session from "../../stores/session";
 import { click, press, uiTestSetup } from "../../ui/uiTestSupport";
 import { alertText, buttonNamed, byPlaceholder, scriptedActions, type } from "./accountDialogsTestSupport";
 import { DeleteAccountDialog } from "./DeleteAccountDialog";
-import { ownedProject, signedInPageForFile } from "../signedInPageSupport";
+import { ownedProject, signedInPageForFile } from "../screen/signedInPageSupport";
 
 const page = signedInPageForFile();
 const { render } = uiTestSetup();

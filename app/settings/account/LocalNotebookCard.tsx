@@ -3,8 +3,8 @@
 import { useTranslation } from "react-i18next";
 import { Button } from "../../ui/Button";
 import { Text } from "../../ui/Text";
-import { SettingsCard } from "../SettingsCard";
-import "../settings.css";
+import { SettingsCard } from "../screen/SettingsCard";
+import "../screen/settings.css";
 
 export interface LocalNotebookCardProps {
   onCreateAccount: () => void;

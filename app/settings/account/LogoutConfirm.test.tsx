@@ -15,7 +15,7 @@ import { pageAccountActions, type AccountActions } from "./accountActions";
 import { buttonNamed, scriptedActions } from "./accountDialogsTestSupport";
 import { createLogoutStore } from "./logoutStore";
 import { LogoutConfirm } from "./LogoutConfirm";
-import { refusePushes, signedInPageForFile } from "../signedInPageSupport";
+import { refusePushes, signedInPageForFile } from "../screen/signedInPageSupport";
 
 const page = signedInPageForFile();
 const { render } = uiTestSetup();

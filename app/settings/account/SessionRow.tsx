@@ -5,7 +5,7 @@ import type { DeviceSession } from "../../stores/sessionsTables";
 import { Button } from "../../ui/Button";
 import { Spinner } from "../../ui/Spinner";
 import { Text } from "../../ui/Text";
-import type { Confirm } from "../confirmRequest";
+import type { Confirm } from "../screen/confirmRequest";
 import { formatRelativeTime } from "./formatRelativeTime";
 
 export interface SessionRowProps {

@@ -14,7 +14,7 @@ import { bindSessionsClient, sessionsLoaded } from "../../stores/sessionsOps";
 import type { DeviceSession } from "../../stores/sessionsTables";
 import { click, uiTestSetup } from "../../ui/uiTestSupport";
 import { ownFakeServer } from "../../../tests/fake-server/own";
-import type { ConfirmRequest } from "../confirmRequest";
+import type { ConfirmRequest } from "../screen/confirmRequest";
 import { SessionsPanel } from "./SessionsPanel";
 
 dbHostForFile();

@@ -6,10 +6,10 @@ import { useSessionActions, useSessions } from "../../stores/sessionsHooks";
 import { Button } from "../../ui/Button";
 import { Spinner } from "../../ui/Spinner";
 import { Text } from "../../ui/Text";
-import { CollapsibleCard } from "../CollapsibleCard";
-import type { Confirm } from "../confirmRequest";
+import { CollapsibleCard } from "../screen/CollapsibleCard";
+import type { Confirm } from "../screen/confirmRequest";
 import { SessionRow } from "./SessionRow";
-import "../settings.css";
+import "../screen/settings.css";
 
 export interface SessionsPanelProps {
   confirm: Confirm;

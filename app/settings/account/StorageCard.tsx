@@ -4,8 +4,8 @@ import { useTranslation } from "react-i18next";
 import { formatBytes } from "../../stores/formatters";
 import { ProgressBar } from "../../ui/ProgressBar";
 import { Text } from "../../ui/Text";
-import { SettingsCard } from "../SettingsCard";
-import "../settings.css";
+import { SettingsCard } from "../screen/SettingsCard";
+import "../screen/settings.css";
 
 export interface StorageCardProps {
   bytesUsed: number;

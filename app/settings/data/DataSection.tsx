@@ -15,8 +15,8 @@ import { Spinner } from "../../ui/Spinner";
 import { Text } from "../../ui/Text";
 import type { DataCardStore } from "./dataCardStore";
 import { importResultText } from "./dataTransfer";
-import { SettingsCard } from "../SettingsCard";
-import "../settings.css";
+import { SettingsCard } from "../screen/SettingsCard";
+import "../screen/settings.css";
 
 /** A reconcile is planning, hydrating or downloading attachments, whoever started it. */
 export function reconcileBusy(reconcile: ReconcileProgress): boolean {

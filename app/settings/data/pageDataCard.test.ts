@@ -15,7 +15,7 @@ import { i18n, setUpI18n } from "../../ui";
 import { drawText } from "../../ui/shownText";
 import { createDataCardStore } from "./dataCardStore";
 import { pageDataCardDeps } from "./pageDataCard";
-import { signedInPageForFile } from "../signedInPageSupport";
+import { signedInPageForFile } from "../screen/signedInPageSupport";
 
 const queueDir = path.join(process.env.TMPDIR ?? "/tmp", `pemra-card-${process.pid}-${Date.now()}`);
 mkdirSync(queueDir, { recursive: true });

@@ -11,8 +11,8 @@ import { devToolsStore, requestLogStore } from "./devTools";
 import { createDevToolsPanelStore } from "./devToolsPanelStore";
 import { QueryStatsList } from "./QueryStatsList";
 import { RequestLogList } from "./RequestLogList";
-import { SettingsCard } from "../SettingsCard";
-import "../settings.css";
+import { SettingsCard } from "../screen/SettingsCard";
+import "../screen/settings.css";
 
 function SectionHeader({ title, onReset }: { title: string; onReset: () => void }) {
   return (

@@ -3,7 +3,7 @@
 // the view's own, forgotten when the card leaves the screen.
 import { Collapsible } from "radix-ui";
 import { useState, type ReactNode } from "react";
-import { Text } from "../ui/Text";
+import { Text } from "../../ui/Text";
 import { SettingsCard } from "./SettingsCard";
 
 export interface CollapsibleCardProps {

@@ -1,30 +1,34 @@
+// This folder is the settings screen itself: the screen, its store and services, the dialogs it
+// places over itself, the card frames and pickers its panels share, the shared style sheet
+// (settings.css) and the test support that mounts the screen or signs a page in.
+//
 // The page of "/settings": the preferences (theme, zoom, language), the account's identity and
 // storage, the devices, the data actions, the developer panel, About, the licences, the security
 // actions and logging out. Everything that needs a server account is left out of a local notebook.
 import { useTranslation } from "react-i18next";
 import { useNavigate } from "react-router";
-import { clientAppVersion } from "../api";
-import { FingerprintDisplay } from "../sharing/FingerprintDisplay";
-import { useShellStores } from "../shell/shellStores";
-import { useScopedStore, useStoreValue } from "../state/corvel-react";
-import { Button } from "../ui/Button";
-import { ProfileStoreContext } from "../ui/profileStoreContext";
-import { Text } from "../ui/Text";
-import { AboutPanel } from "./about/AboutPanel";
-import { createDataCardStore } from "./data/dataCardStore";
-import { DataSection, reconcileBusy } from "./data/DataSection";
-import { DevToolsPanel } from "./devTools/DevToolsPanel";
-import { LicensesList } from "./about/LicensesList";
-import { LocalNotebookCard } from "./account/LocalNotebookCard";
-import { createLogoutStore } from "./account/logoutStore";
+import { clientAppVersion } from "../../api";
+import { FingerprintDisplay } from "../../sharing/FingerprintDisplay";
+import { useShellStores } from "../../shell/shellStores";
+import { useScopedStore, useStoreValue } from "../../state/corvel-react";
+import { Button } from "../../ui/Button";
+import { ProfileStoreContext } from "../../ui/profileStoreContext";
+import { Text } from "../../ui/Text";
+import { AboutPanel } from "../about/AboutPanel";
+import { createDataCardStore } from "../data/dataCardStore";
+import { DataSection, reconcileBusy } from "../data/DataSection";
+import { DevToolsPanel } from "../devTools/DevToolsPanel";
+import { LicensesList } from "../about/LicensesList";
+import { LocalNotebookCard } from "../account/LocalNotebookCard";
+import { createLogoutStore } from "../account/logoutStore";
 import { LanguagePicker, ThemePicker } from "./PreferencePickers";
-import { ProfileCard } from "./account/ProfileCard";
-import { SessionsPanel } from "./account/SessionsPanel";
+import { ProfileCard } from "../account/ProfileCard";
+import { SessionsPanel } from "../account/SessionsPanel";
 import { SettingsCard } from "./SettingsCard";
 import { SettingsDialogs } from "./SettingsDialogs";
 import { createSettingsScreenStore } from "./settingsScreenStore";
 import { useSettingsServices } from "./settingsServices";
-import { StorageCard } from "./account/StorageCard";
+import { StorageCard } from "../account/StorageCard";
 import { ZoomControl } from "./ZoomControl";
 import "./settings.css";
 

@@ -2,16 +2,16 @@
 // session's account actions, the running sync engine, the host's URL opener and the licence list.
 // The page's own by default; tests and the fixture page hand in theirs through the context.
 import { createContext, useContext } from "react";
-import { errorMessage } from "../api/errors";
-import { logger } from "../api/logger";
-import { invoke } from "../host/invoke";
-import { getSyncEngine } from "../stores/sessionState";
-import { pageAccountActions, type AccountActions } from "./account/accountActions";
-import type { DataCardDeps } from "./data/dataCardStore";
-import type { PackageLicense } from "./about/packageLicense";
-import { pageDataCardDeps } from "./data/pageDataCard";
+import { errorMessage } from "../../api/errors";
+import { logger } from "../../api/logger";
+import { invoke } from "../../host/invoke";
+import { getSyncEngine } from "../../stores/sessionState";
+import { pageAccountActions, type AccountActions } from "../account/accountActions";
+import type { DataCardDeps } from "../data/dataCardStore";
+import type { PackageLicense } from "../about/packageLicense";
+import { pageDataCardDeps } from "../data/pageDataCard";
 import type { RefreshDeps } from "./settingsScreenStore";
-import { shippedPackages } from "./about/shippedPackages";
+import { shippedPackages } from "../about/shippedPackages";
 
 export interface SettingsServices {
   dataCard: DataCardDeps;

@@ -2,20 +2,20 @@
 // deletion, release notes, bug report, the refresh's confirmation), the one a panel asked for,
 // the logout and local-notebook confirmations and the import dialog.
 import { useTranslation } from "react-i18next";
-import { clientAppVersion } from "../api";
-import { ReleaseNotesDialog } from "../shell/ReleaseNotesDialog";
-import { useStoreValue } from "../state/corvel-react";
-import { releaseNotesUpTo } from "../stores/releaseNotes";
-import { ConfirmDialog } from "../ui/ConfirmDialog";
-import { DisplayNameDialog } from "../ui/DisplayNameDialog";
-import type { AccountActions } from "./account/accountActions";
-import { BugReportDialog } from "./bugReport/BugReportDialog";
-import { ChangePasswordDialog } from "./account/ChangePasswordDialog";
-import type { DataCardStore } from "./data/dataCardStore";
-import { DataImportDialog } from "./data/DataImportDialog";
-import { DeleteAccountDialog } from "./account/DeleteAccountDialog";
-import { LogoutConfirm } from "./account/LogoutConfirm";
-import type { LogoutStore } from "./account/logoutStore";
+import { clientAppVersion } from "../../api";
+import { ReleaseNotesDialog } from "../../shell/ReleaseNotesDialog";
+import { useStoreValue } from "../../state/corvel-react";
+import { releaseNotesUpTo } from "../../stores/releaseNotes";
+import { ConfirmDialog } from "../../ui/ConfirmDialog";
+import { DisplayNameDialog } from "../../ui/DisplayNameDialog";
+import type { AccountActions } from "../account/accountActions";
+import { BugReportDialog } from "../bugReport/BugReportDialog";
+import { ChangePasswordDialog } from "../account/ChangePasswordDialog";
+import type { DataCardStore } from "../data/dataCardStore";
+import { DataImportDialog } from "../data/DataImportDialog";
+import { DeleteAccountDialog } from "../account/DeleteAccountDialog";
+import { LogoutConfirm } from "../account/LogoutConfirm";
+import type { LogoutStore } from "../account/logoutStore";
 import type { SettingsScreenStore } from "./settingsScreenStore";
 
 export interface SettingsDialogsProps {

@@ -3,16 +3,16 @@
 // and the screen's services as the caller gives them. Not part of the product.
 import type { ReactNode } from "react";
 import { MemoryRouter } from "react-router";
-import { sidebarShellStores } from "../shell/sidebarTestSupport";
-import { ShellStoresContext, type ShellNotesStore, type ShellStores } from "../shell/shellStores";
-import { createStore } from "../state/corvel";
-import { createDb } from "../state/tarnlet";
-import { DbProvider } from "../state/tarnlet-react";
-import { initialProfileState, type ProfileState, type ProfileStore } from "../stores/profileStore";
-import { sessions } from "../stores/sessionsFeature";
-import { sessionsLoaded } from "../stores/sessionsOps";
-import type { DeviceSession } from "../stores/sessionsTables";
-import type { AccountActions } from "./account/accountActions";
+import { sidebarShellStores } from "../../shell/sidebarTestSupport";
+import { ShellStoresContext, type ShellNotesStore, type ShellStores } from "../../shell/shellStores";
+import { createStore } from "../../state/corvel";
+import { createDb } from "../../state/tarnlet";
+import { DbProvider } from "../../state/tarnlet-react";
+import { initialProfileState, type ProfileState, type ProfileStore } from "../../stores/profileStore";
+import { sessions } from "../../stores/sessionsFeature";
+import { sessionsLoaded } from "../../stores/sessionsOps";
+import type { DeviceSession } from "../../stores/sessionsTables";
+import type { AccountActions } from "../account/accountActions";
 import { SettingsScreen } from "./SettingsScreen";
 import { pageSettingsServices, SettingsServicesContext, type SettingsServices } from "./settingsServices";
 

@@ -5,15 +5,15 @@ import { existsSync, mkdirSync, readFileSync, writeFileSync } from "node:fs";
 import path from "node:path";
 import { act } from "react";
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
-import { harnessForFile } from "../../tests/harness";
-import { logger } from "../api/logger";
-import { closeDatabase, openDatabase } from "../db/database";
-import { addProject, ARCHIVE_USER, archiveSpace } from "../docs/archiveTestSupport";
-import { LanguageProvider } from "../shell/LanguageProvider";
-import type { DeviceSession } from "../stores/sessionsTables";
-import { click, uiTestSetup } from "../ui/uiTestSupport";
+import { harnessForFile } from "../../../tests/harness";
+import { logger } from "../../api/logger";
+import { closeDatabase, openDatabase } from "../../db/database";
+import { addProject, ARCHIVE_USER, archiveSpace } from "../../docs/archiveTestSupport";
+import { LanguageProvider } from "../../shell/LanguageProvider";
+import type { DeviceSession } from "../../stores/sessionsTables";
+import { click, uiTestSetup } from "../../ui/uiTestSupport";
 import { settingsScreenTree, type SettingsScreenSetup } from "./settingsScreenTestSupport";
-import { StorageCard } from "./account/StorageCard";
+import { StorageCard } from "../account/StorageCard";
 
 // The host's file dialogs answer from this queue, one JSON value a line.
 const queueDir = path.join(process.env.TMPDIR ?? "/tmp", `pemra-settings-${process.pid}-${Date.now()}`);

@@ -3,17 +3,17 @@
 import { afterEach, beforeAll, expect, vi } from "vitest";
 import WebSocket from "ws";
 
-import { ownFakeServer } from "../../tests/fake-server/own";
-import type { StartOptions } from "../../tests/harness";
-import { installCheapArgon2 } from "../../tests/unit/sync/device";
-import { createHostFetch } from "../api/host-fetch";
-import { dbHostForFile } from "../db/testHost";
-import { passwordAccount, type PasswordAccount } from "../stores/fakeAccountSupport";
-import { fakeApi } from "../stores/notesStoreTestSupport";
-import { installSessionFlows, sessionFlows } from "../stores/pageSessionFlows";
-import { createProject } from "../stores/projectsOps";
-import * as session from "../stores/session";
-import { stateDb } from "../stores/stateDb";
+import { ownFakeServer } from "../../../tests/fake-server/own";
+import type { StartOptions } from "../../../tests/harness";
+import { installCheapArgon2 } from "../../../tests/unit/sync/device";
+import { createHostFetch } from "../../api/host-fetch";
+import { dbHostForFile } from "../../db/testHost";
+import { passwordAccount, type PasswordAccount } from "../../stores/fakeAccountSupport";
+import { fakeApi } from "../../stores/notesStoreTestSupport";
+import { installSessionFlows, sessionFlows } from "../../stores/pageSessionFlows";
+import { createProject } from "../../stores/projectsOps";
+import * as session from "../../stores/session";
+import { stateDb } from "../../stores/stateDb";
 
 export function signedInPageForFile(options: StartOptions = {}) {
   const host = dbHostForFile(options);

@@ -3,9 +3,9 @@
 import { Minus, Plus } from "lucide-react";
 import type { ReactNode } from "react";
 import { useTranslation } from "react-i18next";
-import { zoomSteps } from "../stores/zoom";
-import { Button } from "../ui/Button";
-import { Text } from "../ui/Text";
+import { zoomSteps } from "../../stores/zoom";
+import { Button } from "../../ui/Button";
+import { Text } from "../../ui/Text";
 import "./settings.css";
 
 export interface ZoomControlProps {

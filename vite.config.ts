@@ -1,6 +1,6 @@
 import { defineConfig } from "vite";
 import react from "@vitejs/plugin-react";
-import { openSourcePackagesPlugin } from "./app/settings/openSourcePackagesPlugin";
+import { openSourcePackagesPlugin } from "./app/settings/about/openSourcePackagesPlugin";
 import { themeSheetPlugin } from "./app/ui/themeSheetPlugin";
 
 // The host embeds exactly three files: index.html, one style sheet and one script. Everything

@@ -73,12 +73,14 @@ function report(name: string, runs: Record<string, Shrunk[]>): void {
 it("a 24-megapixel screenshot shrunk to the bug report's limit in WebKitGTK", async () => {
   console.log(`screenshot bench: load before ${load()}`);
   const base = process.env.PEMRA_BASE_TREE;
-  if (base && existsSync(join(base, "app/settings/shrinkScreenshot.ts"))) {
+  // The base tree's shrinking, wherever that tree keeps it (before or after app/settings/ had
+  // subfolders).
+  const baseShrink = ["app/settings/bugReport/shrinkScreenshot.ts", "app/settings/shrinkScreenshot.ts"]
+    .map((file) => (base ? join(base, file) : ""))
+    .find((file) => file && existsSync(file));
+  if (baseShrink) {
     const old = await bundleBenchPage("shrinkPage.ts", [
-      {
-        find: /^.*\/app\/settings\/shrinkScreenshot$/,
-        replacement: join(base, "app/settings/shrinkScreenshot.ts"),
-      },
+      { find: /^.*\/app\/settings\/bugReport\/shrinkScreenshot$/, replacement: baseShrink },
     ]);
     report("old", await measure(join(old, "index.html"), 1));
   }

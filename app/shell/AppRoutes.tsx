@@ -3,7 +3,7 @@
 import type { ReactNode } from "react";
 import { Navigate, Route, Routes } from "react-router";
 import { NotesScreen } from "../notes/NotesScreen";
-import { SettingsScreen } from "../settings/SettingsScreen";
+import { SettingsScreen } from "../settings/screen/SettingsScreen";
 import { useStoreValue } from "../state/corvel-react";
 import { fallbackTarget, firstSyncRunning } from "./fallbackTarget";
 import { LoginScreen } from "./LoginScreen";

@@ -1,7 +1,7 @@
 // Page code of the screenshot bench: 24-megapixel sources drawn with the engine's own canvas
 // (a screen of panels and text, and a photograph-like picture of soft gradients and grain), each
 // shrunk by the product's shrinkScreenshot; reports the time and what came out.
-import { shrinkScreenshot } from "../../app/settings/shrinkScreenshot";
+import { shrinkScreenshot } from "../../app/settings/bugReport/shrinkScreenshot";
 
 const width = 6000;
 const height = 4000;

@@ -2,12 +2,12 @@
 // answers (the fixture page has no account or server behind it).
 import type { ComponentType } from "react";
 import { MemoryRouter } from "react-router";
-import type { AccountActions } from "../../app/settings/accountActions";
-import { ChangePasswordDialog } from "../../app/settings/ChangePasswordDialog";
-import { DeleteAccountDialog } from "../../app/settings/DeleteAccountDialog";
-import { ImportDialog } from "../../app/settings/ImportDialog";
-import { createLogoutStore } from "../../app/settings/logoutStore";
-import { LogoutConfirm } from "../../app/settings/LogoutConfirm";
+import type { AccountActions } from "../../app/settings/account/accountActions";
+import { ChangePasswordDialog } from "../../app/settings/account/ChangePasswordDialog";
+import { DeleteAccountDialog } from "../../app/settings/account/DeleteAccountDialog";
+import { ImportDialog } from "../../app/settings/data/ImportDialog";
+import { createLogoutStore } from "../../app/settings/account/logoutStore";
+import { LogoutConfirm } from "../../app/settings/account/LogoutConfirm";
 import { Backdrop } from "./Backdrop";
 
 const never = () => new Promise<never>(() => {});

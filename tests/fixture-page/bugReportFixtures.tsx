@@ -2,10 +2,10 @@
 // in review mode with a screenshot and the log. The screenshots are pictures drawn here and shrunk
 // by the product's code in the engine; the report is not sent anywhere.
 import type { ComponentType } from "react";
-import { BugReportPanel } from "../../app/settings/BugReportDialog";
+import { BugReportPanel } from "../../app/settings/bugReport/BugReportDialog";
 import { appendLogLine } from "../../app/settings/logRing";
-import { createBugReportStore, type BugReportStore } from "../../app/settings/bugReportStore";
-import { shrinkScreenshot } from "../../app/settings/shrinkScreenshot";
+import { createBugReportStore, type BugReportStore } from "../../app/settings/bugReport/bugReportStore";
+import { shrinkScreenshot } from "../../app/settings/bugReport/shrinkScreenshot";
 import { Backdrop } from "./Backdrop";
 import { ShrinkProbeFixture } from "./shrinkProbe";
 

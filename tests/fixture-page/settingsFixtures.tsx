@@ -1,14 +1,14 @@
 // Fixtures of the settings panels: each in a column as wide as the settings screen's, over data
 // put in directly (the fixture page has no account or server behind it).
 import type { ComponentType, ReactNode } from "react";
-import { AboutPanel } from "../../app/settings/AboutPanel";
-import { devToolsStore, recordRequest } from "../../app/settings/devTools";
-import { DevToolsPanel } from "../../app/settings/DevToolsPanel";
-import { LicensesList } from "../../app/settings/LicensesList";
-import { openSourcePackages } from "../../app/settings/openSourcePackages";
+import { AboutPanel } from "../../app/settings/about/AboutPanel";
+import { devToolsStore, recordRequest } from "../../app/settings/devTools/devTools";
+import { DevToolsPanel } from "../../app/settings/devTools/DevToolsPanel";
+import { LicensesList } from "../../app/settings/about/LicensesList";
+import { openSourcePackages } from "../../app/settings/about/openSourcePackages";
 import { registerQueryPlanRunner } from "../../app/settings/queryPlan";
-import { ReleaseNotesList } from "../../app/settings/ReleaseNotesList";
-import { SessionsPanel } from "../../app/settings/SessionsPanel";
+import { ReleaseNotesList } from "../../app/settings/about/ReleaseNotesList";
+import { SessionsPanel } from "../../app/settings/account/SessionsPanel";
 import { releaseNotesUpTo } from "../../app/stores/releaseNotes";
 import { sessions } from "../../app/stores/sessionsFeature";
 import { sessionsLoaded } from "../../app/stores/sessionsOps";

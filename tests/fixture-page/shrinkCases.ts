@@ -1,7 +1,7 @@
 // What `shrinkScreenshot` must give in any engine, for the probe's three sources; shared by the
 // chromium and the WebKitGTK test.
 import { expect } from "vitest";
-import { keptPngChunks, screenshotMaxBytes } from "../../app/settings/screenshot";
+import { keptPngChunks, screenshotMaxBytes } from "../../app/settings/bugReport/screenshot";
 import type { ShrinkResult } from "./shrinkProbe";
 
 const isPngKept = (type: string) => type.charCodeAt(0) < 97 || keptPngChunks.has(type);

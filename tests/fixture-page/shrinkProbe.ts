@@ -1,8 +1,8 @@
 // What the screenshot tests run inside an engine: images made with the engine's own canvas (or by
 // hand, for a GIF), shrunk by the product's code, and what came out.
 import { joinBytes } from "../../app/crypto/bytes";
-import { detectImageFormat } from "../../app/settings/screenshot";
-import { shrinkScreenshot } from "../../app/settings/shrinkScreenshot";
+import { detectImageFormat } from "../../app/settings/bugReport/screenshot";
+import { shrinkScreenshot } from "../../app/settings/bugReport/shrinkScreenshot";
 
 async function canvasPng(width: number, height: number, draw: (c: CanvasRenderingContext2D) => void) {
   const canvas = document.createElement("canvas");

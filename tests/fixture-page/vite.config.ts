@@ -1,6 +1,6 @@
 import react from "@vitejs/plugin-react";
 import { defineConfig } from "vite";
-import { openSourcePackagesPlugin } from "../../app/settings/openSourcePackagesPlugin";
+import { openSourcePackagesPlugin } from "../../app/settings/about/openSourcePackagesPlugin";
 import { themeSheetPlugin } from "../../app/ui/themeSheetPlugin";
 
 // The fixture page: a test tool that mounts one named shared piece with fixture props in either

@@ -1,0 +1,38 @@
+// The changes of each release, newest first as given, under their version headings.
+import { useTranslation } from "react-i18next";
+import type { ReleaseNote } from "../../stores/releaseNotes";
+import { Text } from "../../ui/Text";
+import "../screen/settings.css";
+
+export interface ReleaseNotesListProps {
+  notes: readonly ReleaseNote[];
+}
+
+export function ReleaseNotesList({ notes }: ReleaseNotesListProps) {
+  const { t } = useTranslation();
+  if (notes.length === 0)
+    return (
+      <Text as="p" size={3} color="color10">
+        {t("releaseNotes.empty")}
+      </Text>
+    );
+  return (
+    <div className="settings-release-notes">
+      {notes.map((note) => (
+        <div key={note.version} className="settings-release-note">
+          <Text as="div" size={4} weight={600}>
+            {t("about.version", { version: note.version })}
+          </Text>
+          {note.items.map((item, i) => (
+            <div key={i} className="settings-release-item">
+              <Text size={3} color="color10">
+                {"\u2022"}
+              </Text>
+              <Text size={3}>{item}</Text>
+            </div>
+          ))}
+        </div>
+      ))}
+    </div>
+  );
+}

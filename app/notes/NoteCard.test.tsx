@@ -25,7 +25,7 @@ import { createUiStore, type UiStore } from "../stores/uiStore";
 import { click, uiTestSetup } from "../ui/uiTestSupport";
 import { attachmentUrlCache, resolveTiles } from "./attachmentTiles";
 import { NoteCard, type NoteCardProps } from "./NoteCard";
-import { NoteCardServicesContext, type NoteCardServices } from "./noteCardServices";
+import { NoteServicesContext, type NoteServices } from "./noteServices";
 import { createNoteCardState } from "./noteCardState";
 import { deleteAttachment } from "./useAttachmentTiles";
 
@@ -50,12 +50,17 @@ afterEach(() => {
   fixture.store.operations.setLocalOnly(false);
 });
 
-function services(over: Partial<NoteCardServices> = {}): NoteCardServices {
+/** A stand-in of the shared tag feed, jumping with `jumpTo`. */
+const tagFeed = (jumpTo: (request: unknown) => unknown) => ({ operations: { jumpTo } });
+
+function services(over: Partial<NoteServices> = {}): NoteServices {
   return {
     notes: () => fixture.store,
     ui: () => ui,
-    tagFeed: () => ({ operations: { jumpTo: async () => null } }) as never,
     attachments: () => attachments,
+    notesRepo: () => notes,
+    feeds: () => ({ register: () => () => undefined, require: () => tagFeed(async () => null) }) as never,
+    reminderScheduler: () => null,
     readAttachment: fixture.files.read,
     pushPending: () => undefined,
     goToNote: async () => undefined,
@@ -65,10 +70,10 @@ function services(over: Partial<NoteCardServices> = {}): NoteCardServices {
   };
 }
 
-function Host({ value, children }: { value: NoteCardServices; children: ReactNode }) {
+function Host({ value, children }: { value: NoteServices; children: ReactNode }) {
   return (
     <DbProvider db={stateDb}>
-      <NoteCardServicesContext.Provider value={value}>{children}</NoteCardServicesContext.Provider>
+      <NoteServicesContext.Provider value={value}>{children}</NoteServicesContext.Provider>
     </DbProvider>
   );
 }
@@ -88,7 +93,7 @@ async function storedNote(text = "A note"): Promise<NoteRow> {
 }
 
 /** The card in its hosts: the state database and the services, with `over` replacing some. */
-function card(note: NoteRow, props: Partial<NoteCardProps> = {}, over: Partial<NoteCardServices> = {}) {
+function card(note: NoteRow, props: Partial<NoteCardProps> = {}, over: Partial<NoteServices> = {}) {
   return (
     <Host value={services(over)}>
       <NoteCard {...cardProps(note)} {...props} />
@@ -172,7 +177,17 @@ describe("clicks in a note's content", () => {
     ui.subscribe("remindersOpen", () => void ran.push(["closeReminders", ui.get("remindersOpen")]));
     ui.subscribe("tagOverlay", () => void ran.push(["openTagOverlay", ui.get("tagOverlay")]));
     const note = { ...(await storedNote()), html: tagHtml };
-    await render(card(note, {}, { tagFeed: () => ({ operations: { jumpTo } }) as never }));
+    await render(
+      card(
+        note,
+        {},
+        {
+          // Only the "tag" feed answers: a jump sent to another feed fails and never runs.
+          feeds: () =>
+            ({ require: (name: string) => (name === "tag" ? tagFeed(jumpTo) : undefined) }) as never,
+        },
+      ),
+    );
     await click(document.querySelector("mention")!);
     await vi.waitFor(() => expect(ran).toHaveLength(3));
     return ran.map((entry) => JSON.parse(JSON.stringify(entry).replaceAll(note.id, "<id>")));

@@ -18,7 +18,7 @@ import { AttachmentTiles } from "./AttachmentTiles";
 import { CheckboxSidebar } from "./CheckboxSidebar";
 import { InlineNoteEditor } from "./InlineNoteEditor";
 import { NoteBadges } from "./NoteBadges";
-import { useNoteCardServices } from "./noteCardServices";
+import { tagFeedName, useNoteServices } from "./noteServices";
 import { createNoteCardState, type NoteCardState, type NoteCardStateStore } from "./noteCardState";
 import { AttachmentViewer } from "./AttachmentViewer";
 import { MoveToProjectDialog } from "./MoveToProjectDialog";
@@ -70,7 +70,7 @@ function NoteCardView({
   doneList = false,
 }: NoteCardProps) {
   const { t } = useTranslation();
-  const services = useNoteCardServices();
+  const services = useNoteServices();
   const notesStore = services.notes();
   const ui = services.ui();
   const id = note.id;
@@ -114,8 +114,10 @@ function NoteCardView({
   const onTag = (tag: string) => {
     void (async () => {
       try {
-        await services.tagFeed().operations.jumpTo({ noteId: id, filter: { tags: [tag.toLowerCase()] } })
-          .promise;
+        await services
+          .feeds()
+          .require(tagFeedName)
+          .operations.jumpTo({ noteId: id, filter: { tags: [tag.toLowerCase()] } }).promise;
       } catch {
         // The overlay opens all the same and loads the tag's notes itself.
       }
@@ -258,7 +260,7 @@ function CardDialogs({
   closeViewer: () => void;
 }) {
   const { t } = useTranslation();
-  const services = useNoteCardServices();
+  const services = useNoteServices();
   const tiles = useStoreValue(state, "tiles");
   return (
     <>

@@ -10,12 +10,10 @@ import { useStoreValue } from "../state/corvel-react";
 import type { TagOverlayRequest } from "../stores/uiStore";
 import { Text } from "../ui/Text";
 import { FeedPanelLayout } from "./FeedPanelLayout";
-import { useNoteServices } from "./noteServices";
+import { tagFeedName, useNoteServices } from "./noteServices";
 import { tabFeedView, useCloseOnProjectChange, usePanelJump } from "./panelHooks";
 import { useFeedScroller } from "./useFeedScroller";
 import { useNoteFeed } from "./useNoteFeed";
-
-export const tagFeedName = "tag";
 
 function logFailure(what: string, handle: OperationHandle<unknown>): void {
   handle.promise.catch((error: unknown) => {

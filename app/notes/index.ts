@@ -42,15 +42,16 @@ export { UiStoreContext } from "./uiStoreContext";
 export { imagePaste, type ImagePasteOptions } from "./imagePaste";
 export { measureImage, pickImageAttachments, readPastedImages, type ImageSize } from "./imageAttachments";
 export { NoteCard, type NoteCardProps } from "./NoteCard";
-export {
-  NoteCardServicesContext,
-  pageNoteCardServices,
-  type NoteCardServices,
-  type NoteCardNotesStore,
-} from "./noteCardServices";
 export { attachmentUrlCache, type AttachmentTile } from "./attachmentTiles";
 export { goToNote } from "./goToNote";
-export { NoteServicesContext, sessionNoteServices, useNoteServices, type NoteServices } from "./noteServices";
+export {
+  NoteServicesContext,
+  sessionNoteServices,
+  useNoteServices,
+  tagFeedName,
+  type NoteServices,
+  type NoteViewsNotesStore,
+} from "./noteServices";
 export { AttachmentViewer, type AttachmentViewerProps, type ViewerAttachment } from "./AttachmentViewer";
 export { MoveToProjectDialog, type MoveToProjectDialogProps } from "./MoveToProjectDialog";
 export { NoteDebugView, type NoteDebugViewProps } from "./NoteDebugView";

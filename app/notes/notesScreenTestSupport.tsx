@@ -20,7 +20,7 @@ import { DbProvider } from "../state/tarnlet-react";
 import { ShellStoresContext, type ShellStores } from "../shell/shellStores";
 import { sidebarShellStores } from "../shell/sidebarTestSupport";
 import { FeedNoteCardContext, type FeedNoteCardProps } from "./feedNoteCard";
-import { NoteServicesContext, type NoteServices } from "./noteServices";
+import { NoteServicesContext, sessionNoteServices, type NoteServices } from "./noteServices";
 import { UiStoreContext } from "./uiStoreContext";
 import {
   NotesScreenServicesContext,
@@ -74,8 +74,10 @@ export function notesScreenParts(fixture: StoreFixture, setup: NotesScreenSetup 
     notesRepo: () => repo,
     goToNote: (noteId) => jumpToNote(noteId, { notesRepo: repo, stateDb: db, notesFeedStore: feed("notes") }),
   };
-  // The panels over the screen and the composer reach the same stores.
+  // The panels over the screen, its cards and the composer reach the same stores; the files, the
+  // push and the opener stay the page's.
   const noteServices: NoteServices = {
+    ...sessionNoteServices,
     ui: () => shell.ui,
     notes: () => fixture.store,
     reminderScheduler: () => null,

@@ -6,13 +6,13 @@ import { errorMessage } from "../api/errors";
 import { logger } from "../api/logger";
 import type { NoteRow } from "../db/rows";
 import { attachmentUrlCache, cachedTiles, resolveTiles } from "./attachmentTiles";
-import type { NoteCardServices } from "./noteCardServices";
+import type { NoteServices } from "./noteServices";
 import type { NoteCardStateStore } from "./noteCardState";
 
 export function useAttachmentTiles(
   note: Pick<NoteRow, "id" | "updated_at" | "attachment_count">,
   state: NoteCardStateStore,
-  services: Pick<NoteCardServices, "attachments" | "readAttachment">,
+  services: Pick<NoteServices, "attachments" | "readAttachment">,
 ): void {
   const { id, updated_at: updatedAt, attachment_count: count } = note;
   useEffect(() => {
@@ -42,7 +42,7 @@ export function useAttachmentTiles(
 export async function deleteAttachment(
   attachmentId: string,
   state: NoteCardStateStore,
-  services: Pick<NoteCardServices, "attachments" | "pushPending">,
+  services: Pick<NoteServices, "attachments" | "pushPending">,
 ): Promise<void> {
   try {
     await services.attachments().softDelete(attachmentId);

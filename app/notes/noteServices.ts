@@ -26,7 +26,7 @@ import {
 } from "../stores/sessionState";
 import type { UiStore } from "../stores/uiStore";
 import { goToNote } from "./goToNote";
-import { sessionInlineEditActions, type InlineEditActions } from "./inlineEditActions";
+import { sessionInlineEditActions, type InlineEditActions } from "./card/inlineEditActions";
 
 /** The shared feed the tag overlay shows and a card's tag click opens. */
 export const tagFeedName = "tag";

@@ -1,7 +1,7 @@
 // @vitest-environment happy-dom
 import { describe, expect, it } from "vitest";
 import * as Y from "yjs";
-import { contentShape, editorTestSetup } from "../notes/editorTestSupport";
+import { contentShape, editorTestSetup } from "../notes/editor/editorTestSupport";
 import { computeNoteProjectionFromUpdate, htmlToDoc } from "./index";
 
 // The note editor's own extension list, on documents the test makes.

@@ -1,62 +1,76 @@
-export { NoteEditor, type NoteEditorProps } from "./NoteEditor";
-export { noteEditorExtensions, type NoteExtensionOptions } from "./noteExtensions";
-export { TagNode } from "./tagNode";
-export { createLinkExtension } from "./linkExtension";
-export { linkHrefFromText, syncLinkHrefToText } from "./linkHref";
-export { editorToolbarItems, type EditorToolbarItem } from "./editorToolbarItems";
-export { EditorToolbar } from "./EditorToolbar";
-export { ToolbarButton, type ToolbarButtonProps } from "./ToolbarButton";
-export { FadeScrollContainer, FadeScrollEdge, type FadeScrollContainerProps } from "./FadeScrollContainer";
-export { createTagNode, insertTag } from "./tagSuggestion";
-export { findTagMatch, findTagRun } from "./tagMatch";
-export { tagSuggestionRows, type TagSuggestion, type TagLister } from "./tagSuggestionRows";
-export { MentionList, type MentionListHandle, type MentionListProps } from "./MentionList";
-export { tagPopupPlacement } from "./tagPopup";
-export { TagsRepoContext } from "./tagsRepoContext";
-export { InlineNoteEditor, type InlineNoteEditorProps } from "./InlineNoteEditor";
+export { NoteEditor, type NoteEditorProps } from "./editor/NoteEditor";
+export { noteEditorExtensions, type NoteExtensionOptions } from "./editor/noteExtensions";
+export { TagNode } from "./editor/tagNode";
+export { createLinkExtension } from "./editor/linkExtension";
+export { linkHrefFromText, syncLinkHrefToText } from "./editor/linkHref";
+export { editorToolbarItems, type EditorToolbarItem } from "./editor/editorToolbarItems";
+export { EditorToolbar } from "./editor/EditorToolbar";
+export { ToolbarButton, type ToolbarButtonProps } from "./editor/ToolbarButton";
+export {
+  FadeScrollContainer,
+  FadeScrollEdge,
+  type FadeScrollContainerProps,
+} from "./editor/FadeScrollContainer";
+export { createTagNode, insertTag } from "./editor/tagSuggestion";
+export { findTagMatch, findTagRun } from "./editor/tagMatch";
+export { tagSuggestionRows, type TagSuggestion, type TagLister } from "./editor/tagSuggestionRows";
+export { MentionList, type MentionListHandle, type MentionListProps } from "./editor/MentionList";
+export { tagPopupPlacement } from "./editor/tagPopup";
+export { TagsRepoContext } from "./editor/tagsRepoContext";
+export { InlineNoteEditor, type InlineNoteEditorProps } from "./card/InlineNoteEditor";
 export {
   inlineEditActions,
   sessionInlineEditActions,
   type InlineEditActions,
   type InlineEditDeps,
-} from "./inlineEditActions";
-export type { NoteFeedView, JumpFlag } from "./noteFeedView";
-export { useNoteFeed, type NoteFeedSource } from "./useNoteFeed";
+} from "./card/inlineEditActions";
+export type { NoteFeedView, JumpFlag } from "./feed/noteFeedView";
+export { useNoteFeed, type NoteFeedSource } from "./feed/useNoteFeed";
 export {
   useFeedScroller,
   unloadedRowHeight,
   type FeedScroller,
   type FeedScrollerOptions,
-} from "./useFeedScroller";
-export { FeedList, type FeedListProps } from "./FeedList";
-export { ScrollToBottomButton, type ScrollToBottomButtonProps } from "./ScrollToBottomButton";
-export { Composer, type ComposerProps } from "./Composer";
-export { ComposeBox, type ComposeBoxProps, type ComposeProject } from "./ComposeBox";
+} from "./feed/useFeedScroller";
+export { FeedList, type FeedListProps } from "./feed/FeedList";
+export { ScrollToBottomButton, type ScrollToBottomButtonProps } from "./feed/ScrollToBottomButton";
+export { Composer, type ComposerProps } from "./composer/Composer";
+export { ComposeBox, type ComposeBoxProps, type ComposeProject } from "./composer/ComposeBox";
 export {
   composeSubmit,
   useComposeSubmit,
   type ComposeSubmit,
   type ComposeSubmitTarget,
-} from "./composeSubmit";
-export { UiStoreContext } from "./uiStoreContext";
-export { imagePaste, type ImagePasteOptions } from "./imagePaste";
-export { measureImage, pickImageAttachments, readPastedImages, type ImageSize } from "./imageAttachments";
-export { NoteCard, type NoteCardProps } from "./NoteCard";
+} from "./composer/composeSubmit";
+export { UiStoreContext } from "./composer/uiStoreContext";
+export { imagePaste, type ImagePasteOptions } from "./composer/imagePaste";
 export {
-  NoteCardServicesContext,
-  pageNoteCardServices,
-  type NoteCardServices,
-  type NoteCardNotesStore,
-} from "./noteCardServices";
-export { attachmentUrlCache, type AttachmentTile } from "./attachmentTiles";
+  measureImage,
+  pickImageAttachments,
+  readPastedImages,
+  type ImageSize,
+} from "./composer/imageAttachments";
+export { NoteCard, type NoteCardProps } from "./card/NoteCard";
+export { attachmentUrlCache, type AttachmentTile } from "./card/attachmentTiles";
 export { goToNote } from "./goToNote";
-export { NoteServicesContext, sessionNoteServices, useNoteServices, type NoteServices } from "./noteServices";
-export { AttachmentViewer, type AttachmentViewerProps, type ViewerAttachment } from "./AttachmentViewer";
-export { MoveToProjectDialog, type MoveToProjectDialogProps } from "./MoveToProjectDialog";
-export { NoteDebugView, type NoteDebugViewProps } from "./NoteDebugView";
-export { ReminderDialog, type ReminderDialogProps } from "./ReminderDialog";
-export { reminderPresetOptions, type ReminderPresetOption } from "./reminderPresets";
-export { toPngBlob, copyImageToClipboard } from "./pngBlob";
-export { RemindersPanel, RemindersFeedPanel, remindersFeedFilter } from "./RemindersPanel";
-export { TagOverlay, TagFeedPanel } from "./TagOverlay";
-export { PanelCardContext, type PanelCardProps, type PanelCardRenderer } from "./panelCard";
+export {
+  NoteServicesContext,
+  sessionNoteServices,
+  useNoteServices,
+  tagFeedName,
+  type NoteServices,
+  type NoteViewsNotesStore,
+} from "./noteServices";
+export {
+  AttachmentViewer,
+  type AttachmentViewerProps,
+  type ViewerAttachment,
+} from "./viewer/AttachmentViewer";
+export { MoveToProjectDialog, type MoveToProjectDialogProps } from "./dialogs/MoveToProjectDialog";
+export { NoteDebugView, type NoteDebugViewProps } from "./dialogs/NoteDebugView";
+export { ReminderDialog, type ReminderDialogProps } from "./dialogs/ReminderDialog";
+export { reminderPresetOptions, type ReminderPresetOption } from "./dialogs/reminderPresets";
+export { toPngBlob, copyImageToClipboard } from "./viewer/pngBlob";
+export { RemindersPanel, RemindersFeedPanel, remindersFeedFilter } from "./panels/RemindersPanel";
+export { TagOverlay, TagFeedPanel } from "./panels/TagOverlay";
+export { PanelCardContext, type PanelCardProps, type PanelCardRenderer } from "./panels/panelCard";

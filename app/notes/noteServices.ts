@@ -1,28 +1,92 @@
-// What the note dialogs and the panels over the notes screen read and run: the open account's
-// stores, repositories and feeds, unless a host above hands in others (tests, the fixture page).
+// What every view of a note reaches outside itself, the note cards as much as the note dialogs and
+// the panels over the notes screen: the UI and notes stores, the note's attachment rows and files,
+// the feeds, the jump to the note in the main feed, the sync engine's push, the host's URL opener
+// and the inline editor's save and cancel. The open account's own by default; tests and the fixture
+// page hand in their own through the context.
 import { createContext, useContext } from "react";
+import { errorMessage } from "../api/errors";
+import { logger } from "../api/logger";
 import type { AttachmentsRepository, NotesRepository } from "../db";
+import { invoke } from "../host/invoke";
+import type { Store } from "../state/corvel";
+import { attachmentFileCallbacks } from "../stores/attachmentFiles";
 import type { FeedRegistry } from "../stores/feedRegistry";
 import type { NotesStore } from "../stores/notesStore";
+import type { NotesStoreState } from "../stores/notesStoreTypes";
 import type { ReminderScheduler } from "../stores/reminderScheduler";
-import { getFeedRegistry, getNotesRepo, getReminderScheduler } from "../stores/sessionState";
-import { sessionNoteViewServices, type NoteViewServices } from "./noteViewServices";
+import {
+  getAttachmentsDir,
+  getAttachmentsRepo,
+  getFeedRegistry,
+  getNotesRepo,
+  getNotesStore,
+  getReminderScheduler,
+  getSyncEngine,
+  getUiStore,
+} from "../stores/sessionState";
+import type { UiStore } from "../stores/uiStore";
+import { goToNote } from "./goToNote";
+import { sessionInlineEditActions, type InlineEditActions } from "./card/inlineEditActions";
 
-export interface NoteServices extends NoteViewServices<
-  { operations: Pick<NotesStore["operations"], "setReminder" | "moveNote"> },
-  Pick<AttachmentsRepository, "listByNoteId">
-> {
-  /** The session's reminder scheduler while it runs. */
-  reminderScheduler: () => Pick<ReminderScheduler, "requestPermission"> | null;
+/** The shared feed the tag overlay shows and a card's tag click opens. */
+export const tagFeedName = "tag";
+
+/** The notes store's part the views read and run. */
+export type NoteViewsNotesStore = Store<
+  Pick<NotesStoreState, "isLocalOnly">,
+  Pick<
+    NotesStore["operations"],
+    | "toggleTask"
+    | "toggleDone"
+    | "bumpToToday"
+    | "clearReminder"
+    | "toggleArchived"
+    | "deleteNote"
+    | "setReminder"
+    | "moveNote"
+  >
+>;
+
+export interface NoteServices {
+  ui: () => UiStore;
+  notes: () => NoteViewsNotesStore;
+  attachments: () => Pick<AttachmentsRepository, "listByNoteId" | "softDelete">;
   notesRepo: () => NotesRepository;
   feeds: () => Pick<FeedRegistry, "register" | "require">;
+  /** Shows the note in the main feed. */
+  goToNote: (noteId: string) => Promise<void>;
+  /** The session's reminder scheduler while it runs. */
+  reminderScheduler: () => Pick<ReminderScheduler, "requestPermission"> | null;
+  /** The attachment's file, whole. */
+  readAttachment: (id: string) => Promise<Uint8Array>;
+  /** Asks the running sync engine, if any, to push. */
+  pushPending: () => void;
+  openUrl: (url: string) => Promise<unknown>;
+  inlineEdit: () => InlineEditActions;
 }
 
 export const sessionNoteServices: NoteServices = {
-  ...sessionNoteViewServices,
-  reminderScheduler: getReminderScheduler,
+  ui: getUiStore,
+  notes: getNotesStore,
+  attachments: getAttachmentsRepo,
   notesRepo: getNotesRepo,
   feeds: getFeedRegistry,
+  goToNote,
+  reminderScheduler: getReminderScheduler,
+  readAttachment: (id) =>
+    attachmentFileCallbacks(getAttachmentsDir(), {
+      makeFolder: "once",
+      removeOnlyExisting: true,
+    }).readAttachment(id),
+  pushPending: () => {
+    getSyncEngine()
+      ?.pushPending()
+      .catch((error: unknown) =>
+        logger.warn(`push after an attachment delete failed: ${errorMessage(error)}`),
+      );
+  },
+  openUrl: (url) => invoke("plugin:opener|open_url", { url }),
+  inlineEdit: sessionInlineEditActions,
 };
 
 export const NoteServicesContext = createContext<NoteServices>(sessionNoteServices);

@@ -14,7 +14,7 @@ import { App } from "./App";
 import type { ShellStores } from "./shellStores";
 import { ShellStoresContext } from "./shellStores";
 import { SignInContext, type SignInFlows } from "./signInContext";
-import { notesScreenParts } from "../notes/notesScreenTestSupport";
+import { notesScreenParts } from "../notes/screen/notesScreenTestSupport";
 
 const host = dbHostForFile();
 const { render } = uiTestSetup();

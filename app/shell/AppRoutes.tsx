@@ -2,7 +2,7 @@
 // shortcuts and the zoom binding. A path that names no screen falls to the fallback target.
 import type { ReactNode } from "react";
 import { Navigate, Route, Routes } from "react-router";
-import { NotesScreen } from "../notes/NotesScreen";
+import { NotesScreen } from "../notes/screen/NotesScreen";
 import { SettingsScreen } from "../settings/screen/SettingsScreen";
 import { useStoreValue } from "../state/corvel-react";
 import { fallbackTarget, firstSyncRunning } from "./fallbackTarget";

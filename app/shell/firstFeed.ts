@@ -3,7 +3,7 @@
 // opens on the notes their feed is read, so that their screen draws its cards at once instead of
 // mounting empty, loading and drawing again.
 import type { Db } from "../state/tarnlet";
-import { asNotesTab, tabView } from "../notes/notesTabs";
+import { asNotesTab, tabView } from "../notes/screen/notesTabs";
 import { readProjectView } from "../stores/projectsOps";
 import { createFeedLoader } from "./feedLoader";
 import { fallbackTarget } from "./fallbackTarget";

@@ -3,11 +3,11 @@
 import type { ComponentType } from "react";
 import * as Y from "yjs";
 import { htmlToDoc } from "../../app/docs/htmlToDoc";
-import type { ComposeProject } from "../../app/notes/ComposeBox";
-import { Composer } from "../../app/notes/Composer";
-import { readPastedImages } from "../../app/notes/imageAttachments";
-import { TagsRepoContext } from "../../app/notes/tagsRepoContext";
-import { UiStoreContext } from "../../app/notes/uiStoreContext";
+import type { ComposeProject } from "../../app/notes/composer/ComposeBox";
+import { Composer } from "../../app/notes/composer/Composer";
+import { readPastedImages } from "../../app/notes/composer/imageAttachments";
+import { TagsRepoContext } from "../../app/notes/editor/tagsRepoContext";
+import { UiStoreContext } from "../../app/notes/composer/uiStoreContext";
 import { setDraftsRepository } from "../../app/stores/draftAutosave";
 import { createUiStore, type UiStore } from "../../app/stores/uiStore";
 import { noDrafts, noTags } from "./editorStandIns";

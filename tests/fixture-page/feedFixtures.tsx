@@ -3,10 +3,10 @@
 // `window.__feed` lets a browser test drive the store, the notes and the UI store's editing list.
 import { type ComponentType, useEffect, useState } from "react";
 import type { NoteRow } from "../../app/db";
-import { FeedList } from "../../app/notes/FeedList";
-import { ScrollToBottomButton } from "../../app/notes/ScrollToBottomButton";
-import { useFeedScroller } from "../../app/notes/useFeedScroller";
-import { useNoteFeed } from "../../app/notes/useNoteFeed";
+import { FeedList } from "../../app/notes/feed/FeedList";
+import { ScrollToBottomButton } from "../../app/notes/feed/ScrollToBottomButton";
+import { useFeedScroller } from "../../app/notes/feed/useFeedScroller";
+import { useNoteFeed } from "../../app/notes/feed/useNoteFeed";
 import { useStoreValue } from "../../app/state/corvel-react";
 import { feedFilterKey } from "../../app/stores/feedFilter";
 import { createFeedStore, type FeedStore } from "../../app/stores/feedStore";

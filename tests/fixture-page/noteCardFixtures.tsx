@@ -6,17 +6,16 @@ import * as Y from "yjs";
 import type { NoteRow } from "../../app/db/rows";
 import type { AttachmentRow } from "../../app/db/tableRows";
 import { htmlToDoc } from "../../app/docs/index";
-import { NoteCard, type NoteCardProps } from "../../app/notes/NoteCard";
-import { NoteCardServicesContext, type NoteCardServices } from "../../app/notes/noteCardServices";
-import { TagsRepoContext } from "../../app/notes/tagsRepoContext";
-import { createStore } from "../../app/state/corvel";
+import { NoteCard, type NoteCardProps } from "../../app/notes/card/NoteCard";
+import { NoteServicesContext, type NoteServices } from "../../app/notes/noteServices";
+import { TagsRepoContext } from "../../app/notes/editor/tagsRepoContext";
 import { createDb } from "../../app/state/tarnlet";
 import { DbProvider } from "../../app/state/tarnlet-react";
 import { setDraftsRepository } from "../../app/stores/draftAutosave";
 import { guide } from "../../app/stores/guideFeature";
 import { projects } from "../../app/stores/projectsFeature";
-import { createUiStore } from "../../app/stores/uiStore";
 import { noDrafts, noTags } from "./editorStandIns";
+import { standInNoteServices } from "./noteServicesStandIn";
 
 const minute = 60_000;
 
@@ -81,33 +80,14 @@ function pictureBytes(id: string): Uint8Array {
   );
 }
 
-function fixtureServices(): NoteCardServices {
-  const notes = createStore({ isLocalOnly: false }, () => {
-    const nothing = { type: "async", concurrency: "enqueue", execute: async () => undefined } as const;
-    return {
-      toggleTask: nothing,
-      toggleDone: nothing,
-      bumpToToday: nothing,
-      clearReminder: nothing,
-      toggleArchived: nothing,
-      deleteNote: nothing,
-    };
-  });
-  const ui = createUiStore();
-  return {
-    notes: () => notes as never,
-    ui: () => ui,
-    tagFeed: () => ({ operations: { jumpTo: async () => null } }) as never,
+function fixtureServices(): NoteServices {
+  return standInNoteServices({
     attachments: () => ({
       listByNoteId: async (noteId) => (noteId === "tiles" ? tileRows : []),
       softDelete: async () => undefined,
     }),
     readAttachment: async (id) => pictureBytes(id),
-    pushPending: () => undefined,
-    goToNote: async () => undefined,
-    openUrl: async () => undefined,
-    inlineEdit: () => ({ save: async () => undefined, cancel: async () => undefined }),
-  };
+  });
 }
 
 /** The stand-ins around a scrolling page of cards. */
@@ -118,7 +98,7 @@ function CardsHost({ style, children }: { style: CSSProperties; children: ReactN
   });
   return (
     <DbProvider db={made.db}>
-      <NoteCardServicesContext.Provider value={made.services}>
+      <NoteServicesContext.Provider value={made.services}>
         <TagsRepoContext.Provider value={noTags}>
           <div
             className="ui-root"
@@ -127,7 +107,7 @@ function CardsHost({ style, children }: { style: CSSProperties; children: ReactN
             {children}
           </div>
         </TagsRepoContext.Provider>
-      </NoteCardServicesContext.Provider>
+      </NoteServicesContext.Provider>
     </DbProvider>
   );
 }

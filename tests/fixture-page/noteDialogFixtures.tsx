@@ -4,27 +4,26 @@
 import { type ComponentType, useEffect, useState } from "react";
 import type { AttachmentRow, NoteRow } from "../../app/db";
 import { htmlToDoc } from "../../app/docs/htmlToDoc";
-import { AttachmentViewer } from "../../app/notes/AttachmentViewer";
-import { MoveToProjectDialog } from "../../app/notes/MoveToProjectDialog";
-import { NoteBadges } from "../../app/notes/NoteBadges";
-import { NoteDebugView } from "../../app/notes/NoteDebugView";
-import { NoteServicesContext, type NoteServices } from "../../app/notes/noteServices";
-import { PanelCardContext } from "../../app/notes/panelCard";
-import { toPngBlob } from "../../app/notes/pngBlob";
-import { ReminderDialog } from "../../app/notes/ReminderDialog";
-import { RemindersPanel } from "../../app/notes/RemindersPanel";
-import { TagOverlay } from "../../app/notes/TagOverlay";
+import { AttachmentViewer } from "../../app/notes/viewer/AttachmentViewer";
+import { MoveToProjectDialog } from "../../app/notes/dialogs/MoveToProjectDialog";
+import { NoteBadges } from "../../app/notes/card/NoteBadges";
+import { NoteDebugView } from "../../app/notes/dialogs/NoteDebugView";
+import { NoteServicesContext } from "../../app/notes/noteServices";
+import { PanelCardContext } from "../../app/notes/panels/panelCard";
+import { toPngBlob } from "../../app/notes/viewer/pngBlob";
+import { ReminderDialog } from "../../app/notes/dialogs/ReminderDialog";
+import { RemindersPanel } from "../../app/notes/panels/RemindersPanel";
+import { TagOverlay } from "../../app/notes/panels/TagOverlay";
 import { createDb } from "../../app/state/tarnlet";
 import { DbProvider } from "../../app/state/tarnlet-react";
-import { createFeedRegistry } from "../../app/stores/feedRegistry";
 import { createFeedStore } from "../../app/stores/feedStore";
 import { noteRow } from "../../app/stores/feedTestSupport";
 import { projectRow } from "../../app/stores/projectRowSupport";
 import { projects } from "../../app/stores/projectsFeature";
 import { projectsLoaded } from "../../app/stores/projectsOps";
-import { createUiStore } from "../../app/stores/uiStore";
 import { Backdrop } from "./Backdrop";
 import { MemoryNotes } from "./memoryNotes";
+import { standInNoteServices } from "./noteServicesStandIn";
 import * as Y from "yjs";
 
 /** A picture of a landscape as an SVG data URL, in the colours given. */
@@ -41,23 +40,6 @@ const viewerImages = [
   { id: "a1", url: sceneImage("#9ecbff", "#2f7d4f", "#ffd166") },
   { id: "a2", url: sceneImage("#ffb4a2", "#6d597a", "#ffe5d9") },
 ];
-
-function fixtureServices(parts: Partial<NoteServices>): NoteServices {
-  const ui = createUiStore();
-  const registry = createFeedRegistry(() => new MemoryNotes(0).repository());
-  const done = () => ({ promise: Promise.resolve() });
-  return {
-    ui: () => ui,
-    notes: () =>
-      ({ operations: { setReminder: done, moveNote: done } }) as unknown as ReturnType<NoteServices["notes"]>,
-    reminderScheduler: () => null,
-    attachments: () => ({ listByNoteId: async () => [] }),
-    notesRepo: () => new MemoryNotes(0).repository(),
-    feeds: () => registry,
-    goToNote: async () => undefined,
-    ...parts,
-  };
-}
 
 function projectsDb() {
   const db = createDb({ features: { projects } });
@@ -87,7 +69,7 @@ function ViewerFixture() {
 
 function MoveFixture() {
   const [db] = useState(projectsDb);
-  const [services] = useState(() => fixtureServices({}));
+  const [services] = useState(() => standInNoteServices());
   return (
     <NoteServicesContext value={services}>
       <DbProvider db={db}>
@@ -138,7 +120,9 @@ const debugAttachment: AttachmentRow = {
 function DebugFixture() {
   const [note] = useState(debugNote);
   const [services] = useState(() =>
-    fixtureServices({ attachments: () => ({ listByNoteId: async () => [debugAttachment] }) }),
+    standInNoteServices({
+      attachments: () => ({ listByNoteId: async () => [debugAttachment], softDelete: async () => undefined }),
+    }),
   );
   return (
     <NoteServicesContext value={services}>
@@ -150,7 +134,7 @@ function DebugFixture() {
 }
 
 function ReminderFixture() {
-  const [services] = useState(() => fixtureServices({}));
+  const [services] = useState(() => standInNoteServices());
   return (
     <NoteServicesContext value={services}>
       <Backdrop>
@@ -177,7 +161,7 @@ function PanelFixture({ panel }: { panel: "reminders" | "tag" }) {
   const [services] = useState(() => {
     const reminderNotes = new MemoryNotes(6, 7);
     const tagNotes = new MemoryNotes(9, 11);
-    const made = fixtureServices({ notesRepo: () => reminderNotes.repository() });
+    const made = standInNoteServices({ notesRepo: () => reminderNotes.repository() });
     made.feeds().register("tag", createFeedStore(tagNotes.repository()));
     if (panel === "reminders") made.ui().operations.openReminders();
     else made.ui().operations.openTagOverlay({ tag: "Work", jump: tagNotes.idAt(4) });

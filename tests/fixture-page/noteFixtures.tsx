@@ -4,9 +4,9 @@ import type { Editor } from "@tiptap/core";
 import { type ReactNode, useEffect, useState } from "react";
 import * as Y from "yjs";
 import { installLinkClickListener } from "../../app/host/link-clicks";
-import { EditorToolbar } from "../../app/notes/EditorToolbar";
-import { FadeScrollContainer } from "../../app/notes/FadeScrollContainer";
-import { NoteEditor } from "../../app/notes/NoteEditor";
+import { EditorToolbar } from "../../app/notes/editor/EditorToolbar";
+import { FadeScrollContainer } from "../../app/notes/editor/FadeScrollContainer";
+import { NoteEditor } from "../../app/notes/editor/NoteEditor";
 import { Text } from "../../app/ui/Text";
 
 const everyFormat =

@@ -7,7 +7,7 @@
 import { useContext, useLayoutEffect, useRef, type ClipboardEvent } from "react";
 import { useTranslation } from "react-i18next";
 import { useScopedStore, useStoreValue } from "../../state/corvel-react";
-import { clipboardImageFiles, pickImageFiles, readClipboardImage } from "../../notes/imageFiles";
+import { clipboardImageFiles, pickImageFiles, readClipboardImage } from "../../notes/composer/imageFiles";
 import { Button } from "../../ui/Button";
 import { DialogFrame } from "../../ui/DialogFrame";
 import { Spinner } from "../../ui/Spinner";

@@ -1,0 +1,25 @@
+// The composer on the Notes tab, sending into the feed shown above it.
+import type { Project } from "../../stores/projectsTables";
+import { Composer } from "./Composer";
+import { useComposeSubmit } from "./composeSubmit";
+import type { NoteFeedView } from "../feed/noteFeedView";
+import { useNotesScreenServices } from "../screen/notesScreenServices";
+import type { FeedScroller } from "../feed/useFeedScroller";
+
+export interface NotesComposerProps {
+  feedView: NoteFeedView;
+  scroller: FeedScroller;
+  /** The sidebar's selection: absent for all notes, null for the personal notes. */
+  selectedProjectId: string | null | undefined;
+  projects: readonly Project[];
+}
+
+export function NotesComposer({ feedView, scroller, selectedProjectId, projects }: NotesComposerProps) {
+  const services = useNotesScreenServices();
+  const onSubmit = useComposeSubmit(
+    feedView,
+    scroller,
+    (note) => services.notes().operations.createNote(note).promise,
+  );
+  return <Composer onSubmit={onSubmit} selectedProjectId={selectedProjectId} projects={projects} />;
+}

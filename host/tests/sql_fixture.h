@@ -42,7 +42,7 @@ class SqlFixture : public ::testing::Test {
   }
 
   void TearDown() override {
-    close_databases_at_exit(tx_, *databases_);
+    close_databases_at_exit(*tx_, *databases_);
     std::filesystem::remove_all(dir_);
   }
 
@@ -55,7 +55,7 @@ class SqlFixture : public ::testing::Test {
     inv.page_load = page_load;
     const std::string prefix = "plugin:sql|";
     if (cmd.rfind(prefix, 0) == 0) return plugin_->call(cmd.substr(prefix.size()), inv);
-    return run_transaction_command(tx_, *databases_, inv);
+    return run_transaction_command(tx_, databases_, inv);
   }
 
   std::string text(const Reply& r) { return reply_text(r); }
@@ -89,7 +89,7 @@ class SqlFixture : public ::testing::Test {
   std::filesystem::path dir_;
   std::shared_ptr<LoadedDatabases> databases_;
   std::unique_ptr<SqlPlugin> plugin_;
-  TxState tx_;
+  std::shared_ptr<TxState> tx_ = std::make_shared<TxState>();
 };
 
 }  // namespace pemra::testing

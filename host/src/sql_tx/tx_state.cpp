@@ -46,16 +46,6 @@ std::optional<Reply> TxState::refusal(std::uint64_t tx_id, std::uint64_t page_lo
   return std::nullopt;
 }
 
-Reply TxState::begin(const LoadedDatabases& databases, const TxBeginArgs& args,
-                     const TxCaller& caller) {
-  std::shared_ptr<sqlite::Pool> pool = databases.find(args.db);
-  if (!pool) return Reply::error(database_not_loaded(args.db));
-  // No lock is held while waiting for a connection.
-  sqlite::Result<sqlite::PooledConnection> acquired = pool->acquire();
-  if (!acquired.ok()) return Reply::error(acquired.error());
-  return begin(acquired.take(), args, caller);
-}
-
 Reply TxState::begin(sqlite::PooledConnection connection, const TxBeginArgs& args,
                      const TxCaller& caller) {
   sqlite::Status begun = connection->exec("BEGIN");

@@ -9,7 +9,6 @@
 #include <unordered_map>
 
 #include "main/command.h"
-#include "main/plugins/sql.h"
 #include "sql_tx/fair_mutex.h"
 #include "sqlite/connection.h"
 #include "sqlite/pool.h"
@@ -43,9 +42,6 @@ class TxState {
   // Runs BEGIN on `connection` (of database `args.db`) and keeps it under the id for the caller.
   // An open transaction under the same id is rolled back.
   Reply begin(sqlite::PooledConnection connection, const TxBeginArgs& args,
-              const TxCaller& caller = {});
-  // The same, waiting for a connection of the loaded database `args.db` on the calling thread.
-  Reply begin(const LoadedDatabases& databases, const TxBeginArgs& args,
               const TxCaller& caller = {});
   // Removes the transaction and runs COMMIT; when COMMIT fails, rolls back and answers its error.
   Reply commit(const TxEndArgs& args, std::uint64_t page_load = 0);

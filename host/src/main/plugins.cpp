@@ -114,7 +114,7 @@ void install_transaction_service(Router& router) {
     databases = std::make_shared<LoadedDatabases>();
     router.manage(databases);
   }
-  sqlite::Post post = [&router](std::function<void()> job) { router.post(std::move(job)); };
+  const Executor post = router.poster();
   router.set_invoke_handler(
       [state, databases, post](const Invoke& inv, std::function<void(Reply)> done) {
         run_transaction_command_async(state, databases, post, inv, std::move(done));

@@ -49,7 +49,7 @@ Reply run_on_open_transaction(TxState& state, const Invoke& inv) {
 
 void run_transaction_command_async(const std::shared_ptr<TxState>& state,
                                    const std::shared_ptr<LoadedDatabases>& databases,
-                                   const sqlite::Post& post, const Invoke& inv,
+                                   const Executor& post, const Invoke& inv,
                                    std::function<void(Reply)> done) {
   if (inv.cmd != "sql_transaction_begin") return done(run_on_open_transaction(*state, inv));
   auto args = begin_args(inv);

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
@@ -58,6 +59,12 @@ class SqlFixture : public ::testing::Test {
     return run_transaction_command(tx_, databases_, inv);
   }
 
+  // A new page load of `webview`, as the router makes one: first the count, then the listener.
+  std::size_t page_loaded(const std::string& webview, std::uint64_t load) {
+    page_load_ = load;
+    return tx_->page_loaded(webview, load);
+  }
+
   std::string text(const Reply& r) { return reply_text(r); }
   std::string call(const std::string& cmd, Json args) { return text(invoke(cmd, std::move(args))); }
 
@@ -89,7 +96,8 @@ class SqlFixture : public ::testing::Test {
   std::filesystem::path dir_;
   std::shared_ptr<LoadedDatabases> databases_;
   std::unique_ptr<SqlPlugin> plugin_;
-  std::shared_ptr<TxState> tx_ = std::make_shared<TxState>();
+  std::atomic<std::uint64_t> page_load_{0};  // the router's count of page loads
+  std::shared_ptr<TxState> tx_ = std::make_shared<TxState>([this] { return page_load_.load(); });
 };
 
 }  // namespace pemra::testing

@@ -216,7 +216,7 @@ TEST_F(SqlTx, NewPageLoadEndsOnlyThatPagesTransactions) {
   EXPECT_EQ(tx_exec(1, "INSERT INTO t VALUES ('abandoned')"), "1");  // holds the write lock
   EXPECT_EQ(text(invoke("sql_transaction_begin", {{"db", "sqlite:test.db"}, {"txId", 2}}, "other")),
             "null");
-  EXPECT_EQ(tx_->page_loaded("main", 1), 1u);
+  EXPECT_EQ(page_loaded("main", 1), 1u);
   EXPECT_FALSE(tx_->is_open(1));
   EXPECT_TRUE(tx_->is_open(2));
   // The new page writes at once instead of waiting out the busy time-out.
@@ -235,7 +235,7 @@ TEST_F(SqlTx, ACommandOfAReplacedPageLoadIsRefusedAndTouchesNothing) {
       {"txId", 1}, {"query", "INSERT INTO t VALUES ('old')"}, {"values", Json::array()}};
   ASSERT_EQ(as(1, "sql_transaction_begin", begin1), "null");
   ASSERT_EQ(as(1, "sql_transaction_execute", insert), "1");
-  EXPECT_EQ(tx_->page_loaded("main", 2), 1u);
+  EXPECT_EQ(page_loaded("main", 2), 1u);
   ASSERT_EQ(as(2, "sql_transaction_begin", begin1), "null");
   const std::string refused = "error: page was reloaded";
   for (const char* cmd : {"sql_transaction_execute", "sql_transaction_select"}) {

@@ -106,7 +106,7 @@ void register_plugins(Router& router, HostSetup& setup) {
 }
 
 void install_transaction_service(Router& router) {
-  auto state = std::make_shared<TxState>();
+  auto state = std::make_shared<TxState>([&router] { return router.current_page_load(); });
   router.manage(state);
   // The SQL plugin puts its databases in place first; without it no database is ever loaded.
   auto databases = router.state<LoadedDatabases>();

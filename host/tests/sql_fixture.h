@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
@@ -42,7 +43,7 @@ class SqlFixture : public ::testing::Test {
   }
 
   void TearDown() override {
-    close_databases_at_exit(tx_, *databases_);
+    close_databases_at_exit(*tx_, *databases_);
     std::filesystem::remove_all(dir_);
   }
 
@@ -55,7 +56,13 @@ class SqlFixture : public ::testing::Test {
     inv.page_load = page_load;
     const std::string prefix = "plugin:sql|";
     if (cmd.rfind(prefix, 0) == 0) return plugin_->call(cmd.substr(prefix.size()), inv);
-    return run_transaction_command(tx_, *databases_, inv);
+    return run_transaction_command(tx_, databases_, inv);
+  }
+
+  // A new page load of `webview`, as the router makes one: first the count, then the listener.
+  std::size_t page_loaded(const std::string& webview, std::uint64_t load) {
+    page_load_ = load;
+    return tx_->page_loaded(webview, load);
   }
 
   std::string text(const Reply& r) { return reply_text(r); }
@@ -89,7 +96,8 @@ class SqlFixture : public ::testing::Test {
   std::filesystem::path dir_;
   std::shared_ptr<LoadedDatabases> databases_;
   std::unique_ptr<SqlPlugin> plugin_;
-  TxState tx_;
+  std::atomic<std::uint64_t> page_load_{0};  // the router's count of page loads
+  std::shared_ptr<TxState> tx_ = std::make_shared<TxState>([this] { return page_load_.load(); });
 };
 
 }  // namespace pemra::testing

@@ -41,14 +41,14 @@ TEST_F(SqlTx, CommitKeepsRollbackDiscardsAndEndedIdsAreUnknown) {
   EXPECT_EQ(tx_exec(2, "INSERT INTO t VALUES (?)", Json::array({Json::array({256})})),
             "error: unknown transaction: 2");
   EXPECT_EQ(tx_select(7, "SELECT 1"), "error: unknown transaction: 7");
-  EXPECT_EQ(tx_.open_transactions(), 0u);
+  EXPECT_EQ(tx_->open_transactions(), 0u);
   EXPECT_EQ(pool()->open_connections(), pool()->idle_connections());
 }
 
 TEST_F(SqlTx, BeginOnUnknownDatabaseRegistersNothing) {
   EXPECT_EQ(begin(1, "sqlite:never.db"), "error: database not loaded: sqlite:never.db");
   EXPECT_EQ(begin(1, ""), "error: database not loaded: ");
-  EXPECT_EQ(tx_.open_transactions(), 0u);
+  EXPECT_EQ(tx_->open_transactions(), 0u);
   EXPECT_FALSE(std::filesystem::exists(dir_ / "never.db"));
 }
 
@@ -63,7 +63,7 @@ TEST_F(SqlTx, ExtremeIdsAreOrdinaryAndSharedAcrossDatabases) {
   // Id 0 under another database name is the same entry: the first is rolled back.
   EXPECT_EQ(tx_exec(0, "INSERT INTO t VALUES (2)"), "1");
   EXPECT_EQ(begin(0, "sqlite:other.db"), "null");
-  EXPECT_EQ(tx_.open_transactions(), 1u);
+  EXPECT_EQ(tx_->open_transactions(), 1u);
   EXPECT_EQ(commit(0), "null");
   EXPECT_EQ(count(), R"([{"n":1}])");
 }
@@ -86,7 +86,7 @@ TEST_F(SqlTx, FailedBeginLeavesTheEntryUnderItsIdAlone) {
   std::thread closer([&] { databases_->close("sqlite:test.db"); });
   while (!pool()->is_closed()) std::this_thread::yield();
   EXPECT_EQ(begin(1), "error: the database pool is closed");
-  EXPECT_TRUE(tx_.is_open(1));
+  EXPECT_TRUE(tx_->is_open(1));
   EXPECT_EQ(commit(1), "null");
   closer.join();
 }
@@ -139,7 +139,7 @@ TEST_F(SqlTxWaiting, EleventhBeginWaitsForAConnectionAndProceeds) {
 TEST_F(SqlTx, EleventhBeginFailsWhenNoConnectionComesBack) {
   for (std::uint64_t id = 1; id <= 10; ++id) ASSERT_EQ(begin(id), "null");
   EXPECT_EQ(begin(11), "error: timed out waiting for a database connection: all 10 are in use");
-  EXPECT_FALSE(tx_.is_open(11));
+  EXPECT_FALSE(tx_->is_open(11));
   // The plugin's own statements wait for the same pool.
   EXPECT_EQ(count(), "error: timed out waiting for a database connection: all 10 are in use");
   EXPECT_EQ(commit(10), "null");
@@ -153,7 +153,7 @@ TEST_F(SqlTx, StatementsOfAllTransactionsRunOneAtATime) {
   std::atomic<bool> inside{false};
   std::string second;
   std::thread first([&] {
-    tx_.with_connection(1, [&](sqlite::Connection&) {
+    tx_->with_connection(1, [&](sqlite::Connection&) {
       inside = true;
       while (!release) std::this_thread::yield();
       return Reply::json(nullptr);
@@ -163,14 +163,14 @@ TEST_F(SqlTx, StatementsOfAllTransactionsRunOneAtATime) {
   std::thread other([&] { second = tx_exec(2, "INSERT INTO t VALUES (2)"); });
   std::thread ender([&] { rollback(1); });
   // Both wait for the running statement: another transaction's statement and a rollback.
-  while (tx_.commands_waiting() < 2) std::this_thread::yield();
+  while (tx_->commands_waiting() < 2) std::this_thread::yield();
   EXPECT_TRUE(second.empty());
   release = true;
   first.join();
   other.join();
   ender.join();
   EXPECT_EQ(second, "1");
-  EXPECT_FALSE(tx_.is_open(1));
+  EXPECT_FALSE(tx_->is_open(1));
 }
 
 TEST_F(SqlTx, BadArgumentsAreRefusedBeforeAnythingRuns) {
@@ -206,7 +206,7 @@ TEST_F(SqlTx, BadArgumentsAreRefusedBeforeAnythingRuns) {
     EXPECT_EQ(got.rfind("error: command " + std::string(c.cmd) + ": argument " + c.names, 0), 0u)
         << c.cmd << " " << c.args.dump() << " -> " << got;
   }
-  EXPECT_EQ(tx_.open_transactions(), 1u);
+  EXPECT_EQ(tx_->open_transactions(), 1u);
   EXPECT_EQ(commit(1), "null");
   EXPECT_EQ(count(), R"([{"n":1}])");
 }
@@ -216,9 +216,9 @@ TEST_F(SqlTx, NewPageLoadEndsOnlyThatPagesTransactions) {
   EXPECT_EQ(tx_exec(1, "INSERT INTO t VALUES ('abandoned')"), "1");  // holds the write lock
   EXPECT_EQ(text(invoke("sql_transaction_begin", {{"db", "sqlite:test.db"}, {"txId", 2}}, "other")),
             "null");
-  EXPECT_EQ(tx_.page_loaded("main", 1), 1u);
-  EXPECT_FALSE(tx_.is_open(1));
-  EXPECT_TRUE(tx_.is_open(2));
+  EXPECT_EQ(page_loaded("main", 1), 1u);
+  EXPECT_FALSE(tx_->is_open(1));
+  EXPECT_TRUE(tx_->is_open(2));
   // The new page writes at once instead of waiting out the busy time-out.
   EXPECT_EQ(exec("INSERT INTO t VALUES ('fresh')"), "[1,1]");
   EXPECT_EQ(select("SELECT x FROM t"), R"([{"x":"fresh"}])");
@@ -235,7 +235,7 @@ TEST_F(SqlTx, ACommandOfAReplacedPageLoadIsRefusedAndTouchesNothing) {
       {"txId", 1}, {"query", "INSERT INTO t VALUES ('old')"}, {"values", Json::array()}};
   ASSERT_EQ(as(1, "sql_transaction_begin", begin1), "null");
   ASSERT_EQ(as(1, "sql_transaction_execute", insert), "1");
-  EXPECT_EQ(tx_.page_loaded("main", 2), 1u);
+  EXPECT_EQ(page_loaded("main", 2), 1u);
   ASSERT_EQ(as(2, "sql_transaction_begin", begin1), "null");
   const std::string refused = "error: page was reloaded";
   for (const char* cmd : {"sql_transaction_execute", "sql_transaction_select"}) {
@@ -244,7 +244,7 @@ TEST_F(SqlTx, ACommandOfAReplacedPageLoadIsRefusedAndTouchesNothing) {
   EXPECT_EQ(as(1, "sql_transaction_commit", {{"txId", 1}}), refused);
   EXPECT_EQ(as(1, "sql_transaction_rollback", {{"txId", 1}}), refused);
   EXPECT_EQ(as(1, "sql_transaction_begin", {{"db", "sqlite:test.db"}, {"txId", 7}}), refused);
-  EXPECT_FALSE(tx_.is_open(7));
+  EXPECT_FALSE(tx_->is_open(7));
   // The new load's transaction is as it was: open, empty, and its own to commit.
   EXPECT_EQ(as(2, "sql_transaction_select",
                {{"txId", 1}, {"query", "SELECT count(*) AS n FROM t"}, {"values", Json::array()}}),
@@ -256,8 +256,8 @@ TEST_F(SqlTx, ACommandOfAReplacedPageLoadIsRefusedAndTouchesNothing) {
 TEST_F(SqlTx, ExitEndsOpenTransactionsAndClosesDatabases) {
   EXPECT_EQ(begin(1), "null");
   EXPECT_EQ(tx_exec(1, "INSERT INTO t VALUES ('uncommitted')"), "1");
-  close_databases_at_exit(tx_, *databases_);  // must not wait on the open transaction
-  EXPECT_EQ(tx_.open_transactions(), 0u);
+  close_databases_at_exit(*tx_, *databases_);  // must not wait on the open transaction
+  EXPECT_EQ(tx_->open_transactions(), 0u);
   EXPECT_TRUE(pool()->is_closed());
   EXPECT_EQ(pool()->open_connections(), 0u);
   ASSERT_EQ(load(), "\"sqlite:test.db\"");

@@ -28,9 +28,12 @@ bool ok(sqlite3* db, int rc, const char* what) {
 
 double host_ms(const std::filesystem::path& dir, long rows) {
   using namespace pemra;
-  LoadedDatabases databases({}, {}, [dir] { return paths::DirResult{dir, {}}; });
-  TxState state;
-  SqlPlugin plugin(std::shared_ptr<LoadedDatabases>(&databases, [](LoadedDatabases*) {}));
+  auto databases =
+      std::make_shared<LoadedDatabases>(sqlite::PoolOptions{}, sqlite::ConnectionOptions{}, [dir] {
+        return paths::DirResult{dir, {}};
+      });
+  auto state = std::make_shared<TxState>();
+  SqlPlugin plugin(databases);
   auto call = [&](const char* cmd, const std::string& args) {
     Invoke inv;
     inv.cmd = cmd;
@@ -65,7 +68,7 @@ double host_ms(const std::filesystem::path& dir, long rows) {
   call("sql_transaction_commit", "{\"txId\":1}");
   const double ms =
       std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
-  close_databases_at_exit(state, databases);
+  close_databases_at_exit(*state, *databases);
   return ms;
 }
 

@@ -382,8 +382,7 @@ int pemra_main(int, char** argv) {
       make_dialog_plugin(default_fs_scope(), gtk_dialog_backend(main_view));
   setup.window_plugins.webview = make_webview_plugin(main_view);
   setup.window_plugins.window = make_window_plugin(main_view);
-  setup.window_plugins.clipboard =
-      make_clipboard_plugin([](std::function<void()> job) { host.router.post(std::move(job)); });
+  setup.window_plugins.clipboard = make_clipboard_plugin(host.router.poster());
   setup.restart = make_gtk_restart(&host.app, [] { close_transaction_service(host.router); });
   register_plugins(host.router, setup);
   install_transaction_service(host.router);

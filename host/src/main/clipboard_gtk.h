@@ -5,7 +5,7 @@
 #include <memory>
 
 #include "main/command.h"
-#include "main/router.h"
+#include "main/executor.h"
 
 namespace pemra {
 

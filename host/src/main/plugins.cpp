@@ -106,7 +106,7 @@ void register_plugins(Router& router, HostSetup& setup) {
 }
 
 void install_transaction_service(Router& router) {
-  auto state = std::make_shared<TxState>();
+  auto state = std::make_shared<TxState>([&router] { return router.current_page_load(); });
   router.manage(state);
   // The SQL plugin puts its databases in place first; without it no database is ever loaded.
   auto databases = router.state<LoadedDatabases>();
@@ -114,7 +114,7 @@ void install_transaction_service(Router& router) {
     databases = std::make_shared<LoadedDatabases>();
     router.manage(databases);
   }
-  sqlite::Post post = [&router](std::function<void()> job) { router.post(std::move(job)); };
+  const Executor post = router.poster();
   router.set_invoke_handler(
       [state, databases, post](const Invoke& inv, std::function<void(Reply)> done) {
         run_transaction_command_async(state, databases, post, inv, std::move(done));

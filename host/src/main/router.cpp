@@ -72,6 +72,10 @@ void Router::post(std::function<void()> job) const {
   job();
 }
 
+Executor Router::poster() const {
+  return [this](std::function<void()> job) { post(std::move(job)); };
+}
+
 void Router::add_plugin(std::unique_ptr<Plugin> plugin) {
   plugins_.push_back(std::move(plugin));
 }

@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "main/command.h"
+#include "main/executor.h"
 
 namespace pemra {
 
@@ -47,8 +48,6 @@ std::optional<PluginCommand> parse_plugin_command(std::string_view cmd);
 using CommandHandler = std::function<Reply(const Invoke&)>;
 // Answers through `done`, exactly once, from any thread.
 using AsyncCommandHandler = std::function<void(const Invoke&, std::function<void(Reply)> done)>;
-// Runs a job on one of the carrier's worker threads.
-using Executor = std::function<void(std::function<void()>)>;
 // Returns the refusal text, or nothing when the command may run.
 using AccessCheck = std::function<std::optional<std::string>(
     const Invoke& inv, std::string_view plugin, std::string_view command)>;
@@ -92,6 +91,9 @@ class Router {
   // back). Until one is set, and after it is unset, jobs run on the calling thread.
   void set_executor(Executor executor);
   void post(std::function<void()> job) const;
+  // Posts through `post`, so it serves pieces made before the carrier sets its executor. The
+  // router must outlive it.
+  Executor poster() const;
 
   // Thread-safe once set up. Never throws: a handler's exception becomes an error reply.
   Reply dispatch(const Invoke& inv) const;

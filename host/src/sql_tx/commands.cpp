@@ -1,12 +1,23 @@
 #include "sql_tx/commands.h"
 
+#include <future>
 #include <string>
+#include <utility>
 
 #include "sql_tx/args.h"
 #include "sql_tx/statements.h"
 
 namespace pemra {
 namespace {
+
+sqlite::Result<TxBeginArgs> begin_args(const Invoke& inv) {
+  using R = sqlite::Result<TxBeginArgs>;
+  auto db = args::string_arg(inv.args, inv.cmd, "db");
+  if (!db.ok()) return R::fail(db.error());
+  auto id = args::u64_arg(inv.args, inv.cmd, "txId");
+  if (!id.ok()) return R::fail(id.error());
+  return R::ok(TxBeginArgs{db.take(), id.value()});
+}
 
 Reply statement(TxState& state, const Invoke& inv, bool select) {
   auto id = args::u64_arg(inv.args, inv.cmd, "txId");
@@ -20,18 +31,9 @@ Reply statement(TxState& state, const Invoke& inv, bool select) {
                 : sql_transaction_execute(state, std::move(a));
 }
 
-}  // namespace
-
-Reply run_transaction_command(TxState& state, const LoadedDatabases& databases, const Invoke& inv) {
+// The commands other than begin: none of them waits for a connection.
+Reply run_on_open_transaction(TxState& state, const Invoke& inv) {
   const std::string_view cmd = inv.cmd;
-  if (cmd == "sql_transaction_begin") {
-    auto db = args::string_arg(inv.args, cmd, "db");
-    if (!db.ok()) return Reply::error(db.error());
-    auto id = args::u64_arg(inv.args, cmd, "txId");
-    if (!id.ok()) return Reply::error(id.error());
-    return state.begin(databases, TxBeginArgs{db.take(), id.value()},
-                       TxCaller{inv.webview_label, inv.page_load});
-  }
   if (cmd == "sql_transaction_commit" || cmd == "sql_transaction_rollback") {
     auto id = args::u64_arg(inv.args, cmd, "txId");
     if (!id.ok()) return Reply::error(id.error());
@@ -43,26 +45,34 @@ Reply run_transaction_command(TxState& state, const LoadedDatabases& databases, 
   return Reply::error("unknown command: " + inv.cmd);
 }
 
+}  // namespace
+
 void run_transaction_command_async(const std::shared_ptr<TxState>& state,
                                    const std::shared_ptr<LoadedDatabases>& databases,
-                                   const sqlite::Post& post, const Invoke& inv,
+                                   const Executor& post, const Invoke& inv,
                                    std::function<void(Reply)> done) {
-  if (inv.cmd != "sql_transaction_begin")
-    return done(run_transaction_command(*state, *databases, inv));
-  auto db = args::string_arg(inv.args, inv.cmd, "db");
-  if (!db.ok()) return done(Reply::error(db.error()));
-  auto id = args::u64_arg(inv.args, inv.cmd, "txId");
-  if (!id.ok()) return done(Reply::error(id.error()));
-  std::shared_ptr<sqlite::Pool> pool = databases->find(db.value());
-  if (!pool) return done(Reply::error(database_not_loaded(db.value())));
-  TxBeginArgs args{db.take(), id.value()};
+  if (inv.cmd != "sql_transaction_begin") return done(run_on_open_transaction(*state, inv));
+  auto args = begin_args(inv);
+  if (!args.ok()) return done(Reply::error(args.error()));
+  std::shared_ptr<sqlite::Pool> pool = databases->find(args.value().db);
+  if (!pool) return done(Reply::error(database_not_loaded(args.value().db)));
   TxCaller caller{inv.webview_label, inv.page_load};
   sqlite::acquire_then(*pool, post,
-                       [state, args = std::move(args), caller = std::move(caller),
+                       [state, args = args.take(), caller = std::move(caller),
                         done = std::move(done)](sqlite::Result<sqlite::PooledConnection> conn) {
                          if (!conn.ok()) return done(Reply::error(conn.error()));
                          done(state->begin(conn.take(), args, caller));
                        });
+}
+
+Reply run_transaction_command(const std::shared_ptr<TxState>& state,
+                              const std::shared_ptr<LoadedDatabases>& databases,
+                              const Invoke& inv) {
+  std::promise<Reply> answer;
+  auto result = answer.get_future();
+  run_transaction_command_async(state, databases, nullptr, inv,
+                                [&answer](Reply r) { answer.set_value(std::move(r)); });
+  return result.get();
 }
 
 void close_databases_at_exit(TxState& state, LoadedDatabases& databases) {

@@ -30,30 +30,26 @@ Reply page_reloaded() {
 
 }  // namespace
 
-std::optional<Reply> TxState::refusal(std::uint64_t tx_id, std::uint64_t page_load, Entry** entry) {
-  *entry = nullptr;
-  if (page_load != 0 && page_load < current_load_) return page_reloaded();
-  auto it = open_.find(tx_id);
-  if (it == open_.end()) return std::nullopt;
-  const std::uint64_t owner = it->second.page_load;
+TxState::TxState(std::function<std::uint64_t()> current_load)
+    : current_load_(std::move(current_load)) {}
+
+TxState::Lookup TxState::look_up(std::uint64_t tx_id, std::uint64_t page_load) {
+  Lookup found{std::nullopt, open_.end(), false};
+  if (page_load != 0 && current_load_ && page_load < current_load_()) {
+    found.refused = page_reloaded();
+    return found;
+  }
+  found.slot = open_.find(tx_id);
+  if (found.slot == open_.end()) return found;
+  const std::uint64_t owner = found.slot->second.page_load;
   if (page_load != 0 && owner != 0 && owner != page_load) {
     // A later load's transaction under the same id is none of this caller's business; an earlier
     // load's is about to be rolled back and is unknown to the new page.
-    if (owner > page_load) return page_reloaded();
-    return std::nullopt;
+    if (owner > page_load) found.refused = page_reloaded();
+    return found;
   }
-  *entry = &it->second;
-  return std::nullopt;
-}
-
-Reply TxState::begin(const LoadedDatabases& databases, const TxBeginArgs& args,
-                     const TxCaller& caller) {
-  std::shared_ptr<sqlite::Pool> pool = databases.find(args.db);
-  if (!pool) return Reply::error(database_not_loaded(args.db));
-  // No lock is held while waiting for a connection.
-  sqlite::Result<sqlite::PooledConnection> acquired = pool->acquire();
-  if (!acquired.ok()) return Reply::error(acquired.error());
-  return begin(acquired.take(), args, caller);
+  found.mine = true;
+  return found;
 }
 
 Reply TxState::begin(sqlite::PooledConnection connection, const TxBeginArgs& args,
@@ -64,16 +60,16 @@ Reply TxState::begin(sqlite::PooledConnection connection, const TxBeginArgs& arg
   std::optional<Entry> replaced;
   {
     std::lock_guard guard(lock_);
-    Entry* mine = nullptr;
-    if (auto refused = refusal(args.tx_id, caller.page_load, &mine)) {
+    Lookup found = look_up(args.tx_id, caller.page_load);
+    if (found.refused) {
       end_with_rollback(connection);
-      return std::move(*refused);
+      return std::move(*found.refused);
     }
     Entry fresh{std::move(connection), caller.webview, args.db, caller.page_load};
-    auto it = open_.find(args.tx_id);
-    if (it != open_.end()) {
-      replaced.emplace(std::move(it->second));
-      it->second = std::move(fresh);
+    // An earlier load's transaction under the id goes too, not only the caller's own.
+    if (found.slot != open_.end()) {
+      replaced.emplace(std::move(found.slot->second));
+      found.slot->second = std::move(fresh);
     } else {
       open_.emplace(args.tx_id, std::move(fresh));
     }
@@ -85,15 +81,14 @@ Reply TxState::begin(sqlite::PooledConnection connection, const TxBeginArgs& arg
 std::optional<TxState::Entry> TxState::take(std::uint64_t tx_id, std::uint64_t page_load,
                                             Reply* refused) {
   std::lock_guard guard(lock_);
-  Entry* entry = nullptr;
-  if (auto r = refusal(tx_id, page_load, &entry)) {
-    *refused = std::move(*r);
+  Lookup found = look_up(tx_id, page_load);
+  if (found.refused) {
+    *refused = std::move(*found.refused);
     return std::nullopt;
   }
-  if (entry == nullptr) return std::nullopt;
-  auto it = open_.find(tx_id);
-  std::optional<Entry> taken(std::move(it->second));
-  open_.erase(it);
+  if (!found.mine) return std::nullopt;
+  std::optional<Entry> taken(std::move(found.slot->second));
+  open_.erase(found.slot);
   return taken;
 }
 
@@ -121,10 +116,10 @@ Reply TxState::with_connection(std::uint64_t tx_id,
                                const std::function<Reply(sqlite::Connection&)>& statement,
                                std::uint64_t page_load) {
   std::lock_guard guard(lock_);
-  Entry* entry = nullptr;
-  if (auto refused = refusal(tx_id, page_load, &entry)) return std::move(*refused);
-  if (entry == nullptr) return Reply::error(unknown_transaction(tx_id));
-  return statement(*entry->connection);
+  Lookup found = look_up(tx_id, page_load);
+  if (found.refused) return std::move(*found.refused);
+  if (!found.mine) return Reply::error(unknown_transaction(tx_id));
+  return statement(*found.slot->second.connection);
 }
 
 std::size_t TxState::rollback_where(const std::function<bool(const Entry&)>& matches) {
@@ -145,10 +140,6 @@ std::size_t TxState::rollback_where(const std::function<bool(const Entry&)>& mat
 }
 
 std::size_t TxState::page_loaded(const std::string& webview, std::uint64_t load) {
-  {
-    std::lock_guard guard(lock_);
-    current_load_ = std::max(current_load_, load);
-  }
   return rollback_where([&](const Entry& e) { return e.webview == webview && e.page_load < load; });
 }
 

@@ -9,7 +9,6 @@
 #include <unordered_map>
 
 #include "main/command.h"
-#include "main/plugins/sql.h"
 #include "sql_tx/fair_mutex.h"
 #include "sqlite/connection.h"
 #include "sqlite/pool.h"
@@ -36,6 +35,10 @@ std::string unknown_transaction(std::uint64_t tx_id);
 
 class TxState {
  public:
+  // `current_load` answers the newest page load, as the router counts them (none: no load is ever
+  // replaced).
+  explicit TxState(std::function<std::uint64_t()> current_load = nullptr);
+
   // Every command below is refused with "page was reloaded" when its caller's page load has been
   // replaced, and a transaction is only seen by the page load that began it: the ids of each
   // load start again at 1.
@@ -43,9 +46,6 @@ class TxState {
   // Runs BEGIN on `connection` (of database `args.db`) and keeps it under the id for the caller.
   // An open transaction under the same id is rolled back.
   Reply begin(sqlite::PooledConnection connection, const TxBeginArgs& args,
-              const TxCaller& caller = {});
-  // The same, waiting for a connection of the loaded database `args.db` on the calling thread.
-  Reply begin(const LoadedDatabases& databases, const TxBeginArgs& args,
               const TxCaller& caller = {});
   // Removes the transaction and runs COMMIT; when COMMIT fails, rolls back and answers its error.
   Reply commit(const TxEndArgs& args, std::uint64_t page_load = 0);
@@ -58,9 +58,9 @@ class TxState {
                         const std::function<Reply(sqlite::Connection&)>& statement,
                         std::uint64_t page_load = 0);
 
-  // Page load `load` replaced the page of `webview`: from now on the older loads' commands are
-  // refused, and every transaction they opened is rolled back (it can never be ended, and it
-  // would keep the database's write lock). Answers how many there were.
+  // Page load `load` replaced the page of `webview` (the older loads' commands are already
+  // refused): every transaction they opened is rolled back (it can never be ended, and it would
+  // keep the database's write lock). Answers how many there were.
   std::size_t page_loaded(const std::string& webview, std::uint64_t load);
   // The open transactions of database `db` (of every database when none is named) begun by page
   // load `page_load` (by any load when it is 0).
@@ -79,16 +79,21 @@ class TxState {
     std::string db;
     std::uint64_t page_load = 0;
   };
-  // Under the lock: the refusal of a command of `page_load` on the entry of `tx_id`, if any;
-  // `entry` is set when the id is open for that load.
-  std::optional<Reply> refusal(std::uint64_t tx_id, std::uint64_t page_load, Entry** entry);
+  using Table = std::unordered_map<std::uint64_t, Entry>;
+  // A command of `page_load` on `tx_id`, as the table sees it (under the lock).
+  struct Lookup {
+    std::optional<Reply> refused;  // the command may not run
+    Table::iterator slot;          // the id's entry, end() when none
+    bool mine = false;             // `slot` is open for the command's page load
+  };
+  Lookup look_up(std::uint64_t tx_id, std::uint64_t page_load);
   std::size_t rollback_where(const std::function<bool(const Entry&)>& matches);
   // Removes the entry of `tx_id` from the table (holding the lock only for that) and hands it over.
   std::optional<Entry> take(std::uint64_t tx_id, std::uint64_t page_load, Reply* refused);
 
+  std::function<std::uint64_t()> current_load_;
   FairMutex lock_;
-  std::unordered_map<std::uint64_t, Entry> open_;
-  std::uint64_t current_load_ = 0;  // the newest page load seen
+  Table open_;
 };
 
 // Runs ROLLBACK on a connection taken out of the table; gives it back to its pool, or closes it

@@ -254,7 +254,8 @@ void Pool::close_async(std::function<void()> closed) {
   for (auto& done : callbacks) done();
 }
 
-void acquire_then(Pool& pool, const Post& post, std::function<void(Result<PooledConnection>)> use) {
+void acquire_then(Pool& pool, const Executor& post,
+                  std::function<void(Result<PooledConnection>)> use) {
   const std::thread::id caller = std::this_thread::get_id();
   auto inside = std::make_shared<std::atomic<bool>>(true);
   pool.acquire_async([post, use = std::move(use), caller, inside](Result<PooledConnection> got) {

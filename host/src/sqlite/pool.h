@@ -11,6 +11,7 @@
 #include <mutex>
 #include <vector>
 
+#include "main/executor.h"
 #include "sqlite/connection.h"
 #include "sqlite/result.h"
 
@@ -106,12 +107,10 @@ class Pool : public std::enable_shared_from_this<Pool> {
   bool closed_ = false;
 };
 
-// Runs a job on a worker thread.
-using Post = std::function<void(std::function<void()>)>;
-
 // `Pool::acquire_async` for a command: `use` runs on the calling thread when a connection is free
 // at once, else through `post` (on the calling thread when there is none), so that the thread that
 // gave the connection back is never kept.
-void acquire_then(Pool& pool, const Post& post, std::function<void(Result<PooledConnection>)> use);
+void acquire_then(Pool& pool, const Executor& post,
+                  std::function<void(Result<PooledConnection>)> use);
 
 }  // namespace pemra::sqlite

@@ -226,8 +226,7 @@ void SqlPlugin::call_async(std::string_view command, const Invoke& inv,
 std::unique_ptr<Plugin> make_sql_plugin(Router& router) {
   auto databases = std::make_shared<LoadedDatabases>();
   router.manage(databases);
-  return std::make_unique<SqlPlugin>(
-      std::move(databases), [&router](std::function<void()> job) { router.post(std::move(job)); });
+  return std::make_unique<SqlPlugin>(std::move(databases), router.poster());
 }
 
 }  // namespace pemra

@@ -5,6 +5,8 @@ import path from "node:path";
 
 import { createChromiumInstance } from "./chromium";
 import { createInstance } from "./instance";
+import { screensEnv } from "./locales";
+import { screensLanguage } from "../fixture-page/screensLanguage";
 
 const schemes = ["light", "dark"] as const;
 
@@ -14,7 +16,7 @@ export async function takeFirstScreens(outDir: string): Promise<string[]> {
     // GTK's dark variant is the desktop's dark scheme for the web view.
     const host = await createInstance({
       name: `host-${scheme}`,
-      env: scheme === "dark" ? { GTK_THEME: "Adwaita:dark" } : {},
+      env: { ...screensEnv(), ...(scheme === "dark" ? { GTK_THEME: "Adwaita:dark" } : {}) },
     });
     try {
       await host.start();
@@ -26,7 +28,11 @@ export async function takeFirstScreens(outDir: string): Promise<string[]> {
     } finally {
       await host.close();
     }
-    const browser = await createChromiumInstance({ name: `chromium-${scheme}`, colorScheme: scheme });
+    const browser = await createChromiumInstance({
+      name: `chromium-${scheme}`,
+      colorScheme: scheme,
+      ...(screensLanguage === "fi" ? { locale: "fi-FI" } : {}),
+    });
     try {
       await browser.start();
       await browser.route();

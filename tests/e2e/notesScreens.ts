@@ -128,13 +128,20 @@ export async function takeNotesScreens(outDir: string): Promise<string[]> {
       await full.waitForText("Note 79");
       await shoot(full, "search");
       await press(full, "notes.tabs.notes");
-      // The Home project, archived and chosen in the sidebar.
+      // The Home project, archived and chosen in the sidebar's opened Archived list (as a user
+      // chooses it, so the feed shows the project's notes).
       await full.inPage(
         `const db = window.__pemraSession.stateDb;
          const row = [...document.querySelectorAll("[data-project-id]")].find((e) => (e.getAttribute("title") || e.textContent) === "Home");
          const id = row.getAttribute("data-project-id");
          db.ops.projects.archiveProject(id);
-         db.ops.projects.selectProject(id);
+         const shown = async (find) => {
+           for (let i = 0; i < 50 && !find(); i++) await new Promise((r) => setTimeout(r, 100));
+           return find();
+         };
+         (await shown(() => document.querySelector(".sidebar [aria-expanded=false]"))).click();
+         const rows = () => [...document.querySelectorAll(".sidebar .sidebar-row")];
+         (await shown(() => rows().find((r) => r.textContent.trim() === "Home"))).click();
          return null;`,
       );
       await full.waitForText(shown("This project is archived"));

@@ -81,6 +81,7 @@ const screens: Screen[] = [
   { name: "note-formats" },
   { name: "tag-popup-below" },
   { name: "tag-popup-above" },
+  { name: "tag-popup-composer" },
   { name: "note-edit-mode" },
   { name: "feed-bottom" },
   { name: "feed-middle" },

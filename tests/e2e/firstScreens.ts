@@ -6,7 +6,7 @@ import path from "node:path";
 import { createChromiumInstance } from "./chromium";
 import { createInstance } from "./instance";
 import { screensEnv } from "./locales";
-import { screensLanguage } from "../fixture-page/screensLanguage";
+import { screensLanguage, shown } from "../fixture-page/screensLanguage";
 
 const schemes = ["light", "dark"] as const;
 
@@ -22,6 +22,8 @@ export async function takeFirstScreens(outDir: string): Promise<string[]> {
       await host.start();
       await host.route();
       await host.session.storesReady();
+      // Ready stores come before the first paint of the screen on a busy machine.
+      await host.waitForText(shown("Try without an account"));
       const file = path.join(outDir, `first-screen-host-${scheme}.png`);
       await host.screenshot(file);
       written.push(file);
@@ -36,6 +38,7 @@ export async function takeFirstScreens(outDir: string): Promise<string[]> {
     try {
       await browser.start();
       await browser.route();
+      await browser.waitForText(shown("Try without an account"));
       const file = path.join(outDir, `first-screen-chromium-${scheme}.png`);
       await browser.screenshot(file);
       written.push(file);

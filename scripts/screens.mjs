@@ -4,7 +4,8 @@ import path from "node:path";
 import { runnerImport } from "vite";
 
 const root = path.resolve(import.meta.dirname, "..");
-const outDir = path.join(root, "build/screens");
+const { module: language } = await runnerImport(path.join(root, "tests/fixture-page/screensLanguage.ts"));
+const outDir = language.screensFolder(path.join(root, "build/screens"));
 const fixtures = await runnerImport(path.join(root, "tests/fixture-page/screens.ts"));
 const firstScreens = await runnerImport(path.join(root, "tests/e2e/firstScreens.ts"));
 const written = [

@@ -7,6 +7,8 @@
 # scenarios of the end-to-end run in the real host, which picture every screen they pass into
 # build/screens/scenarios/ (PEMRA_SCREENS_DIR; their chromium runs are left out), and the few host
 # screens they do not pass (host-*.png).
+# PEMRA_SCREENS_LANG=fi pictures the fixture page's pieces and the host's screens in Finnish into
+# build/screens/fi/ instead (the scenarios, which find their way by the English texts, are left out).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 if [ ! -x /usr/bin/chromium ]; then
@@ -27,6 +29,11 @@ scenarios=(
   tests/e2e/clipboardPaste.e2e.test.ts
 )
 env -u DBUS_SESSION_BUS_ADDRESS GTK_A11Y=none bash scripts/headless.sh node scripts/screens.mjs
+if [ "${PEMRA_SCREENS_LANG:-en}" != en ]; then
+  env -u DBUS_SESSION_BUS_ADDRESS GTK_A11Y=none bash scripts/own-network.sh \
+    bash scripts/headless.sh node scripts/host-screens.mjs
+  exit 0
+fi
 rm -rf build/screens/scenarios
 # A failing scenario still leaves its pictures so far and the host screens; the run then fails.
 status=0

@@ -5,6 +5,8 @@
 import path from "node:path";
 
 import { startInstance } from "./instance";
+import { shown } from "../fixture-page/screensLanguage";
+import { screensEnv } from "./locales";
 
 /** Lets the page draw what it just changed. */
 const settle = () => new Promise((resolve) => setTimeout(resolve, 400));
@@ -12,10 +14,10 @@ const settle = () => new Promise((resolve) => setTimeout(resolve, 400));
 export async function takeHostScreens(outDir: string): Promise<string[]> {
   const written: string[] = [];
   for (const scheme of ["light", "dark"] as const) {
-    const device = await startInstance({ name: `screens-${scheme}` });
+    const device = await startInstance({ name: `screens-${scheme}`, env: screensEnv() });
     try {
       await device.session.driver.manage().window().setRect({ width: 1024, height: 768 });
-      await device.waitForText("Try without an account");
+      await device.waitForText(shown("Try without an account"));
       await device.inPage(
         `await window.__pemraSession.getSettingsStore().operations.setThemePref("${scheme}").promise;
          const sync = window.__pemraSession.getSyncStore();
@@ -24,7 +26,7 @@ export async function takeHostScreens(outDir: string): Promise<string[]> {
          location.hash = "#/syncing";
          return null;`,
       );
-      await device.waitForText("Syncing notes... 40 / 200");
+      await device.waitForText(shown("Syncing notes... {{done}} / {{total}}", { done: 40, total: 200 }));
       await settle();
       const file = path.join(outDir, `host-syncing-${scheme}.png`);
       await device.screenshot(file);

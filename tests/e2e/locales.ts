@@ -4,6 +4,7 @@ import { execFileSync } from "node:child_process";
 import { existsSync, mkdirSync } from "node:fs";
 import path from "node:path";
 import { repoRoot } from "./app";
+import { screensLanguage } from "../fixture-page/screensLanguage";
 
 const localeRoot = path.join(repoRoot, "build", "e2e-locales");
 
@@ -24,4 +25,12 @@ export function localeEnv(name: string): { env: Record<string, string> } | { mis
     }
   }
   return { env: { LOCPATH: localeRoot, LANG: full, LANGUAGE: "", LC_ALL: "", LC_MESSAGES: "" } };
+}
+
+/** The environment the screenshot scripts run the host under: the system language pictured. */
+export function screensEnv(): Record<string, string> {
+  if (screensLanguage === "en") return {};
+  const made = localeEnv("fi_FI");
+  if ("missing" in made) throw new Error(made.missing);
+  return made.env;
 }

@@ -11,11 +11,14 @@ import { launchChromium } from "../fixture-page/browser";
 import { waitFor } from "./app";
 import { createInstance, type Instance } from "./instance";
 import { seedLocalNotebook } from "./seed";
+import { screensLanguage, shown } from "../fixture-page/screensLanguage";
+import { screensEnv } from "./locales";
 
 /** Lets the page draw what it just changed. */
 const settle = () => new Promise((resolve) => setTimeout(resolve, 500));
 
-async function press(device: Instance, label: string) {
+async function press(device: Instance, english: string) {
+  const label = shown(english);
   const button = await waitFor(`the button "${label}"`, async () => {
     const found = await device.session.driver.findElements(
       By.xpath(
@@ -29,7 +32,7 @@ async function press(device: Instance, label: string) {
 
 /** The release notes a new profile shows once, out of the way. */
 async function closeReleaseNotes(device: Instance) {
-  await device.waitForText("What's New");
+  await device.waitForText(shown("What's New"));
   await press(device, "Close");
 }
 
@@ -43,7 +46,7 @@ async function themed(device: Instance, scheme: "light" | "dark") {
 
 /** A notebook of 80 notes over eight days in two projects, some of them open or done tasks. */
 async function notebook(name: string): Promise<Instance> {
-  const device = await createInstance({ name });
+  const device = await createInstance({ name, env: screensEnv() });
   await seedLocalNotebook(device, { notes: 80, days: 8, projects: ["Work", "Home"] });
   await device.start();
   await closeReleaseNotes(device);
@@ -94,7 +97,7 @@ export async function takeNotesScreens(outDir: string): Promise<string[]> {
     try {
       await themed(full, scheme);
       await shoot(full, "tab");
-      if (scheme === "light") {
+      if (scheme === "light" && screensLanguage === "en") {
         const small = path.join(outDir, "notes-small.png");
         await halfSize(path.join(outDir, `host-notes-tab-${scheme}.png`), small);
         written.push(small);
@@ -120,39 +123,46 @@ export async function takeNotesScreens(outDir: string): Promise<string[]> {
       );
       await shoot(full, "reminders");
       await full.inPage(`window.__pemraSession.getUiStore().operations.closeReminders(); return null;`);
-      await press(full, "Search");
+      await press(full, "notes.tabs.search");
       await full.session.driver.switchTo().activeElement().sendKeys("Note 7");
       await full.waitForText("Note 79");
       await shoot(full, "search");
-      await press(full, "Notes");
-      // The Home project, archived and chosen in the sidebar.
+      await press(full, "notes.tabs.notes");
+      // The Home project, archived and chosen in the sidebar's opened Archived list (as a user
+      // chooses it, so the feed shows the project's notes).
       await full.inPage(
         `const db = window.__pemraSession.stateDb;
          const row = [...document.querySelectorAll("[data-project-id]")].find((e) => (e.getAttribute("title") || e.textContent) === "Home");
          const id = row.getAttribute("data-project-id");
          db.ops.projects.archiveProject(id);
-         db.ops.projects.selectProject(id);
+         const shown = async (find) => {
+           for (let i = 0; i < 50 && !find(); i++) await new Promise((r) => setTimeout(r, 100));
+           return find();
+         };
+         (await shown(() => document.querySelector(".sidebar [aria-expanded=false]"))).click();
+         const rows = () => [...document.querySelectorAll(".sidebar .sidebar-row")];
+         (await shown(() => rows().find((r) => r.textContent.trim() === "Home"))).click();
          return null;`,
       );
-      await full.waitForText("This project is archived");
+      await full.waitForText(shown("This project is archived"));
       await shoot(full, "archived-hint");
     } finally {
       await full.close();
     }
 
-    const empty = await createInstance({ name: `notes-empty-${scheme}` });
+    const empty = await createInstance({ name: `notes-empty-${scheme}`, env: screensEnv() });
     try {
       await seedLocalNotebook(empty);
       await empty.start();
       await closeReleaseNotes(empty);
       await themed(empty, scheme);
-      await empty.waitForText("No notes yet.");
+      await empty.waitForText(shown("notes.empty.notes"));
       await shoot(empty, "empty");
-      await press(empty, "Todo");
-      await empty.waitForText("No tasks yet.");
+      await press(empty, "notes.tabs.todo");
+      await empty.waitForText(shown("notes.empty.todo"));
       await shoot(empty, "empty-todo");
-      await press(empty, "Done");
-      await empty.waitForText("No completed tasks.");
+      await press(empty, "notes.tabs.done");
+      await empty.waitForText(shown("notes.empty.done"));
       await shoot(empty, "empty-done");
     } finally {
       await empty.close();

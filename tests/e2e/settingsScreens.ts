@@ -7,7 +7,9 @@ import { startFakeServer } from "../fake-server/server";
 import { waitFor } from "./app";
 import { registerAccount } from "./fakeAccount";
 import { startInstance, type Instance } from "./instance";
+import { screensEnv } from "./locales";
 import { launchChromium } from "../fixture-page/browser";
+import { screensLanguage, shown } from "../fixture-page/screensLanguage";
 
 const password = "correct horse";
 
@@ -31,7 +33,7 @@ const settle = () => new Promise((resolve) => setTimeout(resolve, 400));
 
 async function openSettings(device: Instance) {
   await device.inPage(`location.hash = "#/settings"; return null;`);
-  await device.waitForText("Appearance");
+  await device.waitForText(shown("settings.appearance.title"));
 }
 
 const scroll = (device: Instance, where: string) =>
@@ -56,7 +58,7 @@ export async function takeSettingsScreens(outDir: string): Promise<string[]> {
 
       const email = `ann.${scheme}@example.com`;
       await registerAccount(server, { email, password });
-      const account = await startInstance({ name: `settings-${scheme}` });
+      const account = await startInstance({ name: `settings-${scheme}`, env: screensEnv() });
       try {
         await account.session.driver.manage().window().setRect({ width: 1024, height: 768 });
         await account.session.storesReady();
@@ -98,8 +100,11 @@ export async function takeSettingsScreens(outDir: string): Promise<string[]> {
   } finally {
     await server.close();
   }
-  const preview = path.join(outDir, "settings-small.png");
-  await halfSize(path.join(outDir, "host-settings-account-light.png"), preview);
-  written.push(preview);
+  // The half-size preview is kept in English only.
+  if (screensLanguage === "en") {
+    const preview = path.join(outDir, "settings-small.png");
+    await halfSize(path.join(outDir, "host-settings-account-light.png"), preview);
+    written.push(preview);
+  }
   return written;
 }

@@ -3,6 +3,7 @@ import { mkdir } from "node:fs/promises";
 import path from "node:path";
 import type { Browser, Page } from "playwright-core";
 import { buildFixturePage, launchChromium, openFixture, removeFixturePage } from "./browser";
+import { screensLanguage, shown } from "./screensLanguage";
 
 interface Screen {
   /** The picture's name; the fixture's own when there is no `fixture`. */
@@ -15,12 +16,12 @@ interface Screen {
 const openCard = (page: Page) => page.click(".settings-card-toggle");
 
 const lookUp = async (page: Page, email: string) => {
-  await page.getByPlaceholder("Email address").fill(email);
-  await page.getByRole("button", { name: "Look Up" }).click();
+  await page.getByPlaceholder(shown("Email address")).fill(email);
+  await page.getByRole("button", { name: shown("Look Up") }).click();
 };
 const pickContact = (nth: number) => async (page: Page) => {
   await page.locator("[data-verified-contacts] button").nth(nth).click();
-  await page.getByRole("button", { name: "Confirm & Send" }).waitFor();
+  await page.getByRole("button", { name: shown("Confirm & Send") }).waitFor();
 };
 const memberAction = (label: string) => (page: Page) =>
   page.locator("[data-member-id]").nth(1).getByRole("button", { name: label }).click();
@@ -41,7 +42,7 @@ const membersScreens: Screen[] = [
     fixture: "invite-dialog",
     prepare: async (page) => {
       await lookUp(page, "lena@example.com");
-      await page.getByRole("button", { name: "Confirm & Send" }).waitFor();
+      await page.getByRole("button", { name: shown("Confirm & Send") }).waitFor();
     },
   },
   { name: "invite-verify-trusted", fixture: "invite-dialog", prepare: pickContact(0) },
@@ -51,21 +52,21 @@ const membersScreens: Screen[] = [
     fixture: "invite-dialog",
     prepare: async (page) => {
       await pickContact(0)(page);
-      await page.getByRole("button", { name: "Confirm & Send" }).click();
-      await page.getByText("Sending invitation...").waitFor();
+      await page.getByRole("button", { name: shown("Confirm & Send") }).click();
+      await page.getByText(shown("Sending invitation...")).waitFor();
     },
   },
   { name: "members-owner" },
   { name: "members-member" },
-  { name: "members-remove-confirm", fixture: "members-owner", prepare: memberAction("Remove") },
-  { name: "members-transfer-confirm", fixture: "members-owner", prepare: memberAction("Make owner") },
+  { name: "members-remove-confirm", fixture: "members-owner", prepare: memberAction(shown("Remove")) },
+  { name: "members-transfer-confirm", fixture: "members-owner", prepare: memberAction(shown("Make owner")) },
 ];
 
 async function fillSignUp(page: Page, email: string, password: string, confirmation: string) {
-  await page.getByLabel("Email").fill(email);
-  await page.getByLabel("Password", { exact: true }).fill(password);
-  await page.getByLabel("Confirm password").fill(confirmation);
-  await page.getByRole("button", { name: "Sign up" }).click();
+  await page.getByLabel(shown("Email")).fill(email);
+  await page.getByLabel(shown("Password"), { exact: true }).fill(password);
+  await page.getByLabel(shown("Confirm password")).fill(confirmation);
+  await page.getByRole("button", { name: shown("Sign up") }).click();
 }
 
 const screens: Screen[] = [
@@ -80,6 +81,7 @@ const screens: Screen[] = [
   { name: "note-formats" },
   { name: "tag-popup-below" },
   { name: "tag-popup-above" },
+  { name: "tag-popup-composer" },
   { name: "note-edit-mode" },
   { name: "feed-bottom" },
   { name: "feed-middle" },
@@ -92,9 +94,9 @@ const screens: Screen[] = [
     name: "login-error",
     fixture: "first-screen",
     prepare: async (page) => {
-      await page.getByLabel("Email").fill("ann@example.com");
-      await page.getByLabel("Password").fill("not the password");
-      await page.getByRole("button", { name: "Log in" }).click();
+      await page.getByLabel(shown("Email")).fill("ann@example.com");
+      await page.getByLabel(shown("Password")).fill("not the password");
+      await page.getByRole("button", { name: shown("Log in") }).click();
       await page.getByRole("alert").waitFor();
     },
   },
@@ -111,8 +113,8 @@ const screens: Screen[] = [
     fixture: "register",
     prepare: async (page) => {
       await fillSignUp(page, "ann@example.com", "correct horse", "correct horse");
-      await page.getByLabel("Verification code").waitFor({ timeout: 60_000 });
-      await page.getByLabel("Verification code").fill("123456");
+      await page.getByLabel(shown("Verification code")).waitFor({ timeout: 60_000 });
+      await page.getByLabel(shown("Verification code")).fill("123456");
     },
   },
   { name: "syncing" },
@@ -144,7 +146,10 @@ const screens: Screen[] = [
   {
     name: "reminder-dialog-past",
     fixture: "reminder-dialog",
-    prepare: (page) => page.locator("[role=dialog] input").fill("1/6/2020, 9:00 AM"),
+    prepare: (page) =>
+      page
+        .locator("[role=dialog] input")
+        .fill(screensLanguage === "fi" ? "6.1.2020 klo 9.00" : "1/6/2020, 9:00 AM"),
   },
   { name: "reminders-panel" },
   { name: "tag-overlay" },
@@ -164,7 +169,7 @@ const screens: Screen[] = [
     name: "note-cards-menu",
     fixture: "note-cards",
     prepare: async (page) => {
-      await page.locator('[data-note-id="badges"] [aria-label="Note actions"]').click();
+      await page.locator(`[data-note-id="badges"] [aria-label="${shown("Note actions")}"]`).click();
       await page.locator(".note-card-menu").waitFor();
     },
   },
@@ -173,7 +178,7 @@ const screens: Screen[] = [
     fixture: "note-cards",
     prepare: async (page) => {
       await page.locator('[data-note-id="plain"]').click({ button: "right", position: { x: 300, y: 30 } });
-      await page.locator(".note-menu-item", { hasText: "Edit" }).click();
+      await page.locator(".note-menu-item", { hasText: shown("Edit") }).click();
       await page.locator(".inline-note-editor .ProseMirror").waitFor();
     },
   },
@@ -200,13 +205,17 @@ const previews: Record<string, string> = {
 
 /** Waits until the fixture has drawn what it loads after mounting (the toast's fingerprint). */
 async function settled(page: Page): Promise<void> {
-  await page.waitForFunction(() => !document.body.textContent?.includes("Loading..."), undefined, {
+  await page.waitForFunction((text) => !document.body.textContent?.includes(text), shown("Loading..."), {
     timeout: 5000,
   });
 }
 
 async function open(browser: Browser, screen: Screen, scheme: "light" | "dark", scale = 1): Promise<Page> {
-  const page = await openFixture(browser, { fixture: screen.fixture ?? screen.name, scheme }, scale);
+  const page = await openFixture(
+    browser,
+    { fixture: screen.fixture ?? screen.name, scheme, lang: screensLanguage },
+    scale,
+  );
   await settled(page);
   await screen.prepare?.(page);
   return page;
@@ -249,6 +258,8 @@ export async function takeScreens(outDir: string): Promise<string[]> {
         await shoot(screen, scheme, path.join(outDir, `${screen.name}-${scheme}.png`));
       }
     }
+    // The half-size previews are kept in English only.
+    if (screensLanguage !== "en") return written;
     for (const [fixture, file] of Object.entries(previews)) {
       await shoot({ name: fixture }, "light", path.join(outDir, file), 0.5);
     }

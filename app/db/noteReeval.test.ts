@@ -2,7 +2,7 @@ import { afterEach, describe, expect, it, vi } from "vitest";
 
 import { createProfileDoc } from "../docs";
 import { closeDatabase, openDatabase } from "./database";
-import { logger } from "./logger";
+import { logger } from "../host/logger";
 import { NoteReevalRepository, reevaluatePendingNotes } from "./noteReeval";
 import { NotesRepository } from "./notesRepository";
 import { seedNotes } from "./notesTestSupport";

@@ -1,5 +1,5 @@
 import { readProjectMeta, withDocFromUpdate, type ProjectMeta } from "../docs";
-import { logger } from "./logger";
+import { logger } from "../host/logger";
 import type { NotesRepository } from "./notesRepository";
 import type { ProjectsRepository } from "./projectsRepository";
 import type { NoteReevalRow } from "./tableRows";

@@ -6,7 +6,7 @@ import { act } from "react";
 import type { Root } from "react-dom/client";
 import { afterEach, beforeAll, describe, expect, it, vi } from "vitest";
 import * as Y from "yjs";
-import { logger } from "../api/logger";
+import { logger } from "../host/logger";
 import { DraftsRepository } from "../db/draftsRepository";
 import { NotesRepository } from "../db/notesRepository";
 import { dbHostForFile } from "../db/testHost";

@@ -3,7 +3,7 @@ import type { Editor } from "@tiptap/core";
 import { act, useState } from "react";
 import { afterEach, beforeAll, describe, expect, it, vi } from "vitest";
 import * as Y from "yjs";
-import { logger } from "../api/logger";
+import { logger } from "../host/logger";
 import { DraftsRepository } from "../db/draftsRepository";
 import { NotesRepository } from "../db/notesRepository";
 import type { NoteRow } from "../db/rows";

@@ -6,7 +6,7 @@ import path from "node:path";
 import { act, type ReactNode } from "react";
 import type { Root } from "react-dom/client";
 import { afterEach, beforeAll, describe, expect, it, vi } from "vitest";
-import { logger } from "../api/logger";
+import { logger } from "../host/logger";
 import { AttachmentsRepository } from "../db/attachmentsRepository";
 import { DraftsRepository } from "../db/draftsRepository";
 import { NotesRepository } from "../db/notesRepository";

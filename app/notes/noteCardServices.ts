@@ -4,7 +4,7 @@
 // their own through the context.
 import { createContext, useContext } from "react";
 import { errorMessage } from "../api/errors";
-import { logger } from "../api/logger";
+import { logger } from "../host/logger";
 import type { AttachmentsRepository } from "../db/attachmentsRepository";
 import type { Store } from "../state/corvel";
 import type { FeedStore } from "../stores/feedStore";

@@ -2,7 +2,7 @@
 // reader, the dialogs and files around them, and the texts that report the outcome (kept as keys
 // and counts, translated when drawn).
 import { errorMessage } from "../api/errors";
-import { logger } from "../api/logger";
+import { logger } from "../host/logger";
 import type { AttachmentsRepository, DbAdapter, ProjectsRepository } from "../db";
 import { NotesRepository } from "../db";
 import {

@@ -1,6 +1,6 @@
 // Decoding stored invitations against the real host: signatures, previews and trust states.
 import { afterEach, describe, expect, it, vi } from "vitest";
-import { logger } from "../api/logger";
+import { logger } from "../host/logger";
 import { uuidv7 } from "../crypto/uuid";
 import { closeDatabase } from "../db/database";
 import { dbHostForFile } from "../db/testHost";

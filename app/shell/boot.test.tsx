@@ -3,7 +3,7 @@ import { act } from "react";
 import type { Root } from "react-dom/client";
 import { afterEach, beforeAll, beforeEach, describe, expect, it, vi } from "vitest";
 import { harnessForFile } from "../../tests/harness";
-import { logger } from "../api/logger";
+import { logger } from "../host/logger";
 import { setTransport } from "../host/invoke";
 import { createDb } from "../state/tarnlet";
 import { createAppEventsStore } from "../stores/appEvents";

@@ -1,6 +1,6 @@
 import { afterEach, describe, expect, it, vi } from "vitest";
 
-import { logger } from "../api/logger";
+import { logger } from "../host/logger";
 import { closeDatabase, NotesRepository, openDatabase } from "../db";
 import { seedNotes } from "../db/notesTestSupport";
 import { dbHostForFile } from "../db/testHost";

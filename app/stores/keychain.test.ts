@@ -3,7 +3,7 @@
 import { execFileSync } from "node:child_process";
 import { randomUUID } from "node:crypto";
 import { afterAll, beforeAll, describe, expect, it, vi } from "vitest";
-import { forwardLoggerToHost, logger } from "../api/logger";
+import { forwardLoggerToHost, logger } from "../host/logger";
 import { setTransport } from "../host/invoke";
 import { appendLogLine, readLogRing } from "../settings/logRing";
 import { hasSecretService } from "../../tests/unit/desktop/session-bus";

@@ -9,7 +9,7 @@ import {
   type NoteRow,
 } from "../db";
 import { errorMessage } from "../api/errors";
-import { logger } from "../api/logger";
+import { logger } from "../host/logger";
 import { dataMinVersion } from "../docs";
 
 import { softDeleteNote } from "./softDeleteNote";

@@ -114,7 +114,7 @@ describe("undo and toasts", () => {
 
   it("logs a failed undo and does not put the entry back", async () => {
     const f = await storeFixture(host);
-    const error = vi.spyOn((await import("../api/logger")).logger, "error");
+    const error = vi.spyOn((await import("../host/logger")).logger, "error");
     f.store.operations.pushUndo({ description: "Broken", execute: () => Promise.reject(new Error("boom")) });
     await f.store.operations.undo();
     expect(error).toHaveBeenCalledWith("undo failed (Broken): boom");

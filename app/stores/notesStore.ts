@@ -4,7 +4,7 @@
 import * as Y from "yjs";
 
 import { errorMessage } from "../api/errors";
-import { logger } from "../api/logger";
+import { logger } from "../host/logger";
 import { uuidv7 } from "../crypto";
 import type { AttachmentInsert, NoteRow } from "../db";
 import { patchNoteMeta, readNoteMeta, type NoteMetaPatch } from "../docs";

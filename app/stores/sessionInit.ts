@@ -5,7 +5,7 @@
 // the first missing item.
 import { errorMessage } from "../api/errors";
 import { checkedIdForPath } from "../api/ids";
-import { logger } from "../api/logger";
+import { logger } from "../host/logger";
 import { markStartup } from "../host/startupMarks";
 import {
   AccountRepository,

@@ -2,7 +2,7 @@
 // stores' change announcements, the counts, the re-evaluation of parked data, the reminder
 // scheduler and, for a server account, the sync engine) and stops again.
 import { errorMessage } from "../api/errors";
-import { logger } from "../api/logger";
+import { logger } from "../host/logger";
 import { markStartup } from "../host/startupMarks";
 import {
   type AccountRepository,

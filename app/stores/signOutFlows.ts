@@ -1,7 +1,7 @@
 // Leaving a session: logging out (keeping or deleting the account's local data), the reaction to
 // a revoked session, and the count of local work a logout would leave unsent.
 import { errorMessage } from "../api/errors";
-import { logger } from "../api/logger";
+import { logger } from "../host/logger";
 import { invoke } from "../host/invoke";
 import { AttachmentsRepository, NotesRepository, ProjectsRepository } from "../db";
 import { countPendingChanges, type PendingSummary } from "../sync";

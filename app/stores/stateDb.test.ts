@@ -2,7 +2,7 @@
 // in the feature's failure state, never as an uncaught error of the page.
 import { afterEach, expect, it, vi } from "vitest";
 
-import { logger } from "../api/logger";
+import { logger } from "../host/logger";
 import { AttachmentsRepository } from "../db/attachmentsRepository";
 import { closeDatabase, openDatabase } from "../db/database";
 import { NotesRepository } from "../db/notesRepository";

@@ -1,7 +1,7 @@
 // The application's one reactive state database, made once per page from its features. An
 // account's storage is bound into the features when it opens and unbound when it closes.
 import { errorMessage } from "../api/errors";
-import { logger } from "../api/logger";
+import { logger } from "../host/logger";
 import { invitations } from "../sharing/invitationsFeature";
 import { createDb, type ErrorInfo } from "../state/tarnlet";
 import { guide } from "./guideFeature";

@@ -4,7 +4,7 @@
 // those of anyone else are refused.
 import type { ProjectKeyGrant, ProjectMembers } from "../api/api-types";
 import { errorMessage } from "../api/errors";
-import { logger } from "../api/logger";
+import { logger } from "../host/logger";
 import { wrapUnderDataKey } from "../crypto/dataKey";
 import { isKeySet, keySetGenerations } from "../crypto/keySet";
 import { projectKeyLabel } from "../crypto/labels";

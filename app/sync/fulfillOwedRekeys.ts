@@ -4,7 +4,7 @@
 // for the user to verify.
 import type { ProjectKeyGrant } from "../api/api-types";
 import { errorMessage, HttpError } from "../api/errors";
-import { logger } from "../api/logger";
+import { logger } from "../host/logger";
 import { wrapUnderDataKey } from "../crypto/dataKey";
 import { MAX_EPOCH } from "../crypto/envelope";
 import { appendKeyGeneration, keySetGenerations } from "../crypto/keySet";

@@ -1,7 +1,7 @@
 // The two kinds of chain item that move data: the full sync pass and the pull a server nudge asks
 // for.
 import { errorMessage } from "../api/errors";
-import { logger } from "../api/logger";
+import { logger } from "../host/logger";
 import { emitNotesChanged, mergeNotesChanges } from "./changeTracker";
 import { republishPublicKey } from "./publicKey";
 import type { SyncSteps } from "./steps";

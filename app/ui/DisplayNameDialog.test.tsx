@@ -1,7 +1,7 @@
 // @vitest-environment happy-dom
 import { act } from "react";
 import { afterEach, describe, expect, it, vi } from "vitest";
-import { logger } from "../api/logger";
+import { logger } from "../host/logger";
 import { AccountRepository } from "../db/accountRepository";
 import { closeDatabase, openDatabase } from "../db/database";
 import { NotesRepository } from "../db/notesRepository";

@@ -7,7 +7,7 @@ import { createHash, randomUUID } from "node:crypto";
 import type { ApiClient } from "../../../app/api/client";
 import { createHostFetch } from "../../../app/api/host-fetch";
 import { ApiClient as Client } from "../../../app/api/client";
-import { logger } from "../../../app/api/logger";
+import { logger } from "../../../app/host/logger";
 import {
   completeRegistration,
   loginWithPassword,

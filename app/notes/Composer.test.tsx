@@ -1,6 +1,7 @@
 // @vitest-environment happy-dom
 // The composer over a real notes store and drafts table of the harness: pasting images, the send
 // rules, the project chips, the draft kept across edits and failed sends, and the submit handler.
+import { noteProjector } from "../docs";
 import type { Editor } from "@tiptap/core";
 import { act } from "react";
 import type { Root } from "react-dom/client";
@@ -34,7 +35,7 @@ let notes: NotesRepository;
 beforeAll(async () => {
   fixture = await storeFixture(dbHost);
   drafts = new DraftsRepository(fixture.db);
-  notes = new NotesRepository(fixture.db);
+  notes = new NotesRepository(fixture.db, noteProjector);
   setDraftsRepository(drafts);
 });
 afterEach(async () => {

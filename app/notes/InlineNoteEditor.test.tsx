@@ -1,4 +1,5 @@
 // @vitest-environment happy-dom
+import { noteProjector } from "../docs";
 import type { Editor } from "@tiptap/core";
 import { act, useState } from "react";
 import { afterEach, beforeAll, describe, expect, it, vi } from "vitest";
@@ -30,7 +31,7 @@ const noTags = () => ({ list: async () => [] });
 beforeAll(async () => {
   fixture = await storeFixture(dbHost);
   drafts = new DraftsRepository(fixture.db);
-  notes = new NotesRepository(fixture.db);
+  notes = new NotesRepository(fixture.db, noteProjector);
   setDraftsRepository(drafts);
 });
 afterEach(() => setDraftsRepository(drafts));
@@ -138,7 +139,7 @@ describe("InlineNoteEditor", () => {
     line.insert(0, [new Y.XmlText("theirs")]);
     content.insert(content.length, [line]);
     const row = (await notes.getById(note.id))!;
-    await new NotesRepository(fixture.db).saveContent(
+    await new NotesRepository(fixture.db, noteProjector).saveContent(
       { ...row, crdt_doc: Y.encodeStateAsUpdate(theirs) },
       { markDirty: true },
     );

@@ -1,4 +1,5 @@
 // @vitest-environment happy-dom
+import { noteProjector } from "../docs";
 import { randomUUID } from "node:crypto";
 import { readFileSync } from "node:fs";
 import os from "node:os";
@@ -40,7 +41,7 @@ let ui: UiStore;
 const stateDb = createDb({ features: { projects, guide } });
 beforeAll(async () => {
   fixture = await storeFixture(dbHost);
-  notes = new NotesRepository(fixture.db);
+  notes = new NotesRepository(fixture.db, noteProjector);
   attachments = new AttachmentsRepository(fixture.db);
   setDraftsRepository(new DraftsRepository(fixture.db));
 });

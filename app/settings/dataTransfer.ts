@@ -12,6 +12,7 @@ import {
   previewExportArchive,
   type ExportPreview,
   type ImportResult,
+  noteProjector,
 } from "../docs";
 import { formatDateYmd } from "../stores/formatters";
 import type { ShownText } from "../ui/shownText";
@@ -115,7 +116,7 @@ export async function runImport(
       zip,
       projectIndices,
       userId: parts.userId,
-      notesRepo: new NotesRepository(parts.db),
+      notesRepo: new NotesRepository(parts.db, noteProjector),
       projectsRepo: parts.projectsRepo,
       attachmentsRepo: parts.attachmentsRepo,
       writeAttachment: files.writeAttachment,

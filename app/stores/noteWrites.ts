@@ -10,7 +10,7 @@ import {
 } from "../db";
 import { errorMessage } from "../api/errors";
 import { logger } from "../host/logger";
-import { dataMinVersion } from "../docs";
+import { dataMinVersion, noteProjector } from "../docs";
 
 import { softDeleteNote } from "./softDeleteNote";
 
@@ -27,7 +27,7 @@ export interface NoteRepos {
 export function noteRepos(db: DbAdapter): NoteRepos {
   return {
     db,
-    notes: new NotesRepository(db, dataMinVersion),
+    notes: new NotesRepository(db, noteProjector, dataMinVersion),
     attachments: new AttachmentsRepository(db),
     pendingKeys: new PendingKeyRepository(db),
   };

@@ -20,7 +20,7 @@ import {
   TagsRepository,
   withQueryTiming,
 } from "../db";
-import { dataMinVersion } from "../docs";
+import { dataMinVersion, noteProjector } from "../docs";
 import { accountQueryPlanRunner, registerQueryPlanRunner } from "../settings/queryPlan";
 import { tableTranslator } from "../ui";
 
@@ -214,7 +214,7 @@ async function openAccount(userId: string | undefined): Promise<NotesStore> {
   await openAccountDatabase(target);
   page.syncStore ??= createSyncStore();
   const db = account.db!;
-  account.notesRepo ??= new NotesRepository(db, dataMinVersion);
+  account.notesRepo ??= new NotesRepository(db, noteProjector, dataMinVersion);
   account.tagsRepo ??= new TagsRepository(db);
   registerFeeds(account.notesRepo);
   account.projectsRepo ??= new ProjectsRepository(db);

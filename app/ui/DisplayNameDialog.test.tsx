@@ -1,4 +1,5 @@
 // @vitest-environment happy-dom
+import { noteProjector } from "../docs";
 import { act } from "react";
 import { afterEach, describe, expect, it, vi } from "vitest";
 import { logger } from "../host/logger";
@@ -21,7 +22,7 @@ const user = "u-me";
 
 async function show(currentName: string, failing = false) {
   const db = await openDatabase(freshFile());
-  const notes = new NotesRepository(db);
+  const notes = new NotesRepository(db, noteProjector);
   const store = createProfileStore(db, notes, new ProjectsRepository(db), new AccountRepository(db), () => {
     if (failing) throw new Error("no session");
     return user;

@@ -3,6 +3,7 @@
 // (invoke's transport, the open database, the transaction counter, the logger facade) are
 // module-wide, so a test that runs two devices loads this module once per device into a fresh
 // module graph (`loadDevice` in bench.ts); a test with one device at a time may import it directly.
+import { noteProjector } from "../../../app/docs";
 import { createHash, randomUUID } from "node:crypto";
 import type { ApiClient } from "../../../app/api/client";
 import { createHostFetch } from "../../../app/api/host-fetch";
@@ -216,7 +217,7 @@ export async function openDevice(options: DeviceOptions = {}): Promise<Device> {
   const deps: SyncEngineDeps = {
     api,
     db,
-    notesRepo: new NotesRepository(db),
+    notesRepo: new NotesRepository(db, noteProjector),
     projectsRepo: new ProjectsRepository(db),
     attachmentsRepo: new AttachmentsRepository(db),
     accountRepo,

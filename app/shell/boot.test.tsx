@@ -6,7 +6,7 @@ import { harnessForFile } from "../../tests/harness";
 import { logger } from "../host/logger";
 import { setTransport } from "../host/invoke";
 import { createDb } from "../state/tarnlet";
-import { createAppEventsStore } from "../stores/appEvents";
+import { createAppEventsStore } from "../sync/appEvents";
 import { DeviceSettingsFile } from "../stores/deviceSettingsFile";
 import { createSettingsStore } from "../stores/settingsStore";
 import { setUpI18n } from "../ui/i18n";

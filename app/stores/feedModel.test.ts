@@ -6,7 +6,7 @@ import { afterAll, expect, it } from "vitest";
 import { closeDatabase, NotesRepository, openDatabase, type NoteFilter } from "../db";
 import { seedNotes, type NoteSpec } from "../db/notesTestSupport";
 import { dbHostForFile } from "../db/testHost";
-import type { NotesChange } from "./appEvents";
+import type { NotesChange } from "../sync/appEvents";
 import { feedPageSize, feedWindowLimit } from "./feedConstants";
 import { flattenPages } from "./feedPages";
 import type { FeedStore } from "./feedStore";

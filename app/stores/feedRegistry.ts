@@ -4,7 +4,7 @@ import { logger } from "../host/logger";
 import type { NoteRow, NotesRepository } from "../db";
 import { isAbortError } from "../state/corvel";
 
-import type { NotesChange } from "./appEvents";
+import type { NotesChange } from "../sync/appEvents";
 import type { FeedStore } from "./feedStore";
 
 export interface FeedRegistry {

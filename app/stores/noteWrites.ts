@@ -12,7 +12,7 @@ import { errorMessage } from "../api/errors";
 import { logger } from "../host/logger";
 import { dataMinVersion, noteProjector } from "../docs";
 
-import { softDeleteNote } from "./softDeleteNote";
+import { softDeleteNote } from "../db/softDeleteNote";
 
 export const noteNotFound = "Note not found";
 

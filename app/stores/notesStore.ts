@@ -11,7 +11,7 @@ import { patchNoteMeta, readNoteMeta, type NoteMetaPatch } from "../docs";
 import { patchUpdate } from "../docs/ydoc";
 import { createStore } from "../state/corvel";
 
-import type { NotesChange } from "./appEvents";
+import type { NotesChange } from "../sync/appEvents";
 import { hasPendingDownload, moveNoteTo, notLoggedIn, type MoveResult } from "./noteMove";
 import { deleteNoteLocally, editNote, noteRepos, removeWrittenFiles, rewriteNote } from "./noteWrites";
 import type {

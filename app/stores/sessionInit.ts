@@ -25,7 +25,7 @@ import { accountQueryPlanRunner, registerQueryPlanRunner } from "../settings/que
 import { tableTranslator } from "../ui";
 
 import { accountDbFilename } from "./accountsRegistry";
-import { getAppEventsStore } from "./appEvents";
+import { getAppEventsStore } from "../sync/appEvents";
 import { accountAttachmentsDir, attachmentFileCallbacks } from "./attachmentFiles";
 import { startAttachmentSweep } from "./attachmentSweep";
 import { setDateLocale } from "./dateLabel";
@@ -42,7 +42,7 @@ import { requestPush, startSession, stopSession } from "./sessionRun";
 import { account, getApiClient, getFeedRegistry, getUpdateFlow, page } from "./sessionState";
 import { createSettingsStore } from "./settingsStore";
 import { stateDb } from "./stateDb";
-import { createSyncStore } from "./syncStore";
+import { createSyncStore } from "../sync/syncStore";
 import { setTranslator } from "./translate";
 import { createUiStore } from "./uiStore";
 

@@ -19,7 +19,7 @@ import {
 import { isAbortError } from "../state/corvel";
 import { createSyncEngine } from "../sync/engine";
 
-import { getAppEventsStore, type NotesChange } from "./appEvents";
+import { getAppEventsStore, type NotesChange } from "../sync/appEvents";
 import { attachmentFileCallbacks } from "./attachmentFiles";
 import { afterFirstScreen } from "./firstScreen";
 import { raiseReminderNotifications } from "./reminderNotifications";

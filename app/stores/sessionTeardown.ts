@@ -5,7 +5,7 @@ import { closeDatabase, deleteDatabase } from "../db";
 import { registerQueryPlanRunner } from "../settings/queryPlan";
 
 import { announceAccountClosed } from "./accountClosed";
-import { getAppEventsStore } from "./appEvents";
+import { getAppEventsStore } from "../sync/appEvents";
 import { flushAllDrafts, setDraftsRepository } from "./draftAutosave";
 import type { NotesStore } from "./notesStore";
 import { initStore } from "./sessionInit";

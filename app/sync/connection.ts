@@ -5,7 +5,7 @@ import { errorMessage } from "../api/errors";
 import { logger } from "../host/logger";
 import { createWsRpc, type WsRpc } from "../api/rpc";
 import { decodeWire } from "../api/wire";
-import type { ConnectionState } from "../stores/syncStore";
+import type { ConnectionState } from "./syncStore";
 import { readPushFrame, type ServerPushFrame } from "./pushFrames";
 import { raise } from "./raise";
 import type { SyncEngineDeps, SyncSocket, TimerSource, WsFactory } from "./types";

@@ -10,7 +10,7 @@ import { MAX_EPOCH } from "../crypto/envelope";
 import { appendKeyGeneration, keySetGenerations } from "../crypto/keySet";
 import { projectKeyLabel } from "../crypto/labels";
 import { randomKey } from "../crypto/random";
-import type { RekeyHold } from "../stores/appEvents";
+import type { RekeyHold } from "./appEvents";
 import { GRANT_VERSION, sealGrant, signGrant, type GrantFields } from "./grantMessage";
 import { refetchProjectKey } from "./projectKeys";
 import { raise } from "./raise";

@@ -48,7 +48,7 @@ export type {
   TimerSource,
   WsFactory,
 } from "./types";
-export type { ConnectionState } from "../stores/syncStore";
+export type { ConnectionState } from "./syncStore";
 export {
   CODEC_DEFLATE,
   compressAttachment,

@@ -1,6 +1,6 @@
 // The steps a sync pass and a nudge pull run, in one table. Until a step is built here it changes
 // nothing; an engine may be given other steps (tests record the calls with their own).
-import type { NotesChange } from "../stores/appEvents";
+import type { NotesChange } from "./appEvents";
 import { retryPendingDownloads } from "./attachments/download";
 import { applyHydrated } from "./pull/applyHydrated";
 import { pullRemote } from "./pull/pullRemote";

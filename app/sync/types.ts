@@ -14,8 +14,8 @@ import type {
   ProjectsRepository,
   ReconcileRepository,
 } from "../db";
-import type { AppEventArgs, AppEventName } from "../stores/appEvents";
-import type { ConnectionState, ReconcilePhase } from "../stores/syncStore";
+import type { AppEventArgs, AppEventName } from "./appEvents";
+import type { ConnectionState, ReconcilePhase } from "./syncStore";
 
 /** What a web socket factory hands back: byte messages, open and close; an error closes it. */
 export interface SyncSocket {

@@ -8,7 +8,7 @@ import { logger } from "../../host/logger";
 import { encryptEnvelope } from "../../crypto/envelope";
 import { noteLabel } from "../../crypto/labels";
 import { markCleanMany, readDirtyNotes, type CleanMark, type DirtyNote, type NoteType } from "../../db";
-import { softDeleteNote } from "../../stores/softDeleteNote";
+import { softDeleteNote } from "../../db/softDeleteNote";
 import type { KeySetCache } from "../keySetCache";
 import { newestKey } from "../projectKeys";
 import type { SyncEngineDeps } from "../types";

@@ -4,7 +4,7 @@
 import { errorMessage } from "../../api/errors";
 import { logger } from "../../host/logger";
 import { chunkArray } from "../../db/chunkArray";
-import type { NotesChange } from "../../stores/appEvents";
+import type { NotesChange } from "../appEvents";
 import { ChangeTracker } from "../changeTracker";
 import { HYDRATE_CHUNK } from "../projectHydration";
 import { applyHydrated } from "../pull/applyHydrated";

@@ -36,8 +36,8 @@ import {
   createAppEventsStore,
   type AppEventName,
   type AppEventReactions,
-} from "../../../app/stores/appEvents";
-import { createSyncStore, type ConnectionState } from "../../../app/stores/syncStore";
+} from "../../../app/sync/appEvents";
+import { createSyncStore, type ConnectionState } from "../../../app/sync/syncStore";
 import { createSyncEngine, type SyncEngine } from "../../../app/sync/engine";
 import { syncSteps, type SyncSteps } from "../../../app/sync/steps";
 import type { SyncContext, SyncEngineDeps, TimerSource, WsFactory } from "../../../app/sync/types";

@@ -2,7 +2,7 @@
 import { afterAll, beforeAll, describe, expect, it, vi } from "vitest";
 import { flushHostLogs } from "../host/hostLogBatch";
 import { type InvokeFn, logger } from "../host/logger";
-import { logRing } from "../settings/logRing";
+import { logRing } from "../host/logRing";
 import { harnessForFile } from "../../tests/harness";
 import { installPageLogging } from "./pageLogging";
 

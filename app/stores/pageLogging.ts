@@ -13,8 +13,8 @@ import {
   sendHostLog,
 } from "../host/logger";
 import { invoke as hostInvoke } from "../host/invoke";
-import { formatLogArg } from "../settings/logFormat";
-import { appendLogLine, type LogRingLevel } from "../settings/logRing";
+import { formatLogArg } from "../host/logFormat";
+import { appendLogLine, type LogRingLevel } from "../host/logRing";
 
 type ConsoleMethod = "log" | "debug" | "info" | "warn" | "error";
 

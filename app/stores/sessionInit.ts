@@ -21,7 +21,7 @@ import {
   withQueryTiming,
 } from "../db";
 import { dataMinVersion, noteProjector } from "../docs";
-import { accountQueryPlanRunner, registerQueryPlanRunner } from "../settings/queryPlan";
+import { accountQueryPlanRunner, registerQueryPlanRunner } from "../db/queryPlan";
 import { tableTranslator } from "../ui";
 
 import { accountDbFilename } from "./accountsRegistry";

@@ -6,7 +6,7 @@ import { devToolsStore, recordRequest } from "../../app/settings/devTools";
 import { DevToolsPanel } from "../../app/settings/DevToolsPanel";
 import { LicensesList } from "../../app/settings/LicensesList";
 import { openSourcePackages } from "../../app/settings/openSourcePackages";
-import { registerQueryPlanRunner } from "../../app/settings/queryPlan";
+import { registerQueryPlanRunner } from "../../app/db/queryPlan";
 import { ReleaseNotesList } from "../../app/settings/ReleaseNotesList";
 import { SessionsPanel } from "../../app/settings/SessionsPanel";
 import { releaseNotesUpTo } from "../../app/stores/releaseNotes";

@@ -7,7 +7,7 @@ import type { ComponentType, ReactNode } from "react";
 import { MemoryRouter } from "react-router";
 import { AttachmentsRepository, NotesRepository } from "../db";
 import { createFeedStore, type FeedStore } from "../stores/feedStore";
-import { invitations } from "../sharing/invitationsFeature";
+import { invitations } from "../stores/invitationsFeature";
 import { guide } from "../stores/guideFeature";
 import { jumpToNote } from "../stores/jumpToNote";
 import type { StoreFixture } from "../stores/notesStoreTestSupport";

@@ -1,8 +1,8 @@
 // Test and fixture support: the sidebar's stores over stand-ins, a state database with projects
 // and invitations, and an events store. Not part of the product.
 import { createKeyVerificationStore, observeKeyVerificationEvents } from "../sharing/keyVerificationStore";
-import { invitations } from "../sharing/invitationsFeature";
-import type { Invitation } from "../sharing/invitationsTables";
+import { invitations } from "../stores/invitationsFeature";
+import type { Invitation } from "../stores/invitationsTables";
 import { createStore } from "../state/corvel";
 import { createDb } from "../state/tarnlet";
 import { createAppEventsStore } from "../sync/appEvents";

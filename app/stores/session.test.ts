@@ -18,7 +18,7 @@ import type { AppEventArgs, AppEventName } from "../sync/appEvents";
 import { scheduleDraftSave } from "./draftAutosave";
 import { Keychain } from "./keychain";
 import { fakeApi, fakeServerClient } from "./notesStoreTestSupport";
-import { invitationsLoadTable } from "../sharing/invitationsTables";
+import { invitationsLoadTable } from "./invitationsTables";
 import { projectLoadTable } from "./projectsTables";
 import { initialReconcileProgress } from "../sync/syncStore";
 import { RegistryFile, recordAccountLogin } from "./registryFile";

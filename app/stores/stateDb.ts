@@ -2,7 +2,7 @@
 // account's storage is bound into the features when it opens and unbound when it closes.
 import { errorMessage } from "../api/errors";
 import { logger } from "../host/logger";
-import { invitations } from "../sharing/invitationsFeature";
+import { invitations } from "./invitationsFeature";
 import { createDb, type ErrorInfo } from "../state/tarnlet";
 import { guide } from "./guideFeature";
 import { projects } from "./projectsFeature";

@@ -6,7 +6,7 @@ import { closeDatabase } from "../db/database";
 import { dbHostForFile } from "../db/testHost";
 import { saveTrustedContact } from "../docs/profileNotes";
 import { decodePendingInvitations } from "./decodePendingInvitations";
-import { newKeys, openInvitee, pendingRow } from "./invitationsTestSupport";
+import { newKeys, openInvitee, pendingRow } from "../sharing/invitationsTestSupport";
 
 const { freshFile } = dbHostForFile();
 afterEach(async () => {

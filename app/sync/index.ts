@@ -35,7 +35,7 @@ export { countPendingChanges, type PendingSummaryRepos } from "./pendingSummary"
 export { readPushFrame, type ServerPushFrame } from "./pushFrames";
 export { republishPublicKey } from "./publicKey";
 export { runNudgePull, runSync } from "./runSync";
-export { reconcileSteps, syncSteps, type SyncSteps } from "./steps";
+export { reconcileSteps, syncSteps } from "./steps";
 export { MAX_RECONCILE_ATTEMPTS, runReconcile } from "./reconcile/runReconcile";
 export type { ReconcileSteps } from "./reconcile/reconcileSteps";
 export type {
@@ -45,6 +45,7 @@ export type {
   SyncEvents,
   SyncSocket,
   SyncStatusWriter,
+  SyncSteps,
   TimerSource,
   WsFactory,
 } from "./types";

@@ -4,7 +4,7 @@ import { errorMessage } from "../api/errors";
 import { logger } from "../host/logger";
 import { emitNotesChanged, mergeNotesChanges } from "./changeTracker";
 import { republishPublicKey } from "./publicKey";
-import type { SyncSteps } from "./steps";
+import type { SyncSteps } from "./types";
 import type { SyncContext } from "./types";
 
 /** One full pass; a failing step ends it there, logged. Never rejects. */

@@ -39,7 +39,8 @@ import {
 } from "../../../app/sync/appEvents";
 import { createSyncStore, type ConnectionState } from "../../../app/sync/syncStore";
 import { createSyncEngine, type SyncEngine } from "../../../app/sync/engine";
-import { syncSteps, type SyncSteps } from "../../../app/sync/steps";
+import { syncSteps } from "../../../app/sync/steps";
+import type { SyncSteps } from "../../../app/sync/types";
 import type { SyncContext, SyncEngineDeps, TimerSource, WsFactory } from "../../../app/sync/types";
 import { startHarness, type Harness } from "../../harness";
 import { API, verificationCode } from "../flows/apiClient";

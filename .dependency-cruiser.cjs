@@ -2,6 +2,17 @@
 // imports itself through others (type-only imports count too). Run by `npm run lint` and the
 // lint step of scripts/test.sh through scripts/depcruise.mjs.
 
+// Still to resolve, and ignored only as listed in .dependency-cruiser-known-violations.json
+// (scripts/depcruise.mjs passes it; any other upward import or circle fails):
+// - app/stores/{language,guideContent,sessionInit}.ts -> app/ui: the stores start the translation
+//   instance and take the text tables; to be handed in from the composition root.
+// - app/notes/{NotesScreen,NotesHeader,FilterMenu,notesTabs}.ts(x) -> app/shell (feedHooks,
+//   feedLoader, shellStores, ConnectionIndicator): to move down once the notes subfolders land.
+// - app/shell/ReleaseNotesDialog.tsx -> app/settings/ReleaseNotesList.tsx: the list is to move
+//   down to app/shell once the settings subfolders land.
+// - five type-only circles in app/state/tarnlet (db-types/feature/effect, engine/tasks,
+//   tasks/watch-runner, task-record/watch-scope): their shared types are to move to one file.
+
 // Bottom to top. A folder may use the folders before it in this list, never those after it.
 const folders = [
   "host", // the page's side of the host: invoke, logging, notifications, start-up marks

@@ -23,6 +23,7 @@ import {
   importExportArchive,
   previewExportArchive,
   readExportArchive,
+  noteProjector,
 } from "../app/docs";
 import { makeUpdate, p, tag } from "../app/docs/testSupport";
 import { setTransport } from "../app/host/invoke";
@@ -43,7 +44,7 @@ test("export and import archive against zip", async () => {
     const db = await openDatabase("bench_export_src.db");
     const repos = {
       db,
-      notesRepo: new NotesRepository(db),
+      notesRepo: new NotesRepository(db, noteProjector),
       projectsRepo: new ProjectsRepository(db),
       attachmentsRepo: new AttachmentsRepository(db),
     };
@@ -101,7 +102,7 @@ test("export and import archive against zip", async () => {
       zip,
       projectIndices: [0],
       userId: USER,
-      notesRepo: new NotesRepository(dst),
+      notesRepo: new NotesRepository(dst, noteProjector),
       projectsRepo: new ProjectsRepository(dst),
       attachmentsRepo: new AttachmentsRepository(dst),
       writeAttachment: async () => {},

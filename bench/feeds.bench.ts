@@ -1,6 +1,7 @@
 // Keeping four loaded feeds up to date at 10^5 notes: routing one change (an edited note and a
 // new one) to them, against reloading the four windows, as a ratio from one run. Each figure is
 // the median of its runs; the notes are generated with the sqlite3 CLI.
+import { noteProjector } from "../app/docs";
 import { execFileSync } from "node:child_process";
 import path from "node:path";
 import { performance } from "node:perf_hooks";
@@ -50,7 +51,7 @@ test("routing a change to four feeds against reloading them", async () => {
     const configDir = await invoke<string>("plugin:path|resolve_directory", { directory: 13 });
     const docHex = Buffer.from(noteDoc({ text: "Note" })).toString("hex");
     execFileSync("sqlite3", [path.join(configDir, file)], { input: fillSql(docHex) });
-    const repo = new NotesRepository(db);
+    const repo = new NotesRepository(db, noteProjector);
     const registry = createFeedRegistry(() => repo);
     const feeds: FeedStore[] = [];
     const pending: Promise<unknown>[] = [];

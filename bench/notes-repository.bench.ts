@@ -6,6 +6,7 @@
 // the same run: for sub-millisecond statements a plain ratio says nothing. The feed page's
 // commands are also replayed in the real web view (under scripts/headless.sh; skipped without a
 // display), against the web view's own round trip.
+import { noteProjector } from "../app/docs";
 import { execFileSync, spawnSync } from "node:child_process";
 import { copyFileSync, mkdirSync, mkdtempSync, rmSync } from "node:fs";
 import { tmpdir } from "node:os";
@@ -188,7 +189,7 @@ test("notes repository against direct SQLite", async () => {
       console.log(
         `notes bench: ${n} notes generated with the sqlite3 CLI in ${(performance.now() - t0).toFixed(0)} ms`,
       );
-      const repo = new NotesRepository(db, "0.5.0");
+      const repo = new NotesRepository(db, noteProjector, "0.5.0");
       const saveDoc = makeUpdate([
         p("A saved note about the weekly meeting "),
         p(tag("work")),

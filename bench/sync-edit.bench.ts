@@ -64,7 +64,7 @@ async function measure(what: string, held: number): Promise<void> {
   const { createFeedStore } = await import("../app/stores/feedStore");
   const { createFeedRegistry } = await import("../app/stores/feedRegistry");
   // The feed's debug lines go to the host, which drops them; here they would be printed.
-  (await import("../app/api/logger")).logger.debug = () => undefined;
+  (await import("../app/host/logger")).logger.debug = () => undefined;
   if (held > 0) {
     const dir = await b.device.host.invoke<string>("plugin:path|resolve_directory", { directory: 13 });
     const docHex = Buffer.from(noteDoc({ text: "Note" })).toString("hex");

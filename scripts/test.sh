@@ -15,6 +15,8 @@ echo "== lint and types"
 npx tsc -p tsconfig.json --noEmit
 npx eslint app tests bench
 npx prettier --check app
+# The folder order and the module circles (.dependency-cruiser.cjs).
+node scripts/depcruise.mjs
 
 echo "== host build"
 bash scripts/build-host.sh

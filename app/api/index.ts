@@ -8,7 +8,6 @@ export { HttpError, RpcError, errorCodeStatus, statusForErrorCode } from "./erro
 export { createHostFetch, HostResponse, noBodyStatuses, type HostFetch, type InvokeFn } from "./host-fetch";
 export type { ApiFetch, ApiFetchInit, ApiFetchResponse } from "./http-types";
 export { checkedIdForPath, isUuid, pathSegment } from "./ids";
-export { forwardLoggerToHost, logger, type Logger } from "./logger";
 export { createWsRpc, rpcTimeoutMs, type WsRpc } from "./rpc";
 export { sessionCheckTimeoutMs, type ApiClientOptions, type SessionState } from "./transport";
 export {

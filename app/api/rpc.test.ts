@@ -1,6 +1,6 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import { HttpError, RpcError } from "./errors";
-import { logger } from "./logger";
+import { logger } from "../host/logger";
 import { createWsRpc, type WsRpcOptions } from "./rpc";
 import { decodeWire, type WireRecord } from "./wire";
 

@@ -1,6 +1,6 @@
 // Request/response correlation for API calls carried over the WebSocket. One instance per socket.
 import { errorMessage, RpcError, statusForErrorCode } from "./errors";
-import { logger } from "./logger";
+import { logger } from "../host/logger";
 import { encodeWire, type WireRecord, type WireValue } from "./wire";
 
 export const rpcTimeoutMs = 30_000;

@@ -3,7 +3,7 @@ import { cbor, recordingFetch, type Reply } from "../../tests/unit/api/recording
 import { ApiClient } from "./client";
 import { setRequestRecorder, type RequestLogEntry } from "./dev-request-log";
 import { HttpError, RpcError } from "./errors";
-import { logger } from "./logger";
+import { logger } from "../host/logger";
 import type { WsRpc } from "./rpc";
 import { WireDecodeError, type WireValue } from "./wire";
 

@@ -2,7 +2,7 @@
 // WebSocket; how failures become typed errors; the session probe and presigned transfers.
 import { errorMessage, HttpError, RpcError } from "./errors";
 import type { ApiFetch, ApiFetchResponse } from "./http-types";
-import { logger } from "./logger";
+import { logger } from "../host/logger";
 import { recordedRpc, wrapFetchForRequestLog } from "./request-log";
 import type { WsRpc } from "./rpc";
 import { decodeWire, encodeWire, type WireRecord, type WireValue } from "./wire";

@@ -5,7 +5,7 @@
 import { ApiClient } from "../api/client";
 import type { ChangePasswordRequest, RegisterRequest } from "../api/api-types";
 import { errorMessage } from "../api/errors";
-import { logger } from "../api/logger";
+import { logger } from "../host/logger";
 import type { AccountRow } from "../db/rows";
 import { deriveAccountSecrets } from "./accountSecrets";
 import type { AccountSession, LocalNotebookKeys, PendingRegistration } from "./accountTypes";

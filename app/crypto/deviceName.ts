@@ -1,6 +1,6 @@
 import type { ApiClient } from "../api/client";
 import { errorMessage } from "../api/errors";
-import { logger } from "../api/logger";
+import { logger } from "../host/logger";
 import { wrapUnderDataKey } from "./dataKey";
 import { DEVICE_NAME_LABEL } from "./labels";
 

@@ -1,4 +1,4 @@
-import { logger } from "../api/logger";
+import { logger } from "../host/logger";
 import { errorMessage } from "../api/errors";
 
 // libsodium's XChaCha20-Poly1305 (its WebAssembly build): about three times the JavaScript

@@ -3,7 +3,7 @@ import { afterEach, describe, expect, it, vi } from "vitest";
 import { AccountRepository, type AccountUpsert } from "./accountRepository";
 import { blobParamsOutsideTransaction } from "./blobColumns";
 import { closeDatabase, openDatabase } from "./database";
-import { logger } from "./logger";
+import { logger } from "../host/logger";
 import { dbHostForFile } from "./testHost";
 
 const { sent, freshFile } = dbHostForFile();

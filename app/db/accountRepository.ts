@@ -1,4 +1,4 @@
-import { logger } from "./logger";
+import { logger } from "../host/logger";
 import type { AccountRow } from "./rows";
 import type { DbAdapter } from "./types";
 

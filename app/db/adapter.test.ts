@@ -4,7 +4,7 @@ import path from "node:path";
 import { afterEach, describe, expect, it, vi } from "vitest";
 
 import { invoke } from "../host/invoke";
-import { logger } from "./logger";
+import { logger } from "../host/logger";
 import { closeDatabase, deleteDatabase, openDatabase } from "./database";
 import { withQueryTiming, setQueryTimingSink, type QueryTiming } from "./queryTiming";
 import { dbHostForFile } from "./testHost";

@@ -1,6 +1,6 @@
 import { markStartup } from "../host/startupMarks";
 import { removeFile, resolveAppConfigDir, sqlClose, sqlExecute, sqlLoad } from "./commands";
-import { logger } from "./logger";
+import { logger } from "../host/logger";
 import { OuterAdapter } from "./outerAdapter";
 import { SerialQueue } from "./queue";
 import { runMigrations } from "./runMigrations";

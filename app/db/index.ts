@@ -6,6 +6,7 @@ export { withQueryTiming, setQueryTimingSink, type QueryTiming, type QueryTiming
 export { BoundedMap } from "./boundedMap";
 export type { DbAdapter, ExecuteResult, SqlParam, SqlRow, SqlValue } from "./types";
 export { NotesRepository } from "./notesRepository";
+export type { NoteProjection, NoteProjector } from "./noteProjection";
 export type {
   NoteAnchor,
   PageDirection,
@@ -80,9 +81,4 @@ export {
 } from "./attachmentsRepository";
 export { AttachmentReevalRepository, reevaluatePendingAttachments } from "./attachmentReeval";
 export { TagsRepository } from "./tagsRepository";
-export {
-  NoteReevalRepository,
-  reevaluatePendingNotes,
-  type NoteReevaluationInput,
-  type ReevaluationResult,
-} from "./noteReeval";
+export { NoteReevalRepository } from "./noteReeval";

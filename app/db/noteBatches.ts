@@ -1,7 +1,7 @@
 // The statements that write or read many notes at once for sync: merged versions saved with
 // their clocks and tag rows in a few statements, the documents a merge starts from, the dirty
 // rows a push seals, and the clean marks its results set. The notes repository hands them out.
-import type { NoteProjection } from "../docs";
+import type { NoteProjection } from "./noteProjection";
 import { chunkArray } from "./chunkArray";
 import type { NoteColumns, NoteType } from "./rows";
 import { flag, groups } from "./sqlText";

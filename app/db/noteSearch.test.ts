@@ -1,3 +1,4 @@
+import { noteProjector } from "../docs";
 import { afterEach, describe, expect, it } from "vitest";
 
 import { closeDatabase, openDatabase } from "./database";
@@ -33,7 +34,7 @@ describe("search phrases", () => {
 
 describe("search", () => {
   it("finds live notes holding every phrase, newest first, case-insensitively", async () => {
-    const repo = new NotesRepository(await openDatabase(freshFile()));
+    const repo = new NotesRepository(await openDatabase(freshFile()), noteProjector);
     await seedNotes(repo, [
       { id: "old", created_at: 1, text: "Hello there, World" },
       { id: "new", created_at: 2, text: "world says hello" },

@@ -1,3 +1,4 @@
+import { noteProjector } from "../docs";
 import { afterEach, describe, expect, it } from "vitest";
 
 import { closeDatabase, openDatabase } from "./database";
@@ -10,7 +11,7 @@ const { sent, freshFile } = dbHostForFile();
 afterEach(() => closeDatabase());
 
 async function repoWith(specs: NoteSpec[], file = freshFile()): Promise<NotesRepository> {
-  const repo = new NotesRepository(await openDatabase(file));
+  const repo = new NotesRepository(await openDatabase(file), noteProjector);
   await seedNotes(repo, specs);
   sent.length = 0;
   return repo;
@@ -20,7 +21,7 @@ async function repoWith(specs: NoteSpec[], file = freshFile()): Promise<NotesRep
 function sharedFixture(specs: NoteSpec[]): () => Promise<NotesRepository> {
   let file: string | undefined;
   return async () => {
-    if (file) return new NotesRepository(await openDatabase(file));
+    if (file) return new NotesRepository(await openDatabase(file), noteProjector);
     file = freshFile();
     return repoWith(specs, file);
   };

@@ -1,7 +1,7 @@
 import * as Y from "yjs";
 
-import { computeNoteProjection, computeNoteProjectionFromUpdate, type NoteProjection } from "../docs";
 import { chunkArray } from "./chunkArray";
+import type { NoteProjection, NoteProjector } from "./noteProjection";
 import { appendNoteFilter, tagTerm, type NoteFilter } from "./noteFilter";
 import { searchMatchExpression } from "./noteSearch";
 import { flag, groups } from "./sqlText";
@@ -101,12 +101,13 @@ export class NotesRepository {
    */
   constructor(
     readonly db: DbAdapter,
+    readonly projector: NoteProjector,
     readonly minVersion?: string,
   ) {}
 
   /** This repository on `tx`; code inside a transaction must use only this. */
   withTx(tx: DbAdapter): NotesRepository {
-    return tx === this.db ? this : new NotesRepository(tx, this.minVersion);
+    return tx === this.db ? this : new NotesRepository(tx, this.projector, this.minVersion);
   }
 
   // --- filtered lists and counts
@@ -412,7 +413,7 @@ export class NotesRepository {
   saveContentFromDoc(
     doc: Y.Doc,
     row: NoteSaveInput,
-    projection: NoteProjection = computeNoteProjection(doc),
+    projection: NoteProjection = this.projector.fromDoc(doc),
   ): Promise<void> {
     return this.persistContent(doc, Y.encodeStateAsUpdate(doc), row, false, projection);
   }
@@ -428,7 +429,7 @@ export class NotesRepository {
     row: NoteSaveInput,
     markDirty = false,
     // Before any statement: a document that cannot be projected leaves nothing written.
-    projection: NoteProjection = computeNoteProjection(doc),
+    projection: NoteProjection = this.projector.fromDoc(doc),
   ): Promise<void> {
     await this.db.transaction(async (tx) => {
       await tx.execute(UPSERT_NOTE, [
@@ -465,7 +466,7 @@ export class NotesRepository {
       [noteId],
     );
     if (!stored?.crdt_doc) return false;
-    const projection: NoteProjection = computeNoteProjectionFromUpdate(stored.crdt_doc);
+    const projection: NoteProjection = this.projector.fromUpdate(stored.crdt_doc);
     await this.db.transaction(async (tx) => {
       await tx.execute(
         "UPDATE notes SET plaintext = ?, html = ?, is_task = ?, is_done = ?, archived = ?, reminder_at = ?, " +

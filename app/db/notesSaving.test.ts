@@ -1,7 +1,7 @@
 import * as Y from "yjs";
 import { afterEach, describe, expect, it, vi } from "vitest";
 
-import { dataMinVersion } from "../docs";
+import { dataMinVersion, noteProjector } from "../docs";
 import { makeDoc, p, tag } from "../docs/testSupport";
 import { closeDatabase, openDatabase } from "./database";
 import { NotesRepository } from "./notesRepository";
@@ -57,7 +57,7 @@ describe("saving and stamping", () => {
   ];
 
   it.each(stampCases)("$name", async ({ minVersion, m, stamp, stored }) => {
-    const repo = new NotesRepository(await openDatabase(freshFile()), minVersion);
+    const repo = new NotesRepository(await openDatabase(freshFile()), noteProjector, minVersion);
     const bytes = noteDoc({ text: "x", meta: m === undefined ? {} : { m } });
     await repo.saveContent(row("n", bytes), stamp === undefined ? {} : { stamp });
     const saved = (await repo.getById("n"))!.crdt_doc;
@@ -67,7 +67,7 @@ describe("saving and stamping", () => {
 
   it("stores the projection and tag rows, keeps sync columns of an existing row", async () => {
     const db = await openDatabase(freshFile());
-    const repo = new NotesRepository(db, dataMinVersion);
+    const repo = new NotesRepository(db, noteProjector, dataMinVersion);
     const doc = noteDoc({
       text: "Buy milk",
       tags: ["Work", "work", "home"],
@@ -110,7 +110,7 @@ describe("saving and stamping", () => {
 
   it("a document that cannot be projected writes nothing", async () => {
     const db = await openDatabase(freshFile());
-    const repo = new NotesRepository(db);
+    const repo = new NotesRepository(db, noteProjector);
     const broken = makeDoc([p(tag("x")), { el: "mention", attrs: { text: "y" } }]);
     const bytes = Y.encodeStateAsUpdate(broken);
     broken.destroy();
@@ -123,7 +123,7 @@ describe("saving and stamping", () => {
 
   it("saveContentFromDoc stores the live document's state and no dirty mark", async () => {
     const db = await openDatabase(freshFile());
-    const repo = new NotesRepository(db, dataMinVersion);
+    const repo = new NotesRepository(db, noteProjector, dataMinVersion);
     const doc = makeDoc([p("live text")]);
     await repo.saveContentFromDoc(doc, row("n", new Uint8Array()));
     const saved = (await repo.getById("n"))!;
@@ -136,7 +136,7 @@ describe("saving and stamping", () => {
 
 describe("dirty marks", () => {
   it("markClean clears only when dirty_at is unchanged (or was never set)", async () => {
-    const repo = new NotesRepository(await openDatabase(freshFile()));
+    const repo = new NotesRepository(await openDatabase(freshFile()), noteProjector);
     await seedNotes(repo, [
       { id: "a", created_at: 1 },
       { id: "b", created_at: 2 },
@@ -184,7 +184,7 @@ describe("dirty marks", () => {
 describe("re-projection and deletes", () => {
   it("reproject rebuilds the derived columns; false for a deleted or missing note", async () => {
     const db = await openDatabase(freshFile());
-    const repo = new NotesRepository(db);
+    const repo = new NotesRepository(db, noteProjector);
     await seedNotes(repo, [
       { id: "n", created_at: 1, text: "fresh", tags: ["t1"] },
       { id: "gone", created_at: 2, text: "old" },
@@ -209,7 +209,7 @@ describe("re-projection and deletes", () => {
 
   it("a hard delete takes the tag rows and the index entry with it", async () => {
     const db = await openDatabase(freshFile());
-    const repo = new NotesRepository(db);
+    const repo = new NotesRepository(db, noteProjector);
     await seedNotes(repo, [
       { id: "a", created_at: 1, text: "findme", project_id: "p", tags: ["x"] },
       { id: "b", created_at: 2, text: "findme", project_id: "p" },
@@ -228,7 +228,7 @@ describe("re-projection and deletes", () => {
 describe("leaving a project", () => {
   it("moves the notes out and back with every column equal and the index rebuilt", async () => {
     const db = await openDatabase(freshFile());
-    const repo = new NotesRepository(db);
+    const repo = new NotesRepository(db, noteProjector);
     await seedNotes(repo, [
       { id: "p1", created_at: 1, project_id: "P", text: "alpha one", tags: ["Red"] },
       { id: "p2", created_at: 2, project_id: "P", text: "alpha two", meta: { is_task: true } },
@@ -265,7 +265,7 @@ describe("leaving a project", () => {
 describe("binding to a transaction", () => {
   it("withTx gives the repository itself for its own adapter and one on the handle otherwise", async () => {
     const db = await openDatabase(freshFile());
-    const repo = new NotesRepository(db, dataMinVersion);
+    const repo = new NotesRepository(db, noteProjector, dataMinVersion);
     expect(repo.withTx(db)).toBe(repo);
     await expect(
       db.transaction(async (tx) => {

@@ -1,5 +1,5 @@
 import { sqlExecute, sqlSelect } from "./commands";
-import { logger } from "./logger";
+import { logger } from "../host/logger";
 import { migrations as allMigrations, type Migration } from "./migrations";
 import { describeError, runTransaction } from "./transaction";
 

@@ -1,3 +1,4 @@
+import { noteProjector } from "../docs";
 import { afterAll, beforeAll, describe, expect, it } from "vitest";
 
 import { closeDatabase, openDatabase } from "./database";
@@ -21,7 +22,7 @@ const fixture: NoteSpec[] = [
 let tags: TagsRepository;
 beforeAll(async () => {
   const db = await openDatabase(freshFile());
-  const notes = new NotesRepository(db);
+  const notes = new NotesRepository(db, noteProjector);
   await seedNotes(notes, fixture);
   await notes.softDelete("gone");
   tags = new TagsRepository(db);

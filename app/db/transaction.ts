@@ -1,5 +1,5 @@
 import { txBegin, txCommit, txExecute, txRollback, txSelect } from "./commands";
-import { logger } from "./logger";
+import { logger } from "../host/logger";
 import { nextTxId } from "./txCounter";
 import type { DbAdapter, ExecuteResult, SqlParam, SqlRow } from "./types";
 

@@ -1,5 +1,6 @@
 // Test support, not part of the product: an account's database with the repositories the export
 // archive reads and writes, and its projects, notes and attachment rows, one line each.
+import { noteProjector } from "./projection";
 import { randomKey } from "../crypto/random";
 import { uuidv7 } from "../crypto/uuid";
 import { AttachmentsRepository } from "../db/attachmentsRepository";
@@ -21,7 +22,7 @@ export interface ArchiveSpace {
 export function archiveSpace(db: DbAdapter): ArchiveSpace {
   return {
     db,
-    notesRepo: new NotesRepository(db),
+    notesRepo: new NotesRepository(db, noteProjector),
     projectsRepo: new ProjectsRepository(db),
     attachmentsRepo: new AttachmentsRepository(db),
   };

@@ -24,7 +24,7 @@ import { base64UrlDecode } from "./base64Url";
 import { buildExportArchive, exportAllProjectIds } from "./exportArchive";
 import type { ExportJson } from "./exportTypes";
 import { importExportArchive, previewExportArchive, readExportArchive } from "./importArchive";
-import { logger } from "../api/logger";
+import { logger } from "../host/logger";
 import { crc32 } from "./zipCodec";
 import { readZip } from "./zipReader";
 

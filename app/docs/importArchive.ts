@@ -2,7 +2,7 @@
 // already exists (by id or by the id recorded at an earlier import) is skipped, everything else
 // gets new ids and is saved dirty for the sync engine to push.
 import { errorMessage } from "../api/errors";
-import { logger } from "../api/logger";
+import { logger } from "../host/logger";
 import { randomKey } from "../crypto/random";
 import { uuidv7 } from "../crypto/uuid";
 import type { AttachmentInsert, AttachmentsRepository } from "../db/attachmentsRepository";

@@ -3,7 +3,7 @@
 export { withDocFromUpdate, withLoadedDoc, type DocUpdate } from "./ydoc";
 export { dataMinVersion } from "./version";
 export { readNoteMeta, patchNoteMeta, type NoteMeta, type NoteMetaPatch } from "./noteMeta";
-export { computeNoteProjection, computeNoteProjectionFromUpdate, type NoteProjection } from "./projection";
+export { computeNoteProjection, computeNoteProjectionFromUpdate, noteProjector } from "./projection";
 export { collectTags } from "./collectTags";
 export {
   createProjectMeta,
@@ -64,3 +64,8 @@ export type {
   ExportPreview,
   ImportResult,
 } from "./exportTypes";
+export {
+  reevaluatePendingNotes,
+  type NoteReevaluationInput,
+  type ReevaluationResult,
+} from "./noteReevaluation";

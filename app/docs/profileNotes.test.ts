@@ -1,3 +1,4 @@
+import { noteProjector } from "./projection";
 import { afterEach, describe, expect, it } from "vitest";
 
 import { closeDatabase, openDatabase } from "../db/database";
@@ -20,7 +21,7 @@ const USER = "u1";
 
 async function setUp(): Promise<{ db: DbAdapter; notes: NotesRepository }> {
   const db = await openDatabase(freshFile());
-  return { db, notes: new NotesRepository(db) };
+  return { db, notes: new NotesRepository(db, noteProjector) };
 }
 
 const contact = (userId: string, verifiedAt: number, fingerprint = "fp"): TrustedContact => ({

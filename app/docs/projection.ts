@@ -1,22 +1,10 @@
 import type * as Y from "yjs";
+import type { NoteProjection, NoteProjector } from "../db/noteProjection";
 import { collectTags } from "./collectTags";
 import { docToHtml } from "./docToHtml";
 import { docToPlaintext } from "./docToPlaintext";
 import { readNoteMetaMap } from "./noteMeta";
 import { withLoadedDoc, type DocUpdate } from "./ydoc";
-
-/** What the notes table stores beside a note's document. */
-export interface NoteProjection {
-  plaintext: string;
-  html: string;
-  isTask: boolean;
-  isDone: boolean;
-  archived: boolean;
-  reminderAt: number | null;
-  importId: string | null;
-  /** In the order of first occurrence in the document. */
-  tags: Set<string>;
-}
 
 /** Derives the cached columns of a loaded note document. A malformed tag makes it throw. */
 export function computeNoteProjection(doc: Y.Doc): NoteProjection {
@@ -40,3 +28,9 @@ export function computeNoteProjection(doc: Y.Doc): NoteProjection {
 export function computeNoteProjectionFromUpdate(update: DocUpdate): NoteProjection {
   return withLoadedDoc(update, computeNoteProjection);
 }
+
+/** The derivation every notes repository is made with. */
+export const noteProjector: NoteProjector = {
+  fromDoc: computeNoteProjection,
+  fromUpdate: computeNoteProjectionFromUpdate,
+};

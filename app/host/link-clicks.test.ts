@@ -1,6 +1,6 @@
 // @vitest-environment happy-dom
 import { afterEach, describe, expect, it, vi } from "vitest";
-import { logger } from "../api/logger";
+import { logger } from "./logger";
 import { installLinkClickListener } from "./link-clicks";
 
 interface Click {

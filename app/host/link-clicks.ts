@@ -3,7 +3,7 @@
 // anchor opens a new window (target "_blank") or Ctrl or Shift is held, for http, https, mailto
 // and tel URLs. The host's opener refuses what its scope does not allow (mailto and tel among
 // them); that refusal is logged, never left as an unhandled rejection.
-import { logger } from "../api/logger";
+import { logger } from "./logger";
 import { invoke } from "./invoke";
 
 const OPENED_SCHEMES = new Set(["http:", "https:", "mailto:", "tel:"]);

@@ -1,5 +1,5 @@
 import { afterEach, describe, expect, it, vi } from "vitest";
-import { logger } from "../api/logger";
+import { logger } from "./logger";
 import { blockedSource, installPolicyViolationLog } from "./policy-violations";
 
 function violation(effectiveDirective: string, blockedURI: string, sourceFile = "") {

@@ -2,7 +2,7 @@
 // and blocked source, so a screen that trips the policy shows up in the log instead of failing
 // silently. A blocked URL is logged by its origin only: a blocked request is what an attempt to
 // carry data out of the page looks like, and its path or query may hold that data.
-import { logger } from "../api/logger";
+import { logger } from "./logger";
 
 /** The blocked source as logged: "inline", "eval", "data", ... as reported, a URL as its origin. */
 export function blockedSource(blockedURI: string): string {

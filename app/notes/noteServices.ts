@@ -5,7 +5,7 @@
 // page hand in their own through the context.
 import { createContext, useContext } from "react";
 import { errorMessage } from "../api/errors";
-import { logger } from "../api/logger";
+import { logger } from "../host/logger";
 import type { AttachmentsRepository, NotesRepository } from "../db";
 import { invoke } from "../host/invoke";
 import type { Store } from "../state/corvel";

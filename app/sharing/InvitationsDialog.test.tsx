@@ -7,10 +7,10 @@ import { DbProvider } from "../state/tarnlet-react";
 import { initialProfileState, type ProfileStore } from "../stores/profileStore";
 import { ProfileStoreContext } from "../ui/profileStoreContext";
 import { click, uiTestSetup } from "../ui/uiTestSupport";
-import { invitations } from "./invitationsFeature";
+import { invitations } from "../stores/invitationsFeature";
 import { InvitationsDialog } from "./InvitationsDialog";
-import { invitationAcceptFailed, invitationAnswered, invitationsLoaded } from "./invitationsOps";
-import { invitationsTable, type Invitation } from "./invitationsTables";
+import { invitationAcceptFailed, invitationAnswered, invitationsLoaded } from "../stores/invitationsOps";
+import { invitationsTable, type Invitation } from "../stores/invitationsTables";
 
 const { render } = uiTestSetup();
 

@@ -1,6 +1,6 @@
 // @vitest-environment happy-dom
 import { describe, expect, it, vi } from "vitest";
-import type { RekeyDeferral, RekeyHold } from "../stores/appEvents";
+import type { RekeyDeferral, RekeyHold } from "../sync/appEvents";
 import { click, uiTestSetup } from "../ui/uiTestSupport";
 import { KeyVerificationBanner } from "./KeyVerificationBanner";
 

@@ -1,6 +1,6 @@
 // The blue card that says some projects wait for the user to verify people's keys.
 import { useTranslation } from "react-i18next";
-import type { RekeyDeferral, RekeyHold } from "../stores/appEvents";
+import type { RekeyDeferral, RekeyHold } from "../sync/appEvents";
 import { Button } from "../ui/Button";
 import { Text } from "../ui/Text";
 import { floatingCardStyle } from "./floatingCard";

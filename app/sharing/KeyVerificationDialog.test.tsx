@@ -2,7 +2,7 @@
 import { describe, expect, it, vi } from "vitest";
 import { createDb } from "../state/tarnlet";
 import { DbProvider } from "../state/tarnlet-react";
-import type { RekeyDeferral, RekeyHold } from "../stores/appEvents";
+import type { RekeyDeferral, RekeyHold } from "../sync/appEvents";
 import type { ProfileStore } from "../stores/profileStore";
 import { projects } from "../stores/projectsFeature";
 import { projectRow } from "../stores/projectRowSupport";

@@ -5,7 +5,7 @@ import { randomUUID } from "node:crypto";
 import { act } from "react";
 import { afterEach, describe, expect, it, vi } from "vitest";
 import { hasSecretService } from "../../tests/unit/desktop/session-bus";
-import { logger } from "../api/logger";
+import { logger } from "../host/logger";
 import { buildPublicKeyBundle, createLocalNotebookKeys, publicKeyFingerprint } from "../crypto";
 import { AccountRepository } from "../db/accountRepository";
 import { closeDatabase, openDatabase } from "../db/database";

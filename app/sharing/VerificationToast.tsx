@@ -3,7 +3,7 @@
 import { useContext, useEffect, useState } from "react";
 import { useTranslation } from "react-i18next";
 import { errorMessage } from "../api/errors";
-import { logger } from "../api/logger";
+import { logger } from "../host/logger";
 import { accountFingerprint } from "../crypto";
 import type { AccountRepository } from "../db/accountRepository";
 import { Button } from "../ui/Button";

@@ -1,5 +1,6 @@
 // @vitest-environment happy-dom
 // The verify dialog over a real profile store on a database of the headless host.
+import { noteProjector } from "../docs";
 import { act } from "react";
 import { afterEach, describe, expect, it, vi } from "vitest";
 import { AccountRepository } from "../db/accountRepository";
@@ -22,7 +23,7 @@ const fingerprint = "0a1b 2c3d 4e5f 6071 8293 a4b5 c6d7 e8f9";
 
 async function show({ changed = false, failing = false } = {}) {
   const db = await openDatabase(freshFile());
-  const notes = new NotesRepository(db);
+  const notes = new NotesRepository(db, noteProjector);
   const store = createProfileStore(db, notes, new ProjectsRepository(db), new AccountRepository(db), () => {
     if (failing) throw new Error("The profile is not open");
     return me;

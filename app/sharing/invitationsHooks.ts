@@ -3,7 +3,7 @@ import { useMemo } from "react";
 import { useQuery } from "../state/tarnlet-react";
 import { CURRENT } from "../stores/projectsTables";
 import { useQueryChange } from "../stores/useQueryChange";
-import { invitationsLoadTable, invitationsTable, isBusy, type Invitation } from "./invitationsTables";
+import { invitationsLoadTable, invitationsTable, isBusy, type Invitation } from "../stores/invitationsTables";
 
 export interface InvitationsView {
   /** Newest `createdAt` first. */

@@ -1,5 +1,6 @@
 // Test support: invitations made as the inviter's device makes them, and an invitee's database with
 // its account, data key and bound feature storage. Not part of the product.
+import { noteProjector } from "../docs";
 import { vi } from "vitest";
 import { wrapUnderDataKey } from "../crypto/dataKey";
 import { publicKeyFingerprint } from "../crypto/fingerprint";
@@ -19,7 +20,7 @@ import type { PendingInvitationRow } from "../db/tableRows";
 import { createProfileDoc } from "../docs/profile";
 import { updatePersonalProfile } from "../docs/profileNotes";
 import { sealInvitation as sealProductInvitation } from "./sealInvitation";
-import type { InvitationStorage } from "./invitationsTables";
+import type { InvitationStorage } from "../stores/invitationsTables";
 
 export interface Keys {
   seed: Uint8Array;
@@ -92,7 +93,7 @@ export async function openInvitee(
     encrypted_keypair_seed: await wrapUnderDataKey(dataKey, keys.seed, KEYPAIR_SEED_LABEL),
   });
   accountRepo.setDataKey(dataKey);
-  const notesRepo = new NotesRepository(db);
+  const notesRepo = new NotesRepository(db, noteProjector);
   if (options.name !== undefined) {
     const name = options.name;
     await updatePersonalProfile(db, notesRepo, userId, () => createProfileDoc({ name }));

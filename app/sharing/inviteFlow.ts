@@ -7,8 +7,8 @@ import type { TrustedContact } from "../docs/trustedContacts";
 import { createStore, isAbortError } from "../state/corvel";
 import type { ProfileStore } from "../stores/profileStore";
 import { failureText, type FailureText } from "./failureText";
-import { encodeInvitationPreview } from "./invitationFormat";
-import { loadKeypairSeed } from "./keypairSeed";
+import { encodeInvitationPreview } from "../stores/invitationFormat";
+import { loadKeypairSeed } from "../stores/keypairSeed";
 import { sealInvitation } from "./sealInvitation";
 import type { SharingServices } from "./sharingServices";
 

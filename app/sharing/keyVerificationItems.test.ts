@@ -1,5 +1,5 @@
 import { describe, expect, it } from "vitest";
-import type { RekeyDeferral, RekeyHold } from "../stores/appEvents";
+import type { RekeyDeferral, RekeyHold } from "../sync/appEvents";
 import { groupKeyVerificationItems, type KeyVerificationItem } from "./keyVerificationItems";
 
 const names: Record<string, string> = { p1: "Work", p2: "Home", p3: "Trips" };

@@ -1,6 +1,6 @@
 // The people a user has to verify before project keys can travel, gathered from the sync engine's
 // reports: one entry per person with the projects that wait for them.
-import type { RekeyDeferral, RekeyHold } from "../stores/appEvents";
+import type { RekeyDeferral, RekeyHold } from "../sync/appEvents";
 
 export interface KeyVerificationItem {
   userId: string;

@@ -1,5 +1,5 @@
 import { describe, expect, it } from "vitest";
-import { createAppEventsStore, type RekeyDeferral, type RekeyHold } from "../stores/appEvents";
+import { createAppEventsStore, type RekeyDeferral, type RekeyHold } from "../sync/appEvents";
 import {
   createKeyVerificationStore,
   isBannerShown,

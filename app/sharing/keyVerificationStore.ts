@@ -11,7 +11,7 @@ import {
   getAppEventsStore,
   type RekeyDeferral,
   type RekeyHold,
-} from "../stores/appEvents";
+} from "../sync/appEvents";
 import { dismissalKeys } from "./keyVerificationItems";
 
 export interface KeyVerificationView {

@@ -11,7 +11,7 @@ import {
   getNotesStore,
   getProjectsRepo,
 } from "../stores/sessionState";
-import type { SeedAccountRepository } from "./keypairSeed";
+import type { SeedAccountRepository } from "../stores/keypairSeed";
 
 export type SharingApi = Pick<
   ApiClient,

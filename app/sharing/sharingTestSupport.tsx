@@ -17,7 +17,7 @@ export async function loadSharingViews() {
     ...(await import("../state/tarnlet")),
     ...(await import("../state/tarnlet-react")),
     ...(await import("../stores/projectsFeature")),
-    ...(await import("./invitationsFeature")),
+    ...(await import("../stores/invitationsFeature")),
   };
 }
 

@@ -1,7 +1,7 @@
 // @vitest-environment happy-dom
 import { act } from "react";
 import { describe, expect, it } from "vitest";
-import { createSyncStore, type ConnectionState } from "../stores/syncStore";
+import { createSyncStore, type ConnectionState } from "../sync/syncStore";
 import { click, press, uiTestSetup } from "../ui/uiTestSupport";
 import { ConnectionIndicator } from "./ConnectionIndicator";
 import { inShell } from "./shellTestSupport";

@@ -6,7 +6,7 @@ import { Popover } from "radix-ui";
 import { useRef, useState } from "react";
 import { useTranslation } from "react-i18next";
 import { useStoreValue } from "../state/corvel-react";
-import type { ConnectionState } from "../stores/syncStore";
+import type { ConnectionState } from "../sync/syncStore";
 import { DropdownPanel } from "../ui/DropdownPanel";
 import { ColorDot } from "../ui/markers";
 import { Text } from "../ui/Text";

@@ -1,7 +1,7 @@
 // The developer aid under the settings row (shown while the debug switch is on): a button that
 // opens a small menu of generated notes and a name reset. The menu stays open after each item.
 import { useRef, useState } from "react";
-import { logger } from "../api/logger";
+import { logger } from "../host/logger";
 import { errorMessage } from "../api/errors";
 import { Button } from "../ui/Button";
 import { Portal } from "../ui/Portal";

@@ -2,7 +2,7 @@
 // records this version as seen, so they do not come back, not even after a restart.
 import { useState } from "react";
 import { errorMessage } from "../api/errors";
-import { logger } from "../api/logger";
+import { logger } from "../host/logger";
 import { getUnseenReleaseNotes, hasUnseenReleaseNotes, markReleaseNotesSeen } from "../stores/releaseNotes";
 import { ReleaseNotesDialog } from "./ReleaseNotesDialog";
 import { useShellStores } from "./shellStores";

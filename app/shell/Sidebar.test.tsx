@@ -3,7 +3,7 @@ import { act, useLayoutEffect } from "react";
 import { MemoryRouter, useLocation } from "react-router";
 import { describe, expect, it, vi } from "vitest";
 import { loadDoc } from "../docs/ydoc";
-import { invitationsLoaded } from "../sharing/invitationsOps";
+import { invitationsLoaded } from "../stores/invitationsOps";
 import { DbProvider } from "../state/tarnlet-react";
 import { projectRow } from "../stores/projectRowSupport";
 import { projectsLoaded, readProjectView, selectProject } from "../stores/projectsOps";

@@ -7,7 +7,7 @@ import { useMemo } from "react";
 import { useTranslation } from "react-i18next";
 import { useLocation, useNavigate } from "react-router";
 import { errorMessage } from "../api/errors";
-import { logger } from "../api/logger";
+import { logger } from "../host/logger";
 import { InvitationsDialog } from "../sharing/InvitationsDialog";
 import { MembersDialog } from "../sharing/MembersDialog";
 import { useInvitations } from "../sharing/invitationsHooks";

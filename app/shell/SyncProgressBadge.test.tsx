@@ -1,6 +1,6 @@
 // @vitest-environment happy-dom
 import { describe, expect, it } from "vitest";
-import { createSyncStore, type ReconcilePhase } from "../stores/syncStore";
+import { createSyncStore, type ReconcilePhase } from "../sync/syncStore";
 import { uiTestSetup } from "../ui/uiTestSupport";
 import { inShell } from "./shellTestSupport";
 import { SyncProgressBadge } from "./SyncProgressBadge";

@@ -3,7 +3,7 @@
 import type { TFunction } from "i18next";
 import { useTranslation } from "react-i18next";
 import { useStoreValue } from "../state/corvel-react";
-import type { ReconcileProgress } from "../stores/syncStore";
+import type { ReconcileProgress } from "../sync/syncStore";
 import { Portal } from "../ui/Portal";
 import { Text } from "../ui/Text";
 import { useShellStores } from "./shellStores";

@@ -2,7 +2,7 @@
 import { act } from "react";
 import { MemoryRouter, Route, Routes, useLocation, useNavigationType } from "react-router";
 import { describe, expect, it } from "vitest";
-import { createSyncStore } from "../stores/syncStore";
+import { createSyncStore } from "../sync/syncStore";
 import { uiTestSetup } from "../ui/uiTestSupport";
 import type { ShellStores } from "./shellStores";
 import { ShellStoresContext } from "./shellStores";

@@ -1,7 +1,7 @@
 // @vitest-environment happy-dom
 import { act } from "react";
 import { describe, expect, it, vi } from "vitest";
-import { logger } from "../api/logger";
+import { logger } from "../host/logger";
 import { createUiStore } from "../stores/uiStore";
 import { createUpdateFlow } from "../stores/updateFlow";
 import { click, uiTestSetup } from "../ui/uiTestSupport";

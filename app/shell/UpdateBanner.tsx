@@ -3,7 +3,7 @@
 import { useState } from "react";
 import { useTranslation } from "react-i18next";
 import { errorMessage } from "../api/errors";
-import { logger } from "../api/logger";
+import { logger } from "../host/logger";
 import { useStoreValue } from "../state/corvel-react";
 import { Button } from "../ui/Button";
 import { Text } from "../ui/Text";

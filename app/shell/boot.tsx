@@ -5,7 +5,7 @@
 // start-up script painted.
 import { createRoot, type Root } from "react-dom/client";
 import { errorMessage } from "../api/errors";
-import { logger } from "../api/logger";
+import { logger } from "../host/logger";
 import { markStartup } from "../host/startupMarks";
 import type { AccountRepository } from "../db/accountRepository";
 import { AccountRepoContext } from "../sharing/accountRepoContext";

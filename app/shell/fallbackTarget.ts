@@ -1,6 +1,6 @@
 // Where a path that names no screen leads: the sign-in screen while logged out, the first-sync
 // screen while an account's first sync runs, else the notes.
-import type { ReconcileProgress } from "../stores/syncStore";
+import type { ReconcileProgress } from "../sync/syncStore";
 
 export type FallbackTarget = "/login" | "/syncing" | "/notes";
 

@@ -1,7 +1,7 @@
 import { describe, expect, it } from "vitest";
 
 import { stateDb } from "../stores/stateDb";
-import { initialReconcileProgress } from "../stores/syncStore";
+import { initialReconcileProgress } from "../sync/syncStore";
 import { prepareFirstScreen } from "./firstFeed";
 import type { ShellStores } from "./shellStores";
 

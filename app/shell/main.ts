@@ -4,7 +4,7 @@ import { invoke } from "../host/invoke";
 import { markStartup } from "../host/startupMarks";
 import { installLinkClickListener } from "../host/link-clicks";
 import { installHostNotification } from "../host/notification";
-import { readLogRing } from "../settings/logRing";
+import { readLogRing } from "../host/logRing";
 import { openSourcePackages } from "../settings/about/openSourcePackages";
 import { registerShippedPackages } from "../settings/about/shippedPackages";
 import { getKeyVerificationStore } from "../sharing/keyVerificationStore";

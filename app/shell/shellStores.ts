@@ -3,11 +3,11 @@
 // frame below the ready gate mounts anew each time.
 import { createContext, useContext } from "react";
 import type { Store } from "../state/corvel";
-import type { AppEventsStore } from "../stores/appEvents";
+import type { AppEventsStore } from "../sync/appEvents";
 import type { NotesStore } from "../stores/notesStore";
 import type { NotesStoreState } from "../stores/notesStoreTypes";
 import type { SettingsStore } from "../stores/settingsStore";
-import type { SyncStore } from "../stores/syncStore";
+import type { SyncStore } from "../sync/syncStore";
 import type { UiStore } from "../stores/uiStore";
 import type { SidebarStores } from "./sidebarStores";
 import type { UpdateFlow } from "../stores/updateFlow";

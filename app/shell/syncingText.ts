@@ -1,5 +1,5 @@
 // What the first-sync screen says for a reconcile state, and whether it shows the notes' bar.
-import type { ReconcileProgress } from "../stores/syncStore";
+import type { ReconcileProgress } from "../sync/syncStore";
 import type { TranslationValues } from "../stores/translate";
 
 export interface SyncingText {

@@ -1,7 +1,7 @@
 // Changing the account itself: a new password (with or without a key rotation), and deleting the
 // account with everything this device holds of it.
 import { errorMessage } from "../api/errors";
-import { logger } from "../api/logger";
+import { logger } from "../host/logger";
 import { changeAccountPassword, deleteAccountWithPassword } from "../crypto";
 import { getDeviceName } from "./deviceName";
 import { findOwnedSharedProjects, type NamedProject } from "./ownedSharedProjects";

@@ -2,7 +2,7 @@
 // reports, say) is dropped when that account closes: its holders register here, and the session
 // controller tells them once the account's engine has stopped, so no late report of it follows.
 import { errorMessage } from "../api/errors";
-import { logger } from "../api/logger";
+import { logger } from "../host/logger";
 
 const listeners = new Set<() => void>();
 

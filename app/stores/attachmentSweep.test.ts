@@ -21,7 +21,7 @@ async function freshPage(transport: Transport) {
   (await import("../host/invoke")).setTransport(transport);
   const session = await import("./session");
   session.wirePage({ apiOrigin: "http://127.0.0.1:9" });
-  return { session, logger: (await import("../api/logger")).logger };
+  return { session, logger: (await import("../host/logger")).logger };
 }
 
 const picture = (size: number) => ({ data: new Uint8Array(size).fill(7), mimeType: "image/png" });

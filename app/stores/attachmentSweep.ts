@@ -7,7 +7,7 @@
 // regular files, named as an attachment or as a temporary file of one.
 import { errorMessage } from "../api/errors";
 import { isUuid } from "../api/ids";
-import { logger } from "../api/logger";
+import { logger } from "../host/logger";
 import type { AttachmentsRepository } from "../db";
 import { invoke } from "../host/invoke";
 

@@ -1,6 +1,6 @@
 // @vitest-environment happy-dom
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
-import { logger } from "../api/logger";
+import { logger } from "../host/logger";
 import { closeDatabase, openDatabase } from "../db/database";
 import { DraftsRepository } from "../db/draftsRepository";
 import { dbHostForFile } from "../db/testHost";

@@ -4,7 +4,7 @@
 // hidden, or when the session is torn down. Draft state is page-wide: the session installs the
 // open account's repository and flushes every draft before it goes.
 import { errorMessage } from "../api/errors";
-import { logger } from "../api/logger";
+import { logger } from "../host/logger";
 import type { DraftsRepository } from "../db/draftsRepository";
 
 export const draftQuietMs = 350;

@@ -1,5 +1,5 @@
 // The debug line every feed operation writes when it starts its work.
-import { logger } from "../api/logger";
+import { logger } from "../host/logger";
 
 import type { FeedState } from "./feedState";
 

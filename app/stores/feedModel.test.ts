@@ -1,11 +1,12 @@
 // Random changes routed to several feeds; after every step each window must be an exact slice of
 // what a fresh query of the database gives for its filter.
+import { noteProjector } from "../docs";
 import { afterAll, expect, it } from "vitest";
 
 import { closeDatabase, NotesRepository, openDatabase, type NoteFilter } from "../db";
 import { seedNotes, type NoteSpec } from "../db/notesTestSupport";
 import { dbHostForFile } from "../db/testHost";
-import type { NotesChange } from "./appEvents";
+import type { NotesChange } from "../sync/appEvents";
 import { feedPageSize, feedWindowLimit } from "./feedConstants";
 import { flattenPages } from "./feedPages";
 import type { FeedStore } from "./feedStore";
@@ -95,7 +96,7 @@ it(
       ...profiles.map((id, i) => ({ id, created_at: (i + 1) * minute, type: "user_profile" as const })),
       { id: "meta-p1", created_at: 5 * minute, type: "project_meta", project_id: "p1" },
     );
-    const repo = new NotesRepository(await openDatabase(freshFile()));
+    const repo = new NotesRepository(await openDatabase(freshFile()), noteProjector);
     await seedNotes(repo, initial);
 
     const feeds = routedFeeds(() => repo);

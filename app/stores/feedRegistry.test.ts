@@ -1,6 +1,7 @@
+import { noteProjector } from "../docs";
 import { afterEach, describe, expect, it, vi } from "vitest";
 
-import { logger } from "../api/logger";
+import { logger } from "../host/logger";
 import { closeDatabase, NotesRepository, openDatabase } from "../db";
 import { seedNotes } from "../db/notesTestSupport";
 import { dbHostForFile } from "../db/testHost";
@@ -17,7 +18,7 @@ afterEach(async () => {
 
 describe("feed registry", () => {
   it("swallows a routing whose read fails; the later changes still reach every feed, in order", async () => {
-    const repo = new NotesRepository(await openDatabase(freshFile()));
+    const repo = new NotesRepository(await openDatabase(freshFile()), noteProjector);
     await seedNotes(repo, [
       { id: "a", created_at: 1 },
       { id: "b", created_at: 2, project_id: "p1" },
@@ -70,7 +71,7 @@ describe("feed registry", () => {
   });
 
   it("resetAllToLatest reloads every feed's newest page", async () => {
-    const repo = new NotesRepository(await openDatabase(freshFile()));
+    const repo = new NotesRepository(await openDatabase(freshFile()), noteProjector);
     await seedNotes(
       repo,
       Array.from({ length: 60 }, (_v, i) => ({ id: noteId(i), created_at: i })),

@@ -1,10 +1,10 @@
 // The feeds of the page by name, and the one path by which a change of the notes reaches them.
 import { errorMessage } from "../api/errors";
-import { logger } from "../api/logger";
+import { logger } from "../host/logger";
 import type { NoteRow, NotesRepository } from "../db";
 import { isAbortError } from "../state/corvel";
 
-import type { NotesChange } from "./appEvents";
+import type { NotesChange } from "../sync/appEvents";
 import type { FeedStore } from "./feedStore";
 
 export interface FeedRegistry {

@@ -1,3 +1,4 @@
+import { noteProjector } from "../docs";
 import { afterEach, describe, expect, it, vi } from "vitest";
 
 import { closeDatabase, NotesRepository, openDatabase, type NoteFilter } from "../db";
@@ -14,7 +15,7 @@ afterEach(async () => {
 });
 
 async function repoWith(specs: NoteSpec[]): Promise<NotesRepository> {
-  const repo = new NotesRepository(await openDatabase(freshFile()));
+  const repo = new NotesRepository(await openDatabase(freshFile()), noteProjector);
   await seedNotes(repo, specs);
   return repo;
 }

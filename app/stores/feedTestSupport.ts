@@ -2,7 +2,7 @@
 // applied the changes routed to it. Not part of the product.
 import type { NoteFilter, NoteRow, NotesRepository } from "../db";
 
-import type { NotesChange } from "./appEvents";
+import type { NotesChange } from "../sync/appEvents";
 import { flattenPages } from "./feedPages";
 import { createFeedRegistry } from "./feedRegistry";
 import type { FeedState } from "./feedState";

@@ -3,9 +3,9 @@
 import { execFileSync } from "node:child_process";
 import { randomUUID } from "node:crypto";
 import { afterAll, beforeAll, describe, expect, it, vi } from "vitest";
-import { forwardLoggerToHost, logger } from "../api/logger";
+import { forwardLoggerToHost, logger } from "../host/logger";
 import { setTransport } from "../host/invoke";
-import { appendLogLine, readLogRing } from "../settings/logRing";
+import { appendLogLine, readLogRing } from "../host/logRing";
 import { hasSecretService } from "../../tests/unit/desktop/session-bus";
 import { harnessForFile, startHarness } from "../../tests/harness";
 import { Keychain, keychainService } from "./keychain";

@@ -2,7 +2,7 @@
 // straight to the host log, never through the logger facade, so they never enter the log ring;
 // only a byte count is ever logged, never the key.
 import { errorMessage } from "../api/errors";
-import { callerLocation, hostLogLevel, sendHostLog } from "../api/logger";
+import { callerLocation, hostLogLevel, sendHostLog } from "../host/logger";
 import { asBytes, invoke } from "../host/invoke";
 
 /** The application identifier, the credential store's service name for every entry. */

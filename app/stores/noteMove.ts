@@ -5,7 +5,7 @@ import type { AccountRepository, AttachmentInsert } from "../db";
 import { uuidv7 } from "../crypto";
 
 import { boundRepos, removeWrittenFiles, type NoteRepos } from "./noteWrites";
-import { softDeleteNote } from "./softDeleteNote";
+import { softDeleteNote } from "../db/softDeleteNote";
 
 export const notLoggedIn = "Not logged in";
 

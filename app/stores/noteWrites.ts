@@ -9,10 +9,10 @@ import {
   type NoteRow,
 } from "../db";
 import { errorMessage } from "../api/errors";
-import { logger } from "../api/logger";
-import { dataMinVersion } from "../docs";
+import { logger } from "../host/logger";
+import { dataMinVersion, noteProjector } from "../docs";
 
-import { softDeleteNote } from "./softDeleteNote";
+import { softDeleteNote } from "../db/softDeleteNote";
 
 export const noteNotFound = "Note not found";
 
@@ -27,7 +27,7 @@ export interface NoteRepos {
 export function noteRepos(db: DbAdapter): NoteRepos {
   return {
     db,
-    notes: new NotesRepository(db, dataMinVersion),
+    notes: new NotesRepository(db, noteProjector, dataMinVersion),
     attachments: new AttachmentsRepository(db),
     pendingKeys: new PendingKeyRepository(db),
   };

@@ -3,7 +3,7 @@
 import { randomUUID } from "node:crypto";
 import { afterEach, describe, expect, it, vi } from "vitest";
 
-import { logger } from "../api/logger";
+import { logger } from "../host/logger";
 import { closeDatabase } from "../db";
 import { dbHostForFile } from "../db/testHost";
 import { hasSecretService } from "../../tests/unit/desktop/session-bus";

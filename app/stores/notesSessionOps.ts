@@ -2,7 +2,7 @@
 // the client version check. None of the three runs watches its abort signal: a newer call
 // cancels only the older call's handle.
 import { errorMessage } from "../api/errors";
-import { logger } from "../api/logger";
+import { logger } from "../host/logger";
 import { compareVersions } from "../db";
 import type { StoreContext } from "../state/corvel";
 

@@ -6,7 +6,7 @@ import * as Y from "yjs";
 import { closeDatabase, NotesRepository } from "../db";
 import { noteDoc, seedNotes, type NoteSpec } from "../db/notesTestSupport";
 import { dbHostForFile } from "../db/testHost";
-import { patchNoteMeta, readNoteMeta } from "../docs";
+import { patchNoteMeta, readNoteMeta, noteProjector } from "../docs";
 import { el, makeUpdate, p } from "../docs/testSupport";
 import { undoStackLimit } from "./notesStore";
 import { storeFixture, type StoreFixture } from "./notesStoreTestSupport";
@@ -41,7 +41,7 @@ describe("edits of one note", () => {
     const editor = new Y.Doc();
     Y.applyUpdate(editor, (await row(f, "a"))!.crdt_doc);
     // ... while the sync engine merges a reminder in through its own repository ...
-    const sync = new NotesRepository(f.db);
+    const sync = new NotesRepository(f.db, noteProjector);
     const stored = (await sync.getById("a"))!;
     await sync.saveContent({ ...stored, crdt_doc: patchNoteMeta(stored.crdt_doc, { reminderAt: 7000 }) });
     // ... and the user adds a line.
@@ -114,7 +114,7 @@ describe("undo and toasts", () => {
 
   it("logs a failed undo and does not put the entry back", async () => {
     const f = await storeFixture(host);
-    const error = vi.spyOn((await import("../api/logger")).logger, "error");
+    const error = vi.spyOn((await import("../host/logger")).logger, "error");
     f.store.operations.pushUndo({ description: "Broken", execute: () => Promise.reject(new Error("boom")) });
     await f.store.operations.undo();
     expect(error).toHaveBeenCalledWith("undo failed (Broken): boom");

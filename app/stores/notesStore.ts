@@ -4,14 +4,14 @@
 import * as Y from "yjs";
 
 import { errorMessage } from "../api/errors";
-import { logger } from "../api/logger";
+import { logger } from "../host/logger";
 import { uuidv7 } from "../crypto";
 import type { AttachmentInsert, NoteRow } from "../db";
 import { patchNoteMeta, readNoteMeta, type NoteMetaPatch } from "../docs";
 import { patchUpdate } from "../docs/ydoc";
 import { createStore } from "../state/corvel";
 
-import type { NotesChange } from "./appEvents";
+import type { NotesChange } from "../sync/appEvents";
 import { hasPendingDownload, moveNoteTo, notLoggedIn, type MoveResult } from "./noteMove";
 import { deleteNoteLocally, editNote, noteRepos, removeWrittenFiles, rewriteNote } from "./noteWrites";
 import type {

@@ -11,7 +11,7 @@ import { AccountRepository, openDatabase, type DbAdapter } from "../db";
 import type { dbHostForFile } from "../db/testHost";
 import { asBytes, invoke } from "../host/invoke";
 
-import type { NotesChange } from "./appEvents";
+import type { NotesChange } from "../sync/appEvents";
 import { Keychain } from "./keychain";
 import { createNotesStore, type NotesStore } from "./notesStore";
 import type { NotesStoreApi, NotesStoreDeps } from "./notesStoreTypes";

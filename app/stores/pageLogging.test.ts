@@ -1,8 +1,8 @@
 // The logging bridge against the real host's log command: what each source prints, sends and rings.
 import { afterAll, beforeAll, describe, expect, it, vi } from "vitest";
-import { flushHostLogs } from "../api/hostLogBatch";
-import { type InvokeFn, logger } from "../api/logger";
-import { logRing } from "../settings/logRing";
+import { flushHostLogs } from "../host/hostLogBatch";
+import { type InvokeFn, logger } from "../host/logger";
+import { logRing } from "../host/logRing";
 import { harnessForFile } from "../../tests/harness";
 import { installPageLogging } from "./pageLogging";
 

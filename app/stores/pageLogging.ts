@@ -4,11 +4,17 @@
 // and logs what nobody caught: uncaught exceptions and unhandled rejections. Lines go to the host
 // in batches of a few milliseconds, sent at once when the page is left. Installed once, before
 // anything else logs. Logging never throws into the caller.
-import { flushHostLogs } from "../api/hostLogBatch";
-import { callerLocation, forwardLoggerToHost, hostLogLevel, type InvokeFn, sendHostLog } from "../api/logger";
+import { flushHostLogs } from "../host/hostLogBatch";
+import {
+  callerLocation,
+  forwardLoggerToHost,
+  hostLogLevel,
+  type InvokeFn,
+  sendHostLog,
+} from "../host/logger";
 import { invoke as hostInvoke } from "../host/invoke";
-import { formatLogArg } from "../settings/logFormat";
-import { appendLogLine, type LogRingLevel } from "../settings/logRing";
+import { formatLogArg } from "../host/logFormat";
+import { appendLogLine, type LogRingLevel } from "../host/logRing";
 
 type ConsoleMethod = "log" | "debug" | "info" | "warn" | "error";
 

@@ -5,7 +5,7 @@ import { createAppApiClient } from "../api";
 import { setArgon2Fn } from "../crypto/argon2";
 import { hostArgon2id } from "../crypto/argon2Host";
 
-import { getAppEventsStore, setAppEventReactions, type AppEventsStore } from "./appEvents";
+import { getAppEventsStore, setAppEventReactions, type AppEventsStore } from "../sync/appEvents";
 import { sessionReactions } from "./sessionReactions";
 import { page } from "./sessionState";
 

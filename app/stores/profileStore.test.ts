@@ -1,3 +1,4 @@
+import { noteProjector } from "../docs";
 import { afterEach, describe, expect, it } from "vitest";
 import {
   appendKeyGeneration,
@@ -30,7 +31,7 @@ const contact: TrustedContact = {
 
 async function setUp(projectIds: string[] = []) {
   const db = await openDatabase(freshFile());
-  const notes = new NotesRepository(db);
+  const notes = new NotesRepository(db, noteProjector);
   const projects = new ProjectsRepository(db);
   const account = new AccountRepository(db);
   await db.transaction(async (tx) => {

@@ -1,4 +1,5 @@
 // The projects feature against the real host: its effects write real SQLite files of the harness.
+import { noteProjector } from "../docs";
 import { randomUUID } from "node:crypto";
 import { afterAll, afterEach, beforeAll, describe, expect, it, vi } from "vitest";
 
@@ -58,7 +59,7 @@ const userId = "0190a0a0-0000-7000-8000-000000000001";
 async function fixture(options: { userName?: string; bind?: boolean } = {}) {
   const db = await openDatabase(freshFile());
   const projectsRepo = new ProjectsRepository(db);
-  const notesRepo = new NotesRepository(db);
+  const notesRepo = new NotesRepository(db, noteProjector);
   const attachmentsRepo = new AttachmentsRepository(db);
   if (options.userName !== undefined) {
     const name = options.userName;

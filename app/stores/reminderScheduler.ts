@@ -2,7 +2,7 @@
 // passes never overlap. A pass raises what is due (the notes store clears those reminders) and
 // hands the reminders still to come to the timer adapter, which wakes the scheduler at their time.
 import { errorMessage } from "../api/errors";
-import { logger } from "../api/logger";
+import { logger } from "../host/logger";
 import type { NotesRepository } from "../db";
 import type { FiredReminder } from "./notesStoreTypes";
 import type { ReminderTimers } from "./reminderTimers";

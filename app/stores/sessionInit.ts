@@ -5,7 +5,7 @@
 // the first missing item.
 import { errorMessage } from "../api/errors";
 import { checkedIdForPath } from "../api/ids";
-import { logger } from "../api/logger";
+import { logger } from "../host/logger";
 import { markStartup } from "../host/startupMarks";
 import {
   AccountRepository,
@@ -20,12 +20,12 @@ import {
   TagsRepository,
   withQueryTiming,
 } from "../db";
-import { dataMinVersion } from "../docs";
-import { accountQueryPlanRunner, registerQueryPlanRunner } from "../settings/queryPlan";
+import { dataMinVersion, noteProjector } from "../docs";
+import { accountQueryPlanRunner, registerQueryPlanRunner } from "../db/queryPlan";
 import { tableTranslator } from "../ui";
 
 import { accountDbFilename } from "./accountsRegistry";
-import { getAppEventsStore } from "./appEvents";
+import { getAppEventsStore } from "../sync/appEvents";
 import { accountAttachmentsDir, attachmentFileCallbacks } from "./attachmentFiles";
 import { startAttachmentSweep } from "./attachmentSweep";
 import { setDateLocale } from "./dateLabel";
@@ -42,7 +42,7 @@ import { requestPush, startSession, stopSession } from "./sessionRun";
 import { account, getApiClient, getFeedRegistry, getUpdateFlow, page } from "./sessionState";
 import { createSettingsStore } from "./settingsStore";
 import { stateDb } from "./stateDb";
-import { createSyncStore } from "./syncStore";
+import { createSyncStore } from "../sync/syncStore";
 import { setTranslator } from "./translate";
 import { createUiStore } from "./uiStore";
 
@@ -214,7 +214,7 @@ async function openAccount(userId: string | undefined): Promise<NotesStore> {
   await openAccountDatabase(target);
   page.syncStore ??= createSyncStore();
   const db = account.db!;
-  account.notesRepo ??= new NotesRepository(db, dataMinVersion);
+  account.notesRepo ??= new NotesRepository(db, noteProjector, dataMinVersion);
   account.tagsRepo ??= new TagsRepository(db);
   registerFeeds(account.notesRepo);
   account.projectsRepo ??= new ProjectsRepository(db);

@@ -1,6 +1,6 @@
 // The application's own reaction to each application event. Events that only the screens show
 // (a verification request, a logout, a sync error, deferred or held key rotations) have none.
-import type { AppEventReactions, NotesChange } from "./appEvents";
+import type { AppEventReactions, NotesChange } from "../sync/appEvents";
 import { applyNotesChange } from "./sessionRun";
 import { account } from "./sessionState";
 import { stateDb } from "./stateDb";

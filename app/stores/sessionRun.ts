@@ -1,8 +1,9 @@
 // The logged-in part of an account's life: the services a session starts (the hooks on the
 // stores' change announcements, the counts, the re-evaluation of parked data, the reminder
 // scheduler and, for a server account, the sync engine) and stops again.
+import { noteProjector, reevaluatePendingNotes } from "../docs";
 import { errorMessage } from "../api/errors";
-import { logger } from "../api/logger";
+import { logger } from "../host/logger";
 import { markStartup } from "../host/startupMarks";
 import {
   type AccountRepository,
@@ -14,12 +15,11 @@ import {
   type ProjectsRepository,
   ReconcileRepository,
   reevaluatePendingAttachments,
-  reevaluatePendingNotes,
 } from "../db";
 import { isAbortError } from "../state/corvel";
 import { createSyncEngine } from "../sync/engine";
 
-import { getAppEventsStore, type NotesChange } from "./appEvents";
+import { getAppEventsStore, type NotesChange } from "../sync/appEvents";
 import { attachmentFileCallbacks } from "./attachmentFiles";
 import { afterFirstScreen } from "./firstScreen";
 import { raiseReminderNotifications } from "./reminderNotifications";
@@ -139,7 +139,7 @@ async function startServices(signal: AbortSignal, parts: SessionParts): Promise<
     return value;
   };
 
-  const notesRepo = new NotesRepository(db);
+  const notesRepo = new NotesRepository(db, noteProjector);
   const reevalRepo = new NoteReevalRepository(db);
   const attachmentReevalRepo = new AttachmentReevalRepository(db);
   markStartup("session start");
@@ -196,7 +196,7 @@ export function startSyncEngine(): void {
   const engine = createSyncEngine({
     api,
     db,
-    notesRepo: new NotesRepository(db),
+    notesRepo: new NotesRepository(db, noteProjector),
     reevalRepo: new NoteReevalRepository(db),
     attachmentReevalRepo: new AttachmentReevalRepository(db),
     reconcileRepo: new ReconcileRepository(db),

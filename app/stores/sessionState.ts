@@ -14,7 +14,7 @@ import type {
 } from "../db";
 import type { SyncEngine } from "../sync/engine";
 
-import { getAppEventsStore, type AppEventsStore } from "./appEvents";
+import { getAppEventsStore, type AppEventsStore } from "../sync/appEvents";
 import type { AttachmentSweep } from "./attachmentSweep";
 import type { DeviceSettingsFile } from "./deviceSettingsFile";
 import { createFeedRegistry, type FeedRegistry } from "./feedRegistry";
@@ -25,7 +25,7 @@ import type { ProfileStore } from "./profileStore";
 import type { RegistryFile } from "./registryFile";
 import type { ReminderScheduler } from "./reminderScheduler";
 import type { SettingsStore } from "./settingsStore";
-import type { SyncStore } from "./syncStore";
+import type { SyncStore } from "../sync/syncStore";
 import type { UiStore } from "./uiStore";
 import { createUpdateFlow, type UpdateFlow } from "./updateFlow";
 

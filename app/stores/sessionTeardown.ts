@@ -2,10 +2,10 @@
 // repository and handle of it is dropped, and its database is closed or deleted. The page-wide
 // objects stay for the next account.
 import { closeDatabase, deleteDatabase } from "../db";
-import { registerQueryPlanRunner } from "../settings/queryPlan";
+import { registerQueryPlanRunner } from "../db/queryPlan";
 
 import { announceAccountClosed } from "./accountClosed";
-import { getAppEventsStore } from "./appEvents";
+import { getAppEventsStore } from "../sync/appEvents";
 import { flushAllDrafts, setDraftsRepository } from "./draftAutosave";
 import type { NotesStore } from "./notesStore";
 import { initStore } from "./sessionInit";

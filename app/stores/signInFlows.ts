@@ -10,7 +10,7 @@ import {
   type PendingRegistration,
 } from "../crypto";
 import { errorMessage } from "../api/errors";
-import { logger } from "../api/logger";
+import { logger } from "../host/logger";
 import { ReconcileRepository } from "../db";
 import { getDeviceName } from "./deviceName";
 import { buildGuideContent, type GuideContent } from "./guideContent";

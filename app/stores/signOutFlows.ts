@@ -1,7 +1,8 @@
 // Leaving a session: logging out (keeping or deleting the account's local data), the reaction to
 // a revoked session, and the count of local work a logout would leave unsent.
+import { noteProjector } from "../docs";
 import { errorMessage } from "../api/errors";
-import { logger } from "../api/logger";
+import { logger } from "../host/logger";
 import { invoke } from "../host/invoke";
 import { AttachmentsRepository, NotesRepository, ProjectsRepository } from "../db";
 import { countPendingChanges, type PendingSummary } from "../sync";
@@ -81,7 +82,7 @@ export function signOutFlows(ctx: FlowContext) {
     const serverSession = notesStore?.get("isLoggedIn") === true && !notesStore.get("isLocalOnly");
     if (!serverSession || !db) return { notes: 0, projects: 0, attachments: 0 };
     return countPendingChanges({
-      notesRepo: new NotesRepository(db),
+      notesRepo: new NotesRepository(db, noteProjector),
       projectsRepo: projectsRepo ?? new ProjectsRepository(db),
       attachmentsRepo: new AttachmentsRepository(db),
     });

@@ -1,8 +1,9 @@
 // The page's state database against the real host: a feature task that fails ends in the log and
 // in the feature's failure state, never as an uncaught error of the page.
+import { noteProjector } from "../docs";
 import { afterEach, expect, it, vi } from "vitest";
 
-import { logger } from "../api/logger";
+import { logger } from "../host/logger";
 import { AttachmentsRepository } from "../db/attachmentsRepository";
 import { closeDatabase, openDatabase } from "../db/database";
 import { NotesRepository } from "../db/notesRepository";
@@ -29,7 +30,7 @@ it("a project the database refuses is marked failed and logged, not thrown at th
   stateDb.ops.projects.bindProjectStorage({
     db,
     projectsRepo: new ProjectsRepository(db),
-    notesRepo: new NotesRepository(db),
+    notesRepo: new NotesRepository(db, noteProjector),
     attachmentsRepo: new AttachmentsRepository(db),
     getUserId: () => undefined,
     onMutated: () => {},

@@ -1,8 +1,8 @@
 // The application's one reactive state database, made once per page from its features. An
 // account's storage is bound into the features when it opens and unbound when it closes.
 import { errorMessage } from "../api/errors";
-import { logger } from "../api/logger";
-import { invitations } from "../sharing/invitationsFeature";
+import { logger } from "../host/logger";
+import { invitations } from "./invitationsFeature";
 import { createDb, type ErrorInfo } from "../state/tarnlet";
 import { guide } from "./guideFeature";
 import { projects } from "./projectsFeature";

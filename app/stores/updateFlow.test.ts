@@ -2,7 +2,7 @@
 // updater finds nothing at the fake server: the shared fake offers no update).
 import { afterEach, describe, expect, it, vi } from "vitest";
 
-import { logger } from "../api/logger";
+import { logger } from "../host/logger";
 import { harnessForFile } from "../../tests/harness";
 import { createUpdateFlow, type UpdateDescription, type UpdateOffer } from "./updateFlow";
 

@@ -2,7 +2,7 @@
 // offer, and install it with one call that ends in a restart. The updater, its endpoint and its key
 // belong to the host; the page needs only its three commands.
 import { errorMessage } from "../api/errors";
-import { logger } from "../api/logger";
+import { logger } from "../host/logger";
 import { invoke as hostInvoke } from "../host/invoke";
 
 export type UpdateInvoke = (cmd: string, args?: Record<string, unknown>) => Promise<unknown>;

@@ -1,7 +1,7 @@
 // The owners' names and shared projects among some projects, from the profile store's member
 // profiles, which it loads for the projects it does not hold yet (a failure is only logged).
 import { errorMessage } from "../api/errors";
-import { logger } from "../api/logger";
+import { logger } from "../host/logger";
 import { useStoreValue } from "../state/corvel-react";
 import type { ProfileStore } from "./profileStore";
 import { useProjectOwners, type ProjectOwners } from "./useProjectOwners";

@@ -1,6 +1,6 @@
 // What every step that reads or writes sealed data starts from: the data-key set in memory and
 // the own user id of the account row. Without either the step has nothing to do.
-import { logger } from "../api/logger";
+import { logger } from "../host/logger";
 import type { AccountRow } from "../db";
 import type { SyncContext } from "./types";
 

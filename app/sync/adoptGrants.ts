@@ -4,11 +4,11 @@
 // those of anyone else are refused.
 import type { ProjectKeyGrant, ProjectMembers } from "../api/api-types";
 import { errorMessage } from "../api/errors";
-import { logger } from "../api/logger";
+import { logger } from "../host/logger";
 import { wrapUnderDataKey } from "../crypto/dataKey";
 import { isKeySet, keySetGenerations } from "../crypto/keySet";
 import { projectKeyLabel } from "../crypto/labels";
-import type { RekeyDeferral } from "../stores/appEvents";
+import type { RekeyDeferral } from "./appEvents";
 import { GRANT_VERSION, openGrant, verifyGrant, type GrantFields } from "./grantMessage";
 import { raise } from "./raise";
 import { eachWithIdentity, PublishedKeys, type RekeyIdentity } from "./rekeyIdentity";

@@ -1,5 +1,5 @@
 import { describe, expect, it, vi } from "vitest";
-import type { NotesChange } from "../stores/appEvents";
+import type { NotesChange } from "./appEvents";
 import { ChangeTracker, emitNotesChanged, mergeNotesChanges } from "./changeTracker";
 
 describe("ChangeTracker", () => {

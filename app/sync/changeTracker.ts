@@ -1,6 +1,6 @@
 // What one sync pass changed among the notes and profiles, collected as the steps report it, and
 // the one notesChanged event a pass raises from it.
-import type { NotesChange } from "../stores/appEvents";
+import type { NotesChange } from "./appEvents";
 import { raise } from "./raise";
 import type { SyncEngineDeps } from "./types";
 

@@ -2,10 +2,10 @@
 // socket is open, the keep-alive ping, reconnecting with a growing delay, the session probe before
 // each new attempt, and the fall-back to plain requests while no socket is open.
 import { errorMessage } from "../api/errors";
-import { logger } from "../api/logger";
+import { logger } from "../host/logger";
 import { createWsRpc, type WsRpc } from "../api/rpc";
 import { decodeWire } from "../api/wire";
-import type { ConnectionState } from "../stores/syncStore";
+import type { ConnectionState } from "./syncStore";
 import { readPushFrame, type ServerPushFrame } from "./pushFrames";
 import { raise } from "./raise";
 import type { SyncEngineDeps, SyncSocket, TimerSource, WsFactory } from "./types";

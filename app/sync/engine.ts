@@ -6,7 +6,8 @@ import { countPendingChanges } from "./pendingSummary";
 import type { ServerPushFrame } from "./pushFrames";
 import { raise } from "./raise";
 import { runNudgePull, runSync } from "./runSync";
-import { syncSteps, type SyncSteps } from "./steps";
+import { syncSteps } from "./steps";
+import type { SyncSteps } from "./types";
 import {
   realTimers,
   type PendingSummary,

@@ -4,13 +4,13 @@
 // for the user to verify.
 import type { ProjectKeyGrant } from "../api/api-types";
 import { errorMessage, HttpError } from "../api/errors";
-import { logger } from "../api/logger";
+import { logger } from "../host/logger";
 import { wrapUnderDataKey } from "../crypto/dataKey";
 import { MAX_EPOCH } from "../crypto/envelope";
 import { appendKeyGeneration, keySetGenerations } from "../crypto/keySet";
 import { projectKeyLabel } from "../crypto/labels";
 import { randomKey } from "../crypto/random";
-import type { RekeyHold } from "../stores/appEvents";
+import type { RekeyHold } from "./appEvents";
 import { GRANT_VERSION, sealGrant, signGrant, type GrantFields } from "./grantMessage";
 import { refetchProjectKey } from "./projectKeys";
 import { raise } from "./raise";

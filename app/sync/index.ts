@@ -35,7 +35,7 @@ export { countPendingChanges, type PendingSummaryRepos } from "./pendingSummary"
 export { readPushFrame, type ServerPushFrame } from "./pushFrames";
 export { republishPublicKey } from "./publicKey";
 export { runNudgePull, runSync } from "./runSync";
-export { reconcileSteps, syncSteps, type SyncSteps } from "./steps";
+export { reconcileSteps, syncSteps } from "./steps";
 export { MAX_RECONCILE_ATTEMPTS, runReconcile } from "./reconcile/runReconcile";
 export type { ReconcileSteps } from "./reconcile/reconcileSteps";
 export type {
@@ -45,10 +45,11 @@ export type {
   SyncEvents,
   SyncSocket,
   SyncStatusWriter,
+  SyncSteps,
   TimerSource,
   WsFactory,
 } from "./types";
-export type { ConnectionState } from "../stores/syncStore";
+export type { ConnectionState } from "./syncStore";
 export {
   CODEC_DEFLATE,
   compressAttachment,

@@ -2,7 +2,7 @@
 // reconcile): its key set, a placeholder row until its metadata note arrives, its notes, and the
 // user's profile note in it. Never throws: a broken project must not stop the pass.
 import { errorMessage } from "../api/errors";
-import { logger } from "../api/logger";
+import { logger } from "../host/logger";
 import type { ProjectRow } from "../db";
 import { ensureProjectProfile } from "../docs/profileNotes";
 import { defaultProjectColor } from "../docs/projectMeta";

@@ -1,7 +1,7 @@
 // Taking a project, or one note, off the device without telling the server. The rows always go;
 // an attachment file that cannot be deleted is only logged, so it never keeps its rows alive.
 import { errorMessage } from "../api/errors";
-import { logger } from "../api/logger";
+import { logger } from "../host/logger";
 import type { SyncContext } from "./types";
 
 async function deleteFiles(ctx: SyncContext, attachmentIds: readonly string[], site: string): Promise<void> {

@@ -2,7 +2,7 @@
 // 100 ids in manifest order, each chunk applied as the pull applies its entries.
 import type { NoteEntry } from "../api/api-types";
 import { errorMessage } from "../api/errors";
-import { logger } from "../api/logger";
+import { logger } from "../host/logger";
 import { chunkArray } from "../db/chunkArray";
 import { KeySetCache } from "./keySetCache";
 import { applyHydrated, type HydratedHooks } from "./pull/applyHydrated";

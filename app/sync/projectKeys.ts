@@ -1,7 +1,7 @@
 // Project key sets: choosing the set a note is sealed with, the generation new writes use, and
 // opening (or refreshing) the copy the server keeps wrapped under the user's data key.
 import { errorMessage } from "../api/errors";
-import { logger } from "../api/logger";
+import { logger } from "../host/logger";
 import { firstByteText } from "../crypto/bytes";
 import { unwrapUnderDataKey } from "../crypto/dataKey";
 import { isEnvelope } from "../crypto/envelope";

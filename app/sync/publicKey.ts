@@ -1,7 +1,7 @@
 // Makes sure the account's published public key is a current bundle, re-publishing it from the
 // key-pair seed when the server still holds a legacy key. Never ends the pass it runs in.
 import { errorMessage } from "../api/errors";
-import { logger } from "../api/logger";
+import { logger } from "../host/logger";
 import { buildPublicKeyBundle, isLegacyPublicKey } from "../crypto/identity";
 import { unwrapUnderDataKey } from "../crypto/dataKey";
 import { KEYPAIR_SEED_LABEL } from "../crypto/labels";

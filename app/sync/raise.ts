@@ -1,7 +1,7 @@
 // Raising an application event from the engine: the reaction runs on the event's own lane and the
 // engine never waits for it, nor sees it fail.
 import { errorMessage } from "../api/errors";
-import { logger } from "../api/logger";
+import { logger } from "../host/logger";
 
 export function raise<A>(event: ((arg: A) => unknown) | undefined, arg: A): void {
   if (!event) return;

@@ -1,10 +1,10 @@
 // The two kinds of chain item that move data: the full sync pass and the pull a server nudge asks
 // for.
 import { errorMessage } from "../api/errors";
-import { logger } from "../api/logger";
+import { logger } from "../host/logger";
 import { emitNotesChanged, mergeNotesChanges } from "./changeTracker";
 import { republishPublicKey } from "./publicKey";
-import type { SyncSteps } from "./steps";
+import type { SyncSteps } from "./types";
 import type { SyncContext } from "./types";
 
 /** One full pass; a failing step ends it there, logged. Never rejects. */

@@ -14,8 +14,8 @@ import type {
   ProjectsRepository,
   ReconcileRepository,
 } from "../db";
-import type { AppEventArgs, AppEventName } from "../stores/appEvents";
-import type { ConnectionState, ReconcilePhase } from "../stores/syncStore";
+import type { AppEventArgs, AppEventName, NotesChange } from "./appEvents";
+import type { ConnectionState, ReconcilePhase } from "./syncStore";
 
 /** What a web socket factory hands back: byte messages, open and close; an error closes it. */
 export interface SyncSocket {
@@ -93,3 +93,15 @@ export const realTimers: TimerSource = {
   setTimeout: (fn, ms) => setTimeout(fn, ms),
   clearTimeout: (handle) => clearTimeout(handle as ReturnType<typeof setTimeout>),
 };
+
+/** The steps a sync pass and a nudge pull run (the table in steps.ts). */
+export interface SyncSteps {
+  /** Sends the local changes. */
+  pushLocalChanges(ctx: SyncContext): Promise<NotesChange>;
+  /** Fetches and applies what the server has past `lastSyncedClock`. */
+  pullRemote(ctx: SyncContext): Promise<NotesChange>;
+  /** Fetches the attachments still missing locally; reports its changes itself. */
+  retryPendingDownloads(ctx: SyncContext): Promise<NotesChange | void>;
+  /** Runs the stored reconcile plan. */
+  runReconcile(ctx: SyncContext): Promise<void>;
+}

@@ -1,7 +1,8 @@
 // @vitest-environment happy-dom
+import { noteProjector } from "../docs";
 import { act } from "react";
 import { afterEach, describe, expect, it, vi } from "vitest";
-import { logger } from "../api/logger";
+import { logger } from "../host/logger";
 import { AccountRepository } from "../db/accountRepository";
 import { closeDatabase, openDatabase } from "../db/database";
 import { NotesRepository } from "../db/notesRepository";
@@ -21,7 +22,7 @@ const user = "u-me";
 
 async function show(currentName: string, failing = false) {
   const db = await openDatabase(freshFile());
-  const notes = new NotesRepository(db);
+  const notes = new NotesRepository(db, noteProjector);
   const store = createProfileStore(db, notes, new ProjectsRepository(db), new AccountRepository(db), () => {
     if (failing) throw new Error("no session");
     return user;

@@ -2,7 +2,7 @@
 // (nothing while the trimmed name is empty); a failed save keeps the dialog open and is logged.
 import { useRef, useState } from "react";
 import { useTranslation } from "react-i18next";
-import { logger } from "../api/logger";
+import { logger } from "../host/logger";
 import { errorMessage } from "../api/errors";
 import { Button } from "./Button";
 import { DialogFrame } from "./DialogFrame";

@@ -1,7 +1,7 @@
 // @vitest-environment happy-dom
 import { act, type ReactNode } from "react";
 import { describe, expect, it, vi } from "vitest";
-import { logger } from "../api/logger";
+import { logger } from "../host/logger";
 import { ErrorBoundary } from "./ErrorBoundary";
 import { uiTestSetup } from "./uiTestSupport";
 

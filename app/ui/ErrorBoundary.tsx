@@ -2,7 +2,7 @@
 // It never resets by itself: a new boundary (a new key or parent) renders the content again.
 import { Component, type ErrorInfo, type ReactNode } from "react";
 import { errorMessage } from "../api/errors";
-import { logger } from "../api/logger";
+import { logger } from "../host/logger";
 import { useTranslation } from "react-i18next";
 
 export interface ErrorBoundaryProps {

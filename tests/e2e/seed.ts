@@ -6,6 +6,7 @@
 //   const device = await devices.create();
 //   await seedLocalNotebook(device, { notes: 1000 });
 //   await device.start(); // opens at "/notes"
+import { noteProjector } from "../../app/docs";
 import {
   AccountRepository,
   AttachmentsRepository,
@@ -127,7 +128,7 @@ export function seedLocalNotebook(
 
       const count = seed.notes ?? 0;
       const span = (seed.days ?? 30) * dayMs;
-      const notes = new NotesRepository(db);
+      const notes = new NotesRepository(db, noteProjector);
       const noteIds: string[] = [];
       // Personal notes first, then one per project in turn; a few hundred per transaction.
       const homes =

@@ -3,7 +3,7 @@
 // by the product's code in the engine; the report is not sent anywhere.
 import type { ComponentType } from "react";
 import { BugReportPanel } from "../../app/settings/bugReport/BugReportDialog";
-import { appendLogLine } from "../../app/settings/logRing";
+import { appendLogLine } from "../../app/host/logRing";
 import { createBugReportStore, type BugReportStore } from "../../app/settings/bugReport/bugReportStore";
 import { shrinkScreenshot } from "../../app/settings/bugReport/shrinkScreenshot";
 import { Backdrop } from "./Backdrop";

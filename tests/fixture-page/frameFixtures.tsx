@@ -8,7 +8,7 @@ import { ReleaseNotesDialog } from "../../app/shell/ReleaseNotesDialog";
 import { type ShellStores, ShellStoresContext } from "../../app/shell/shellStores";
 import { SyncErrorToast } from "../../app/shell/SyncErrorToast";
 import { SyncProgressBadge } from "../../app/shell/SyncProgressBadge";
-import type { ConnectionState } from "../../app/stores/syncStore";
+import type { ConnectionState } from "../../app/sync/syncStore";
 import { releaseNotesUpTo } from "../../app/stores/releaseNotes";
 import { Heading } from "../../app/ui/Text";
 import { Backdrop } from "./Backdrop";

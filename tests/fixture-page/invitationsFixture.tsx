@@ -2,10 +2,10 @@
 import { createStore } from "../../app/state/corvel";
 import { createDb } from "../../app/state/tarnlet";
 import { DbProvider } from "../../app/state/tarnlet-react";
-import { invitations } from "../../app/sharing/invitationsFeature";
+import { invitations } from "../../app/stores/invitationsFeature";
 import { InvitationsDialog } from "../../app/sharing/InvitationsDialog";
-import { invitationAcceptFailed, invitationsLoaded } from "../../app/sharing/invitationsOps";
-import type { Invitation } from "../../app/sharing/invitationsTables";
+import { invitationAcceptFailed, invitationsLoaded } from "../../app/stores/invitationsOps";
+import type { Invitation } from "../../app/stores/invitationsTables";
 import { initialProfileState, type ProfileStore } from "../../app/stores/profileStore";
 import { ProfileStoreContext } from "../../app/ui/profileStoreContext";
 import { Backdrop } from "./Backdrop";

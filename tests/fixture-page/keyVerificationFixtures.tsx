@@ -10,7 +10,7 @@ import { VerificationToast } from "../../app/sharing/VerificationToast";
 import { VerifyContactDialog } from "../../app/sharing/VerifyContactDialog";
 import { createDb } from "../../app/state/tarnlet";
 import { DbProvider } from "../../app/state/tarnlet-react";
-import type { RekeyDeferral, RekeyHold } from "../../app/stores/appEvents";
+import type { RekeyDeferral, RekeyHold } from "../../app/sync/appEvents";
 import { projects } from "../../app/stores/projectsFeature";
 import { projectRow } from "../../app/stores/projectRowSupport";
 import { projectsLoaded } from "../../app/stores/projectsOps";

@@ -11,7 +11,7 @@ import { SharingServicesContext, type SharingServices } from "../../app/sharing/
 import { createStore } from "../../app/state/corvel";
 import { createDb } from "../../app/state/tarnlet";
 import { DbProvider } from "../../app/state/tarnlet-react";
-import { invitations } from "../../app/sharing/invitationsFeature";
+import { invitations } from "../../app/stores/invitationsFeature";
 import { initialProfileState, type ProfileStore } from "../../app/stores/profileStore";
 import { projects } from "../../app/stores/projectsFeature";
 import { projectRow } from "../../app/stores/projectRowSupport";

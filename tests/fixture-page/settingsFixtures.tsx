@@ -6,7 +6,7 @@ import { devToolsStore, recordRequest } from "../../app/settings/devTools/devToo
 import { DevToolsPanel } from "../../app/settings/devTools/DevToolsPanel";
 import { LicensesList } from "../../app/settings/about/LicensesList";
 import { openSourcePackages } from "../../app/settings/about/openSourcePackages";
-import { registerQueryPlanRunner } from "../../app/settings/queryPlan";
+import { registerQueryPlanRunner } from "../../app/db/queryPlan";
 import { ReleaseNotesList } from "../../app/settings/about/ReleaseNotesList";
 import { SessionsPanel } from "../../app/settings/account/SessionsPanel";
 import { releaseNotesUpTo } from "../../app/stores/releaseNotes";

@@ -10,7 +10,7 @@ import { ShellStoresContext } from "../../app/shell/shellStores";
 import { SidebarView } from "../../app/shell/Sidebar";
 import { createSidebarState, type SidebarState } from "../../app/shell/sidebarState";
 import { sampleInvitation, sidebarShellStores, sidebarStateDb } from "../../app/shell/sidebarTestSupport";
-import { invitationsLoaded } from "../../app/sharing/invitationsOps";
+import { invitationsLoaded } from "../../app/stores/invitationsOps";
 import { DbProvider } from "../../app/state/tarnlet-react";
 import { projectRow } from "../../app/stores/projectRowSupport";
 import { projectsLoaded, selectProject } from "../../app/stores/projectsOps";

@@ -1,14 +1,15 @@
 // @vitest-environment happy-dom
+import { noteProjector } from "../../docs";
 import type { Editor } from "@tiptap/core";
 import { act, useState } from "react";
 import { afterEach, beforeAll, describe, expect, it, vi } from "vitest";
 import * as Y from "yjs";
-import { logger } from "../../api/logger";
+import { logger } from "../../host/logger";
 import { DraftsRepository } from "../../db/draftsRepository";
 import { NotesRepository } from "../../db/notesRepository";
 import type { NoteRow } from "../../db/rows";
 import { dbHostForFile } from "../../db/testHost";
-import { docToPlaintext } from "../../docs/index";
+import { docToPlaintext } from "../../docs";
 import { makeUpdate, p } from "../../docs/testSupport";
 import { setDraftsRepository } from "../../stores/draftAutosave";
 import { storeFixture, type StoreFixture } from "../../stores/notesStoreTestSupport";
@@ -30,7 +31,7 @@ const noTags = () => ({ list: async () => [] });
 beforeAll(async () => {
   fixture = await storeFixture(dbHost);
   drafts = new DraftsRepository(fixture.db);
-  notes = new NotesRepository(fixture.db);
+  notes = new NotesRepository(fixture.db, noteProjector);
   setDraftsRepository(drafts);
 });
 afterEach(() => setDraftsRepository(drafts));
@@ -138,7 +139,7 @@ describe("InlineNoteEditor", () => {
     line.insert(0, [new Y.XmlText("theirs")]);
     content.insert(content.length, [line]);
     const row = (await notes.getById(note.id))!;
-    await new NotesRepository(fixture.db).saveContent(
+    await new NotesRepository(fixture.db, noteProjector).saveContent(
       { ...row, crdt_doc: Y.encodeStateAsUpdate(theirs) },
       { markDirty: true },
     );

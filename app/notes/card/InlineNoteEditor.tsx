@@ -6,7 +6,7 @@ import { useEffect, useRef, useState, type KeyboardEvent } from "react";
 import { useTranslation } from "react-i18next";
 import * as Y from "yjs";
 import { errorMessage } from "../../api/errors";
-import { logger } from "../../api/logger";
+import { logger } from "../../host/logger";
 import type { NoteRow } from "../../db/rows";
 import { flushDraft, readDraft, scheduleDraftSave } from "../../stores/draftAutosave";
 import { Button } from "../../ui/Button";

@@ -1,4 +1,5 @@
 // @vitest-environment happy-dom
+import { noteProjector } from "../../docs";
 import { randomUUID } from "node:crypto";
 import { readFileSync } from "node:fs";
 import os from "node:os";
@@ -6,7 +7,7 @@ import path from "node:path";
 import { act, type ReactNode } from "react";
 import type { Root } from "react-dom/client";
 import { afterEach, beforeAll, describe, expect, it, vi } from "vitest";
-import { logger } from "../../api/logger";
+import { logger } from "../../host/logger";
 import { AttachmentsRepository } from "../../db/attachmentsRepository";
 import { DraftsRepository } from "../../db/draftsRepository";
 import { NotesRepository } from "../../db/notesRepository";
@@ -40,7 +41,7 @@ let ui: UiStore;
 const stateDb = createDb({ features: { projects, guide } });
 beforeAll(async () => {
   fixture = await storeFixture(dbHost);
-  notes = new NotesRepository(fixture.db);
+  notes = new NotesRepository(fixture.db, noteProjector);
   attachments = new AttachmentsRepository(fixture.db);
   setDraftsRepository(new DraftsRepository(fixture.db));
 });

@@ -9,7 +9,7 @@ import { Ellipsis } from "lucide-react";
 import { memo, type MouseEvent, useCallback, useEffect } from "react";
 import { useTranslation } from "react-i18next";
 import { errorMessage } from "../../api/errors";
-import { logger } from "../../api/logger";
+import { logger } from "../../host/logger";
 import type { NoteRow } from "../../db/rows";
 import { useScopedStore, useStoreValue } from "../../state/corvel-react";
 import { useOp } from "../../state/tarnlet-react";

@@ -3,7 +3,7 @@
 // image's delete keeps its tile when the row could not be marked deleted.
 import { useEffect } from "react";
 import { errorMessage } from "../../api/errors";
-import { logger } from "../../api/logger";
+import { logger } from "../../host/logger";
 import type { NoteRow } from "../../db/rows";
 import { attachmentUrlCache, cachedTiles, resolveTiles } from "./attachmentTiles";
 import type { NoteServices } from "../noteServices";

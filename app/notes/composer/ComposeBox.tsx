@@ -8,7 +8,7 @@ import { type KeyboardEvent, useContext, useEffect, useMemo } from "react";
 import { useTranslation } from "react-i18next";
 import * as Y from "yjs";
 import { errorMessage } from "../../api/errors";
-import { logger } from "../../api/logger";
+import { logger } from "../../host/logger";
 import { composeDraftTarget } from "../../db/draftsRepository";
 import { htmlToDoc } from "../../docs/htmlToDoc";
 import { useScopedStore, useStoreValue } from "../../state/corvel-react";

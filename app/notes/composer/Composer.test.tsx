@@ -1,16 +1,17 @@
 // @vitest-environment happy-dom
 // The composer over a real notes store and drafts table of the harness: pasting images, the send
 // rules, the project chips, the draft kept across edits and failed sends, and the submit handler.
+import { noteProjector } from "../../docs";
 import type { Editor } from "@tiptap/core";
 import { act } from "react";
 import type { Root } from "react-dom/client";
 import { afterEach, beforeAll, describe, expect, it, vi } from "vitest";
 import * as Y from "yjs";
-import { logger } from "../../api/logger";
+import { logger } from "../../host/logger";
 import { DraftsRepository } from "../../db/draftsRepository";
 import { NotesRepository } from "../../db/notesRepository";
 import { dbHostForFile } from "../../db/testHost";
-import { docToPlaintext } from "../../docs/index";
+import { docToPlaintext } from "../../docs";
 import { setDraftsRepository } from "../../stores/draftAutosave";
 import type { NewNote } from "../../stores/notesStoreTypes";
 import { storeFixture, type StoreFixture } from "../../stores/notesStoreTestSupport";
@@ -34,7 +35,7 @@ let notes: NotesRepository;
 beforeAll(async () => {
   fixture = await storeFixture(dbHost);
   drafts = new DraftsRepository(fixture.db);
-  notes = new NotesRepository(fixture.db);
+  notes = new NotesRepository(fixture.db, noteProjector);
   setDraftsRepository(drafts);
 });
 afterEach(async () => {

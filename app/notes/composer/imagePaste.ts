@@ -8,7 +8,7 @@ import { Plugin, PluginKey } from "@tiptap/pm/state";
 import type { Slice } from "@tiptap/pm/model";
 import type { EditorView } from "@tiptap/pm/view";
 import { errorMessage } from "../../api/errors";
-import { logger } from "../../api/logger";
+import { logger } from "../../host/logger";
 import type { ComposeAttachment } from "../../stores/composeAttachment";
 import { clipboardImageAttachment, readPastedImages } from "./imageAttachments";
 import { clipboardImageFiles, readClipboardImage } from "./imageFiles";

@@ -7,7 +7,7 @@
 import { useRef, useState } from "react";
 import { useTranslation } from "react-i18next";
 import { errorMessage } from "../../api/errors";
-import { logger } from "../../api/logger";
+import { logger } from "../../host/logger";
 import { useMinuteNow } from "../../stores/minuteTicker";
 import { nextFullHour } from "../../stores/reminderTime";
 import { Button } from "../../ui/Button";

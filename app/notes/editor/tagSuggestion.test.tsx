@@ -1,4 +1,5 @@
 // @vitest-environment happy-dom
+import { noteProjector } from "../../docs";
 import type { Editor } from "@tiptap/core";
 import { act } from "react";
 import { beforeAll, describe, expect, it, vi } from "vitest";
@@ -20,7 +21,7 @@ const { render } = uiTestSetup();
 async function notebook(tags: string[][]): Promise<TagsRepository> {
   const db = await openDatabase(freshFile());
   const specs = tags.map((t, i) => ({ id: `n${i}`, created_at: i + 1, tags: t }));
-  await seedNotes(new NotesRepository(db), specs);
+  await seedNotes(new NotesRepository(db, noteProjector), specs);
   return new TagsRepository(db);
 }
 

@@ -1,6 +1,7 @@
 // @vitest-environment happy-dom
 // The feed as the screen sees it, over a feed store of a real notes database: a reload keeps the
 // earlier rows on screen and asks for nothing until the new window is there.
+import { noteProjector } from "../../docs";
 import { act, StrictMode } from "react";
 import { createRoot } from "react-dom/client";
 import { afterEach, expect, it } from "vitest";
@@ -22,7 +23,7 @@ afterEach(async () => {
 });
 
 async function feedOf(count: number): Promise<FeedStore> {
-  const repo = new NotesRepository(await openDatabase(freshFile()));
+  const repo = new NotesRepository(await openDatabase(freshFile()), noteProjector);
   await seedNotes(
     repo,
     Array.from({ length: count }, (_v, i) => ({ id: noteId(i), created_at: i * 60_000 })),

@@ -3,7 +3,7 @@
 // into a window that is about to be replaced.
 import { useMemo, useState } from "react";
 import { errorMessage } from "../../api/errors";
-import { logger } from "../../api/logger";
+import { logger } from "../../host/logger";
 import type { NoteFilter } from "../../db";
 import { isAbortError, type OperationHandle } from "../../state/corvel";
 import { useStoreValue } from "../../state/corvel-react";

@@ -3,7 +3,7 @@
 import { useCallback, useEffect, useMemo } from "react";
 import { useTranslation } from "react-i18next";
 import { errorMessage } from "../../api/errors";
-import { logger } from "../../api/logger";
+import { logger } from "../../host/logger";
 import type { NoteFilter } from "../../db";
 import { isAbortError, type OperationHandle } from "../../state/corvel";
 import { useStoreValue } from "../../state/corvel-react";

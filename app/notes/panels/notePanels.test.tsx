@@ -1,6 +1,7 @@
 // @vitest-environment happy-dom
 // The reminders panel and the tag overlay over a real notes database: what they list, where the
 // tag overlay opens, what closes them and what they leave behind.
+import { noteProjector } from "../../docs";
 import { act } from "react";
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import { closeDatabase, NotesRepository, openDatabase } from "../../db";
@@ -42,7 +43,7 @@ interface Setup {
 let setup: Setup;
 
 beforeEach(async () => {
-  const repo = new NotesRepository(await openDatabase(freshFile()));
+  const repo = new NotesRepository(await openDatabase(freshFile()), noteProjector);
   const hour = 3_600_000;
   await seedNotes(repo, [
     { id: noteId(0), created_at: 1, text: "first", tags: ["work"] },

@@ -2,7 +2,7 @@
 // and jump from a card to the note in the main feed.
 import { useCallback, useEffect, useState } from "react";
 import { errorMessage } from "../../api/errors";
-import { logger } from "../../api/logger";
+import { logger } from "../../host/logger";
 import { useProjectView } from "../../stores/projectsHooks";
 import type { FeedView } from "../../stores/uiStore";
 import { useNoteServices } from "../noteServices";

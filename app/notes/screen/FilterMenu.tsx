@@ -4,7 +4,7 @@
 import { Archive, Square, SquareCheck } from "lucide-react";
 import { useTranslation } from "react-i18next";
 import { errorMessage } from "../../api/errors";
-import { logger } from "../../api/logger";
+import { logger } from "../../host/logger";
 import type { NoteFilter } from "../../db";
 import { useStoreValue } from "../../state/corvel-react";
 import { useDb } from "../../state/tarnlet-react";

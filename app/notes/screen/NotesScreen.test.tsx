@@ -2,6 +2,7 @@
 // The notes screen over a real account database: the search field's thresholds, which cards get a
 // project pill, archiving the completed tasks through the filter menu, the archived project's hint
 // and a card that fails to render.
+import { noteProjector } from "../../docs";
 import { act } from "react";
 import { afterEach, describe, expect, it, vi } from "vitest";
 import { closeDatabase, NotesRepository } from "../../db";
@@ -34,7 +35,7 @@ function ProbeCard({ note, projectName, projectArchived }: FeedNoteCardProps) {
 
 async function mount(notes: NoteSpec[], setup: NotesScreenSetup = {}) {
   const fixture: StoreFixture = await storeFixture(host);
-  await seedNotes(new NotesRepository(fixture.db), notes);
+  await seedNotes(new NotesRepository(fixture.db, noteProjector), notes);
   const parts = notesScreenParts(fixture, { card: ProbeCard, ...setup });
   await render(parts.wrap(<NotesScreen />));
   return { ...parts, fixture };
@@ -191,7 +192,7 @@ it("freezes the task strip of an archived project's note in the feed, never in t
 it("shows a tag overlay still open when the screen comes back with its tag's notes, its feed the active one", async () => {
   // As after Settings and back to All Notes: the screen mounts with the overlay's request set.
   const fixture: StoreFixture = await storeFixture(host);
-  await seedNotes(new NotesRepository(fixture.db), [
+  await seedNotes(new NotesRepository(fixture.db, noteProjector), [
     { id: "n-tagged", created_at: day, text: "plan the garden", tags: ["garden"] },
     { id: "n-other", created_at: 2 * day, text: "other" },
   ]);

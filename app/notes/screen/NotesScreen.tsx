@@ -8,7 +8,7 @@ import "./notesScreen.css";
 import { useCallback, useEffect, useMemo, useRef } from "react";
 import { useTranslation } from "react-i18next";
 import { errorMessage } from "../../api/errors";
-import { logger } from "../../api/logger";
+import { logger } from "../../host/logger";
 import { useScopedStore, useStoreValue } from "../../state/corvel-react";
 import { useDb } from "../../state/tarnlet-react";
 import { useFeedLoader, useProjectMembership } from "../../shell/feedHooks";

@@ -2,11 +2,12 @@
 // over its repository, the sidebar's stand-ins and a state database with projects, invitations and
 // the guide.
 // Not part of the product.
+import { noteProjector } from "../../docs";
 import type { ComponentType, ReactNode } from "react";
 import { MemoryRouter } from "react-router";
 import { AttachmentsRepository, NotesRepository } from "../../db";
 import { createFeedStore, type FeedStore } from "../../stores/feedStore";
-import { invitations } from "../../sharing/invitationsFeature";
+import { invitations } from "../../stores/invitationsFeature";
 import { guide } from "../../stores/guideFeature";
 import { jumpToNote } from "../../stores/jumpToNote";
 import type { StoreFixture } from "../../stores/notesStoreTestSupport";
@@ -47,7 +48,7 @@ function screenProjectRow(p: ScreenProject): ProjectRow {
 }
 
 export function notesScreenParts(fixture: StoreFixture, setup: NotesScreenSetup = {}) {
-  const repo = new NotesRepository(fixture.db);
+  const repo = new NotesRepository(fixture.db, noteProjector);
   const feeds = new Map<NotesTabView, FeedStore>(
     (["notes", "todo", "done"] as const).map((view) => [view, createFeedStore(repo)]),
   );

@@ -7,7 +7,7 @@ import { Dialog, VisuallyHidden } from "radix-ui";
 import { useEffect, useRef, type PointerEvent as ReactPointerEvent } from "react";
 import { useTranslation } from "react-i18next";
 import { errorMessage } from "../../api/errors";
-import { logger } from "../../api/logger";
+import { logger } from "../../host/logger";
 import { useScopedStore, useStoreValue } from "../../state/corvel-react";
 import { Button } from "../../ui/Button";
 import { focusPanel, ShownDialog } from "../../ui/ShownDialog";

@@ -5,7 +5,7 @@
 import { act } from "react";
 import { describe, expect, it, vi } from "vitest";
 import { hasSecretService } from "../../../tests/unit/desktop/session-bus";
-import { logger } from "../../api/logger";
+import { logger } from "../../host/logger";
 import { loginWithPassword } from "../../crypto";
 import { noteDoc } from "../../db/notesTestSupport";
 import { fakeServerClient } from "../../stores/notesStoreTestSupport";

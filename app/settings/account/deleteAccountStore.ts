@@ -1,7 +1,7 @@
 // The delete-account dialog's state: the check for shared projects the user owns, the password,
 // the error and whether the deletion runs. Made with the dialog and dropped with it.
 import { errorMessage, HttpError } from "../../api/errors";
-import { logger } from "../../api/logger";
+import { logger } from "../../host/logger";
 import { createStore } from "../../state/corvel";
 import type { NamedProject } from "../../stores/ownedSharedProjects";
 import type { AccountActions } from "./accountActions";

@@ -2,7 +2,7 @@
 // confirmation with its delete-local-data switch, and the confirmation of deleting a local
 // notebook. The page goes to the login screen before the session is torn down.
 import { errorMessage } from "../../api/errors";
-import { logger } from "../../api/logger";
+import { logger } from "../../host/logger";
 import { createStore } from "../../state/corvel";
 import type { AccountActions } from "./accountActions";
 

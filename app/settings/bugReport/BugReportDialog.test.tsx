@@ -16,7 +16,7 @@ import { click, press, uiTestSetup } from "../../ui/uiTestSupport";
 import { BugReportDialog } from "./BugReportDialog";
 import { BugReportServicesContext } from "./bugReportServices";
 import type { BugReportServices } from "./bugReportStore";
-import { appendLogLine } from "../logRing";
+import { appendLogLine } from "../../host/logRing";
 import { bugReportDiagnostics } from "./bugReport";
 import type { Screenshot } from "./screenshot";
 

@@ -3,11 +3,11 @@ import type { OsInfo } from "../../host/os-info";
 
 // A fresh module per test: a fresh, empty log ring.
 let report: typeof import("./bugReport");
-let ring: typeof import("../logRing");
+let ring: typeof import("../../host/logRing");
 beforeEach(async () => {
   vi.resetModules();
   report = await import("./bugReport");
-  ring = await import("../logRing");
+  ring = await import("../../host/logRing");
 });
 afterEach(() => vi.unstubAllGlobals());
 

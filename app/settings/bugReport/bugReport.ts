@@ -2,7 +2,7 @@
 // log ring when the user chose to include it.
 import type { BugReport } from "../../api/api-types";
 import { osInfo } from "../../host/os-info";
-import { readLogRing } from "../logRing";
+import { readLogRing } from "../../host/logRing";
 
 /** The longest description the dialog's input takes. */
 export const bugReportMaxChars = 10000;

@@ -8,7 +8,7 @@
 import { useEffect, useRef } from "react";
 import { useTranslation } from "react-i18next";
 import { useStoreValue } from "../../state/corvel-react";
-import type { ReconcileProgress } from "../../stores/syncStore";
+import type { ReconcileProgress } from "../../sync/syncStore";
 import { Button } from "../../ui/Button";
 import { drawText } from "../../ui/shownText";
 import { Spinner } from "../../ui/Spinner";

@@ -2,7 +2,7 @@
 // as keys and counts, so they follow a switch of the language), and the archive kept while the
 // import dialog is open. Runs export and import over the open account's parts.
 import { errorMessage } from "../../api/errors";
-import { logger } from "../../api/logger";
+import { logger } from "../../host/logger";
 import { createStore } from "../../state/corvel";
 import type { ExportPreview, ImportResult } from "../../docs";
 import type { ShownText } from "../../ui/shownText";

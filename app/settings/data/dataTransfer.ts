@@ -2,7 +2,7 @@
 // reader, the dialogs and files around them, and the texts that report the outcome (kept as keys
 // and counts, translated when drawn).
 import { errorMessage } from "../../api/errors";
-import { logger } from "../../api/logger";
+import { logger } from "../../host/logger";
 import type { AttachmentsRepository, DbAdapter, ProjectsRepository } from "../../db";
 import { NotesRepository } from "../../db";
 import {
@@ -12,6 +12,7 @@ import {
   previewExportArchive,
   type ExportPreview,
   type ImportResult,
+  noteProjector,
 } from "../../docs";
 import { formatDateYmd } from "../../stores/formatters";
 import type { ShownText } from "../../ui/shownText";
@@ -115,7 +116,7 @@ export async function runImport(
       zip,
       projectIndices,
       userId: parts.userId,
-      notesRepo: new NotesRepository(parts.db),
+      notesRepo: new NotesRepository(parts.db, noteProjector),
       projectsRepo: parts.projectsRepo,
       attachmentsRepo: parts.attachmentsRepo,
       writeAttachment: files.writeAttachment,

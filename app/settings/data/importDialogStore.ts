@@ -1,7 +1,7 @@
 // The import dialog's own state, made with the dialog and dropped with it: the chosen project
 // indices in the order they were chosen, and whether an import is running.
 import { errorMessage } from "../../api/errors";
-import { logger } from "../../api/logger";
+import { logger } from "../../host/logger";
 import { createStore } from "../../state/corvel";
 
 export interface ImportDialogState {

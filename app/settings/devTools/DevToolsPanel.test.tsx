@@ -4,7 +4,7 @@ import { afterEach, describe, expect, it } from "vitest";
 import { click, uiTestSetup } from "../../ui/uiTestSupport";
 import { devToolsStore, recordRequest, requestLogStore } from "./devTools";
 import { DevToolsPanel } from "./DevToolsPanel";
-import { registerQueryPlanRunner } from "../queryPlan";
+import { registerQueryPlanRunner } from "../../db/queryPlan";
 
 const { render } = uiTestSetup();
 

@@ -2,7 +2,7 @@
 // boxes by statement, the statements shown in full and the requests shown with their bodies.
 import { errorMessage } from "../../api/errors";
 import { createStore } from "../../state/corvel";
-import { runQueryPlan } from "../queryPlan";
+import { runQueryPlan } from "../../db/queryPlan";
 
 export type PlanBox = { loading: true } | { plan: readonly string[] } | { error: string };
 

@@ -6,7 +6,7 @@ import path from "node:path";
 import { act } from "react";
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import { harnessForFile } from "../../../tests/harness";
-import { logger } from "../../api/logger";
+import { logger } from "../../host/logger";
 import { closeDatabase, openDatabase } from "../../db/database";
 import { addProject, ARCHIVE_USER, archiveSpace } from "../../docs/archiveTestSupport";
 import { LanguageProvider } from "../../shell/LanguageProvider";

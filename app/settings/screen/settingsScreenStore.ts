@@ -1,7 +1,7 @@
 // The settings screen's own state: which of its dialogs is open, the confirmation a panel asked
 // for, and the refresh from the server (its confirmation, the forced reconcile, its failure).
 import { errorMessage } from "../../api/errors";
-import { logger } from "../../api/logger";
+import { logger } from "../../host/logger";
 import { createStore } from "../../state/corvel";
 import type { ShownText } from "../../ui/shownText";
 import type { ConfirmRequest } from "./confirmRequest";

@@ -3,7 +3,7 @@
 // The page's own by default; tests and the fixture page hand in theirs through the context.
 import { createContext, useContext } from "react";
 import { errorMessage } from "../../api/errors";
-import { logger } from "../../api/logger";
+import { logger } from "../../host/logger";
 import { invoke } from "../../host/invoke";
 import { getSyncEngine } from "../../stores/sessionState";
 import { pageAccountActions, type AccountActions } from "../account/accountActions";

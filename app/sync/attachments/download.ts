@@ -1,7 +1,7 @@
 // Fetching the attachments this device still lacks: the metadata first (which may park the file
 // for a newer version or show that the local copy is already right), then the sealed file.
 import { errorMessage, HttpError } from "../../api/errors";
-import { logger } from "../../api/logger";
+import { logger } from "../../host/logger";
 import { equalBytes } from "@noble/ciphers/utils.js";
 import { decryptEnvelope, envelopeEpoch } from "../../crypto/envelope";
 import { sha256 } from "../../crypto/hash";

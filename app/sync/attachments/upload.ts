@@ -1,7 +1,7 @@
 // Sending the attachments still waiting for upload: compressed when that helps, sealed with the
 // note's newest key, metadata alongside, through the server's presigned storage URL.
 import { errorMessage, HttpError } from "../../api/errors";
-import { logger } from "../../api/logger";
+import { logger } from "../../host/logger";
 import { encryptEnvelope } from "../../crypto/envelope";
 import { sha256 } from "../../crypto/hash";
 import { attachmentLabel } from "../../crypto/labels";

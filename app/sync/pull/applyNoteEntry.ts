@@ -3,7 +3,7 @@
 // held yet, else open it and merge it into the local row by its note type. Plain notes take the
 // same road as a batch of them, so every path reads a version by one rule.
 import type { NoteEntry } from "../../api/api-types";
-import { logger } from "../../api/logger";
+import { logger } from "../../host/logger";
 import type { ApplyResult } from "../changeTracker";
 import { KeySetCache } from "../keySetCache";
 import type { SyncContext } from "../types";

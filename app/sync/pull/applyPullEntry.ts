@@ -2,7 +2,7 @@
 // read is skipped; any other failure ends the pull so that its clock is not stored.
 import type { NoteEntry, PullEntry } from "../../api/api-types";
 import { errorMessage } from "../../api/errors";
-import { logger } from "../../api/logger";
+import { logger } from "../../host/logger";
 import type { ChangeTracker } from "../changeTracker";
 import { loadProject } from "../loadProject";
 import { purgeNoteLocally, purgeProjectLocally } from "../localPurge";

@@ -3,7 +3,7 @@
 import type { NoteEntry } from "../../api/api-types";
 import { errorMessage } from "../../api/errors";
 import { isUuid } from "../../api/ids";
-import { logger } from "../../api/logger";
+import { logger } from "../../host/logger";
 import type { SyncContext } from "../types";
 
 function checkedIds(ids: readonly unknown[] | undefined, noteId: string, list: string): string[] {

@@ -1,6 +1,6 @@
 // A note deleted on the server: deleted here too, with its sync state cleared so that the
 // deletion is not pushed back.
-import { softDeleteNote } from "../../stores/softDeleteNote";
+import { softDeleteNote } from "../../db/softDeleteNote";
 import type { SyncContext } from "../types";
 
 /** Answers whether a live local row existed. */

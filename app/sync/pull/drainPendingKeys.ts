@@ -4,7 +4,7 @@
 // row is tried on its own, so that a row that cannot be stored keeps only itself back.
 import type { NoteEntry } from "../../api/api-types";
 import { errorMessage } from "../../api/errors";
-import { logger } from "../../api/logger";
+import { logger } from "../../host/logger";
 import { decodeWire } from "../../api/wire";
 import type { PendingKeyRow } from "../../db";
 import type { ChangeTracker } from "../changeTracker";

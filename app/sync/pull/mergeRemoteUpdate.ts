@@ -5,7 +5,8 @@
 import * as Y from "yjs";
 import type { NoteEntry } from "../../api/api-types";
 import { compareVersions, type DbAdapter, type NoteRow, type NotesRepository } from "../../db";
-import { computeNoteProjection, type NoteProjection } from "../../docs";
+import type { NoteProjection } from "../../db";
+import { computeNoteProjection } from "../../docs";
 import { readProjectMeta, type ProjectMeta } from "../../docs/projectMeta";
 import type { SyncContext } from "../types";
 import { UnreadableVersionError } from "./unreadable";

@@ -3,7 +3,8 @@
 // read (its update does not apply, or the result cannot be projected) is left out as unreadable;
 // the others are merged all the same.
 import * as Y from "yjs";
-import { computeNoteProjection, type NoteProjection } from "../../docs";
+import type { NoteProjection } from "../../db";
+import { computeNoteProjection } from "../../docs";
 import { UnreadableVersionError } from "./unreadable";
 
 export interface MergedState {

@@ -2,7 +2,7 @@
 // here, which key generation opens it (the log line says), and its decrypted document state. A
 // version that cannot be opened is unreadable; only a failing key-set look-up throws.
 import type { NoteEntry } from "../../api/api-types";
-import { logger } from "../../api/logger";
+import { logger } from "../../host/logger";
 import { decryptEnvelope, envelopeEpoch } from "../../crypto/envelope";
 import { keySetGeneration, keySetGenerations } from "../../crypto/keySet";
 import { noteLabel } from "../../crypto/labels";

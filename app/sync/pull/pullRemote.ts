@@ -2,7 +2,7 @@
 // the reached clock stored after the last page, then grants, owed rekeys and the parked notes.
 import type { NoteEntry, ProjectKeyGrant, PullEntry, PullPage } from "../../api/api-types";
 import type { DbAdapter } from "../../db";
-import type { NotesChange, RekeyDeferral, RekeyHold } from "../../stores/appEvents";
+import type { NotesChange, RekeyDeferral, RekeyHold } from "../appEvents";
 import { accountKeys } from "../accountKeys";
 import { adoptGrants } from "../adoptGrants";
 import { ChangeTracker, emitNotesChanged } from "../changeTracker";

@@ -1,7 +1,7 @@
 // Mirroring the server's list of invitations addressed to this user. Never fails: a list that
 // cannot be fetched or stored leaves the mirror as it was.
 import { errorMessage } from "../../api/errors";
-import { logger } from "../../api/logger";
+import { logger } from "../../host/logger";
 import { raise } from "../raise";
 import type { SyncEngineDeps } from "../types";
 

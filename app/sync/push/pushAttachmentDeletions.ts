@@ -1,7 +1,7 @@
 // Removing attachments deleted on this device: from the server when they ever reached it, then the
 // local file and row.
 import { errorMessage, HttpError } from "../../api/errors";
-import { logger } from "../../api/logger";
+import { logger } from "../../host/logger";
 import type { SyncEngineDeps } from "../types";
 
 export async function pushAttachmentDeletions(deps: SyncEngineDeps): Promise<void> {

@@ -1,5 +1,5 @@
 // The push step of a sync pass: projects, notes, attachment deletions, then attachment uploads.
-import type { NotesChange } from "../../stores/appEvents";
+import type { NotesChange } from "../appEvents";
 import { accountKeys } from "../accountKeys";
 import { uploadPendingAttachments } from "../attachments/upload";
 import { mergeNotesChanges } from "../changeTracker";

@@ -4,11 +4,11 @@
 // failing batch request ends the pass.
 import type { PushResult, PushUpdate } from "../../api/api-types";
 import { errorMessage, HttpError } from "../../api/errors";
-import { logger } from "../../api/logger";
+import { logger } from "../../host/logger";
 import { encryptEnvelope } from "../../crypto/envelope";
 import { noteLabel } from "../../crypto/labels";
 import { markCleanMany, readDirtyNotes, type CleanMark, type DirtyNote, type NoteType } from "../../db";
-import { softDeleteNote } from "../../stores/softDeleteNote";
+import { softDeleteNote } from "../../db/softDeleteNote";
 import type { KeySetCache } from "../keySetCache";
 import { newestKey } from "../projectKeys";
 import type { SyncEngineDeps } from "../types";

@@ -2,7 +2,7 @@
 // only its existence on the server changes. A refused leave gives the project back to the user.
 import type { CreateProjectRequest } from "../../api/api-types";
 import { errorMessage, HttpError } from "../../api/errors";
-import { logger } from "../../api/logger";
+import { logger } from "../../host/logger";
 import { wrapUnderDataKey } from "../../crypto/dataKey";
 import { encryptEnvelope } from "../../crypto/envelope";
 import { noteLabel, projectKeyLabel } from "../../crypto/labels";

@@ -2,9 +2,9 @@
 // pull may never serve that newer version again (its clock is behind the device's), so it is
 // fetched here and merged; the note stays dirty and goes up again against the server's clock.
 import { errorMessage } from "../../api/errors";
-import { logger } from "../../api/logger";
+import { logger } from "../../host/logger";
 import { chunkArray } from "../../db/chunkArray";
-import type { NotesChange } from "../../stores/appEvents";
+import type { NotesChange } from "../appEvents";
 import { ChangeTracker } from "../changeTracker";
 import { HYDRATE_CHUNK } from "../projectHydration";
 import { applyHydrated } from "../pull/applyHydrated";

@@ -4,7 +4,7 @@
 // next chunk is fetched and opened while one is written.
 import type { NoteEntry } from "../../api/api-types";
 import { errorMessage } from "../../api/errors";
-import { logger } from "../../api/logger";
+import { logger } from "../../host/logger";
 import { chunkArray, type ReconcileNoteItem } from "../../db";
 import type { ChangeTracker } from "../changeTracker";
 import { HYDRATE_CHUNK } from "../projectHydration";

@@ -1,7 +1,7 @@
 // Making a reconcile plan: the server's manifest of the whole account against what the device
 // holds, written as queue rows in one go so that a run can resume from them.
 import type { SyncManifest } from "../../api/api-types";
-import { logger } from "../../api/logger";
+import { logger } from "../../host/logger";
 import type { ReconcileNotePlanRow, ReconcileProjectItem } from "../../db";
 import { isBeingLeft } from "../loadProject";
 import { republishPublicKey } from "../publicKey";

@@ -1,6 +1,6 @@
 // The project items of a reconcile plan: projects the server no longer lists come off the device,
 // listed ones the device lacks are loaded (their notes follow as note items).
-import { logger } from "../../api/logger";
+import { logger } from "../../host/logger";
 import type { ChangeTracker } from "../changeTracker";
 import { loadProject } from "../loadProject";
 import { purgeProjectLocally } from "../localPurge";

@@ -2,8 +2,7 @@
 // forced prelude and catch-up, the pull's application of hydrated entries, and the
 // invitation mirror. Handed in, so the reconcile imports none of the step table it belongs to.
 import type { applyHydrated } from "../pull/applyHydrated";
-import type { SyncSteps } from "../steps";
-import type { SyncEngineDeps } from "../types";
+import type { SyncEngineDeps, SyncSteps } from "../types";
 
 export interface ReconcileSteps extends Pick<
   SyncSteps,

@@ -3,7 +3,7 @@
 // and for a forced plan catches up with a full pass. A failing step leaves the plan stored for the
 // next run; a plan whose runs keep completing nothing is given up.
 import { errorMessage } from "../../api/errors";
-import { logger } from "../../api/logger";
+import { logger } from "../../host/logger";
 import { ChangeTracker, emitNotesChanged } from "../changeTracker";
 import { KeySetCache } from "../keySetCache";
 import { tryRefetchProjectKey } from "../projectKeys";

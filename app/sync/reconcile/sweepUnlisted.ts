@@ -3,7 +3,7 @@
 // the device, but only when a manifest fetched now lacks it too. The plan's manifest predates the
 // forced prelude's push, and a resumed plan keeps the manifest of its first run, so a note pushed
 // since then would otherwise be deleted here with its files and its unpushed edits.
-import { logger } from "../../api/logger";
+import { logger } from "../../host/logger";
 import { readLiveNoteClocks } from "../../db";
 import type { ChangeTracker } from "../changeTracker";
 import { purgeNoteLocally } from "../localPurge";

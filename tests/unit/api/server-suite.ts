@@ -7,7 +7,7 @@ import WebSocket from "ws";
 import { ApiClient } from "../../../app/api/client";
 import { HttpError } from "../../../app/api/errors";
 import { createHostFetch, type InvokeFn } from "../../../app/api/host-fetch";
-import { logger } from "../../../app/api/logger";
+import { logger } from "../../../app/host/logger";
 import { createWsRpc } from "../../../app/api/rpc";
 import { decodeWire, type WireRecord, type WireValue } from "../../../app/api/wire";
 import { ownFakeServer } from "../../fake-server/own";

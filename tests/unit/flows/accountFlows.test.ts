@@ -4,7 +4,7 @@ import { afterAll, afterEach, beforeAll, describe, expect, it, vi } from "vitest
 import type { ApiClient } from "../../../app/api/client";
 import { HttpError } from "../../../app/api/errors";
 import type { InvokeFn } from "../../../app/api/host-fetch";
-import { logger } from "../../../app/api/logger";
+import { logger } from "../../../app/host/logger";
 import {
   applySessionDeviceName,
   argon2id,

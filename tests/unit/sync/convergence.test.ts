@@ -6,7 +6,7 @@ import { randomUUID } from "node:crypto";
 import { afterEach, describe, expect, it } from "vitest";
 import { createProjectMeta, patchProjectMeta, readProjectMeta } from "../../../app/docs/projectMeta";
 import { withLoadedDoc } from "../../../app/docs/ydoc";
-import { softDeleteNote } from "../../../app/stores/softDeleteNote";
+import { softDeleteNote } from "../../../app/db/softDeleteNote";
 import type { Device } from "./device";
 import { appendText, changeNote, flipTask, liveNotes, newNote, setReminder } from "./pullSupport";
 import { openUser, type User } from "./projectMembers";

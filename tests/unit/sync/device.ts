@@ -3,11 +3,12 @@
 // (invoke's transport, the open database, the transaction counter, the logger facade) are
 // module-wide, so a test that runs two devices loads this module once per device into a fresh
 // module graph (`loadDevice` in bench.ts); a test with one device at a time may import it directly.
+import { noteProjector } from "../../../app/docs";
 import { createHash, randomUUID } from "node:crypto";
 import type { ApiClient } from "../../../app/api/client";
 import { createHostFetch } from "../../../app/api/host-fetch";
 import { ApiClient as Client } from "../../../app/api/client";
-import { logger } from "../../../app/api/logger";
+import { logger } from "../../../app/host/logger";
 import {
   completeRegistration,
   loginWithPassword,
@@ -35,10 +36,11 @@ import {
   createAppEventsStore,
   type AppEventName,
   type AppEventReactions,
-} from "../../../app/stores/appEvents";
-import { createSyncStore, type ConnectionState } from "../../../app/stores/syncStore";
+} from "../../../app/sync/appEvents";
+import { createSyncStore, type ConnectionState } from "../../../app/sync/syncStore";
 import { createSyncEngine, type SyncEngine } from "../../../app/sync/engine";
-import { syncSteps, type SyncSteps } from "../../../app/sync/steps";
+import { syncSteps } from "../../../app/sync/steps";
+import type { SyncSteps } from "../../../app/sync/types";
 import type { SyncContext, SyncEngineDeps, TimerSource, WsFactory } from "../../../app/sync/types";
 import { startHarness, type Harness } from "../../harness";
 import { API, verificationCode } from "../flows/apiClient";
@@ -216,7 +218,7 @@ export async function openDevice(options: DeviceOptions = {}): Promise<Device> {
   const deps: SyncEngineDeps = {
     api,
     db,
-    notesRepo: new NotesRepository(db),
+    notesRepo: new NotesRepository(db, noteProjector),
     projectsRepo: new ProjectsRepository(db),
     attachmentsRepo: new AttachmentsRepository(db),
     accountRepo,

@@ -8,7 +8,7 @@ import { encryptEnvelope } from "../../../app/crypto/envelope";
 import { noteLabel } from "../../../app/crypto/labels";
 import { noteDoc, seedNotes } from "../../../app/db/notesTestSupport";
 import type { ReconcileSteps } from "../../../app/sync";
-import type { ReconcilePhase } from "../../../app/stores/syncStore";
+import type { ReconcilePhase } from "../../../app/sync/syncStore";
 import { API } from "../flows/apiClient";
 import { setSwitches } from "./fakeSwitches";
 import { countCalls, createProject, openUser, storeProject, type User } from "./projectMembers";

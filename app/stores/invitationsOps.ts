@@ -1,7 +1,7 @@
 // The synchronous operations of the invitations feature; the effects verify, answer and write.
 import { op, type Transaction } from "../state/tarnlet";
-import { CURRENT } from "../stores/projectsTables";
-import { sameRow } from "../stores/rowEquality";
+import { CURRENT } from "./projectsTables";
+import { sameRow } from "./rowEquality";
 import {
   invitationsLoadTable,
   invitationsTable,

@@ -6,7 +6,7 @@ import { randomKey } from "../crypto/random";
 import { uuidv7 } from "../crypto/uuid";
 import type { PendingInvitationRow } from "../db/tableRows";
 import { createDb } from "../state/tarnlet";
-import { CURRENT } from "../stores/projectsTables";
+import { CURRENT } from "./projectsTables";
 import { invitations } from "./invitationsFeature";
 import {
   acceptInvitation,
@@ -24,7 +24,7 @@ import {
   type Invitation,
   type InvitationStorage,
 } from "./invitationsTables";
-import { newKeys, pendingRow } from "./invitationsTestSupport";
+import { newKeys, pendingRow } from "../sharing/invitationsTestSupport";
 
 const invitation = (id: string, extra: Partial<Invitation> = {}): Invitation => ({
   invitationId: id,

@@ -1,6 +1,6 @@
 import { afterEach, describe, expect, it } from "vitest";
-import { closeDatabase, openDatabase } from "../db/database";
-import { dbHostForFile } from "../db/testHost";
+import { closeDatabase, openDatabase } from "./database";
+import { dbHostForFile } from "./testHost";
 import { accountQueryPlanRunner, registerQueryPlanRunner, runQueryPlan } from "./queryPlan";
 
 const { freshFile, sent } = dbHostForFile();

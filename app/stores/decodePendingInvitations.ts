@@ -2,7 +2,7 @@
 // with the inviter's key, its preview opened, and the inviter's key compared with the user's
 // trusted contacts. An invitation that fails any of this never reaches the list.
 import { errorMessage } from "../api/errors";
-import { logger } from "../api/logger";
+import { logger } from "../host/logger";
 import { eciesOpen } from "../crypto/ecies";
 import { publicKeyFingerprint } from "../crypto/fingerprint";
 import { INVITATION_PREVIEW_LABEL } from "../crypto/labels";

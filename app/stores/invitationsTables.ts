@@ -7,8 +7,8 @@ import type { NotesRepository } from "../db/notesRepository";
 import type { ProjectsRepository } from "../db/projectsRepository";
 import type { DbAdapter } from "../db/types";
 import { table } from "../state/tarnlet";
-import { appSchemaOf } from "../stores/appSchema";
-import type { LoadRow } from "../stores/projectsTables";
+import { appSchemaOf } from "./appSchema";
+import type { LoadRow } from "./projectsTables";
 
 /** How the inviter's key compares with the user's trusted contacts. */
 export type InviterTrust = "trusted" | "changed" | "unknown";

@@ -1,5 +1,5 @@
 // The query plans the developer statistics show on demand, from whichever database is open.
-import type { DbAdapter } from "../db/types";
+import type { DbAdapter } from "./types";
 
 /** The plan lines of one SQL text. */
 export type QueryPlanRunner = (sql: string) => Promise<string[]>;

@@ -1,7 +1,9 @@
 // A note's local deletion, shared by the notes store and the sync engine. The caller runs it inside
 // its transaction (with repositories bound to it) and then marks the note dirty or clears its sync
 // state, depending on where the deletion came from.
-import type { AttachmentsRepository, NotesRepository, PendingKeyRepository } from "../db";
+import type { AttachmentsRepository } from "./attachmentsRepository";
+import type { NotesRepository } from "./notesRepository";
+import type { PendingKeyRepository } from "./pendingKeyRepository";
 
 export interface SoftDeleteRepos {
   notesRepo: NotesRepository;

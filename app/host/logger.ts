@@ -1,7 +1,7 @@
 // The logger facade of the application layer. Until the page's logging start-up replaces the five
 // members they print to the console; `forwardLoggerToHost` is the replacement that sends every line
 // to the host log (and, from info level up, to the in-memory ring first).
-import { invoke as hostInvoke } from "../host/invoke";
+import { invoke as hostInvoke } from "./invoke";
 import { sendBatched } from "./hostLogBatch";
 
 // Once forwarded to the host, each member returns the sending's promise (it never rejects).

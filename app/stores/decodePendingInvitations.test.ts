@@ -1,12 +1,12 @@
 // Decoding stored invitations against the real host: signatures, previews and trust states.
 import { afterEach, describe, expect, it, vi } from "vitest";
-import { logger } from "../api/logger";
+import { logger } from "../host/logger";
 import { uuidv7 } from "../crypto/uuid";
 import { closeDatabase } from "../db/database";
 import { dbHostForFile } from "../db/testHost";
 import { saveTrustedContact } from "../docs/profileNotes";
 import { decodePendingInvitations } from "./decodePendingInvitations";
-import { newKeys, openInvitee, pendingRow } from "./invitationsTestSupport";
+import { newKeys, openInvitee, pendingRow } from "../sharing/invitationsTestSupport";
 
 const { freshFile } = dbHostForFile();
 afterEach(async () => {

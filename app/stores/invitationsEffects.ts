@@ -1,8 +1,8 @@
 // The effects of the invitations feature: one task per pending load or busy row while storage is
 // bound. Unbinding disposes their scopes, which aborts the tasks; an aborted task changes no status.
 import { effect, type Op, type Watch } from "../state/tarnlet";
-import { guardedTask } from "../stores/guardedTask";
-import { CURRENT } from "../stores/projectsTables";
+import { guardedTask } from "./guardedTask";
+import { CURRENT } from "./projectsTables";
 import { acceptPendingInvitation, declinePendingInvitation } from "./answerInvitation";
 import { decodePendingInvitations } from "./decodePendingInvitations";
 import {

@@ -1,13 +1,15 @@
 import { afterEach, describe, expect, it, vi } from "vitest";
 
-import { createProfileDoc } from "../docs";
-import { closeDatabase, openDatabase } from "./database";
-import { logger } from "./logger";
-import { NoteReevalRepository, reevaluatePendingNotes } from "./noteReeval";
-import { NotesRepository } from "./notesRepository";
-import { seedNotes } from "./notesTestSupport";
-import { ProjectsRepository } from "./projectsRepository";
-import { dbHostForFile } from "./testHost";
+import { createProfileDoc } from "./profile";
+import { noteProjector } from "./projection";
+import { closeDatabase, openDatabase } from "../db/database";
+import { logger } from "../host/logger";
+import { NoteReevalRepository } from "../db/noteReeval";
+import { reevaluatePendingNotes } from "./noteReevaluation";
+import { NotesRepository } from "../db/notesRepository";
+import { seedNotes } from "../db/notesTestSupport";
+import { ProjectsRepository } from "../db/projectsRepository";
+import { dbHostForFile } from "../db/testHost";
 
 const { freshFile } = dbHostForFile();
 afterEach(async () => {
@@ -17,7 +19,7 @@ afterEach(async () => {
 
 async function setUp() {
   const db = await openDatabase(freshFile());
-  const notesRepo = new NotesRepository(db);
+  const notesRepo = new NotesRepository(db, noteProjector);
   const projectsRepo = new ProjectsRepository(db);
   const reevalRepo = new NoteReevalRepository(db);
   const run = (currentVersion = "1.0.5") =>

@@ -13,13 +13,13 @@ import { readProfile } from "../docs/profile";
 import { loadTrustedContacts, saveTrustedContact } from "../docs/profileNotes";
 import { createDb } from "../state/tarnlet";
 import { ownFakeServer } from "../../tests/fake-server/own";
-import { fakeAccount } from "../stores/fakeAccountSupport";
-import { CURRENT } from "../stores/projectsTables";
+import { fakeAccount } from "./fakeAccountSupport";
+import { CURRENT } from "./projectsTables";
 import { invitationSignedMessage } from "./invitationFormat";
 import { invitations } from "./invitationsFeature";
 import { acceptInvitation, bindInvitationStorage, loadInvitations, rejectInvitation } from "./invitationsOps";
 import { invitationsLoadTable, invitationsTable, type InvitationStorage } from "./invitationsTables";
-import { newKeys, openInvitee, sealInvitation } from "./invitationsTestSupport";
+import { newKeys, openInvitee, sealInvitation } from "../sharing/invitationsTestSupport";
 
 const { freshFile } = dbHostForFile();
 afterEach(async () => {

@@ -1,2 +1,0 @@
-// The adapter logs through the page's logger facade.
-export { logger } from "../api/logger";

@@ -143,6 +143,17 @@ function createScenarios(feed: FeedFixtureHandle) {
       };
     },
 
+    async anotherFilter() {
+      await atBottomAfterOpening(feed);
+      // The store swaps in the new filter and its newest page in one update, as a project chosen
+      // in the sidebar does: the new list's rows are there when its key changes. (The notes here
+      // take no filter: the same rows come back.)
+      await feed.store.operations.load({ projectId: "home" }).promise;
+      await frames(4);
+      await sleep(300);
+      return { gap: bottomGap(feed), button: await buttonShown() };
+    },
+
     async jump() {
       await atBottomAfterOpening(feed);
       const id = feed.notes.idAt(300);

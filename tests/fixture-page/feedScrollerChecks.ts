@@ -56,6 +56,11 @@ export function feedScrollerChecks(runIn: RunFeedScenario): void {
     }
   });
 
+  it("starts another filter's list at its end without the button", async () => {
+    const { gap, button } = await run("anotherFilter");
+    expect({ atEnd: Math.abs(gap!) <= 1, button }).toEqual({ atEnd: true, button: false });
+  });
+
   it("lands a jump on the window around the note, centred and highlighted, loading nothing for 300 ms", async () => {
     const result = await run("jump");
     expect(result).toMatchObject({

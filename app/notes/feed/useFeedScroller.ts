@@ -140,7 +140,10 @@ export function useFeedScroller(view: NoteFeedView, options: FeedScrollerOptions
   const rangeStartIndex = range?.startIndex ?? -1;
   const rangeEndIndex = range?.endIndex ?? -1;
 
-  // Frames and timers of this list, dropped on a reset and at unmount.
+  // Frames and timers of this list, dropped on a reset and at unmount. Dropped as a layout effect:
+  // its cleanup runs before the new key's layout effects ask for their frames (the opening scroll
+  // of a list whose rows are already there); a passive one would run after them and drop those too,
+  // leaving the new list never started, its at-bottom flag down at the very end.
   const pending = useRef({ frames: new Set<number>(), jumpTimer: undefined as number | undefined });
   const onFrame = useCallback((work: () => void) => {
     const frames = pending.current.frames;
@@ -150,7 +153,7 @@ export function useFeedScroller(view: NoteFeedView, options: FeedScrollerOptions
     });
     frames.add(id);
   }, []);
-  useEffect(() => {
+  useLayoutEffect(() => {
     const timers = pending.current;
     return () => {
       for (const id of timers.frames) cancelAnimationFrame(id);

@@ -5,6 +5,7 @@ import { readFileSync } from "node:fs";
 import path from "node:path";
 
 import type { Instance } from "./instance";
+import { untilInPage } from "./pageCondition";
 import { decodePng, differingShare } from "./pngPixels";
 
 const settle = `
@@ -25,8 +26,13 @@ const settle = `
 export async function unsteadyShare(device: Instance, dir: string, name: string): Promise<number> {
   const window = device.session.driver.manage().window();
   const rect = await window.getRect();
+  const size = `return [window.innerWidth, window.innerHeight].join("x");`;
+  const own = await device.inPage<string>(size);
   await window.setRect({ width: rect.width - 24, height: rect.height - 24 });
   await window.setRect({ width: rect.width, height: rect.height });
+  // The page hears of the size given back a little later, the more so on a busy machine: a picture
+  // taken before shows the page laid out for the smaller window, which is no stale frame.
+  await untilInPage(device, "the page at the window's size again", size, (now: string) => now === own);
   await device.inPage(settle);
   const first = path.join(dir, `${name}-now.png`);
   const second = path.join(dir, `${name}-later.png`);

@@ -9,8 +9,6 @@
 // - app/notes/screen/{NotesScreen,NotesHeader,FilterMenu,notesTabs}.ts(x) -> app/shell (feedHooks,
 //   feedLoader, shellStores, ConnectionIndicator): to be handed to the notes screen, which sits below
 //   the shell.
-// - five type-only circles in app/state/tarnlet (db-types/feature/effect, engine/tasks,
-//   tasks/watch-runner, task-record/watch-scope): their shared types are to move to one file.
 
 // Bottom to top. A folder may use the folders before it in this list, never those after it.
 const folders = [

@@ -9,10 +9,6 @@
 // - app/notes/screen/{NotesScreen,NotesHeader,FilterMenu,notesTabs}.ts(x) -> app/shell (feedHooks,
 //   feedLoader, shellStores, ConnectionIndicator): to be handed to the notes screen, which sits below
 //   the shell.
-// - app/shell/ReleaseNotesDialog.tsx -> app/settings/about/ReleaseNotesList.tsx: the list is to move
-//   down to app/shell.
-// - five type-only circles in app/state/tarnlet (db-types/feature/effect, engine/tasks,
-//   tasks/watch-runner, task-record/watch-scope): their shared types are to move to one file.
 
 // Bottom to top. A folder may use the folders before it in this list, never those after it.
 const folders = [

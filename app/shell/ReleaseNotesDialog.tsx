@@ -1,7 +1,7 @@
 // "What's New": the given release notes in a scrolling list over the dimmed window. The backdrop,
 // Escape and the close button all close it.
 import { useTranslation } from "react-i18next";
-import { ReleaseNotesList } from "../settings/about/ReleaseNotesList";
+import { ReleaseNotesList } from "./ReleaseNotesList";
 import type { ReleaseNote } from "../stores/releaseNotes";
 import { Button } from "../ui/Button";
 import { DialogFrame } from "../ui/DialogFrame";

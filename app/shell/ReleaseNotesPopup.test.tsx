@@ -33,7 +33,7 @@ async function start(): Promise<Root> {
 
 const dialog = () => document.querySelector('[role="dialog"]');
 const headings = () =>
-  [...dialog()!.querySelectorAll(".settings-release-note > div:first-child")].map((h) => h.textContent);
+  [...dialog()!.querySelectorAll(".release-note > div:first-child")].map((h) => h.textContent);
 
 describe("the release notes popup", () => {
   it.each([
@@ -45,7 +45,7 @@ describe("the release notes popup", () => {
     expect(dialog()!.textContent).toContain("What's New");
     expect(headings()).toEqual(["Version 1.0.5", "Version 1.0.4"]);
     // A press inside the panel keeps it.
-    await click(dialog()!.querySelector(".settings-release-note")!);
+    await click(dialog()!.querySelector(".release-note")!);
     expect(dialog()).not.toBeNull();
 
     await close();

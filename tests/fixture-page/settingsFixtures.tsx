@@ -7,7 +7,7 @@ import { DevToolsPanel } from "../../app/settings/devTools/DevToolsPanel";
 import { LicensesList } from "../../app/settings/about/LicensesList";
 import { openSourcePackages } from "../../app/settings/about/openSourcePackages";
 import { registerQueryPlanRunner } from "../../app/db/queryPlan";
-import { ReleaseNotesList } from "../../app/settings/about/ReleaseNotesList";
+import { ReleaseNotesList } from "../../app/shell/ReleaseNotesList";
 import { SessionsPanel } from "../../app/settings/account/SessionsPanel";
 import { releaseNotesUpTo } from "../../app/stores/releaseNotes";
 import { sessions } from "../../app/stores/sessionsFeature";

@@ -11,7 +11,7 @@ import { releaseNotesUpTo } from "../../stores/releaseNotes";
 import { click, uiTestSetup } from "../../ui/uiTestSupport";
 import { harnessForFile } from "../../../tests/harness";
 import { AboutPanel } from "./AboutPanel";
-import { ReleaseNotesList } from "./ReleaseNotesList";
+import { ReleaseNotesList } from "../../shell/ReleaseNotesList";
 
 const openerLog = path.join(tmpdir(), `pemra-opener-${randomUUID()}.log`);
 harnessForFile({ env: { PEMRA_TEST_OPENER_LOG: openerLog } });
@@ -56,7 +56,7 @@ describe("AboutPanel", () => {
 describe("ReleaseNotesList", () => {
   it("shows each version's heading over its bullet rows, in the given order", async () => {
     await render(<ReleaseNotesList notes={releaseNotesUpTo("1.0.4")} />);
-    const notes = [...document.querySelectorAll(".settings-release-note")];
+    const notes = [...document.querySelectorAll(".release-note")];
     expect(notes.map((n) => n.firstElementChild!.textContent)).toEqual([
       "Version 1.0.4",
       "Version 1.0.3",
@@ -64,7 +64,7 @@ describe("ReleaseNotesList", () => {
       "Version 1.0.1",
       "Version 1.0.0",
     ]);
-    const items = [...notes[1]!.querySelectorAll(".settings-release-item")].map((i) => i.textContent);
+    const items = [...notes[1]!.querySelectorAll(".release-item")].map((i) => i.textContent);
     expect(items).toHaveLength(4);
     expect(items[0]).toBe("\u2022Added swipe actions to notes");
   });

@@ -1,7 +1,7 @@
-import type { Db, DbOptions } from "./db-types";
+import type { Db, DbOptions, Feature, FeatureParts } from "./db-types";
 import type { EffectDef } from "./effect";
 import { Engine } from "./engine";
-import type { Feature, FeatureDef, FeatureParts } from "./feature";
+import type { FeatureDef } from "./feature";
 import { fetchDefinition } from "./handles";
 import { defaultTaskHistory, Introspection } from "./introspection";
 import type { OpDef } from "./op";

@@ -1,6 +1,24 @@
-import type { Feature, FeatureParts } from "./feature";
 import type { Op, OpArgs } from "./op";
 import type { Query } from "./query";
+
+// The handles' types live with the database's, which refer to them, so that feature.ts, effect.ts
+// and this module need not import one another.
+export interface FeatureParts {
+  tables?: Record<string, object>;
+  ops?: Record<string, Op<any, any>>;
+  effects?: Record<string, Effect>;
+}
+
+declare const featureBrand: unique symbol;
+
+export interface Feature<P extends FeatureParts = FeatureParts> {
+  readonly kind: "feature";
+  readonly [featureBrand]?: P;
+}
+
+export interface Effect {
+  readonly kind: "effect";
+}
 
 type OpFunctions<O> = {
   readonly [N in keyof O]: O[N] extends Op<infer A, infer R> ? (...args: OpArgs<A>) => R : never;

@@ -1,5 +1,5 @@
 import { makeHandle } from "./handles";
-import type { Db } from "./db-types";
+import type { Db, Effect } from "./db-types";
 import type { Op, OpArgs } from "./op";
 import type { Query } from "./query";
 import { tableDefOf } from "./table";
@@ -64,10 +64,6 @@ export interface EffectDefinition {
 export interface EffectDef {
   readonly inputs: readonly TableDef[];
   readonly watch: (q: Watch, task: RegisterTask) => unknown;
-}
-
-export interface Effect {
-  readonly kind: "effect";
 }
 
 export function effect(definition: EffectDefinition): Effect {

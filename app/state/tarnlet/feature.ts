@@ -1,19 +1,5 @@
 import { makeHandle } from "./handles";
-import type { Effect } from "./effect";
-import type { Op } from "./op";
-
-export interface FeatureParts {
-  tables?: Record<string, object>;
-  ops?: Record<string, Op<any, any>>;
-  effects?: Record<string, Effect>;
-}
-
-declare const featureBrand: unique symbol;
-
-export interface Feature<P extends FeatureParts = FeatureParts> {
-  readonly kind: "feature";
-  readonly [featureBrand]?: P;
-}
+import type { Feature, FeatureParts } from "./db-types";
 
 export interface FeatureDef {
   readonly tables: ReadonlyMap<string, unknown>;

@@ -1,11 +1,10 @@
 // tarnlet: the application's reactive in-memory database.
 export { compareValues } from "./compare";
 export { createDb } from "./create-db";
-export type { Db, DbOptions, ErrorInfo, OpsOf } from "./db-types";
+export type { Db, DbOptions, Effect, ErrorInfo, Feature, FeatureParts, OpsOf } from "./db-types";
 export { effect } from "./effect";
 export type {
   CollectionOptions,
-  Effect,
   EffectDefinition,
   Reducer,
   RegisterTask,
@@ -15,7 +14,6 @@ export type {
   Watch,
 } from "./effect";
 export { feature } from "./feature";
-export type { Feature, FeatureParts } from "./feature";
 export { defaultTaskHistory } from "./introspection";
 export { op } from "./op";
 export type { Op, Patch, TableLike, Transaction } from "./op";

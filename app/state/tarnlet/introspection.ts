@@ -1,7 +1,7 @@
 import type { Row } from "./schema";
 import type { EffectRow, TaskRow } from "./system-tables";
 import type { TableState } from "./table-state";
-import type { AbortReason, TaskRecord } from "./task-record";
+import type { AbortReason, TaskRecord } from "./watch-scope";
 
 /** Task history kept per effect unless `introspect` says otherwise. */
 export const defaultTaskHistory = 20;

@@ -1,9 +1,30 @@
+import type { Db } from "./db-types";
 import type { TaskContext } from "./effect";
-import type { Engine } from "./engine";
 import { isThenable } from "./handles";
 import type { Introspection } from "./introspection";
-import type { TaskRecord, AbortReason } from "./task-record";
-import type { EffectRunner } from "./watch-runner";
+import type { AbortReason, TaskRecord, WatchScope } from "./watch-scope";
+
+/** What starting tasks needs of an effect's runner. */
+interface TaskRunner {
+  readonly name: string;
+  disabled: boolean;
+  disposeReason: AbortReason;
+  streak: number;
+  starts: TaskRecord[];
+  pathOf(scope: WatchScope): string;
+  dispose(): void;
+}
+
+/** What starting tasks needs of the database engine. */
+interface TaskEngine {
+  readonly disposed: boolean;
+  readonly effects: readonly TaskRunner[];
+  readonly introspection: Introspection | undefined;
+  readonly readView: Pick<Db, "read">;
+  readonly runningTasks: Set<PromiseLike<unknown>>;
+  run(op: unknown, arg: unknown): unknown;
+  report(error: unknown, source: string): void;
+}
 
 /** After this many consecutive chained flushes with starts, an effect is disabled. */
 export const maxRestartStreak = 100;
@@ -32,7 +53,7 @@ export function abortTask(
   }
 }
 
-function disable(engine: Engine, runner: EffectRunner): void {
+function disable(engine: TaskEngine, runner: TaskRunner): void {
   runner.disabled = true;
   runner.disposeReason = "effectDisabled";
   runner.dispose();
@@ -46,7 +67,7 @@ function disable(engine: Engine, runner: EffectRunner): void {
 }
 
 /** The last step of a flush: start every registered task, effect by effect. */
-export function startTasks(engine: Engine, chained: boolean): void {
+export function startTasks(engine: TaskEngine, chained: boolean): void {
   for (const runner of engine.effects) {
     const list = runner.disabled ? [] : runner.starts;
     runner.starts = [];
@@ -67,7 +88,7 @@ export function startTasks(engine: Engine, chained: boolean): void {
   }
 }
 
-function startTask(engine: Engine, runner: EffectRunner, task: TaskRecord): void {
+function startTask(engine: TaskEngine, runner: TaskRunner, task: TaskRecord): void {
   if (task.cancelled || task.scope.disposed) return;
   const controller = new AbortController();
   task.controller = controller;

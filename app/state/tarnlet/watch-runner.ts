@@ -14,9 +14,16 @@ import { WatcherRegistry } from "./registry";
 import type { Row } from "./schema";
 import type { TableDef } from "./table-def";
 import { abortTask } from "./tasks";
-import { TaskRecord, type AbortReason } from "./task-record";
 import { EachOrder } from "./each-order";
-import { GONE, ReadWatcher, WatchCollection, WatchScope, type CollectionKind } from "./watch-scope";
+import {
+  GONE,
+  ReadWatcher,
+  TaskRecord,
+  WatchCollection,
+  WatchScope,
+  type AbortReason,
+  type CollectionKind,
+} from "./watch-scope";
 
 /** What a runner needs of its database engine. */
 export interface WatchEngine {

@@ -1,7 +1,6 @@
 import type { CollectionOptions, Reducer, TaskFn } from "./effect";
 import type { QueryDef } from "./query";
 import type { Row } from "./schema";
-import type { TaskRecord } from "./task-record";
 
 export type CollectionKind = "each" | "reduce" | "with";
 
@@ -81,5 +80,22 @@ export class WatchCollection {
     public fn: ((...args: any[]) => unknown) | undefined,
     readonly reducer: Reducer<unknown, unknown, unknown> | undefined,
     public rerunOn: CollectionOptions["rerunOn"],
+  ) {}
+}
+
+export type AbortReason = "restarted" | "scopeDisposed" | "effectDisabled";
+
+/** A task registered by a scope's run, waiting to start or running. */
+export class TaskRecord {
+  id: number | undefined;
+  controller: AbortController | undefined;
+  cancelled = false;
+  ended = false;
+
+  constructor(
+    readonly fn: TaskFn,
+    readonly scope: WatchScope,
+    readonly label: string | undefined,
+    readonly restartOf: number | null,
   ) {}
 }

@@ -1,8 +1,8 @@
 // The changes of each release, newest first as given, under their version headings.
 import { useTranslation } from "react-i18next";
-import type { ReleaseNote } from "../../stores/releaseNotes";
-import { Text } from "../../ui/Text";
-import "../screen/settings.css";
+import type { ReleaseNote } from "../stores/releaseNotes";
+import { Text } from "../ui/Text";
+import "./ReleaseNotesList.css";
 
 export interface ReleaseNotesListProps {
   notes: readonly ReleaseNote[];
@@ -17,14 +17,14 @@ export function ReleaseNotesList({ notes }: ReleaseNotesListProps) {
       </Text>
     );
   return (
-    <div className="settings-release-notes">
+    <div className="release-notes">
       {notes.map((note) => (
-        <div key={note.version} className="settings-release-note">
+        <div key={note.version} className="release-note">
           <Text as="div" size={4} weight={600}>
             {t("about.version", { version: note.version })}
           </Text>
           {note.items.map((item, i) => (
-            <div key={i} className="settings-release-item">
+            <div key={i} className="release-item">
               <Text size={3} color="color10">
                 {"\u2022"}
               </Text>

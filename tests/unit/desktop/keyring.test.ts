@@ -8,9 +8,11 @@ import { hasSecretService } from "./session-bus";
 
 const service = "app.pemra.desktop";
 
-// What `secret-tool search service app.pemra.desktop` lists (one label per entry).
-function search(): string {
-  return execFileSync("secret-tool", ["search", "--all", "service", service], {
+// What `secret-tool search service app.pemra.desktop user <user>` lists (one label per entry).
+// The user is part of the query because other test files store and delete entries under the same
+// service meanwhile, and the tool fails when an item it listed is gone before it reads it.
+function search(user: string): string {
+  return execFileSync("secret-tool", ["search", "--all", "service", service, "user", user], {
     encoding: "utf8",
     stdio: ["ignore", "pipe", "pipe"],
   });
@@ -26,7 +28,7 @@ describe.skipIf(!hasSecretService())("keyring over the Secret Service", () => {
     expect(await host.invoke("plugin:keyring|get_secret", { service, user })).toBeNull();
     await host.invoke("plugin:keyring|set_secret", { service, user, secret });
     expect(await host.invoke("plugin:keyring|get_secret", { service, user })).toEqual([...secret]);
-    expect(search()).toContain(`label = ${service} ${user}\n`);
+    expect(search(user)).toContain(`label = ${service} ${user}\n`);
     // The secret value never reaches the host's log.
     expect(host.stderr()).not.toContain(secret.join(","));
 
@@ -36,7 +38,7 @@ describe.skipIf(!hasSecretService())("keyring over the Secret Service", () => {
 
     await host.invoke("plugin:keyring|delete_secret", { service, user });
     expect(await host.invoke("plugin:keyring|get_secret", { service, user })).toBeNull();
-    expect(search()).not.toContain(user);
+    expect(search(user)).not.toContain(user);
   });
 
   it("keeps passwords as text and refuses an empty secret", async () => {

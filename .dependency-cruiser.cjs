@@ -4,8 +4,6 @@
 
 // Still to resolve, and ignored only as listed in .dependency-cruiser-known-violations.json
 // (scripts/depcruise.mjs passes it; any other upward import or circle fails):
-// - app/stores/{language,guideContent,sessionInit}.ts -> app/ui: the stores start the translation
-//   instance and take the text tables; to be handed in from the composition root.
 // - app/notes/screen/{NotesScreen,NotesHeader,FilterMenu,notesTabs}.ts(x) -> app/shell (feedHooks,
 //   feedLoader, shellStores, ConnectionIndicator): to be handed to the notes screen, which sits below
 //   the shell.

@@ -8,11 +8,14 @@ import { installCheapArgon2 } from "../../tests/unit/sync/device";
 import { dbHostForFile } from "../db/testHost";
 import { fakeApi } from "../stores/notesStoreTestSupport";
 import { installSessionFlows, sessionFlows as flows } from "../stores/pageSessionFlows";
+import { installPageTexts } from "../stores/pageTexts";
+import { uiPageTexts } from "../ui/pageTexts";
 import * as session from "../stores/session";
 import { getKeyVerificationStore, isBannerShown } from "./keyVerificationStore";
 
 dbHostForFile();
 session.wirePage({ apiOrigin: fakeApi });
+installPageTexts(uiPageTexts);
 installSessionFlows();
 beforeAll(() => installCheapArgon2());
 afterEach(async () => {

@@ -4,7 +4,8 @@
 import { type ReactNode, useEffect } from "react";
 import { useStoreValue } from "../state/corvel-react";
 import { setDateLocale } from "../stores/dateLabel";
-import { initI18n, resolveLanguage } from "../stores/language";
+import { resolveLanguage } from "../stores/language";
+import { setUpI18n } from "../ui";
 import { useShellStores } from "./shellStores";
 
 export function LanguageProvider({ children }: { children?: ReactNode }) {
@@ -14,7 +15,7 @@ export function LanguageProvider({ children }: { children?: ReactNode }) {
   useEffect(() => {
     setDateLocale(language);
     document.documentElement.lang = language;
-    void initI18n(language);
+    void setUpI18n(language);
   }, [language]);
   return children;
 }

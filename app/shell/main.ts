@@ -11,9 +11,11 @@ import { getKeyVerificationStore } from "../sharing/keyVerificationStore";
 import { installPageLogging } from "../stores/pageLogging";
 import { installPolicyViolationLog } from "../host/policy-violations";
 import { installSessionFlows, sessionFlows } from "../stores/pageSessionFlows";
+import { installPageTexts } from "../stores/pageTexts";
 import * as session from "../stores/session";
 import type { UpdateFlow } from "../stores/updateFlow";
 import { wsFactory } from "../stores/wsFactory";
+import { uiPageTexts } from "../ui/pageTexts";
 import { apiOrigin } from "./apiOrigin";
 import { bootApp } from "./boot";
 import { prepareFirstScreen } from "./firstFeed";
@@ -28,6 +30,8 @@ installLinkClickListener();
 void installHostNotification(window as { Notification?: unknown });
 // The API client, the password derivation and the reactions of the application events.
 session.wirePage({ apiOrigin });
+// The text tables the stores start in the user's language, and the guide notes' texts.
+installPageTexts(uiPageTexts);
 // Log-in, logout, revocation and the other moves between session states.
 installSessionFlows();
 // The key verification store listens from the start, so that what the first sync reports is kept

@@ -18,6 +18,8 @@ import { pageAccountActions } from "../settings/account/accountActions";
 import { createLogoutStore } from "../settings/account/logoutStore";
 import { fakeApi, fakeServerClient } from "../stores/notesStoreTestSupport";
 import { installSessionFlows, sessionFlows } from "../stores/pageSessionFlows";
+import { installPageTexts } from "../stores/pageTexts";
+import { uiPageTexts } from "../ui/pageTexts";
 import * as session from "../stores/session";
 import { i18n } from "../ui/i18n";
 import { type, uiTestSetup } from "../ui/uiTestSupport";
@@ -31,6 +33,7 @@ dbHostForFile();
 ownFakeServer();
 const { render } = uiTestSetup();
 session.wirePage({ apiOrigin: fakeApi });
+installPageTexts(uiPageTexts);
 installSessionFlows();
 beforeAll(() => {
   installCheapArgon2();

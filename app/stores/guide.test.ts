@@ -6,14 +6,14 @@ import { closeDatabase, ProjectsRepository } from "../db";
 import { dbHostForFile } from "../db/testHost";
 import { readNoteMeta } from "../docs";
 import { createDb, sys } from "../state/tarnlet";
-import { enTranslations } from "../ui";
+import { enTranslations, setUpI18n, uiPageTexts } from "../ui";
 import { buildGuideContent } from "./guideContent";
 import { guide } from "./guideFeature";
 import { isGuideNoteJustAdded } from "./guideJustAdded";
 import { bindGuideStorage, queueGuide, resetGuide, startGuide, unbindGuideStorage } from "./guideOps";
 import { GUIDE, guideTable } from "./guideTables";
-import { initI18n } from "./language";
 import { storeFixture } from "./notesStoreTestSupport";
+import { installPageTexts } from "./pageTexts";
 import { projects } from "./projectsFeature";
 import { bindProjectStorage, projectSaveFailed } from "./projectsOps";
 import { projectsTable } from "./projectsTables";
@@ -21,7 +21,10 @@ import { projectsTable } from "./projectsTables";
 const host = dbHostForFile();
 const t0 = 1_800_000_000_000;
 
-beforeAll(() => initI18n("en"));
+beforeAll(async () => {
+  installPageTexts(uiPageTexts);
+  await setUpI18n("en");
+});
 beforeEach(() => {
   vi.useFakeTimers({ toFake: ["setTimeout", "clearTimeout", "Date"] });
   vi.setSystemTime(t0);

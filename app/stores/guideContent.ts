@@ -1,5 +1,5 @@
 // The onboarding guide's project and sample notes, in the active language.
-import { enTranslations, tableTranslator } from "../ui";
+import { pageGuideTexts, type GuideKey } from "./pageTexts";
 
 export const guideProjectColor = "#8b5cf6";
 
@@ -14,13 +14,11 @@ export interface GuideContent {
   notes: readonly GuideNote[];
 }
 
-type GuideKey = keyof typeof enTranslations.guide;
-
-const text = (key: GuideKey): string => tableTranslator(`guide.${key}`, enTranslations.guide[key]);
-
 /** Six notes for a server account; a local notebook gets its own projects note and a seventh. */
 export function buildGuideContent(options: { localNotebook?: boolean } = {}): GuideContent {
   const local = options.localNotebook === true;
+  const texts = pageGuideTexts();
+  const text = (key: GuideKey): string => texts[key];
   const notes: GuideNote[] = [
     { markdown: text("welcome"), isTask: false },
     { markdown: text("tasks"), isTask: true },

@@ -22,6 +22,8 @@ import { fakeAccount, joinProject, passwordAccount, type PasswordAccount } from 
 import { Keychain } from "./keychain";
 import { fakeApi, fakeServerClient } from "./notesStoreTestSupport";
 import { installSessionFlows, sessionFlows as flows } from "./pageSessionFlows";
+import { installPageTexts } from "./pageTexts";
+import { uiPageTexts } from "../ui/pageTexts";
 import { firstScreenShown, holdUntilFirstScreen } from "./firstScreen";
 import { RegistryFile } from "./registryFile";
 import * as session from "./session";
@@ -29,6 +31,7 @@ import * as session from "./session";
 const host = dbHostForFile();
 ownFakeServer();
 session.wirePage({ apiOrigin: fakeApi });
+installPageTexts(uiPageTexts);
 installSessionFlows();
 // After the wiring, which installs the real derivation: accounts here need no real cost.
 beforeAll(() => installCheapArgon2());

@@ -22,7 +22,6 @@ import {
 } from "../db";
 import { dataMinVersion, noteProjector } from "../docs";
 import { accountQueryPlanRunner, registerQueryPlanRunner } from "../db/queryPlan";
-import { tableTranslator } from "../ui";
 
 import { accountDbFilename } from "./accountsRegistry";
 import { getAppEventsStore } from "../sync/appEvents";
@@ -33,17 +32,17 @@ import { DeviceSettingsFile } from "./deviceSettingsFile";
 import { readDraft, setDraftsRepository } from "./draftAutosave";
 import { createFeedStore } from "./feedStore";
 import { Keychain } from "./keychain";
-import { initI18n, resolveLanguage } from "./language";
+import { resolveLanguage } from "./language";
 import { createNotesStore, type NotesStore } from "./notesStore";
 import { createProfileStore } from "./profileStore";
 import { RegistryFile } from "./registryFile";
 import { computeUnseenReleaseNotes } from "./releaseNotes";
 import { requestPush, startSession, stopSession } from "./sessionRun";
 import { account, getApiClient, getFeedRegistry, getUpdateFlow, page } from "./sessionState";
+import { startPageTexts } from "./pageTexts";
 import { createSettingsStore } from "./settingsStore";
 import { stateDb } from "./stateDb";
 import { createSyncStore } from "../sync/syncStore";
-import { setTranslator } from "./translate";
 import { createUiStore } from "./uiStore";
 
 export const loginDbFileName = "qira_login.db";
@@ -70,9 +69,8 @@ async function preparePage(): Promise<void> {
     registry: page.registryFile,
   });
   const language = resolveLanguage(page.settingsStore.get("state").langPref, webViewLanguage());
-  await initI18n(language);
+  await startPageTexts(language);
   setDateLocale(language);
-  setTranslator(tableTranslator);
 }
 
 async function openAccountDatabase(userId: string | undefined): Promise<void> {

@@ -1,5 +1,5 @@
 import { createInstance } from "i18next";
-import { beforeAll, describe, expect, it } from "vitest";
+import { beforeAll, describe, expect, it, vi } from "vitest";
 import { enTranslations } from "./enTranslations";
 import { fiTranslations } from "./fiTranslations";
 import { i18n, setUpI18n, translationOptions } from "./i18n";
@@ -85,5 +85,23 @@ describe("translate with the table translator installed", () => {
       setTranslator((_key, defaultText, params) => fillPlaceholders(defaultText, params));
       await i18n.changeLanguage("en");
     }
+  });
+});
+
+describe("setUpI18n", () => {
+  it("starts the shared instance, then switches only to a different language", async () => {
+    await setUpI18n("fi");
+    expect(i18n.isInitialized).toBe(true);
+    expect(i18n.t("reminder.title")).toBe("Muistutus");
+    // A missing text is its key, never null.
+    expect(i18n.t("no.such.key" as "reminder.title")).toBe("no.such.key");
+
+    const change = vi.spyOn(i18n, "changeLanguage");
+    await setUpI18n("fi");
+    expect(change).not.toHaveBeenCalled();
+    await setUpI18n("en");
+    expect(change).toHaveBeenCalledTimes(1);
+    expect(i18n.t("reminder.title")).toBe("Reminder");
+    change.mockRestore();
   });
 });

@@ -36,6 +36,7 @@ export const i18n: I18n = createInstance().use(initReactI18next);
  * language. Resolves when the texts of `language` are active.
  */
 export async function setUpI18n(language: Language): Promise<void> {
+  if (i18n.isInitialized && i18n.language === language) return;
   if (i18n.isInitialized) {
     await i18n.changeLanguage(language);
     return;

@@ -2,12 +2,6 @@
 // imports itself through others (type-only imports count too). Run by `npm run lint` and the
 // lint step of scripts/test.sh through scripts/depcruise.mjs.
 
-// Still to resolve, and ignored only as listed in .dependency-cruiser-known-violations.json
-// (scripts/depcruise.mjs passes it; any other upward import or circle fails):
-// - app/notes/screen/{NotesScreen,NotesHeader,FilterMenu,notesTabs}.ts(x) -> app/shell (feedHooks,
-//   feedLoader, shellStores, ConnectionIndicator): to be handed to the notes screen, which sits below
-//   the shell.
-
 // Bottom to top. A folder may use the folders before it in this list, never those after it.
 const folders = [
   "host", // the page's side of the host: invoke, logging, notifications, start-up marks

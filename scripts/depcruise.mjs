@@ -11,7 +11,5 @@ const cli = join(root, "node_modules/dependency-cruiser/src/cli/index.mjs");
 const { default: executeCli } = await import(cli);
 process.exitCode = await executeCli(["app"], {
   config: ".dependency-cruiser.cjs",
-  // The back edges and circles still to resolve, each named in .dependency-cruiser.cjs.
-  ignoreKnown: ".dependency-cruiser-known-violations.json",
   outputType: "err",
 });

@@ -5,6 +5,7 @@ import { Navigate, Route, Routes } from "react-router";
 import { NotesScreen } from "../notes/screen/NotesScreen";
 import { SettingsScreen } from "../settings/screen/SettingsScreen";
 import { useStoreValue } from "../state/corvel-react";
+import { ConnectionIndicator } from "./ConnectionIndicator";
 import { fallbackTarget, firstSyncRunning } from "./fallbackTarget";
 import { LoginScreen } from "./LoginScreen";
 import { OutdatedBanner } from "./OutdatedBanner";
@@ -51,7 +52,7 @@ export function AppRoutes() {
             path="/notes"
             element={
               <SidebarLayout>
-                <NotesScreen />
+                <NotesScreen status={<ConnectionIndicator />} />
               </SidebarLayout>
             }
           />

@@ -1,25 +1,12 @@
-// The feed loader and the project membership over the window's stores, for the sidebar and the
-// notes screen.
-import { useMemo } from "react";
-import { useDb } from "../state/tarnlet-react";
-import { readProjectView } from "../stores/projectsOps";
+// The feed loader and the project membership over the frame's stores, for the sidebar.
+import { useFeedLoader as useStoresFeedLoader, type FeedLoader } from "../stores/feedLoader";
 import { useProfileProjectOwners } from "../stores/useProfileProjectOwners";
 import type { ProjectOwners } from "../stores/useProjectOwners";
-import { createFeedLoader, type FeedLoader } from "./feedLoader";
 import { useShellStores } from "./shellStores";
 
 export function useFeedLoader(): FeedLoader {
   const { ui, sidebar } = useShellStores();
-  const db = useDb();
-  return useMemo(
-    () =>
-      createFeedLoader({
-        activeFeed: () => ui().get("activeFeed"),
-        selection: () => readProjectView(db),
-        load: (view, filter) => sidebar.feed(view).operations.load(filter).promise,
-      }),
-    [ui, sidebar, db],
-  );
+  return useStoresFeedLoader(ui, sidebar.feed);
 }
 
 /** The owners' names, the shared projects among `projectIds` and the current user. */

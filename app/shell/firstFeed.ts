@@ -5,7 +5,7 @@
 import type { Db } from "../state/tarnlet";
 import { asNotesTab, tabView } from "../notes/screen/notesTabs";
 import { readProjectView } from "../stores/projectsOps";
-import { createFeedLoader } from "./feedLoader";
+import { createFeedLoader } from "../stores/feedLoader";
 import { fallbackTarget } from "./fallbackTarget";
 import type { ShellStores } from "./shellStores";
 

@@ -2,18 +2,20 @@
 // filter (after a confirmation naming how many) and the switch that shows archived notes. A press
 // outside closes it while no confirmation is open; Escape closes the topmost layer.
 import { Archive, Square, SquareCheck } from "lucide-react";
+import { useContext } from "react";
 import { useTranslation } from "react-i18next";
 import { errorMessage } from "../../api/errors";
 import { logger } from "../../host/logger";
 import type { NoteFilter } from "../../db";
 import { useStoreValue } from "../../state/corvel-react";
 import { useDb } from "../../state/tarnlet-react";
-import { useFeedLoader } from "../../shell/feedHooks";
+import { useFeedLoader } from "../../stores/feedLoader";
 import { setShowArchived } from "../../stores/projectsOps";
 import type { ArchiveFilter } from "../../stores/notesStoreTypes";
 import { AnchoredMenu } from "../../ui/AnchoredMenu";
 import { ConfirmDialog } from "../../ui/ConfirmDialog";
 import { MenuItem as SharedMenuItem, type MenuItemProps } from "../../ui/MenuItem";
+import { UiStoreContext } from "../composer/uiStoreContext";
 import type { MenuPosition, NotesScreenStateStore } from "./notesScreenState";
 import { useNotesScreenServices } from "./notesScreenServices";
 
@@ -55,7 +57,7 @@ function MenuItem(props: Omit<MenuItemProps, "className" | "keepsOpen">) {
 export function FilterMenu({ position, filter, showArchived, onClose, state }: FilterMenuProps) {
   const { t } = useTranslation();
   const services = useNotesScreenServices();
-  const loader = useFeedLoader();
+  const loader = useFeedLoader(useContext(UiStoreContext), services.feed);
   const db = useDb();
   const confirmCount = useStoreValue(state, "confirmCount");
   const confirming = confirmCount !== null;

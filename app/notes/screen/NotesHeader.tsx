@@ -1,7 +1,8 @@
-// The notes screen's header row: the four tabs, the connection indicator and the "⋯" button of
-// the filter menu, whose top-right corner opens 4 px under the button's bottom-right corner.
+// The notes screen's header row: the four tabs, the window's status (the connection indicator,
+// handed in by the frame) and the "⋯" button of the filter menu, whose top-right corner opens 4 px
+// under the button's bottom-right corner.
+import type { ReactNode } from "react";
 import { useTranslation } from "react-i18next";
-import { ConnectionIndicator } from "../../shell/ConnectionIndicator";
 import { Button } from "../../ui/Button";
 import type { MenuPosition } from "./notesScreenState";
 import { type NotesTab, notesTabs } from "./notesTabs";
@@ -14,9 +15,10 @@ export interface NotesHeaderProps {
   tab: NotesTab;
   onTab: (tab: NotesTab) => void;
   onFilterMenu: (position: MenuPosition) => void;
+  status?: ReactNode;
 }
 
-export function NotesHeader({ tab, onTab, onFilterMenu }: NotesHeaderProps) {
+export function NotesHeader({ tab, onTab, onFilterMenu, status }: NotesHeaderProps) {
   const { t } = useTranslation();
   return (
     <div className="notes-header">
@@ -31,7 +33,7 @@ export function NotesHeader({ tab, onTab, onFilterMenu }: NotesHeaderProps) {
         ))}
       </div>
       <div className="notes-header-gap" />
-      <ConnectionIndicator />
+      {status}
       <Button
         size={3}
         variant="borderless"

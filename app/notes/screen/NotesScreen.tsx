@@ -5,25 +5,26 @@
 // sidebar's selection and the archived switch, the filter menu and, on the Notes tab, the
 // composer (or, for an archived project, a hint that it takes no notes).
 import "./notesScreen.css";
-import { useCallback, useEffect, useMemo, useRef } from "react";
+import { type ReactNode, useCallback, useContext, useEffect, useMemo, useRef } from "react";
 import { useTranslation } from "react-i18next";
 import { errorMessage } from "../../api/errors";
 import { logger } from "../../host/logger";
 import { useScopedStore, useStoreValue } from "../../state/corvel-react";
 import { useDb } from "../../state/tarnlet-react";
-import { useFeedLoader, useProjectMembership } from "../../shell/feedHooks";
-import { useShellStores } from "../../shell/shellStores";
 import { feedFilterKey } from "../../stores/feedFilter";
+import { useFeedLoader } from "../../stores/feedLoader";
 import { firstScreenShownAfter } from "../../stores/firstScreen";
 import { isGuideNoteJustAdded } from "../../stores/guideJustAdded";
 import { startGuide } from "../../stores/guideOps";
 import { useProjectView } from "../../stores/projectsHooks";
+import { useProfileProjectOwners } from "../../stores/useProfileProjectOwners";
 import { Text } from "../../ui/Text";
 import { useFeedNoteCard } from "../feed/feedNoteCard";
 import { FilterMenu } from "./FilterMenu";
 import { noteBadges, type ProjectFacts } from "../feed/cardProjectFacts";
 import { NoteFeedArea } from "../feed/NoteFeedArea";
 import { NotesComposer } from "../composer/NotesComposer";
+import { UiStoreContext } from "../composer/uiStoreContext";
 import { NotesHeader } from "./NotesHeader";
 import { useNotesScreenServices } from "./notesScreenServices";
 import { createNotesScreenState, type NotesScreenStateStore } from "./notesScreenState";
@@ -38,18 +39,23 @@ import { useNotesProjects } from "./useNotesProjects";
 
 const logged = (what: string) => (e: unknown) => void logger.error(`${what}: ${errorMessage(e)}`);
 
-export function NotesScreen() {
-  return <NotesScreenView state={useScopedStore(() => createNotesScreenState(), [])} />;
+export interface NotesScreenProps {
+  /** Shown in the header between the tabs and the filter button: the window's connection state. */
+  status?: ReactNode;
+}
+
+export function NotesScreen({ status }: NotesScreenProps) {
+  return <NotesScreenView state={useScopedStore(() => createNotesScreenState(), [])} status={status} />;
 }
 
 /** `state`: the screen's own state (the fixture page starts it with the menu open). */
-export function NotesScreenView({ state }: { state: NotesScreenStateStore }) {
+export function NotesScreenView({ state, status }: NotesScreenProps & { state: NotesScreenStateStore }) {
   const { t } = useTranslation();
   const services = useNotesScreenServices();
-  const { ui } = useShellStores();
+  const ui = useContext(UiStoreContext);
   const uiStore = ui();
   const db = useDb();
-  const loader = useFeedLoader();
+  const loader = useFeedLoader(ui, services.feed);
   const tab = asNotesTab(useStoreValue(uiStore, "notesTab"));
   const editingNoteIds = useStoreValue(uiStore, "editingNoteIds");
   const view = tabView(tab);
@@ -96,7 +102,11 @@ export function NotesScreenView({ state }: { state: NotesScreenStateStore }) {
       if (note.project_id !== null) ids.add(note.project_id);
     return [...ids];
   }, [tab, searchNotes, feedView.notes]);
-  const membership = useProjectMembership(projectIds);
+  const membership = useProfileProjectOwners(
+    projectIds,
+    services.profile(),
+    services.currentUserId() ?? null,
+  );
   const facts: ProjectFacts = useMemo(
     () => ({
       projectMap: projects.projectMap,
@@ -148,6 +158,7 @@ export function NotesScreenView({ state }: { state: NotesScreenStateStore }) {
         tab={tab}
         onTab={(next) => void selectTab(next).catch(logged("changing the tab"))}
         onFilterMenu={(position) => state.operations.openMenu(position)}
+        status={status}
       />
       {tab === "search" ? (
         <SearchArea state={state} store={notesStore} facts={facts} onSelect={toNote} />

@@ -1,13 +1,22 @@
-// What the notes screen reads and runs beyond the window's frame stores: the note feeds, the
-// notes store's search, archive and create, the task count and the jump to a note. The open
-// account's own by default; tests and the fixture page hand in theirs through the context.
+// What the notes screen reads and runs beyond the UI store: the note feeds, the notes store's
+// search, archive and create, the task count, the jump to a note, and the profile and user the
+// project pills name. The open account's own by default; tests and the fixture page hand in theirs
+// through the context.
 import { createContext, useContext } from "react";
 import type { NotesRepository } from "../../db";
 import type { Store } from "../../state/corvel";
 import type { FeedStore } from "../../stores/feedStore";
+import type { ProfileStore } from "../../stores/profileStore";
+import type { FeedView } from "../../stores/uiStore";
 import type { NotesStore } from "../../stores/notesStore";
 import type { NotesStoreState } from "../../stores/notesStoreTypes";
-import { getFeed, getNotesRepo, getNotesStore } from "../../stores/sessionState";
+import {
+  getCurrentUserId,
+  getFeed,
+  getNotesRepo,
+  getNotesStore,
+  getProfileStore,
+} from "../../stores/sessionState";
 import { goToNote } from "../goToNote";
 
 export type NotesTabView = "notes" | "todo" | "done";
@@ -22,11 +31,14 @@ export type NotesScreenNotesStore = Store<
 >;
 
 export interface NotesScreenServices {
-  feed: (view: NotesTabView) => FeedStore;
+  /** The feed of a view; the tab's, or the tag overlay's when the filter menu reloads it. */
+  feed: (view: FeedView) => FeedStore;
   notes: () => NotesScreenNotesStore;
   notesRepo: () => Pick<NotesRepository, "countTasks" | "getById">;
   /** Shows the note in the main feed, widening the selection when that hides it. */
   goToNote: (noteId: string) => Promise<void>;
+  profile: () => ProfileStore;
+  currentUserId: () => string | undefined;
 }
 
 export const sessionNotesScreenServices: NotesScreenServices = {
@@ -34,6 +46,8 @@ export const sessionNotesScreenServices: NotesScreenServices = {
   notes: getNotesStore,
   notesRepo: getNotesRepo,
   goToNote,
+  profile: getProfileStore,
+  currentUserId: getCurrentUserId,
 };
 
 export const NotesScreenServicesContext = createContext<NotesScreenServices>(sessionNotesScreenServices);

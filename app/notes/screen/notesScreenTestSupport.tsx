@@ -70,10 +70,12 @@ export function notesScreenParts(fixture: StoreFixture, setup: NotesScreenSetup 
     sidebar: { ...shell.stores.sidebar, feed: (view) => feed(view as NotesTabView) },
   } as ShellStores;
   const services: NotesScreenServices = {
-    feed,
+    feed: (view) => (view === "tag" ? tagFeed : feed(view)),
     notes: () => fixture.store,
     notesRepo: () => repo,
     goToNote: (noteId) => jumpToNote(noteId, { notesRepo: repo, stateDb: db, notesFeedStore: feed("notes") }),
+    profile: stores.sidebar.profile,
+    currentUserId: stores.sidebar.currentUserId,
   };
   // The panels over the screen, its cards and the composer reach the same stores; the files, the
   // push and the opener stay the page's.

@@ -1,6 +1,6 @@
 // The notes screen's tabs, the feed each shows and the filter of that feed.
 import type { NoteFilter } from "../../db";
-import { feedViewFilter } from "../../shell/feedLoader";
+import { feedViewFilter } from "../../stores/feedLoader";
 import type { ProjectView } from "../../stores/projectsTables";
 import type { NotesTabView } from "./notesScreenServices";
 

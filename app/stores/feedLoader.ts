@@ -1,9 +1,13 @@
 // Loading the note feeds for what the window shows: the view (the feed), the project selection,
 // the archived switch and, for the tag view, the tag.
+import { useMemo } from "react";
 import type { NoteFilter } from "../db/noteFilter";
 import { isAbortError } from "../state/corvel";
-import type { ProjectView } from "../stores/projectsTables";
-import type { ActiveFeed, FeedView } from "../stores/uiStore";
+import { useDb } from "../state/tarnlet-react";
+import type { FeedStore } from "./feedStore";
+import { readProjectView } from "./projectsOps";
+import type { ProjectView } from "./projectsTables";
+import type { ActiveFeed, FeedView, UiStore } from "./uiStore";
 
 export interface FeedViewOptions {
   view?: FeedView;
@@ -70,4 +74,24 @@ export function createFeedLoader(deps: FeedLoaderDeps): FeedLoader {
   }
 
   return { loadFeedView, reloadNoteFeeds };
+}
+
+/**
+ * The loader over the window's stores: the active feed of `ui`, the project view of the state
+ * database, and the feeds by name (both accessors kept the same between renders).
+ */
+export function useFeedLoader(
+  ui: () => UiStore,
+  feed: (view: FeedView) => Pick<FeedStore, "operations">,
+): FeedLoader {
+  const db = useDb();
+  return useMemo(
+    () =>
+      createFeedLoader({
+        activeFeed: () => ui().get("activeFeed"),
+        selection: () => readProjectView(db),
+        load: (view, filter) => feed(view).operations.load(filter).promise,
+      }),
+    [ui, feed, db],
+  );
 }

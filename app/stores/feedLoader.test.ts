@@ -1,8 +1,8 @@
 import { describe, expect, it } from "vitest";
 import type { NoteFilter } from "../db/noteFilter";
 import { AbortError } from "../state/corvel";
-import type { ProjectView } from "../stores/projectsTables";
-import type { ActiveFeed, FeedView } from "../stores/uiStore";
+import type { ProjectView } from "./projectsTables";
+import type { ActiveFeed, FeedView } from "./uiStore";
 import { createFeedLoader, type FeedViewOptions } from "./feedLoader";
 
 function loader(selection: ProjectView, activeFeed: ActiveFeed | null = null, fail?: unknown) {

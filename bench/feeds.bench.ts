@@ -10,8 +10,8 @@ import { test } from "vitest";
 import { closeDatabase, NotesRepository, openDatabase, type NoteFilter } from "../app/db";
 import { noteDoc, seedNotes } from "../app/db/notesTestSupport";
 import { invoke, setTransport } from "../app/host/invoke";
-import { createFeedRegistry } from "../app/stores/feedRegistry";
-import { createFeedStore, type FeedStore } from "../app/stores/feedStore";
+import { createFeedRegistry } from "../app/stores/feeds/feedRegistry";
+import { createFeedStore, type FeedStore } from "../app/stores/feeds/feedStore";
 import { startHarness } from "../tests/harness";
 
 const notes = 100_000;

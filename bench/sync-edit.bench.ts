@@ -5,7 +5,7 @@
 import { execFileSync } from "node:child_process";
 import path from "node:path";
 import { it } from "vitest";
-import type { FeedStore } from "../app/stores/feedStore";
+import type { FeedStore } from "../app/stores/feeds/feedStore";
 import { noteDoc } from "../app/db/notesTestSupport";
 import { appendText, changeNote, newNote } from "../tests/unit/sync/pullSupport";
 import { openUser } from "../tests/unit/sync/projectMembers";
@@ -61,8 +61,8 @@ async function measure(what: string, held: number): Promise<void> {
   const b = await openUser({ account: a.device.account, realSteps: true });
   users.push(b);
   // Imported after B's device: its module graph, so that its feed reads B's database.
-  const { createFeedStore } = await import("../app/stores/feedStore");
-  const { createFeedRegistry } = await import("../app/stores/feedRegistry");
+  const { createFeedStore } = await import("../app/stores/feeds/feedStore");
+  const { createFeedRegistry } = await import("../app/stores/feeds/feedRegistry");
   // The feed's debug lines go to the host, which drops them; here they would be printed.
   (await import("../app/host/logger")).logger.debug = () => undefined;
   if (held > 0) {

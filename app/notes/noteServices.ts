@@ -9,11 +9,11 @@ import { logger } from "../host/logger";
 import type { AttachmentsRepository, NotesRepository } from "../db";
 import { invoke } from "../host/invoke";
 import type { Store } from "../state/corvel";
-import { attachmentFileCallbacks } from "../stores/attachmentFiles";
-import type { FeedRegistry } from "../stores/feedRegistry";
-import type { NotesStore } from "../stores/notesStore";
-import type { NotesStoreState } from "../stores/notesStoreTypes";
-import type { ReminderScheduler } from "../stores/reminderScheduler";
+import { attachmentFileCallbacks } from "../stores/files/attachmentFiles";
+import type { FeedRegistry } from "../stores/feeds/feedRegistry";
+import type { NotesStore } from "../stores/notes/notesStore";
+import type { NotesStoreState } from "../stores/notes/notesStoreTypes";
+import type { ReminderScheduler } from "../stores/reminders/reminderScheduler";
 import {
   getAttachmentsDir,
   getAttachmentsRepo,
@@ -23,8 +23,8 @@ import {
   getReminderScheduler,
   getSyncEngine,
   getUiStore,
-} from "../stores/sessionState";
-import type { UiStore } from "../stores/uiStore";
+} from "../stores/session/sessionState";
+import type { UiStore } from "../stores/page/uiStore";
 import { goToNote } from "./goToNote";
 import { sessionInlineEditActions, type InlineEditActions } from "./card/inlineEditActions";
 

@@ -4,7 +4,7 @@ import { useTranslation } from "react-i18next";
 import { Button } from "../ui/Button";
 import { Text } from "../ui/Text";
 import { FingerprintBox } from "./FingerprintBox";
-import type { Invitation } from "../stores/invitationsTables";
+import type { Invitation } from "../stores/features/invitationsTables";
 
 export interface InvitationBlockProps {
   invitation: Invitation;

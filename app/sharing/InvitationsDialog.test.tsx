@@ -4,13 +4,17 @@ import { describe, expect, it, vi } from "vitest";
 import { createStore } from "../state/corvel";
 import { createDb } from "../state/tarnlet";
 import { DbProvider } from "../state/tarnlet-react";
-import { initialProfileState, type ProfileStore } from "../stores/profileStore";
+import { initialProfileState, type ProfileStore } from "../stores/session/profileStore";
 import { ProfileStoreContext } from "../ui/profileStoreContext";
 import { click, uiTestSetup } from "../ui/uiTestSupport";
-import { invitations } from "../stores/invitationsFeature";
+import { invitations } from "../stores/features/invitationsFeature";
 import { InvitationsDialog } from "./InvitationsDialog";
-import { invitationAcceptFailed, invitationAnswered, invitationsLoaded } from "../stores/invitationsOps";
-import { invitationsTable, type Invitation } from "../stores/invitationsTables";
+import {
+  invitationAcceptFailed,
+  invitationAnswered,
+  invitationsLoaded,
+} from "../stores/features/invitationsOps";
+import { invitationsTable, type Invitation } from "../stores/features/invitationsTables";
 
 const { render } = uiTestSetup();
 

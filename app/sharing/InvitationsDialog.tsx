@@ -13,7 +13,7 @@ import { useProfileStore } from "../ui/profileStoreContext";
 import { Text } from "../ui/Text";
 import { InvitationBlock } from "./InvitationBlock";
 import { useInvitations } from "./invitationsHooks";
-import { acceptInvitation, rejectInvitation } from "../stores/invitationsOps";
+import { acceptInvitation, rejectInvitation } from "../stores/features/invitationsOps";
 
 export interface InvitationsDialogProps {
   onClose: () => void;

@@ -11,8 +11,8 @@ import { eciesOpen } from "../crypto/ecies";
 import { INVITATION_PROJECT_KEY_LABEL } from "../crypto/labels";
 import { verifyWithBundle } from "../crypto/signature";
 import { click, press, type, uiTestSetup } from "../ui/uiTestSupport";
-import { decodePendingInvitations } from "../stores/decodePendingInvitations";
-import { invitationSignedMessage } from "../stores/invitationFormat";
+import { decodePendingInvitations } from "../stores/features/decodePendingInvitations";
+import { invitationSignedMessage } from "../stores/features/invitationFormat";
 import {
   loadSharingViews,
   profileOf,

@@ -4,7 +4,7 @@ import { useMemo, useState } from "react";
 import { useTranslation } from "react-i18next";
 import { useQuery } from "../state/tarnlet-react";
 import type { RekeyDeferral, RekeyHold } from "../sync/appEvents";
-import { projectsTable } from "../stores/projectsTables";
+import { projectsTable } from "../stores/features/projectsTables";
 import { Button } from "../ui/Button";
 import { DialogFrame } from "../ui/DialogFrame";
 import { Text } from "../ui/Text";

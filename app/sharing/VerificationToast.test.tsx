@@ -10,7 +10,7 @@ import { buildPublicKeyBundle, createLocalNotebookKeys, publicKeyFingerprint } f
 import { AccountRepository } from "../db/accountRepository";
 import { closeDatabase, openDatabase } from "../db/database";
 import { dbHostForFile } from "../db/testHost";
-import { Keychain } from "../stores/keychain";
+import { Keychain } from "../stores/device/keychain";
 import { click, uiTestSetup } from "../ui/uiTestSupport";
 import { AccountRepoContext } from "./accountRepoContext";
 import { VerificationToast } from "./VerificationToast";

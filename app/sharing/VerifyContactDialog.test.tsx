@@ -9,7 +9,7 @@ import { NotesRepository } from "../db/notesRepository";
 import { ProjectsRepository } from "../db/projectsRepository";
 import { dbHostForFile } from "../db/testHost";
 import { readTrustedContacts } from "../docs/trustedContacts";
-import { createProfileStore } from "../stores/profileStore";
+import { createProfileStore } from "../stores/session/profileStore";
 import { ProfileStoreContext } from "../ui/profileStoreContext";
 import { click, press, uiTestSetup } from "../ui/uiTestSupport";
 import { VerifyContactDialog } from "./VerifyContactDialog";

@@ -1,9 +1,14 @@
 // Live views of the invitations feature for the invitations dialog, the sidebar and the members dialog.
 import { useMemo } from "react";
 import { useQuery } from "../state/tarnlet-react";
-import { CURRENT } from "../stores/projectsTables";
-import { useQueryChange } from "../stores/useQueryChange";
-import { invitationsLoadTable, invitationsTable, isBusy, type Invitation } from "../stores/invitationsTables";
+import { CURRENT } from "../stores/features/projectsTables";
+import { useQueryChange } from "../stores/features/useQueryChange";
+import {
+  invitationsLoadTable,
+  invitationsTable,
+  isBusy,
+  type Invitation,
+} from "../stores/features/invitationsTables";
 
 export interface InvitationsView {
   /** Newest `createdAt` first. */

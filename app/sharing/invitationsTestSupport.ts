@@ -20,7 +20,7 @@ import type { PendingInvitationRow } from "../db/tableRows";
 import { createProfileDoc } from "../docs/profile";
 import { updatePersonalProfile } from "../docs/profileNotes";
 import { sealInvitation as sealProductInvitation } from "./sealInvitation";
-import type { InvitationStorage } from "../stores/invitationsTables";
+import type { InvitationStorage } from "../stores/features/invitationsTables";
 
 export interface Keys {
   seed: Uint8Array;

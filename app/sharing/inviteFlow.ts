@@ -5,10 +5,10 @@ import type { UserLookup } from "../api/api-types";
 import { publicKeyFingerprint } from "../crypto/fingerprint";
 import type { TrustedContact } from "../docs/trustedContacts";
 import { createStore, isAbortError } from "../state/corvel";
-import type { ProfileStore } from "../stores/profileStore";
+import type { ProfileStore } from "../stores/session/profileStore";
 import { failureText, type FailureText } from "./failureText";
-import { encodeInvitationPreview } from "../stores/invitationFormat";
-import { loadKeypairSeed } from "../stores/keypairSeed";
+import { encodeInvitationPreview } from "../stores/features/invitationFormat";
+import { loadKeypairSeed } from "../stores/device/keypairSeed";
 import { sealInvitation } from "./sealInvitation";
 import type { SharingServices } from "./sharingServices";
 

@@ -6,11 +6,11 @@ import { afterEach, beforeAll, describe, expect, it, vi } from "vitest";
 import { hasSecretService } from "../../tests/unit/desktop/session-bus";
 import { installCheapArgon2 } from "../../tests/unit/sync/device";
 import { dbHostForFile } from "../db/testHost";
-import { fakeApi } from "../stores/notesStoreTestSupport";
-import { installSessionFlows, sessionFlows as flows } from "../stores/pageSessionFlows";
-import { installPageTexts } from "../stores/pageTexts";
+import { fakeApi } from "../stores/notes/notesStoreTestSupport";
+import { installSessionFlows, sessionFlows as flows } from "../stores/session/pageSessionFlows";
+import { installPageTexts } from "../stores/page/pageTexts";
 import { uiPageTexts } from "../ui/pageTexts";
-import * as session from "../stores/session";
+import * as session from "../stores/session/session";
 import { getKeyVerificationStore, isBannerShown } from "./keyVerificationStore";
 
 dbHostForFile();

@@ -5,7 +5,7 @@
 // dialog shows the inviter's fingerprint instead. The reports, the dialog and the request belong to
 // the open account and go when it closes.
 import { createStore } from "../state/corvel";
-import { onAccountClosed } from "../stores/accountClosed";
+import { onAccountClosed } from "../stores/session/accountClosed";
 import {
   type AppEventsStore,
   getAppEventsStore,

@@ -5,7 +5,7 @@ import type { InvitationRequest } from "../api/api-types";
 import { eciesSeal } from "../crypto/ecies";
 import { INVITATION_PREVIEW_LABEL, INVITATION_PROJECT_KEY_LABEL } from "../crypto/labels";
 import { signWithSeed } from "../crypto/signature";
-import { invitationSignedMessage } from "../stores/invitationFormat";
+import { invitationSignedMessage } from "../stores/features/invitationFormat";
 
 export interface InvitationContent {
   projectId: string;

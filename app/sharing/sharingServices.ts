@@ -10,8 +10,8 @@ import {
   getCurrentUserId,
   getNotesStore,
   getProjectsRepo,
-} from "../stores/sessionState";
-import type { SeedAccountRepository } from "../stores/keypairSeed";
+} from "../stores/session/sessionState";
+import type { SeedAccountRepository } from "../stores/device/keypairSeed";
 
 export type SharingApi = Pick<
   ApiClient,

@@ -2,8 +2,8 @@
 // device's API client, repositories and a profile store over its database. Not part of the product.
 import { act, type ReactNode } from "react";
 import type { User } from "../../tests/unit/sync/projectMembers";
-import { projectRow } from "../stores/projectRowSupport";
-import type { Project } from "../stores/projectsTables";
+import { projectRow } from "../stores/features/projectRowSupport";
+import type { Project } from "../stores/features/projectsTables";
 import type { SharingServices } from "./sharingServices";
 
 /** The views and stores of the module graph loaded last (the device opened last). */
@@ -13,11 +13,11 @@ export async function loadSharingViews() {
     ...(await import("./MembersDialog")),
     ...(await import("./sharingServices")),
     ...(await import("../ui/profileStoreContext")),
-    ...(await import("../stores/profileStore")),
+    ...(await import("../stores/session/profileStore")),
     ...(await import("../state/tarnlet")),
     ...(await import("../state/tarnlet-react")),
-    ...(await import("../stores/projectsFeature")),
-    ...(await import("../stores/invitationsFeature")),
+    ...(await import("../stores/features/projectsFeature")),
+    ...(await import("../stores/features/invitationsFeature")),
   };
 }
 

@@ -25,7 +25,7 @@ let c: User;
 let bViews: {
   VerifyContactDialog: typeof import("./VerifyContactDialog").VerifyContactDialog;
   ProfileStoreContext: typeof import("../ui/profileStoreContext").ProfileStoreContext;
-  createProfileStore: typeof import("../stores/profileStore").createProfileStore;
+  createProfileStore: typeof import("../stores/session/profileStore").createProfileStore;
   groupKeyVerificationItems: typeof import("./keyVerificationItems").groupKeyVerificationItems;
 };
 
@@ -36,7 +36,7 @@ beforeAll(async () => {
   bViews = {
     VerifyContactDialog: (await import("./VerifyContactDialog")).VerifyContactDialog,
     ProfileStoreContext: (await import("../ui/profileStoreContext")).ProfileStoreContext,
-    createProfileStore: (await import("../stores/profileStore")).createProfileStore,
+    createProfileStore: (await import("../stores/session/profileStore")).createProfileStore,
     groupKeyVerificationItems: (await import("./keyVerificationItems")).groupKeyVerificationItems,
   };
 }, 60_000);

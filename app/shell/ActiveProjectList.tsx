@@ -10,7 +10,7 @@ import {
   useSensors,
 } from "@dnd-kit/core";
 import { arrayMove, SortableContext, verticalListSortingStrategy } from "@dnd-kit/sortable";
-import type { Project } from "../stores/projectsTables";
+import type { Project } from "../stores/features/projectsTables";
 import { SortableProjectRow } from "./SortableProjectRow";
 
 export interface ActiveProjectListProps {

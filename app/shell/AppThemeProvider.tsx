@@ -2,7 +2,7 @@
 // colour, the window's background, and the resolved scheme in local storage for the next start.
 import { type ReactNode, useEffect } from "react";
 import { useStoreValue } from "../state/corvel-react";
-import { themeResolvedStorageKey, writeViewValue } from "../stores/viewStorage";
+import { themeResolvedStorageKey, writeViewValue } from "../stores/device/viewStorage";
 import { schemeAttribute, type SchemeName } from "../ui/themeConfig";
 import { pageBackground } from "./pageBackground";
 import { useShellStores } from "./shellStores";

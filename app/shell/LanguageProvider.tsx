@@ -3,8 +3,8 @@
 // when it changes.
 import { type ReactNode, useEffect } from "react";
 import { useStoreValue } from "../state/corvel-react";
-import { setDateLocale } from "../stores/dateLabel";
-import { resolveLanguage } from "../stores/language";
+import { setDateLocale } from "../stores/page/dateLabel";
+import { resolveLanguage } from "../stores/page/language";
 import { setUpI18n } from "../ui";
 import { useShellStores } from "./shellStores";
 

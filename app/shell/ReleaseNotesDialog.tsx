@@ -2,7 +2,7 @@
 // Escape and the close button all close it.
 import { useTranslation } from "react-i18next";
 import { ReleaseNotesList } from "./ReleaseNotesList";
-import type { ReleaseNote } from "../stores/releaseNotes";
+import type { ReleaseNote } from "../stores/page/releaseNotes";
 import { Button } from "../ui/Button";
 import { DialogFrame } from "../ui/DialogFrame";
 

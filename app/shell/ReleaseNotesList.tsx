@@ -1,6 +1,6 @@
 // The changes of each release, newest first as given, under their version headings.
 import { useTranslation } from "react-i18next";
-import type { ReleaseNote } from "../stores/releaseNotes";
+import type { ReleaseNote } from "../stores/page/releaseNotes";
 import { Text } from "../ui/Text";
 import "./ReleaseNotesList.css";
 

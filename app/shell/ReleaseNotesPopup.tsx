@@ -3,7 +3,11 @@
 import { useState } from "react";
 import { errorMessage } from "../api/errors";
 import { logger } from "../host/logger";
-import { getUnseenReleaseNotes, hasUnseenReleaseNotes, markReleaseNotesSeen } from "../stores/releaseNotes";
+import {
+  getUnseenReleaseNotes,
+  hasUnseenReleaseNotes,
+  markReleaseNotesSeen,
+} from "../stores/page/releaseNotes";
 import { ReleaseNotesDialog } from "./ReleaseNotesDialog";
 import { useShellStores } from "./shellStores";
 

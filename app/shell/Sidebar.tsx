@@ -14,16 +14,16 @@ import { useInvitations } from "../sharing/invitationsHooks";
 import { useScopedStore, useStoreValue } from "../state/corvel-react";
 import type { Op } from "../state/tarnlet";
 import { useDb, useQuery } from "../state/tarnlet-react";
-import { splitProjects } from "../stores/projectOrdering";
-import { useProjectOrder, useProjectView } from "../stores/projectsHooks";
+import { splitProjects } from "../stores/features/projectOrdering";
+import { useProjectOrder, useProjectView } from "../stores/features/projectsHooks";
 import {
   archiveProject,
   leaveProject,
   selectProject,
   setProjectOrder,
   unarchiveProject,
-} from "../stores/projectsOps";
-import { projectsTable, type Project } from "../stores/projectsTables";
+} from "../stores/features/projectsOps";
+import { projectsTable, type Project } from "../stores/features/projectsTables";
 import { ProfileStoreContext } from "../ui/profileStoreContext";
 import { Text } from "../ui/Text";
 import { ActiveProjectList } from "./ActiveProjectList";

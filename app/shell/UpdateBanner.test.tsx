@@ -2,8 +2,8 @@
 import { act } from "react";
 import { describe, expect, it, vi } from "vitest";
 import { logger } from "../host/logger";
-import { createUiStore } from "../stores/uiStore";
-import { createUpdateFlow } from "../stores/updateFlow";
+import { createUiStore } from "../stores/page/uiStore";
+import { createUpdateFlow } from "../stores/page/updateFlow";
 import { click, uiTestSetup } from "../ui/uiTestSupport";
 import { inShell } from "./shellTestSupport";
 import { UpdateBanner } from "./UpdateBanner";

@@ -1,7 +1,7 @@
 // The developer aid's generated notes: five short texts, each a one-paragraph note.
 import * as Y from "yjs";
 import { createUpdate } from "../docs/ydoc";
-import type { NewNote } from "../stores/notesStoreTypes";
+import type { NewNote } from "../stores/notes/notesStoreTypes";
 
 export const debugSampleSentences: readonly string[] = Object.freeze([
   "Remember to buy groceries for dinner tonight",

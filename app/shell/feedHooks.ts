@@ -1,7 +1,7 @@
 // The feed loader and the project membership over the frame's stores, for the sidebar.
-import { useFeedLoader as useStoresFeedLoader, type FeedLoader } from "../stores/feedLoader";
-import { useProfileProjectOwners } from "../stores/useProfileProjectOwners";
-import type { ProjectOwners } from "../stores/useProjectOwners";
+import { useFeedLoader as useStoresFeedLoader, type FeedLoader } from "../stores/feeds/feedLoader";
+import { useProfileProjectOwners } from "../stores/features/useProfileProjectOwners";
+import type { ProjectOwners } from "../stores/features/useProjectOwners";
 import { useShellStores } from "./shellStores";
 
 export function useFeedLoader(): FeedLoader {

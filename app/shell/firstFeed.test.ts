@@ -1,6 +1,6 @@
 import { describe, expect, it } from "vitest";
 
-import { stateDb } from "../stores/stateDb";
+import { stateDb } from "../stores/features/stateDb";
 import { initialReconcileProgress } from "../sync/syncStore";
 import { prepareFirstScreen } from "./firstFeed";
 import type { ShellStores } from "./shellStores";

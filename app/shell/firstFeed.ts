@@ -4,8 +4,8 @@
 // mounting empty, loading and drawing again.
 import type { Db } from "../state/tarnlet";
 import { asNotesTab, tabView } from "../notes/screen/notesTabs";
-import { readProjectView } from "../stores/projectsOps";
-import { createFeedLoader } from "../stores/feedLoader";
+import { readProjectView } from "../stores/features/projectsOps";
+import { createFeedLoader } from "../stores/feeds/feedLoader";
 import { fallbackTarget } from "./fallbackTarget";
 import type { ShellStores } from "./shellStores";
 

@@ -1,7 +1,7 @@
 // The frame's stores on the page: the session controller's accessors, read again at each use so an
 // account switch is followed.
 import { getKeyVerificationStore } from "../sharing/keyVerificationStore";
-import * as session from "../stores/session";
+import * as session from "../stores/session/session";
 import type { ShellStores } from "./shellStores";
 
 export function pageShellStores(): ShellStores {

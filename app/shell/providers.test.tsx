@@ -2,9 +2,9 @@
 import { act } from "react";
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import { dbHostForFile } from "../db/testHost";
-import { dateLabel } from "../stores/dateLabel";
-import { DeviceSettingsFile } from "../stores/deviceSettingsFile";
-import { createSettingsStore, type SettingsStore } from "../stores/settingsStore";
+import { dateLabel } from "../stores/page/dateLabel";
+import { DeviceSettingsFile } from "../stores/device/deviceSettingsFile";
+import { createSettingsStore, type SettingsStore } from "../stores/page/settingsStore";
 import { i18n, useTranslation } from "../ui";
 import { uiTestSetup } from "../ui/uiTestSupport";
 import { AppThemeProvider } from "./AppThemeProvider";

@@ -4,13 +4,13 @@
 import { createContext, useContext } from "react";
 import type { Store } from "../state/corvel";
 import type { AppEventsStore } from "../sync/appEvents";
-import type { NotesStore } from "../stores/notesStore";
-import type { NotesStoreState } from "../stores/notesStoreTypes";
-import type { SettingsStore } from "../stores/settingsStore";
+import type { NotesStore } from "../stores/notes/notesStore";
+import type { NotesStoreState } from "../stores/notes/notesStoreTypes";
+import type { SettingsStore } from "../stores/page/settingsStore";
 import type { SyncStore } from "../sync/syncStore";
-import type { UiStore } from "../stores/uiStore";
+import type { UiStore } from "../stores/page/uiStore";
 import type { SidebarStores } from "./sidebarStores";
-import type { UpdateFlow } from "../stores/updateFlow";
+import type { UpdateFlow } from "../stores/page/updateFlow";
 
 /** What the frame reads and runs of the notes store. */
 export type ShellNotesStore = Store<

@@ -1,7 +1,7 @@
 // The sidebar's own state for the life of its mount: which dialog or menu is open and for which
 // project, and whether the archived section is unfolded.
 import { createStore } from "../state/corvel";
-import type { Project } from "../stores/projectsTables";
+import type { Project } from "../stores/features/projectsTables";
 
 export interface ProjectMenu {
   project: Project;

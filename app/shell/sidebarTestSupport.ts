@@ -1,19 +1,19 @@
 // Test and fixture support: the sidebar's stores over stand-ins, a state database with projects
 // and invitations, and an events store. Not part of the product.
 import { createKeyVerificationStore, observeKeyVerificationEvents } from "../sharing/keyVerificationStore";
-import { invitations } from "../stores/invitationsFeature";
-import type { Invitation } from "../stores/invitationsTables";
+import { invitations } from "../stores/features/invitationsFeature";
+import type { Invitation } from "../stores/features/invitationsTables";
 import { createStore } from "../state/corvel";
 import { createDb } from "../state/tarnlet";
 import { createAppEventsStore } from "../sync/appEvents";
 import type { NoteFilter } from "../db/noteFilter";
-import type { NewNote } from "../stores/notesStoreTypes";
-import { initialProfileState, type ProjectProfile, type ProfileStore } from "../stores/profileStore";
-import { projects } from "../stores/projectsFeature";
-import { createSettingsStore } from "../stores/settingsStore";
+import type { NewNote } from "../stores/notes/notesStoreTypes";
+import { initialProfileState, type ProjectProfile, type ProfileStore } from "../stores/session/profileStore";
+import { projects } from "../stores/features/projectsFeature";
+import { createSettingsStore } from "../stores/page/settingsStore";
 import { createSyncStore } from "../sync/syncStore";
-import { createUiStore, type FeedView } from "../stores/uiStore";
-import type { DeviceSettingsFile } from "../stores/deviceSettingsFile";
+import { createUiStore, type FeedView } from "../stores/page/uiStore";
+import type { DeviceSettingsFile } from "../stores/device/deviceSettingsFile";
 import type { ShellStores } from "./shellStores";
 
 /** An open invitation from a trusted inviter. */

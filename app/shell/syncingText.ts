@@ -1,6 +1,6 @@
 // What the first-sync screen says for a reconcile state, and whether it shows the notes' bar.
 import type { ReconcileProgress } from "../sync/syncStore";
-import type { TranslationValues } from "../stores/translate";
+import type { TranslationValues } from "../stores/page/translate";
 
 export interface SyncingText {
   key: "sync.syncingProjects" | "sync.syncingNotes" | "sync.checkingUpdates" | "sync.preparing";

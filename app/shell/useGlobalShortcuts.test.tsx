@@ -1,7 +1,7 @@
 // @vitest-environment happy-dom
 import { act } from "react";
 import { describe, expect, it } from "vitest";
-import { createUiStore, type UiState } from "../stores/uiStore";
+import { createUiStore, type UiState } from "../stores/page/uiStore";
 import { uiTestSetup } from "../ui/uiTestSupport";
 import { type ShellStores, ShellStoresContext } from "./shellStores";
 import { useGlobalShortcuts } from "./useGlobalShortcuts";

@@ -1,6 +1,6 @@
 // The keyboard shortcuts that work anywhere in the window: Ctrl (or Cmd) with a key.
 import { useEffect } from "react";
-import type { UiStore } from "../stores/uiStore";
+import type { UiStore } from "../stores/page/uiStore";
 import { useShellStores } from "./shellStores";
 
 type ShortcutAction = "toggleSidebar" | "toggleDebug" | "zoomIn" | "zoomOut" | "resetZoom";

@@ -4,7 +4,7 @@ import { useEffect, useState } from "react";
 import { useTranslation } from "react-i18next";
 import { errorMessage } from "../api/errors";
 import { registerWithPassword } from "../crypto";
-import { useCountdown } from "../stores/useCountdown";
+import { useCountdown } from "../stores/page/useCountdown";
 import { drawText, type ShownText } from "../ui/shownText";
 import type { SignInFlows } from "./signInContext";
 import {

@@ -1,5 +1,5 @@
 import { describe, expect, it } from "vitest";
-import { formatBytes, formatDateYmd } from "../stores/formatters";
+import { formatBytes, formatDateYmd } from "../stores/page/formatters";
 import { createSyncStore, initialReconcileProgress } from "./syncStore";
 
 describe("sync status store", () => {

@@ -4,7 +4,7 @@
 import { useLayoutEffect, useRef, useState } from "react";
 import { useTranslation } from "react-i18next";
 import { addressPieces } from "./addressPieces";
-import type { TranslationValues } from "../stores/translate";
+import type { TranslationValues } from "../stores/page/translate";
 
 /** The texts that name an address as "{{email}}". */
 export type AddressKey =

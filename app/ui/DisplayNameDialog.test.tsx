@@ -9,7 +9,7 @@ import { NotesRepository } from "../db/notesRepository";
 import { ProjectsRepository } from "../db/projectsRepository";
 import { dbHostForFile } from "../db/testHost";
 import { readProfile } from "../docs/profile";
-import { createProfileStore } from "../stores/profileStore";
+import { createProfileStore } from "../stores/session/profileStore";
 import { DisplayNameDialog } from "./DisplayNameDialog";
 import { ProfileStoreContext } from "./profileStoreContext";
 import { click, press, type, uiTestSetup } from "./uiTestSupport";

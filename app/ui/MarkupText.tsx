@@ -5,7 +5,7 @@
 import { cloneElement, type ReactElement } from "react";
 import { useTranslation } from "react-i18next";
 import { markupSegments } from "./markupSegments";
-import type { TranslationValues } from "../stores/translate";
+import type { TranslationValues } from "../stores/page/translate";
 
 /** The texts that carry markup. */
 export type MarkupKey =

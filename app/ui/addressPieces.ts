@@ -2,8 +2,8 @@
 // kept on one line where it fits, broken anywhere (not first at its hyphens) where it does not.
 // What touches the address without a space (a full stop, "'s") stays with it, so no line starts
 // with it. The template's tags are not read: the values go in as text.
-import { fillPlaceholders } from "../stores/translate";
-import type { TranslationValues } from "../stores/translate";
+import { fillPlaceholders } from "../stores/page/translate";
+import type { TranslationValues } from "../stores/page/translate";
 
 export interface AddressPiece {
   /** This piece is the address, with what touches it. */

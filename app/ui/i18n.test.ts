@@ -3,7 +3,7 @@ import { beforeAll, describe, expect, it, vi } from "vitest";
 import { enTranslations } from "./enTranslations";
 import { fiTranslations } from "./fiTranslations";
 import { i18n, setUpI18n, translationOptions } from "./i18n";
-import { fillPlaceholders, setTranslator, translate } from "../stores/translate";
+import { fillPlaceholders, setTranslator, translate } from "../stores/page/translate";
 import { tableTranslator } from "./tableTranslator";
 import type { Language, TranslationTable } from "./translationTable";
 

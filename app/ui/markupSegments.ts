@@ -1,8 +1,8 @@
 // Splits a text template at its "<tag>" … "</tag>" pairs first and fills in the values only
 // afterwards, piece by piece, so nothing a value holds (tags, entities, placeholders) is ever read
 // as part of the template.
-import { fillPlaceholders } from "../stores/translate";
-import type { TranslationValues } from "../stores/translate";
+import { fillPlaceholders } from "../stores/page/translate";
+import type { TranslationValues } from "../stores/page/translate";
 
 export interface MarkupSegment {
   /** The tag around this piece, or null for plain text. */

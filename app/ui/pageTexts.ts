@@ -1,6 +1,6 @@
 // The text tables as the stores take them: started in a language, looked up through the shared
 // instance, and the guide notes' texts in the active language.
-import type { GuideTexts, PageTexts } from "../stores/pageTexts";
+import type { GuideTexts, PageTexts } from "../stores/page/pageTexts";
 import { enTranslations } from "./enTranslations";
 import { setUpI18n } from "./i18n";
 import { tableTranslator } from "./tableTranslator";

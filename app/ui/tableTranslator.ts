@@ -2,7 +2,7 @@
 // key and its English default, and gets the active language's text, or the default (with the
 // values filled in) for a key the tables do not have.
 import type { TOptions } from "i18next";
-import type { TranslationValues } from "../stores/translate";
+import type { TranslationValues } from "../stores/page/translate";
 import { i18n } from "./i18n";
 
 // Stores pass keys as plain strings, which the typed lookup refuses; the default covers a key

@@ -7,7 +7,7 @@ import { existsSync, readFileSync, writeFileSync } from "node:fs";
 import path from "node:path";
 import { describe, expect, it } from "vitest";
 
-import { formatDateYmd } from "../../app/stores/formatters";
+import { formatDateYmd } from "../../app/stores/page/formatters";
 import { hasSecretService } from "../unit/desktop/session-bus";
 import { waitFor } from "./app";
 import { devicesForFile, fakeServerForFile } from "./devices";

@@ -22,13 +22,13 @@ import {
   accountDbFilename,
   setRegistryActive,
   upsertRegistryAccount,
-} from "../../app/stores/accountsRegistry";
-import { accountAttachmentsDir, attachmentFileCallbacks } from "../../app/stores/attachmentFiles";
-import { Keychain } from "../../app/stores/keychain";
-import { RegistryFile, updateRegistry } from "../../app/stores/registryFile";
-import { projectPalette } from "../../app/stores/projectPalette";
+} from "../../app/stores/device/accountsRegistry";
+import { accountAttachmentsDir, attachmentFileCallbacks } from "../../app/stores/files/attachmentFiles";
+import { Keychain } from "../../app/stores/device/keychain";
+import { RegistryFile, updateRegistry } from "../../app/stores/device/registryFile";
+import { projectPalette } from "../../app/stores/features/projectPalette";
 import { clientAppVersion } from "../../app/api";
-import { DeviceSettingsFile } from "../../app/stores/deviceSettingsFile";
+import { DeviceSettingsFile } from "../../app/stores/device/deviceSettingsFile";
 import { startHarness } from "../harness";
 import type { Device } from "./instance";
 

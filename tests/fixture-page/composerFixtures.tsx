@@ -8,8 +8,8 @@ import { Composer } from "../../app/notes/composer/Composer";
 import { readPastedImages } from "../../app/notes/composer/imageAttachments";
 import { TagsRepoContext } from "../../app/notes/editor/tagsRepoContext";
 import { UiStoreContext } from "../../app/notes/composer/uiStoreContext";
-import { setDraftsRepository } from "../../app/stores/draftAutosave";
-import { createUiStore, type UiStore } from "../../app/stores/uiStore";
+import { setDraftsRepository } from "../../app/stores/files/draftAutosave";
+import { createUiStore, type UiStore } from "../../app/stores/page/uiStore";
 import { noDrafts, noTags } from "./editorStandIns";
 
 declare global {

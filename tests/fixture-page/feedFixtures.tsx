@@ -8,9 +8,9 @@ import { ScrollToBottomButton } from "../../app/notes/feed/ScrollToBottomButton"
 import { useFeedScroller } from "../../app/notes/feed/useFeedScroller";
 import { useNoteFeed } from "../../app/notes/feed/useNoteFeed";
 import { useStoreValue } from "../../app/state/corvel-react";
-import { feedFilterKey } from "../../app/stores/feedFilter";
-import { createFeedStore, type FeedStore } from "../../app/stores/feedStore";
-import { createUiStore, type UiStore } from "../../app/stores/uiStore";
+import { feedFilterKey } from "../../app/stores/feeds/feedFilter";
+import { createFeedStore, type FeedStore } from "../../app/stores/feeds/feedStore";
+import { createUiStore, type UiStore } from "../../app/stores/page/uiStore";
 import { Text } from "../../app/ui/Text";
 import { installFeedScenarios } from "./feedScenarios";
 import { MemoryNotes } from "./memoryNotes";

@@ -17,7 +17,7 @@ import { Spinner } from "../../app/ui/Spinner";
 import { Switch } from "../../app/ui/Switch";
 import { Heading, Text } from "../../app/ui/Text";
 import { TextField } from "../../app/ui/TextField";
-import type { ProfileStore } from "../../app/stores/profileStore";
+import type { ProfileStore } from "../../app/stores/session/profileStore";
 import { EditorLinkFixture, FadeScrollFixture, NoteEditorFixture, NoteFormatsFixture } from "./noteFixtures";
 import { Backdrop } from "./Backdrop";
 import { keyVerificationFixtures } from "./keyVerificationFixtures";

@@ -9,7 +9,7 @@ import { type ShellStores, ShellStoresContext } from "../../app/shell/shellStore
 import { SyncErrorToast } from "../../app/shell/SyncErrorToast";
 import { SyncProgressBadge } from "../../app/shell/SyncProgressBadge";
 import type { ConnectionState } from "../../app/sync/syncStore";
-import { releaseNotesUpTo } from "../../app/stores/releaseNotes";
+import { releaseNotesUpTo } from "../../app/stores/page/releaseNotes";
 import { Heading } from "../../app/ui/Text";
 import { Backdrop } from "./Backdrop";
 import { fixtureStores, Shell } from "./shellFixtures";

@@ -2,11 +2,11 @@
 import { createStore } from "../../app/state/corvel";
 import { createDb } from "../../app/state/tarnlet";
 import { DbProvider } from "../../app/state/tarnlet-react";
-import { invitations } from "../../app/stores/invitationsFeature";
+import { invitations } from "../../app/stores/features/invitationsFeature";
 import { InvitationsDialog } from "../../app/sharing/InvitationsDialog";
-import { invitationAcceptFailed, invitationsLoaded } from "../../app/stores/invitationsOps";
-import type { Invitation } from "../../app/stores/invitationsTables";
-import { initialProfileState, type ProfileStore } from "../../app/stores/profileStore";
+import { invitationAcceptFailed, invitationsLoaded } from "../../app/stores/features/invitationsOps";
+import type { Invitation } from "../../app/stores/features/invitationsTables";
+import { initialProfileState, type ProfileStore } from "../../app/stores/session/profileStore";
 import { ProfileStoreContext } from "../../app/ui/profileStoreContext";
 import { Backdrop } from "./Backdrop";
 

@@ -11,10 +11,10 @@ import { VerifyContactDialog } from "../../app/sharing/VerifyContactDialog";
 import { createDb } from "../../app/state/tarnlet";
 import { DbProvider } from "../../app/state/tarnlet-react";
 import type { RekeyDeferral, RekeyHold } from "../../app/sync/appEvents";
-import { projects } from "../../app/stores/projectsFeature";
-import { projectRow } from "../../app/stores/projectRowSupport";
-import { projectsLoaded } from "../../app/stores/projectsOps";
-import type { ProfileStore } from "../../app/stores/profileStore";
+import { projects } from "../../app/stores/features/projectsFeature";
+import { projectRow } from "../../app/stores/features/projectRowSupport";
+import { projectsLoaded } from "../../app/stores/features/projectsOps";
+import type { ProfileStore } from "../../app/stores/session/profileStore";
 import { ProfileStoreContext } from "../../app/ui/profileStoreContext";
 import { Backdrop } from "./Backdrop";
 

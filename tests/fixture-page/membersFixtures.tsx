@@ -11,10 +11,10 @@ import { SharingServicesContext, type SharingServices } from "../../app/sharing/
 import { createStore } from "../../app/state/corvel";
 import { createDb } from "../../app/state/tarnlet";
 import { DbProvider } from "../../app/state/tarnlet-react";
-import { invitations } from "../../app/stores/invitationsFeature";
-import { initialProfileState, type ProfileStore } from "../../app/stores/profileStore";
-import { projects } from "../../app/stores/projectsFeature";
-import { projectRow } from "../../app/stores/projectRowSupport";
+import { invitations } from "../../app/stores/features/invitationsFeature";
+import { initialProfileState, type ProfileStore } from "../../app/stores/session/profileStore";
+import { projects } from "../../app/stores/features/projectsFeature";
+import { projectRow } from "../../app/stores/features/projectRowSupport";
 import { ProfileStoreContext } from "../../app/ui/profileStoreContext";
 import { Backdrop } from "./Backdrop";
 import { longContactAddress } from "./fixtureAddresses";

@@ -2,8 +2,8 @@
 // repository (keyset order on created_at and id, all notes, no filter) over a sorted list. The
 // fixture page has no host behind it.
 import type { NoteAnchor, NoteRow, NotesRepository, PageDirection } from "../../app/db";
-import { compareNotes } from "../../app/stores/feedPages";
-import { noteId, noteRow } from "../../app/stores/feedTestSupport";
+import { compareNotes } from "../../app/stores/feeds/feedPages";
+import { noteId, noteRow } from "../../app/stores/feeds/feedTestSupport";
 import { seededRandom } from "../support/seededRandom";
 
 const words = "plan call list idea draft note milk trip book fix read send check".split(" ");

@@ -11,9 +11,9 @@ import { NoteServicesContext, type NoteServices } from "../../app/notes/noteServ
 import { TagsRepoContext } from "../../app/notes/editor/tagsRepoContext";
 import { createDb } from "../../app/state/tarnlet";
 import { DbProvider } from "../../app/state/tarnlet-react";
-import { setDraftsRepository } from "../../app/stores/draftAutosave";
-import { guide } from "../../app/stores/guideFeature";
-import { projects } from "../../app/stores/projectsFeature";
+import { setDraftsRepository } from "../../app/stores/files/draftAutosave";
+import { guide } from "../../app/stores/features/guideFeature";
+import { projects } from "../../app/stores/features/projectsFeature";
 import { noDrafts, noTags } from "./editorStandIns";
 import { standInNoteServices } from "./noteServicesStandIn";
 

@@ -5,9 +5,9 @@
 import type { NoteServices } from "../../app/notes/noteServices";
 import { tagFeedName } from "../../app/notes/noteServices";
 import { createStore } from "../../app/state/corvel";
-import { createFeedRegistry } from "../../app/stores/feedRegistry";
-import { createFeedStore } from "../../app/stores/feedStore";
-import { createUiStore } from "../../app/stores/uiStore";
+import { createFeedRegistry } from "../../app/stores/feeds/feedRegistry";
+import { createFeedStore } from "../../app/stores/feeds/feedStore";
+import { createUiStore } from "../../app/stores/page/uiStore";
 import { MemoryNotes } from "./memoryNotes";
 
 export function standInNoteServices(parts: Partial<NoteServices> = {}): NoteServices {

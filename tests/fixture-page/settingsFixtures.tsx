@@ -9,10 +9,10 @@ import { openSourcePackages } from "../../app/settings/about/openSourcePackages"
 import { registerQueryPlanRunner } from "../../app/db/queryPlan";
 import { ReleaseNotesList } from "../../app/shell/ReleaseNotesList";
 import { SessionsPanel } from "../../app/settings/account/SessionsPanel";
-import { releaseNotesUpTo } from "../../app/stores/releaseNotes";
-import { sessions } from "../../app/stores/sessionsFeature";
-import { sessionsLoaded } from "../../app/stores/sessionsOps";
-import type { DeviceSession } from "../../app/stores/sessionsTables";
+import { releaseNotesUpTo } from "../../app/stores/page/releaseNotes";
+import { sessions } from "../../app/stores/features/sessionsFeature";
+import { sessionsLoaded } from "../../app/stores/features/sessionsOps";
+import type { DeviceSession } from "../../app/stores/features/sessionsTables";
 import { createDb } from "../../app/state/tarnlet";
 import { DbProvider } from "../../app/state/tarnlet-react";
 

@@ -3,7 +3,7 @@
 // only change these.
 import type { ShellNotesStore } from "../../app/shell/shellStores";
 import { createStore } from "../../app/state/corvel";
-import type { NotesStoreState } from "../../app/stores/notesStoreTypes";
+import type { NotesStoreState } from "../../app/stores/notes/notesStoreTypes";
 
 type ShellNotesState = Pick<NotesStoreState, "isLoggedIn" | "isLocalOnly" | "toast" | "clientOutdated">;
 

@@ -10,10 +10,10 @@ import { ShellStoresContext } from "../../app/shell/shellStores";
 import { SidebarView } from "../../app/shell/Sidebar";
 import { createSidebarState, type SidebarState } from "../../app/shell/sidebarState";
 import { sampleInvitation, sidebarShellStores, sidebarStateDb } from "../../app/shell/sidebarTestSupport";
-import { invitationsLoaded } from "../../app/stores/invitationsOps";
+import { invitationsLoaded } from "../../app/stores/features/invitationsOps";
 import { DbProvider } from "../../app/state/tarnlet-react";
-import { projectRow } from "../../app/stores/projectRowSupport";
-import { projectsLoaded, selectProject } from "../../app/stores/projectsOps";
+import { projectRow } from "../../app/stores/features/projectRowSupport";
+import { projectsLoaded, selectProject } from "../../app/stores/features/projectsOps";
 
 const colours = ["#3b82f6", "#22c55e", "#f97316", "#a855f7", "#ec4899"];
 const names = ["Work", "Garden plans", "Trip to Lapland with the whole family", "Book club", "Recipes"];

@@ -10,8 +10,8 @@ import { NoteEditor } from "../../app/notes/editor/NoteEditor";
 import { TagsRepoContext } from "../../app/notes/editor/tagsRepoContext";
 import { UiStoreContext } from "../../app/notes/composer/uiStoreContext";
 import type { TagLister } from "../../app/notes/editor/tagSuggestionRows";
-import { setDraftsRepository } from "../../app/stores/draftAutosave";
-import { createUiStore } from "../../app/stores/uiStore";
+import { setDraftsRepository } from "../../app/stores/files/draftAutosave";
+import { createUiStore } from "../../app/stores/page/uiStore";
 import { Text } from "../../app/ui/Text";
 import { noDrafts } from "./editorStandIns";
 

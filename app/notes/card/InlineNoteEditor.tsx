@@ -8,7 +8,7 @@ import * as Y from "yjs";
 import { errorMessage } from "../../api/errors";
 import { logger } from "../../host/logger";
 import type { NoteRow } from "../../db/rows";
-import { flushDraft, readDraft, scheduleDraftSave } from "../../stores/draftAutosave";
+import { flushDraft, readDraft, scheduleDraftSave } from "../../stores/files/draftAutosave";
 import { Button } from "../../ui/Button";
 import { EditorToolbar } from "../editor/EditorToolbar";
 import { NoteEditor } from "../editor/NoteEditor";

@@ -3,8 +3,8 @@ import { Bell, Share2 } from "lucide-react";
 import type { MouseEvent } from "react";
 import { useTranslation } from "react-i18next";
 import type { NoteRow } from "../../db/rows";
-import { useMinuteNow } from "../../stores/minuteTicker";
-import { formatReminderRelative } from "../../stores/reminderTime";
+import { useMinuteNow } from "../../stores/page/minuteTicker";
+import { formatReminderRelative } from "../../stores/reminders/reminderTime";
 import { isLightColor } from "./isLightColor";
 
 export interface NoteBadgesProps {

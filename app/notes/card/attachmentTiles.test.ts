@@ -5,7 +5,7 @@ import { writeFileSync } from "node:fs";
 import path from "node:path";
 import { beforeAll, expect, it, vi } from "vitest";
 import { dbHostForFile } from "../../db/testHost";
-import { storeFixture, type StoreFixture } from "../../stores/notesStoreTestSupport";
+import { storeFixture, type StoreFixture } from "../../stores/notes/notesStoreTestSupport";
 import { attachmentUrlCache, attachmentUrlCacheSize, resolveTiles } from "./attachmentTiles";
 
 const dbHost = dbHostForFile();

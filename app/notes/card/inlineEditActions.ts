@@ -2,8 +2,8 @@
 // meanwhile (a sync merge, another device) before it writes, so neither side's changes are lost.
 import * as Y from "yjs";
 import type { NoteRow } from "../../db/rows";
-import { clearDraft } from "../../stores/draftAutosave";
-import { getNotesRepo, getNotesStore, getUiStore } from "../../stores/sessionState";
+import { clearDraft } from "../../stores/files/draftAutosave";
+import { getNotesRepo, getNotesStore, getUiStore } from "../../stores/session/sessionState";
 
 export interface InlineEditDeps {
   getNote: (id: string) => Promise<NoteRow | null | undefined>;

@@ -1,5 +1,5 @@
 // The composer on the Notes tab, sending into the feed shown above it.
-import type { Project } from "../../stores/projectsTables";
+import type { Project } from "../../stores/features/projectsTables";
 import { Composer } from "./Composer";
 import { useComposeSubmit } from "./composeSubmit";
 import type { NoteFeedView } from "../feed/noteFeedView";

@@ -3,8 +3,8 @@
 // is encoded and destroyed here.
 import { useCallback, useLayoutEffect, useRef } from "react";
 import * as Y from "yjs";
-import { getNotesStore } from "../../stores/sessionState";
-import type { NewNote, NewNoteAttachment } from "../../stores/notesStoreTypes";
+import { getNotesStore } from "../../stores/session/sessionState";
+import type { NewNote, NewNoteAttachment } from "../../stores/notes/notesStoreTypes";
 import type { NoteFeedView } from "../feed/noteFeedView";
 import type { FeedScroller } from "../feed/useFeedScroller";
 

@@ -3,7 +3,7 @@
 // images read while it runs.
 import type { Editor } from "@tiptap/core";
 import { createStore } from "../../state/corvel";
-import type { ComposeAttachment } from "../../stores/composeAttachment";
+import type { ComposeAttachment } from "../../stores/files/composeAttachment";
 
 export function createComposerState(composeProjectId: string | null) {
   return createStore({ composeProjectId, boxKey: 0 }, ({ get, set }) => ({

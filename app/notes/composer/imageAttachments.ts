@@ -1,6 +1,6 @@
 // Picked and pasted image files as composer attachments: the bytes as they are, a preview URL over
 // them and the natural size when the engine can decode them.
-import type { ComposeAttachment } from "../../stores/composeAttachment";
+import type { ComposeAttachment } from "../../stores/files/composeAttachment";
 import { imageMimeOf, pickImageFiles } from "./imageFiles";
 
 export interface ImageSize {

@@ -9,7 +9,7 @@ import type { Slice } from "@tiptap/pm/model";
 import type { EditorView } from "@tiptap/pm/view";
 import { errorMessage } from "../../api/errors";
 import { logger } from "../../host/logger";
-import type { ComposeAttachment } from "../../stores/composeAttachment";
+import type { ComposeAttachment } from "../../stores/files/composeAttachment";
 import { clipboardImageAttachment, readPastedImages } from "./imageAttachments";
 import { clipboardImageFiles, readClipboardImage } from "./imageFiles";
 

@@ -2,9 +2,9 @@
 import { describe, expect, it, vi } from "vitest";
 import { createDb } from "../../state/tarnlet";
 import { DbProvider } from "../../state/tarnlet-react";
-import { projectRow } from "../../stores/projectRowSupport";
-import { projects } from "../../stores/projectsFeature";
-import { projectsLoaded } from "../../stores/projectsOps";
+import { projectRow } from "../../stores/features/projectRowSupport";
+import { projects } from "../../stores/features/projectsFeature";
+import { projectsLoaded } from "../../stores/features/projectsOps";
 import { click, uiTestSetup } from "../../ui/uiTestSupport";
 import { MoveToProjectDialog } from "./MoveToProjectDialog";
 import { NoteServicesContext, type NoteServices } from "../noteServices";

@@ -1,6 +1,6 @@
 import { describe, expect, it } from "vitest";
-import { projectRow } from "../../stores/projectRowSupport";
-import type { Project } from "../../stores/projectsTables";
+import { projectRow } from "../../stores/features/projectRowSupport";
+import type { Project } from "../../stores/features/projectsTables";
 import { moveTargets } from "./moveTargets";
 
 const project = (id: string, archived = false): Project => ({

@@ -1,6 +1,6 @@
 // Where a note can be moved: Personal for a project note, then every active project but its own.
-import { splitProjects } from "../../stores/projectOrdering";
-import type { Project } from "../../stores/projectsTables";
+import { splitProjects } from "../../stores/features/projectOrdering";
+import type { Project } from "../../stores/features/projectsTables";
 
 export interface MoveTarget {
   /** null: the personal notes. */

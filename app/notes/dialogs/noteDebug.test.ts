@@ -3,7 +3,7 @@ import { describe, expect, it } from "vitest";
 import * as Y from "yjs";
 import { htmlToDoc } from "../../docs/htmlToDoc";
 import { createUpdate } from "../../docs/ydoc";
-import { noteRow } from "../../stores/feedTestSupport";
+import { noteRow } from "../../stores/feeds/feedTestSupport";
 import { contentDump, debugCopyText, noteDebugSections } from "./noteDebug";
 
 const encoded = (doc: Y.Doc) => {

@@ -4,7 +4,7 @@ import {
   isReminderPresetAvailable,
   reminderPresetTime,
   type ReminderPreset,
-} from "../../stores/reminderTime";
+} from "../../stores/reminders/reminderTime";
 
 const presetOrder: readonly ReminderPreset[] = [
   "in1Hour",

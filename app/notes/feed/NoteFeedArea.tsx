@@ -7,7 +7,7 @@
 import { useCallback, useMemo } from "react";
 import { useTranslation } from "react-i18next";
 import type { NoteFilter, NoteRow } from "../../db";
-import { dateLabel, startsNewDate } from "../../stores/dateLabel";
+import { dateLabel, startsNewDate } from "../../stores/page/dateLabel";
 import { Text } from "../../ui/Text";
 import { FeedList } from "./FeedList";
 import { noteBadges, type ProjectFacts } from "./cardProjectFacts";

@@ -4,12 +4,12 @@
 import { useEffect, useRef } from "react";
 import { useTranslation } from "react-i18next";
 import { useStoreValue } from "../../state/corvel-react";
-import { dateLabel } from "../../stores/dateLabel";
+import { dateLabel } from "../../stores/page/dateLabel";
 import { Divider } from "../../ui/Divider";
 import { ErrorBoundary } from "../../ui/ErrorBoundary";
 import { Text } from "../../ui/Text";
 import { useFeedNoteCard } from "./feedNoteCard";
-import { searchIdsRead } from "../../stores/searchResults";
+import { searchIdsRead } from "../../stores/feeds/searchResults";
 import { noteBadges, type ProjectFacts } from "./cardProjectFacts";
 import type { NotesScreenNotesStore } from "../screen/notesScreenServices";
 

@@ -5,8 +5,8 @@
 // while the view is at the bottom and lands jumps at the centre.
 import { useVirtualizer, type VirtualItem, type Virtualizer } from "@tanstack/react-virtual";
 import { type RefObject, useCallback, useEffect, useLayoutEffect, useRef, useState } from "react";
-import { feedOverscan, feedPrefetchRows } from "../../stores/feedConstants";
-import { estimateNoteHeight } from "../../stores/noteHeight";
+import { feedOverscan, feedPrefetchRows } from "../../stores/feeds/feedConstants";
+import { estimateNoteHeight } from "../../stores/feeds/noteHeight";
 import type { NoteFeedView } from "./noteFeedView";
 
 /** Height of a row outside the loaded window. */

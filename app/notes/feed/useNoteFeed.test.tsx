@@ -8,8 +8,8 @@ import { afterEach, expect, it } from "vitest";
 import { closeDatabase, NotesRepository, openDatabase } from "../../db";
 import { seedNotes } from "../../db/notesTestSupport";
 import { dbHostForFile } from "../../db/testHost";
-import { createFeedStore, type FeedStore } from "../../stores/feedStore";
-import { noteId } from "../../stores/feedTestSupport";
+import { createFeedStore, type FeedStore } from "../../stores/feeds/feedStore";
+import { noteId } from "../../stores/feeds/feedTestSupport";
 import type { NoteFeedView } from "./noteFeedView";
 import { useNoteFeed } from "./useNoteFeed";
 

@@ -7,10 +7,10 @@ import { logger } from "../../host/logger";
 import type { NoteFilter } from "../../db";
 import { isAbortError, type OperationHandle } from "../../state/corvel";
 import { useStoreValue } from "../../state/corvel-react";
-import { feedFilterKey } from "../../stores/feedFilter";
-import { flattenPages } from "../../stores/feedPages";
-import type { FeedStore } from "../../stores/feedStore";
-import { getFeed } from "../../stores/sessionState";
+import { feedFilterKey } from "../../stores/feeds/feedFilter";
+import { flattenPages } from "../../stores/feeds/feedPages";
+import type { FeedStore } from "../../stores/feeds/feedStore";
+import { getFeed } from "../../stores/session/sessionState";
 import { createJumpFlag } from "./noteFeedFlag";
 import type { NoteFeedView } from "./noteFeedView";
 

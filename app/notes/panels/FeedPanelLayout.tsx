@@ -6,7 +6,7 @@
 // A card that fails to render leaves the fallback in its row; the other rows stay.
 import { useContext, type ReactNode } from "react";
 import { useTranslation } from "react-i18next";
-import { dateLabel } from "../../stores/dateLabel";
+import { dateLabel } from "../../stores/page/dateLabel";
 import { Button } from "../../ui/Button";
 import { ErrorBoundary } from "../../ui/ErrorBoundary";
 import { Text } from "../../ui/Text";

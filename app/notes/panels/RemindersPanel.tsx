@@ -7,7 +7,7 @@ import { logger } from "../../host/logger";
 import type { NoteFilter } from "../../db";
 import { isAbortError } from "../../state/corvel";
 import { useScopedStore, useStoreValue } from "../../state/corvel-react";
-import { createFeedStore } from "../../stores/feedStore";
+import { createFeedStore } from "../../stores/feeds/feedStore";
 import { Text } from "../../ui/Text";
 import { FeedPanelLayout } from "./FeedPanelLayout";
 import { useNoteServices } from "../noteServices";

@@ -7,7 +7,7 @@ import { logger } from "../../host/logger";
 import type { NoteFilter } from "../../db";
 import { isAbortError, type OperationHandle } from "../../state/corvel";
 import { useStoreValue } from "../../state/corvel-react";
-import type { TagOverlayRequest } from "../../stores/uiStore";
+import type { TagOverlayRequest } from "../../stores/page/uiStore";
 import { Text } from "../../ui/Text";
 import { FeedPanelLayout } from "./FeedPanelLayout";
 import { tagFeedName, useNoteServices } from "../noteServices";

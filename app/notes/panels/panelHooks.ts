@@ -3,8 +3,8 @@
 import { useCallback, useEffect, useState } from "react";
 import { errorMessage } from "../../api/errors";
 import { logger } from "../../host/logger";
-import { useProjectView } from "../../stores/projectsHooks";
-import type { FeedView } from "../../stores/uiStore";
+import { useProjectView } from "../../stores/features/projectsHooks";
+import type { FeedView } from "../../stores/page/uiStore";
 import { useNoteServices } from "../noteServices";
 
 /** Calls `close` once the selected project differs from the one at mount. */

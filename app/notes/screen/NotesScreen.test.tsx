@@ -8,7 +8,7 @@ import { afterEach, describe, expect, it, vi } from "vitest";
 import { closeDatabase, NotesRepository } from "../../db";
 import { seedNotes, type NoteSpec } from "../../db/notesTestSupport";
 import { dbHostForFile } from "../../db/testHost";
-import { storeFixture, type StoreFixture } from "../../stores/notesStoreTestSupport";
+import { storeFixture, type StoreFixture } from "../../stores/notes/notesStoreTestSupport";
 import { click, type, uiTestSetup } from "../../ui/uiTestSupport";
 import type { FeedNoteCardProps } from "../feed/feedNoteCard";
 import { NotesScreen } from "./NotesScreen";

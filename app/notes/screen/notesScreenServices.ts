@@ -5,18 +5,18 @@
 import { createContext, useContext } from "react";
 import type { NotesRepository } from "../../db";
 import type { Store } from "../../state/corvel";
-import type { FeedStore } from "../../stores/feedStore";
-import type { ProfileStore } from "../../stores/profileStore";
-import type { FeedView } from "../../stores/uiStore";
-import type { NotesStore } from "../../stores/notesStore";
-import type { NotesStoreState } from "../../stores/notesStoreTypes";
+import type { FeedStore } from "../../stores/feeds/feedStore";
+import type { ProfileStore } from "../../stores/session/profileStore";
+import type { FeedView } from "../../stores/page/uiStore";
+import type { NotesStore } from "../../stores/notes/notesStore";
+import type { NotesStoreState } from "../../stores/notes/notesStoreTypes";
 import {
   getCurrentUserId,
   getFeed,
   getNotesRepo,
   getNotesStore,
   getProfileStore,
-} from "../../stores/sessionState";
+} from "../../stores/session/sessionState";
 import { goToNote } from "../goToNote";
 
 export type NotesTabView = "notes" | "todo" | "done";

@@ -1,7 +1,7 @@
 // The notes screen's tabs, the feed each shows and the filter of that feed.
 import type { NoteFilter } from "../../db";
-import { feedViewFilter } from "../../stores/feedLoader";
-import type { ProjectView } from "../../stores/projectsTables";
+import { feedViewFilter } from "../../stores/feeds/feedLoader";
+import type { ProjectView } from "../../stores/features/projectsTables";
 import type { NotesTabView } from "./notesScreenServices";
 
 export const notesTabs = ["notes", "todo", "done", "search"] as const;

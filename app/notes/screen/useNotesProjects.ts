@@ -2,9 +2,9 @@
 // composer's chips), name and colour by id, the archived ids, and whether the selection is one.
 import { useMemo } from "react";
 import { useQuery } from "../../state/tarnlet-react";
-import { splitProjects } from "../../stores/projectOrdering";
-import { useProjectOrder } from "../../stores/projectsHooks";
-import { projectsTable, type Project } from "../../stores/projectsTables";
+import { splitProjects } from "../../stores/features/projectOrdering";
+import { useProjectOrder } from "../../stores/features/projectsHooks";
+import { projectsTable, type Project } from "../../stores/features/projectsTables";
 import type { ProjectLook } from "../feed/cardProjectFacts";
 
 export interface NotesProjects {

@@ -7,7 +7,7 @@ import { tmpdir } from "node:os";
 import path from "node:path";
 import { afterAll, describe, expect, it, vi } from "vitest";
 import { invoke } from "../../host/invoke";
-import { releaseNotesUpTo } from "../../stores/releaseNotes";
+import { releaseNotesUpTo } from "../../stores/page/releaseNotes";
 import { click, uiTestSetup } from "../../ui/uiTestSupport";
 import { harnessForFile } from "../../../tests/harness";
 import { AboutPanel } from "./AboutPanel";

@@ -6,7 +6,7 @@ import { act } from "react";
 import { describe, expect, it, vi } from "vitest";
 import { hasSecretService } from "../../../tests/unit/desktop/session-bus";
 import { loginWithPassword } from "../../crypto";
-import { fakeServerClient } from "../../stores/notesStoreTestSupport";
+import { fakeServerClient } from "../../stores/notes/notesStoreTestSupport";
 import { click, press, uiTestSetup } from "../../ui/uiTestSupport";
 import {
   alertText,

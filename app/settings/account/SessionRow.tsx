@@ -1,7 +1,7 @@
 // One signed-in device: its name and what the server knows of it, and Revoke for the others.
 import { useTranslation } from "react-i18next";
-import { useSessionActions } from "../../stores/sessionsHooks";
-import type { DeviceSession } from "../../stores/sessionsTables";
+import { useSessionActions } from "../../stores/features/sessionsHooks";
+import type { DeviceSession } from "../../stores/features/sessionsTables";
 import { Button } from "../../ui/Button";
 import { Spinner } from "../../ui/Spinner";
 import { Text } from "../../ui/Text";

@@ -2,7 +2,7 @@
 // can be revoked, or all of them at once, after the screen's confirmation.
 import { useEffect } from "react";
 import { useTranslation } from "react-i18next";
-import { useSessionActions, useSessions } from "../../stores/sessionsHooks";
+import { useSessionActions, useSessions } from "../../stores/features/sessionsHooks";
 import { Button } from "../../ui/Button";
 import { Spinner } from "../../ui/Spinner";
 import { Text } from "../../ui/Text";

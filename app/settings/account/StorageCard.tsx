@@ -1,7 +1,7 @@
 // How much of the account's storage is used: the share as a bar and a percentage (red from nine
 // tenths), the sizes and the note count. Nothing while no limit is known.
 import { useTranslation } from "react-i18next";
-import { formatBytes } from "../../stores/formatters";
+import { formatBytes } from "../../stores/page/formatters";
 import { ProgressBar } from "../../ui/ProgressBar";
 import { Text } from "../../ui/Text";
 import { SettingsCard } from "../screen/SettingsCard";

@@ -4,8 +4,8 @@
 //
 // What the account dialogs and the logout ask of the session controller. The page's session
 // flows by default; the fixture page and the tests hand in their own.
-import { sessionFlows } from "../../stores/pageSessionFlows";
-import type { NamedProject } from "../../stores/ownedSharedProjects";
+import { sessionFlows } from "../../stores/session/pageSessionFlows";
+import type { NamedProject } from "../../stores/features/ownedSharedProjects";
 import { requestPushAndWait } from "./pushPending";
 
 export interface AccountActions {

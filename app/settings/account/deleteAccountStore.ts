@@ -3,7 +3,7 @@
 import { errorMessage, HttpError } from "../../api/errors";
 import { logger } from "../../host/logger";
 import { createStore } from "../../state/corvel";
-import type { NamedProject } from "../../stores/ownedSharedProjects";
+import type { NamedProject } from "../../stores/features/ownedSharedProjects";
 import type { AccountActions } from "./accountActions";
 
 export type OwnershipCheck =

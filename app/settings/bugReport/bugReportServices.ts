@@ -2,7 +2,7 @@
 // tests and the fixture page hand in their own through the context.
 import { createContext } from "react";
 import { clientAppVersion } from "../../api";
-import { getApiClient, getNotesStore } from "../../stores/sessionState";
+import { getApiClient, getNotesStore } from "../../stores/session/sessionState";
 import { bugReportDiagnostics } from "./bugReport";
 import type { BugReportServices } from "./bugReportStore";
 import { shrinkScreenshot } from "./shrinkScreenshot";

@@ -1,7 +1,7 @@
 // The host services around the export archive: the file dialogs and the whole-file reads and
 // writes of the attachments folder and of the archive the user picks.
 import { asBytes, invoke } from "../../host/invoke";
-import { attachmentFileCallbacks } from "../../stores/attachmentFiles";
+import { attachmentFileCallbacks } from "../../stores/files/attachmentFiles";
 
 /** The one filter the archive dialogs offer. */
 export const archiveFilters = [{ name: "Pemra Export", extensions: ["zip"] }];

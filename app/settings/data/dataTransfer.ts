@@ -14,7 +14,7 @@ import {
   type ImportResult,
   noteProjector,
 } from "../../docs";
-import { formatDateYmd } from "../../stores/formatters";
+import { formatDateYmd } from "../../stores/page/formatters";
 import type { ShownText } from "../../ui/shownText";
 import {
   archiveAttachmentFiles,

@@ -1,6 +1,6 @@
 // The Data card over the page's open account: its database, repositories and attachments folder,
 // and the refresh after an import.
-import { requestPush } from "../../stores/sessionRun";
+import { requestPush } from "../../stores/session/sessionRun";
 import {
   getAttachmentsDir,
   getAttachmentsRepo,
@@ -8,8 +8,8 @@ import {
   getDb,
   getProjectsRepo,
   refreshFeedsAndCounts,
-} from "../../stores/session";
-import { stateDb } from "../../stores/stateDb";
+} from "../../stores/session/session";
+import { stateDb } from "../../stores/features/stateDb";
 import type { DataCardDeps } from "./dataCardStore";
 
 export const pageDataCardDeps: DataCardDeps = {

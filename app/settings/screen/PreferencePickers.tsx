@@ -1,7 +1,7 @@
 // The theme and language choices: a segmented radio group each, with the current preference
 // drawn active. The providers above the screen apply a new choice at once.
 import { useTranslation } from "react-i18next";
-import type { LangPref, ThemePref } from "../../stores/settingsStore";
+import type { LangPref, ThemePref } from "../../stores/page/settingsStore";
 import { SegmentOption, SegmentRow } from "../../ui/Segmented";
 
 type TextKey =

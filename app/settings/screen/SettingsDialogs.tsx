@@ -5,7 +5,7 @@ import { useTranslation } from "react-i18next";
 import { clientAppVersion } from "../../api";
 import { ReleaseNotesDialog } from "../../shell/ReleaseNotesDialog";
 import { useStoreValue } from "../../state/corvel-react";
-import { releaseNotesUpTo } from "../../stores/releaseNotes";
+import { releaseNotesUpTo } from "../../stores/page/releaseNotes";
 import { ConfirmDialog } from "../../ui/ConfirmDialog";
 import { DisplayNameDialog } from "../../ui/DisplayNameDialog";
 import type { AccountActions } from "../account/accountActions";

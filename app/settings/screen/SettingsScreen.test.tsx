@@ -10,7 +10,7 @@ import { logger } from "../../host/logger";
 import { closeDatabase, openDatabase } from "../../db/database";
 import { addProject, ARCHIVE_USER, archiveSpace } from "../../docs/archiveTestSupport";
 import { LanguageProvider } from "../../shell/LanguageProvider";
-import type { DeviceSession } from "../../stores/sessionsTables";
+import type { DeviceSession } from "../../stores/features/sessionsTables";
 import { click, uiTestSetup } from "../../ui/uiTestSupport";
 import { settingsScreenTree, type SettingsScreenSetup } from "./settingsScreenTestSupport";
 import { StorageCard } from "../account/StorageCard";

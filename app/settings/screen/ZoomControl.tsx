@@ -3,7 +3,7 @@
 import { Minus, Plus } from "lucide-react";
 import type { ReactNode } from "react";
 import { useTranslation } from "react-i18next";
-import { zoomSteps } from "../../stores/zoom";
+import { zoomSteps } from "../../stores/device/zoom";
 import { Button } from "../../ui/Button";
 import { Text } from "../../ui/Text";
 import "./settings.css";

@@ -8,10 +8,10 @@ import { ShellStoresContext, type ShellNotesStore, type ShellStores } from "../.
 import { createStore } from "../../state/corvel";
 import { createDb } from "../../state/tarnlet";
 import { DbProvider } from "../../state/tarnlet-react";
-import { initialProfileState, type ProfileState, type ProfileStore } from "../../stores/profileStore";
-import { sessions } from "../../stores/sessionsFeature";
-import { sessionsLoaded } from "../../stores/sessionsOps";
-import type { DeviceSession } from "../../stores/sessionsTables";
+import { initialProfileState, type ProfileState, type ProfileStore } from "../../stores/session/profileStore";
+import { sessions } from "../../stores/features/sessionsFeature";
+import { sessionsLoaded } from "../../stores/features/sessionsOps";
+import type { DeviceSession } from "../../stores/features/sessionsTables";
 import type { AccountActions } from "../account/accountActions";
 import { SettingsScreen } from "./SettingsScreen";
 import { pageSettingsServices, SettingsServicesContext, type SettingsServices } from "./settingsServices";

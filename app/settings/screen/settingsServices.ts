@@ -5,7 +5,7 @@ import { createContext, useContext } from "react";
 import { errorMessage } from "../../api/errors";
 import { logger } from "../../host/logger";
 import { invoke } from "../../host/invoke";
-import { getSyncEngine } from "../../stores/sessionState";
+import { getSyncEngine } from "../../stores/session/sessionState";
 import { pageAccountActions, type AccountActions } from "../account/accountActions";
 import type { DataCardDeps } from "../data/dataCardStore";
 import type { PackageLicense } from "../about/packageLicense";

@@ -8,12 +8,12 @@ import type { StartOptions } from "../../../tests/harness";
 import { installCheapArgon2 } from "../../../tests/unit/sync/device";
 import { createHostFetch } from "../../api/host-fetch";
 import { dbHostForFile } from "../../db/testHost";
-import { passwordAccount, type PasswordAccount } from "../../stores/fakeAccountSupport";
-import { fakeApi } from "../../stores/notesStoreTestSupport";
-import { installSessionFlows, sessionFlows } from "../../stores/pageSessionFlows";
-import { createProject } from "../../stores/projectsOps";
-import * as session from "../../stores/session";
-import { stateDb } from "../../stores/stateDb";
+import { passwordAccount, type PasswordAccount } from "../../stores/session/fakeAccountSupport";
+import { fakeApi } from "../../stores/notes/notesStoreTestSupport";
+import { installSessionFlows, sessionFlows } from "../../stores/session/pageSessionFlows";
+import { createProject } from "../../stores/features/projectsOps";
+import * as session from "../../stores/session/session";
+import { stateDb } from "../../stores/features/stateDb";
 
 export function signedInPageForFile(options: StartOptions = {}) {
   const host = dbHostForFile(options);

@@ -6,10 +6,10 @@ import { seedNotes } from "../../../app/db/notesTestSupport";
 import { dbHostForFile } from "../../../app/db/testHost";
 import { invoke } from "../../../app/host/invoke";
 import { createHostNotification, installHostNotification } from "../../../app/host/notification";
-import { storeFixture } from "../../../app/stores/notesStoreTestSupport";
-import { raiseReminderNotifications } from "../../../app/stores/reminderNotifications";
-import { createReminderScheduler } from "../../../app/stores/reminderScheduler";
-import { createReminderTimers } from "../../../app/stores/reminderTimers";
+import { storeFixture } from "../../../app/stores/notes/notesStoreTestSupport";
+import { raiseReminderNotifications } from "../../../app/stores/reminders/reminderNotifications";
+import { createReminderScheduler } from "../../../app/stores/reminders/reminderScheduler";
+import { createReminderTimers } from "../../../app/stores/reminders/reminderTimers";
 import { hasFakeNotifications, startFakeNotifications, type FakeNotifications } from "./fake-notifications";
 import { hasSessionBus } from "./session-bus";
 

@@ -7,13 +7,13 @@ import WebSocket from "ws";
 import { startHarness, type Harness } from "../../harness";
 import { API, verificationCode } from "./apiClient";
 
-type SessionModule = typeof import("../../../app/stores/session");
-type FlowsModule = typeof import("../../../app/stores/pageSessionFlows");
+type SessionModule = typeof import("../../../app/stores/session/session");
+type FlowsModule = typeof import("../../../app/stores/session/pageSessionFlows");
 type CryptoModule = typeof import("../../../app/crypto");
 type DocsModule = typeof import("../../../app/docs");
 type ProfilesModule = typeof import("../../../app/docs/profileNotes");
-type ProjectOpsModule = typeof import("../../../app/stores/projectsOps");
-type ProjectTablesModule = typeof import("../../../app/stores/projectsTables");
+type ProjectOpsModule = typeof import("../../../app/stores/features/projectsOps");
+type ProjectTablesModule = typeof import("../../../app/stores/features/projectsTables");
 
 export interface AppDevice {
   readonly name: string;
@@ -34,9 +34,9 @@ export async function openAppDevice(name: string): Promise<AppDevice> {
   vi.stubGlobal("WebSocket", WebSocket);
   const host = await startHarness();
   (await import("../../../app/host/invoke")).setTransport(host.transport);
-  const session = await import("../../../app/stores/session");
+  const session = await import("../../../app/stores/session/session");
   session.wirePage({ apiOrigin: API });
-  const pageFlows = await import("../../../app/stores/pageSessionFlows");
+  const pageFlows = await import("../../../app/stores/session/pageSessionFlows");
   pageFlows.installSessionFlows();
   // After the wiring, which installs the real derivation: the accounts here need no real cost.
   (await import("../sync/device")).installCheapArgon2();
@@ -49,8 +49,8 @@ export async function openAppDevice(name: string): Promise<AppDevice> {
     crypto: await import("../../../app/crypto"),
     docs: await import("../../../app/docs"),
     profiles: await import("../../../app/docs/profileNotes"),
-    projectOps: await import("../../../app/stores/projectsOps"),
-    projectTables: await import("../../../app/stores/projectsTables"),
+    projectOps: await import("../../../app/stores/features/projectsOps"),
+    projectTables: await import("../../../app/stores/features/projectsTables"),
     async close() {
       await session.teardownStore();
       await host.close();

@@ -2,7 +2,7 @@
 // (Node 20 has no WebSocket of its own), with a tap through which a test sees every socket, hands
 // it frames as if the server had sent them, or holds the server's replies back.
 import WebSocket from "ws";
-import { createWsFactory, type WebSocketConstructor } from "../../../app/stores/wsFactory";
+import { createWsFactory, type WebSocketConstructor } from "../../../app/stores/session/wsFactory";
 import { decodeWire } from "../../../app/api/wire";
 import type { SyncSocket, WsFactory } from "../../../app/sync/types";
 

@@ -1,0 +1,73 @@
+// The projects feature of the state database: its tables, operations and effects in one record.
+import { feature } from "../../state/tarnlet";
+import {
+  readProjects,
+  saveNewProject,
+  saveProjectLeave,
+  saveProjectMetadata,
+  saveProjectOrder,
+} from "./projectsEffects";
+import {
+  archiveProject,
+  bindProjectStorage,
+  createProject,
+  leaveProject,
+  loadProjects,
+  projectLeft,
+  projectOrderFailed,
+  projectOrderSaved,
+  projectSaveFailed,
+  projectsLoaded,
+  projectsLoadFailed,
+  projectWritten,
+  replaceProjectOrder,
+  replaceProjects,
+  resetProjects,
+  selectProject,
+  setProjectOrder,
+  setShowArchived,
+  unarchiveProject,
+  unbindProjectStorage,
+  updateProjectMetadata,
+} from "./projectsOps";
+import {
+  projectLoadTable,
+  projectOrderTable,
+  projectsTable,
+  projectStorageTable,
+  projectViewTable,
+} from "./projectsTables";
+
+export const projects = feature({
+  tables: {
+    projects: projectsTable,
+    order: projectOrderTable,
+    view: projectViewTable,
+    storage: projectStorageTable,
+    load: projectLoadTable,
+  },
+  ops: {
+    replaceProjects,
+    createProject,
+    updateProjectMetadata,
+    archiveProject,
+    unarchiveProject,
+    leaveProject,
+    projectLeft,
+    projectWritten,
+    projectSaveFailed,
+    replaceProjectOrder,
+    setProjectOrder,
+    projectOrderSaved,
+    projectOrderFailed,
+    bindProjectStorage,
+    unbindProjectStorage,
+    loadProjects,
+    projectsLoaded,
+    projectsLoadFailed,
+    selectProject,
+    setShowArchived,
+    resetProjects,
+  },
+  effects: { readProjects, saveNewProject, saveProjectMetadata, saveProjectLeave, saveProjectOrder },
+});

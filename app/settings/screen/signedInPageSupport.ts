@@ -14,11 +14,14 @@ import { installSessionFlows, sessionFlows } from "../../stores/session/pageSess
 import { createProject } from "../../stores/features/projectsOps";
 import * as session from "../../stores/session/session";
 import { stateDb } from "../../stores/features/stateDb";
+import { installPageTexts } from "../../stores/page/pageTexts";
+import { uiPageTexts } from "../../ui/pageTexts";
 
 export function signedInPageForFile(options: StartOptions = {}) {
   const host = dbHostForFile(options);
   ownFakeServer();
   session.wirePage({ apiOrigin: fakeApi });
+  installPageTexts(uiPageTexts);
   installSessionFlows();
   // After the wiring, which installs the real derivation: accounts here need no real cost.
   beforeAll(() => {

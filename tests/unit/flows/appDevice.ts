@@ -36,6 +36,8 @@ export async function openAppDevice(name: string): Promise<AppDevice> {
   (await import("../../../app/host/invoke")).setTransport(host.transport);
   const session = await import("../../../app/stores/session/session");
   session.wirePage({ apiOrigin: API });
+  const { installPageTexts } = await import("../../../app/stores/page/pageTexts");
+  installPageTexts((await import("../../../app/ui/pageTexts")).uiPageTexts);
   const pageFlows = await import("../../../app/stores/session/pageSessionFlows");
   pageFlows.installSessionFlows();
   // After the wiring, which installs the real derivation: the accounts here need no real cost.

@@ -37,6 +37,40 @@ describe("invoke through the host", () => {
     expect(await invoke("plugin:echo|echo", args)).toEqual({ ...args, map: { k: 1 } });
   });
 
+  // The usual arguments are converted before JSON.stringify, the others through its replacer: both
+  // must write the same text.
+  it.each([
+    [
+      "byte strings of every kind, nested",
+      { a: [new Uint16Array([258]), new Uint8Array([1]).buffer] },
+      '{"a":[[2,1],[1]]}',
+    ],
+    [
+      "a map with number keys, in object order",
+      {
+        m: new Map<unknown, unknown>([
+          ["b", 1],
+          [2, new Uint8Array([3])],
+        ]),
+      },
+      '{"m":{"2":[3],"b":1}}',
+    ],
+    ["a member named __proto__", JSON.parse('{"__proto__":[1]}') as unknown, '{"__proto__":[1]}'],
+    ["members and items left undefined", { a: undefined, b: [undefined, 1] }, '{"b":[null,1]}'],
+    [
+      "a date among byte strings",
+      { at: new Date(0), bytes: new Uint8Array([5]) },
+      '{"at":"1970-01-01T00:00:00.000Z","bytes":[5]}',
+    ],
+    [
+      "a map with an object key",
+      { m: new Map<unknown, unknown>([[{}, new Uint8Array([4])]]) },
+      '{"m":{"[object Object]":[4]}}',
+    ],
+  ])("writes %s as the replacer does", async (_name, args, json) => {
+    expect((await encodeRequest("plugin:echo|echo", args)).json).toBe(json);
+  });
+
   it("carries headers with a raw body, lower-cased", async () => {
     const got = await invoke<Record<string, unknown>>("plugin:echo|echo_request", allBytes, {
       headers: { path: encodeURIComponent("/tmp/a b.txt"), options: "{}" },

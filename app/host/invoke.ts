@@ -100,8 +100,60 @@ function replacer(_key: string, value: unknown): unknown {
   return value;
 }
 
+const unusual = Symbol("unusual");
+
+/**
+ * The arguments with their byte strings and maps already turned into what `replacer` makes of
+ * them, so that JSON.stringify needs no replacer: a replacer is called for every value written,
+ * each byte of a byte string too, which made the text of a large statement slow. Anything but
+ * plain objects, arrays, maps, byte strings and primitives answers `unusual`, and the replacer
+ * writes those arguments as before.
+ */
+function replaced(value: unknown): unknown {
+  if (value === null || typeof value !== "object") return value;
+  if (value instanceof ArrayBuffer || (ArrayBuffer.isView(value) && !(value instanceof DataView)))
+    return replacer("", value);
+  if (Array.isArray(value)) {
+    const out: unknown[] = new Array<unknown>(value.length);
+    for (let i = 0; i < value.length; i++) {
+      const item = replaced(value[i]);
+      if (item === unusual) return unusual;
+      out[i] = item;
+    }
+    return out;
+  }
+  const entries = value instanceof Map ? mapEntries(value) : plainEntries(value);
+  if (entries === null) return unusual;
+  const out: [string, unknown][] = [];
+  for (const [key, item] of entries) {
+    const converted = replaced(item);
+    if (converted === unusual) return unusual;
+    out.push([key, converted]);
+  }
+  // As own members, whatever the key ("__proto__" too).
+  return Object.fromEntries(out);
+}
+
+function mapEntries(map: Map<unknown, unknown>): [string, unknown][] | null {
+  const entries: [string, unknown][] = [];
+  for (const [key, item] of map) {
+    if (typeof key !== "string" && typeof key !== "number") return null;
+    entries.push([String(key), item]);
+  }
+  return entries;
+}
+
+function plainEntries(value: object): [string, unknown][] | null {
+  const proto = Object.getPrototypeOf(value) as unknown;
+  if (proto !== Object.prototype && proto !== null) return null;
+  if (typeof (value as { toJSON?: unknown }).toJSON === "function") return null;
+  return Object.entries(value);
+}
+
 function jsonRequest(cmd: string, args: unknown, options?: InvokeOptions): HostRequest {
-  return { cmd, json: JSON.stringify(args ?? {}, replacer), headers: { ...(options?.headers ?? {}) } };
+  const plain = replaced(args ?? {});
+  const json = plain === unusual ? JSON.stringify(args ?? {}, replacer) : JSON.stringify(plain);
+  return { cmd, json, headers: { ...(options?.headers ?? {}) } };
 }
 
 /** Encodes one command the way every transport carries it. */

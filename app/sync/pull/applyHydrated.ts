@@ -7,6 +7,7 @@ import type { DbAdapter } from "../../db";
 import type { ApplyResult } from "../changeTracker";
 import type { SyncContext } from "../types";
 import { applyOneVersion } from "./applyNoteEntry";
+import type { MergeAhead } from "./mergeAhead";
 import { openVersions, type ApplyKeys } from "./openVersion";
 import { isPlainNoteVersion, writeVersions, type VersionOutcome } from "./writeVersions";
 
@@ -16,6 +17,8 @@ export interface HydratedHooks {
   failed(noteId: string, err: unknown): void;
   /** Writes of the chunk's own, in the batch's transaction when it commits. */
   alongside?(tx: DbAdapter): Promise<void>;
+  /** The run's merges ahead: the chunk's new notes are merged before its transaction. */
+  ahead?: MergeAhead;
 }
 
 export async function applyHydrated(
@@ -37,13 +40,14 @@ export async function applyHydrated(
     }
   }
   const opened = await openVersions(ctx, plain, keys);
+  const ahead = hooks.ahead?.prepare(opened);
   const report = (outcome: VersionOutcome) => {
     if ("result" in outcome) hooks.applied(outcome.entry, outcome.result);
     else hooks.failed(outcome.entry.note_id, outcome.unreadable);
   };
   try {
     const alongside = hooks.alongside;
-    const outcomes = await writeVersions(ctx, opened, alongside && ((tx) => alongside(tx)));
+    const outcomes = await writeVersions(ctx, opened, alongside && ((tx) => alongside(tx)), ahead);
     outcomes.forEach(report);
     return;
   } catch {

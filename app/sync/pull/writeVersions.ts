@@ -9,6 +9,7 @@ import { compareVersions, readMergeBases, savePulledNotes, type DbAdapter, type 
 import type { ApplyResult } from "../changeTracker";
 import type { SyncContext } from "../types";
 import { applyAttachmentLists } from "./attachmentLists";
+import type { MergedAhead } from "./mergeAhead";
 import { mergeVersions } from "./mergeVersions";
 import type { OpenedVersion } from "./openVersion";
 import type { UnreadableVersionError } from "./unreadable";
@@ -42,12 +43,14 @@ function byNote(opened: readonly OpenedVersion[]): Map<string, { index: number; 
 
 /**
  * Writes `opened` (plain-note versions) and answers one outcome per version, in order. A failing
- * write rolls the whole batch back and throws; nothing of it is kept.
+ * write rolls the whole batch back and throws; nothing of it is kept. A note not held here takes
+ * its merge from `ahead` when that merge saw all its versions.
  */
 export async function writeVersions(
   ctx: SyncContext,
   opened: readonly OpenedVersion[],
   alongside?: Alongside,
+  ahead?: MergedAhead,
 ): Promise<VersionOutcome[]> {
   const { db, pendingKeyRepo, reevalRepo, api } = ctx.deps;
   const outcomes: VersionOutcome[] = [];
@@ -78,12 +81,14 @@ export async function writeVersions(
       const bases = await readMergeBases(tx, [...notes.keys()]);
       const rows: PulledNote[] = [];
       const newer: [string, string][] = [];
+      let fresh = 0;
       for (const [noteId, versions] of notes) {
         const base = bases.get(noteId);
-        const { merged, failures } = mergeVersions(
-          base?.crdt_doc ?? null,
-          versions.map((v) => v.version.update),
-        );
+        const updates = versions.map((v) => v.version.update);
+        if (base === undefined) fresh++;
+        const { merged, failures } =
+          (base === undefined ? ahead?.take(noteId, updates) : undefined) ??
+          mergeVersions(base?.crdt_doc ?? null, updates);
         let existed = base !== undefined;
         const kept: Open[] = [];
         versions.forEach(({ index, version }, i) => {
@@ -118,6 +123,7 @@ export async function writeVersions(
           newer.push([noteId, m]);
         }
       }
+      ahead?.found(fresh, notes.size - fresh);
       await savePulledNotes(tx, rows);
       const reeval = reevalRepo.withTx(tx);
       for (const [noteId, m] of newer) await reeval.upsert(noteId, m);

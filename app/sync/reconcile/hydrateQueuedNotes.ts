@@ -8,6 +8,7 @@ import { logger } from "../../host/logger";
 import { chunkArray, type ReconcileNoteItem } from "../../db";
 import type { ChangeTracker } from "../changeTracker";
 import { HYDRATE_CHUNK } from "../projectHydration";
+import { MergeAhead } from "../pull/mergeAhead";
 import type { ApplyKeys } from "../pull/openVersion";
 import type { SyncContext } from "../types";
 import type { ReconcileSteps, RunProgress } from "./reconcileSteps";
@@ -33,6 +34,7 @@ export async function hydrateQueuedNotes(
     return entries;
   };
   report();
+  const ahead = new MergeAhead();
   let next = fetch(chunks[0]);
   // The chunk before, until its write has ended and its progress is counted.
   let previous: Promise<void> = Promise.resolve();
@@ -49,6 +51,7 @@ export async function hydrateQueuedNotes(
       // Opened (decrypted) while the chunk before is written; its transaction waits for that one.
       const applying = steps.applyHydrated(ctx, entries, keys, {
         applied: (entry, result) => tracker.recordCrdtResult(result, entry),
+        ahead,
         failed: (noteId, err) =>
           void logger.info(`sync.reconcile: failed to hydrate note ${noteId}: ${errorMessage(err)}`),
         async alongside(tx) {

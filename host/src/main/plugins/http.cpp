@@ -7,8 +7,8 @@
 
 #include "main/json_depth.h"
 #include "main/plugin_base.h"
-#include "main/plugins/fs.h"
 #include "main/plugins/args.h"
+#include "main/plugins/fs.h"
 
 namespace pemra {
 namespace {
@@ -93,8 +93,7 @@ std::optional<std::string> raw_client_config(std::string_view header, const Byte
   Json config = Json::parse(*text, nullptr, false);
   if (config.is_discarded() || !config.is_object())
     return std::string("invalid header client-config: expected a JSON object");
-  if (!nested_within(config))
-    return std::string("invalid header client-config: nested too deeply");
+  if (!nested_within(config)) return std::string("invalid header client-config: nested too deeply");
   if (const auto d = config.find("data"); d != config.end() && !d->is_null())
     return std::string("invalid header client-config: the body travels as the raw body");
   if (auto err = parse_client_config(Json{{"clientConfig", std::move(config)}}, out)) return err;

@@ -27,7 +27,7 @@ test("HTTP download through the host against curl", async () => {
   const url = "http://127.0.0.77:9000/blob";
   const host = await startHarness();
   try {
-    const hostFetch = createHostFetch((cmd, args) => host.invoke(cmd, args));
+    const hostFetch = createHostFetch((cmd, args, options) => host.invoke(cmd, args, options));
     await (await hostFetch(url)).bytes(); // warm-up
     let t0 = performance.now();
     const got = await (await hostFetch(url)).bytes();

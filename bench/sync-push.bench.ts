@@ -16,7 +16,7 @@ import { openDevice, type Device } from "../tests/unit/sync/device";
 import { contextOf, dirtyNote, memoryFiles } from "../tests/unit/sync/syncBench";
 import { nodeHttpInvoke } from "../tests/unit/api/node-http-invoke";
 import { clientOn } from "../tests/unit/flows/apiClient";
-import { commandMix, countCommands, load, ms } from "./syncFigures";
+import { commandMix, countCommands, load, median, ms } from "./syncFigures";
 
 let device: Device | undefined;
 let server: FakeServer | undefined;
@@ -28,11 +28,18 @@ afterAll(async () => {
   await server?.close();
 });
 
-it("push of 10^3 dirty notes, and a 10 MB upload, against sealing alone", async () => {
-  device = await openDevice();
-  const d = device;
-  const { key, epoch } = newestKey(d.deps.accountRepo.getDataKey()!);
+interface Round {
+  push: number;
+  sealing: number;
+  server: number;
+  ratio: number;
+  commands: number;
+  mix: string;
+}
 
+/** 10^3 new dirty notes: sealing them alone, their push, and the same request from Node alone. */
+async function pushRound(d: Device, counted: ReturnType<typeof countCommands>): Promise<Round> {
+  const { key, epoch } = newestKey(d.deps.accountRepo.getDataKey()!);
   const ids: string[] = [];
   for (let i = 0; i < 1000; i++) ids.push(await dirtyNote(d));
   const docs = await Promise.all(ids.map(async (id) => (await d.deps.notesRepo.getById(id))!.crdt_doc));
@@ -41,12 +48,12 @@ it("push of 10^3 dirty notes, and a 10 MB upload, against sealing alone", async 
   for (let i = 0; i < ids.length; i++)
     sealed.push(await encryptEnvelope(key, docs[i]!, noteLabel(ids[i]!), epoch));
   const sealing = ms(start);
-  const commands = countCommands(d.host);
+  counted.reset();
   start = performance.now();
   await pushLocalChanges(contextOf(d));
   const push = ms(start);
-  const sent = commands.total();
-  const mix = commandMix(commands.byName);
+  const commands = counted.total() / 1000;
+  const mix = commandMix(counted.byName);
 
   // The same request once more (each note at the clock it now has), from Node without a host:
   // the server's own handling of it, with the wire's encoding.
@@ -66,10 +73,36 @@ it("push of 10^3 dirty notes, and a 10 MB upload, against sealing alone", async 
   start = performance.now();
   await direct.push({ updates });
   const server = ms(start);
+  return {
+    push,
+    sealing,
+    server,
+    ratio: push / (sealing + server),
+    commands,
+    mix,
+  };
+}
+
+const roundText = (r: Round): string =>
+  `${r.push.toFixed(0)} ms, sealing alone ${r.sealing.toFixed(0)} ms and the server's handling alone ` +
+  `${r.server.toFixed(0)} ms, ratio ${r.ratio.toFixed(2)}x`;
+
+it("push of 10^3 dirty notes, and a 10 MB upload, against sealing alone", async () => {
+  device = await openDevice();
+  const d = device;
+  const { key, epoch } = newestKey(d.deps.accountRepo.getDataKey()!);
+
+  // The first round runs every part cold (the push's code, the sealing, the server's handler);
+  // the figure is the median of the five rounds after it, each part as warm as the others.
+  const counted = countCommands(d.host);
+  const cold = await pushRound(d, counted);
+  const rounds: Round[] = [];
+  for (let i = 0; i < 5; i++) rounds.push(await pushRound(d, counted));
+  const mid = rounds.find((r) => r.ratio === median(rounds.map((x) => x.ratio)))!;
   console.log(
-    `push of 1000 notes: ${push.toFixed(0)} ms, sealing alone ${sealing.toFixed(0)} ms and the server's ` +
-      `handling alone ${server.toFixed(0)} ms, ratio ${(push / (sealing + server)).toFixed(2)}x; ` +
-      `${(sent / 1000).toFixed(3)} host commands per note (${mix}); ${load()}`,
+    `push of 1000 notes: ${roundText(mid)} (median of 5 rounds: ` +
+      `${rounds.map((r) => r.ratio.toFixed(2)).join(", ")}; the cold first round ${roundText(cold)}); ` +
+      `${mid.commands.toFixed(3)} host commands per note (${mid.mix}); ${load()}`,
   );
 
   const files = memoryFiles(d);
@@ -85,7 +118,7 @@ it("push of 10^3 dirty notes, and a 10 MB upload, against sealing alone", async 
   for (let i = 0; i < bytes.length; i++) bytes[i] = i % 2048 < 1024 ? (Math.random() * 256) | 0 : 7;
   files.set(attachmentId, bytes);
   await d.deps.attachmentsRepo.insertPending({ id: attachmentId, note_id: noteId, mime_type: "image/png" });
-  start = performance.now();
+  let start = performance.now();
   const stored = compressAttachment(bytes);
   await encryptEnvelope(key, stored.bytes, attachmentLabel(attachmentId), epoch);
   const alone = ms(start);

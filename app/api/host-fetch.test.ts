@@ -10,10 +10,10 @@ interface Script {
 
 // A scripted stand-in for the host's HTTP commands: records every command and its arguments.
 function fakeHost(script: Script = {}) {
-  const calls: [string, any][] = [];
+  const calls: [string, any, any?][] = [];
   let reads = 0;
-  const invoke = async (cmd: string, args?: any): Promise<unknown> => {
-    calls.push([cmd, args]);
+  const invoke = async (cmd: string, args?: any, options?: any): Promise<unknown> => {
+    calls.push(options === undefined ? [cmd, args] : [cmd, args, options]);
     switch (cmd) {
       case "plugin:http|fetch":
         return 7;
@@ -51,20 +51,17 @@ describe("host fetch", () => {
       headers: { "Content-Type": "application/cbor", "X-A": "b" },
       body: new Uint8Array([9, 9]),
     });
-    expect(host.calls[0]).toEqual([
-      "plugin:http|fetch",
-      {
-        clientConfig: {
-          method: "POST",
-          url: "http://127.0.0.1:3000/v1/x",
-          headers: [
-            ["Content-Type", "application/cbor"],
-            ["X-A", "b"],
-          ],
-          data: new Uint8Array([9, 9]),
-        },
-      },
-    ]);
+    // The body raw, the rest in a header.
+    const [cmd, body, options] = host.calls[0]!;
+    expect([cmd, body]).toEqual(["plugin:http|fetch", new Uint8Array([9, 9])]);
+    expect(JSON.parse(decodeURIComponent(options.headers["client-config"]))).toEqual({
+      method: "POST",
+      url: "http://127.0.0.1:3000/v1/x",
+      headers: [
+        ["Content-Type", "application/cbor"],
+        ["X-A", "b"],
+      ],
+    });
     expect([res.ok, res.status, res.statusText, res.headers.get("content-type")]).toEqual([
       true,
       200,

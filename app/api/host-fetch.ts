@@ -1,10 +1,11 @@
 // The fetch the API client uses in the application: every exchange goes through the host's HTTP
 // commands (the page's own fetch is not used), wrapped into a small response object whose body is
 // read from the host chunk by chunk, only when asked for.
-import { asBytes, invoke as hostInvoke } from "../host/invoke";
+import { asBytes, invoke as hostInvoke, type InvokeOptions } from "../host/invoke";
 import type { ApiFetchInit, ApiFetchResponse } from "./http-types";
 
-export type InvokeFn = (cmd: string, args?: unknown) => Promise<unknown>;
+/** The host's `invoke`; a wrapper must hand `options` on (a request body's config travels there). */
+export type InvokeFn = (cmd: string, args?: unknown, options?: InvokeOptions) => Promise<unknown>;
 
 /** Statuses that carry no body: the host is never asked for one. */
 export const noBodyStatuses: ReadonlySet<number> = new Set([101, 103, 204, 205, 304]);
@@ -180,13 +181,18 @@ export function createHostFetch(invoke: InvokeFn = hostInvoke): HostFetch {
   return async (url: string, init: ApiFetchInit = {}) => {
     const signal = init.signal;
     if (signal?.aborted) throw requestCancelled();
-    const clientConfig = {
+    const config = {
       method: (init.method ?? "GET").toUpperCase(),
       url,
       headers: Object.entries(init.headers ?? {}),
-      data: init.body && init.body.length > 0 ? init.body : null,
     };
-    const rid = (await invoke("plugin:http|fetch", { clientConfig })) as number;
+    // A body goes as the command's raw body, the rest in a header: as JSON arguments its bytes
+    // would travel as an array of numbers, which costs far more than the request itself.
+    const rid = (await (init.body && init.body.length > 0
+      ? invoke("plugin:http|fetch", init.body, {
+          headers: { "client-config": encodeURIComponent(JSON.stringify(config)) },
+        })
+      : invoke("plugin:http|fetch", { clientConfig: { ...config, data: null } }))) as number;
     if (signal?.aborted) {
       void cancelRequest(rid);
       throw requestCancelled();

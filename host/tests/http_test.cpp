@@ -151,6 +151,48 @@ TEST_F(HttpPluginTest, BodyBytesArriveExactlyWithoutAnInventedContentType) {
   EXPECT_EQ(seen[2].headers.at("content-length"), "0");
 }
 
+TEST_F(HttpPluginTest, ARawBodyWithItsConfigInAHeaderArrivesExactly) {
+  const auto raw = [&](const std::string& config, Bytes body) {
+    Invoke inv;
+    inv.cmd = "plugin:http|fetch";
+    inv.headers["client-config"] = config;
+    inv.body = std::move(body);
+    return plugin_->call("fetch", inv);
+  };
+  const std::string url = server_.origin() + "/hello";
+  // As the page sends it: encodeURIComponent of the JSON text.
+  const std::string post = "%7B%22method%22%3A%22post%22%2C%22url%22%3A%22" + url +
+                           "%22%2C%22headers%22%3A%5B%5B%22Content-Type%22%2C%22application%2Fcbor"
+                           "%22%5D%5D%7D";
+  const std::string big = body_of(3 << 20);
+  for (const Bytes& body : {Bytes{0, 1, 255, 0, 13, 10}, Bytes(big.begin(), big.end()), Bytes{}}) {
+    const Reply r = raw(post, body);
+    ASSERT_TRUE(r.ok()) << r.message;
+    send(r.value.get<std::uint32_t>());
+  }
+  const auto seen = server_.seen();
+  ASSERT_EQ(seen.size(), 3u);
+  EXPECT_EQ(seen[0].method, "POST");
+  EXPECT_EQ(seen[0].body, std::string("\x00\x01\xff\x00\r\n", 6));
+  EXPECT_EQ(seen[0].headers.at("content-type"), "application/cbor");
+  EXPECT_TRUE(seen[1].body == big);
+  EXPECT_EQ(seen[2].headers.at("content-length"), "0");
+
+  const std::string get = "{\"method\":\"GET\",\"url\":\"" + url + "\"}";
+  for (const auto& [config, body] : std::initializer_list<std::pair<std::string, Bytes>>{
+           {get, {1}},  // a GET with a body
+           {"%7B%zz", {1}},
+           {"[1]", {1}},
+           {"{\"method\":\"POST\",\"url\":\"" + url + "\",\"data\":[1]}", {1}},
+           {"{\"method\":\"POST\"}", {1}},
+       }) {
+    const Reply r = raw(config, body);
+    EXPECT_FALSE(r.ok()) << config;
+    EXPECT_FALSE(r.message.empty());
+  }
+  EXPECT_EQ(server_.seen().size(), 3u);
+}
+
 TEST_F(HttpPluginTest, LargeBodyIsReadInChunksAndEndsWithTheLoneFlag) {
   const Json head = send(fetch("/bytes"));
   const std::uint32_t body = head["rid"];

@@ -23,7 +23,7 @@ export function fakeServerClient(
   options: { token?: string; sessionCheckTimeoutMs?: number; origin?: string } = {},
 ): ApiClient {
   return new ApiClient(options.origin ?? fakeApi, {
-    fetch: createHostFetch((cmd, args) => invoke(cmd, args)),
+    fetch: createHostFetch((cmd, args, options) => invoke(cmd, args, options)),
     appVersion: "1.0.5",
     platform: "desktop",
     sessionToken: options.token,

@@ -22,7 +22,7 @@ const bytes = (n: number, fill: number) => new Uint8Array(n).fill(fill);
 /** The code the fake "would have e-mailed", asked through the host: a test under happy-dom has a
  * fetch of its own with a page origin. */
 async function verificationCode(registrationId: string): Promise<string> {
-  const res = await createHostFetch((cmd, args) => invoke(cmd, args))(
+  const res = await createHostFetch((cmd, args, options) => invoke(cmd, args, options))(
     `${fakeApi}/__test/verification-code?registration_id=${registrationId}`,
   );
   return (JSON.parse(await res.text()) as { code: string }).code;

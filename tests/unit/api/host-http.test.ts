@@ -12,7 +12,7 @@ async function detectHostHttp(): Promise<boolean> {
   if (!existsSync(harnessPath())) return false;
   const probe = await startHarness();
   try {
-    const hostFetch = createHostFetch((cmd, args) => probe.invoke(cmd, args));
+    const hostFetch = createHostFetch((cmd, args, options) => probe.invoke(cmd, args, options));
     const res = await hostFetch(`${API}/__test/ping`, { signal: AbortSignal.timeout(5000) });
     return res.status === 200 && (await res.text()).includes("pemra");
   } catch {
@@ -30,5 +30,5 @@ describe.skipIf(!hostHasHttp)("through the real host", () => {
   afterEach(() => {
     vi.restoreAllMocks();
   });
-  defineServerSuite("real host", () => (cmd, args) => harness.current.invoke(cmd, args));
+  defineServerSuite("real host", () => (cmd, args, options) => harness.current.invoke(cmd, args, options));
 });

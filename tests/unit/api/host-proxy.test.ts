@@ -111,7 +111,7 @@ async function behindProxy(env: Record<string, string>, body: (h: Harness) => Pr
   }
 }
 
-const hostFetch = (h: Harness) => createHostFetch((cmd, args) => h.invoke(cmd, args));
+const hostFetch = (h: Harness) => createHostFetch((cmd, args, options) => h.invoke(cmd, args, options));
 
 describe("HTTP behind a proxy from the environment", () => {
   it.each(["https_proxy", "HTTPS_PROXY", "ALL_PROXY"])(

@@ -2,6 +2,7 @@
 // wrapper's tests against the fake server. The same tests run through the real host when it has
 // these commands (host-http.test.ts).
 import { request, type ClientRequest, type IncomingMessage } from "node:http";
+import type { InvokeOptions } from "../../../app/host/invoke";
 
 interface Pending {
   config: { method: string; url: string; headers: [string, string][]; data: Uint8Array | number[] | null };
@@ -22,12 +23,18 @@ export function nodeHttpInvoke() {
   const bodies = new Map<number, Body>();
   const commands: string[] = [];
 
-  async function invoke(cmd: string, args?: any): Promise<unknown> {
+  async function invoke(cmd: string, args?: any, options?: InvokeOptions): Promise<unknown> {
     commands.push(cmd);
     switch (cmd) {
       case "plugin:http|fetch": {
         const rid = next++;
-        requests.set(rid, { config: args.clientConfig });
+        // A body comes raw, with the rest of the config in a header.
+        const header = options?.headers?.["client-config"];
+        const config =
+          header === undefined
+            ? args.clientConfig
+            : { ...(JSON.parse(decodeURIComponent(header)) as Pending["config"]), data: args as Uint8Array };
+        requests.set(rid, { config });
         return rid;
       }
       case "plugin:http|fetch_send": {
@@ -73,9 +80,14 @@ export function nodeHttpInvoke() {
         }
         if (body.error) throw body.error;
         const chunk = body.chunks.shift();
-        if (chunk) return [...chunk, 0];
+        // Bytes, as the host answers them.
+        if (chunk) {
+          const out = new Uint8Array(chunk.length + 1);
+          out.set(chunk);
+          return out;
+        }
         bodies.delete(args.rid);
-        return [1];
+        return new Uint8Array([1]);
       }
       case "plugin:http|fetch_cancel": {
         requests.get(args.rid)?.req?.destroy(new Error("cancelled"));

@@ -31,9 +31,9 @@ export async function serverSaw(contains: string): Promise<LoggedRequest[]> {
 export function defineServerSuite(name: string, getInvoke: () => InvokeFn): void {
   beforeAll(ownFakeServer);
   const commands: string[] = [];
-  const invoke: InvokeFn = (cmd, args) => {
+  const invoke: InvokeFn = (cmd, args, options) => {
     commands.push(cmd);
-    return getInvoke()(cmd, args);
+    return getInvoke()(cmd, args, options);
   };
   const client = (token?: string, options: { sessionCheckTimeoutMs?: number } = {}) =>
     new TestClient(API, {

@@ -12,7 +12,7 @@ export const API = "http://127.0.0.1:3000";
 
 async function hostCanFetch(host: Harness): Promise<boolean> {
   try {
-    const res = await createHostFetch((cmd, args) => host.invoke(cmd, args))(`${API}/__test/ping`, {
+    const res = await createHostFetch((cmd, args, options) => host.invoke(cmd, args, options))(`${API}/__test/ping`, {
       signal: AbortSignal.timeout(5000),
     });
     return res.status === 200 && (await res.text()).includes("pemra");
@@ -23,14 +23,16 @@ async function hostCanFetch(host: Harness): Promise<boolean> {
 
 // node:http sends a DELETE body without a length (so the server never reads it) unless told one.
 function withContentLength(inner: InvokeFn): InvokeFn {
-  return (cmd, args) => {
-    const config = (
-      args as { clientConfig?: { headers: [string, string][]; data: ArrayLike<number> | null } }
-    )?.clientConfig;
-    if (cmd === "plugin:http|fetch" && config?.data) {
-      config.headers = [...config.headers, ["Content-Length", String(config.data.length)]];
+  return (cmd, args, options) => {
+    // A body comes raw, with the rest of the config in a header.
+    const header = options?.headers?.["client-config"];
+    if (cmd === "plugin:http|fetch" && header !== undefined && args instanceof Uint8Array) {
+      const config = JSON.parse(decodeURIComponent(header)) as { headers: [string, string][] };
+      config.headers = [...config.headers, ["Content-Length", String(args.length)]];
+      const headers = { ...options!.headers, "client-config": encodeURIComponent(JSON.stringify(config)) };
+      return inner(cmd, args, { ...options, headers });
     }
-    return inner(cmd, args);
+    return inner(cmd, args, options);
   };
 }
 
@@ -40,7 +42,7 @@ export async function apiInvoke(): Promise<{ invoke: InvokeFn; via: string; clos
   if (existsSync(harnessPath())) {
     const host = await startHarness();
     if (await hostCanFetch(host)) {
-      return { invoke: (cmd, args) => host.invoke(cmd, args), via: "real host", close: () => host.close() };
+      return { invoke: (cmd, args, options) => host.invoke(cmd, args, options), via: "real host", close: () => host.close() };
     }
     await host.close();
   }

@@ -149,7 +149,7 @@ export async function openDevice(options: DeviceOptions = {}): Promise<Device> {
   };
 
   const api = new Client(API, {
-    fetch: createHostFetch((cmd, args) => host.invoke(cmd, args)),
+    fetch: createHostFetch((cmd, args, options) => host.invoke(cmd, args, options)),
     appVersion: "1.0.5",
     platform: "desktop",
     sessionCheckTimeoutMs: options.sessionCheckTimeoutMs,

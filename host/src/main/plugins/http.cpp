@@ -5,8 +5,10 @@
 #include <map>
 #include <mutex>
 
+#include "main/json_depth.h"
 #include "main/plugin_base.h"
 #include "main/plugins/args.h"
+#include "main/plugins/fs.h"
 
 namespace pemra {
 namespace {
@@ -83,6 +85,26 @@ std::optional<std::string> parse_client_config(const Json& args, HttpRequest* ou
   return std::nullopt;
 }
 
+// The form with the body raw: the client config (without `data`) as URI-encoded JSON text.
+std::optional<std::string> raw_client_config(std::string_view header, const Bytes& body,
+                                             HttpRequest* out) {
+  const auto text = uri_component_decode(header);
+  if (!text) return std::string("invalid header client-config: malformed URI encoding");
+  Json config = Json::parse(*text, nullptr, false);
+  if (config.is_discarded() || !config.is_object())
+    return std::string("invalid header client-config: expected a JSON object");
+  if (!nested_within(config)) return std::string("invalid header client-config: nested too deeply");
+  if (const auto d = config.find("data"); d != config.end() && !d->is_null())
+    return std::string("invalid header client-config: the body travels as the raw body");
+  if (auto err = parse_client_config(Json{{"clientConfig", std::move(config)}}, out)) return err;
+  if (!body.empty()) {
+    if (out->method == "GET" || out->method == "HEAD")
+      return "a " + out->method + " request cannot have a body";
+    out->body = body;
+  }
+  return std::nullopt;
+}
+
 // Statuses whose responses have no body; the page never reads or cancels one.
 bool has_no_body(long status) {
   return status == 101 || status == 103 || status == 204 || status == 205 || status == 304;
@@ -122,7 +144,14 @@ class HttpPlugin final : public Plugin {
 
   Reply fetch(const Invoke& inv) {
     HttpRequest request;
-    if (auto err = parse_client_config(inv.args, &request)) return Reply::error(*err);
+    if (const auto h = inv.headers.find("client-config"); h != inv.headers.end()) {
+      // The body as the raw request body, the rest in a header: a JSON array of numbers costs
+      // the page and this side far more than the bytes themselves (a push body is 200 KB, an
+      // attachment 10 MB).
+      if (auto err = raw_client_config(h->second, inv.body, &request)) return Reply::error(*err);
+    } else if (auto err = parse_client_config(inv.args, &request)) {
+      return Reply::error(*err);
+    }
     auto transfer = client_.create(std::move(request));
     if (auto* err = std::get_if<std::string>(&transfer)) return Reply::error(*err);
     std::lock_guard lock(mutex_);

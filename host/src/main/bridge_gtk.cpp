@@ -12,6 +12,7 @@
 #include <utility>
 
 #include "main/log.h"
+#include "main/reply_stream.h"
 #include "main/wipe.h"
 
 namespace pemra {
@@ -28,19 +29,10 @@ constexpr std::string_view kHeldReplyHeader = "pemra-reply";
 // The script-message channel of the small commands.
 constexpr const char* kMessageChannel = "pemraIpc";
 
-GInputStream* stream_of(Bytes data) {
-  auto* copy = new Bytes(std::move(data));
-  GBytes* bytes = g_bytes_new_with_free_func(
-      copy->data(), copy->size(), [](gpointer p) { delete static_cast<Bytes*>(p); }, copy);
-  GInputStream* stream = g_memory_input_stream_new_from_bytes(bytes);
-  g_bytes_unref(bytes);
-  return stream;
-}
-
 void finish(WebKitURISchemeRequest* request, int status, std::string_view content_type, Bytes body,
             bool cross_origin, const std::string* policy = nullptr) {
   const gint64 length = static_cast<gint64>(body.size());
-  GInputStream* stream = stream_of(std::move(body));
+  GInputStream* stream = reply_stream_new(std::move(body));
   WebKitURISchemeResponse* response = webkit_uri_scheme_response_new(stream, length);
   g_object_unref(stream);
   webkit_uri_scheme_response_set_status(response, static_cast<guint>(status), nullptr);

@@ -17,6 +17,9 @@ import type { HostRequest, HostResponse, Transport } from "./transport";
 export const COMMAND_BASE = "pemra-ipc://localhost/";
 export const PAGE_LOAD_HEADER = "Pemra-Page-Load";
 export const HELD_REPLY_HEADER = "Pemra-Reply";
+// A raw body's length: WebKit hands the host the body as a stream without a Content-Length, and a
+// buffer of the right size from the start saves the host growing one (a fault per fresh page).
+export const BODY_LENGTH_HEADER = "Pemra-Body-Length";
 
 const bytesAnswers = new Set([
   "plugin:sql|select",
@@ -105,6 +108,7 @@ export function createWebviewTransport(base: string = COMMAND_BASE): Transport {
     let body: BodyInit;
     if (request.body !== undefined) {
       headers["Content-Type"] = "application/octet-stream";
+      if (request.body.byteLength > 0) headers[BODY_LENGTH_HEADER] = String(request.body.byteLength);
       body = request.body as Uint8Array<ArrayBuffer>;
     } else {
       headers["Content-Type"] = "application/json";

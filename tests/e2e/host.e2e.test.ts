@@ -93,7 +93,20 @@ describe("the page in the web view", () => {
       const same = (b) => b instanceof Uint8Array && b.length === 256 && b.every((v, i) => v === i);
       const big = new Uint8Array(5 * 1024 * 1024).map((_, i) => (i * 7) & 255);
       const bigBack = await invoke("plugin:echo|echo_body", big);
+      // The length the page states only sizes the host's buffer: a wrong one still gives the body.
+      const load = await (await fetch("pemra-ipc://localhost/", { method: "POST" })).text();
+      const stated = async (length, body) => {
+        const r = await fetch("pemra-ipc://localhost/" + encodeURIComponent("plugin:echo|echo_body"), {
+          method: "POST", body,
+          headers: { "Content-Type": "application/octet-stream", "Pemra-Page-Load": load, "Pemra-Body-Length": length } });
+        const back = new Uint8Array(await r.arrayBuffer());
+        return back.length === body.length && back.every((v, i) => v === body[i]);
+      };
+      const wrongLengths = [];
+      for (const [length, body] of [["1", big.subarray(0, 70000)], ["256", all], ["9999999", all], ["x", all], ["0", all]])
+        wrongLengths.push(await stated(length, body));
       return {
+        wrongLengths,
         raw: same(await invoke("plugin:echo|echo_body", all)),
         blob: same(await invoke("plugin:echo|echo_body", new Blob([all]))),
         nested: await invoke("plugin:echo|echo", { key: all.subarray(0, 3), inner: { b: new Blob([all.subarray(254)]) } }),
@@ -101,12 +114,14 @@ describe("the page in the web view", () => {
         big: bigBack.length === big.length && bigBack.every((v, i) => v === big[i]),
       };`);
     expect(result).toEqual({
+      wrongLengths: [true, true, true, true, true],
       raw: true,
       blob: true,
       nested: { key: [0, 1, 2], inner: { b: [254, 255] } },
       headers: expect.objectContaining({ path: "a%20b", options: "{}" }),
       big: true,
     });
+    expect(result.headers).not.toHaveProperty("pemra-body-length");
   });
 
   it("answers small commands on the script-message channel, a byte answer held for one collection", async () => {

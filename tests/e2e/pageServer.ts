@@ -7,7 +7,7 @@ import { createServer, type IncomingMessage, type ServerResponse } from "node:ht
 import type { AddressInfo } from "node:net";
 import path from "node:path";
 
-import { PAGE_LOAD_HEADER } from "../../app/host/webview-transport";
+import { BODY_LENGTH_HEADER, PAGE_LOAD_HEADER } from "../../app/host/webview-transport";
 import { ROWS_CONTENT_TYPE } from "../../app/host/rowsCodec";
 import { fixtureOutDir } from "../fixture-page/browser";
 import type { Harness } from "../harness";
@@ -40,6 +40,7 @@ const transportHeaders = new Set([
   "cache-control",
   "pragma",
   PAGE_LOAD_HEADER.toLowerCase(),
+  BODY_LENGTH_HEADER.toLowerCase(),
 ]);
 
 /**

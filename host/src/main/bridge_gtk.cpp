@@ -2,6 +2,7 @@
 
 #include <libsoup/soup.h>
 
+#include <algorithm>
 #include <charconv>
 #include <cstdint>
 #include <cstring>
@@ -12,6 +13,7 @@
 #include <utility>
 
 #include "main/log.h"
+#include "main/reply_stream.h"
 #include "main/wipe.h"
 
 namespace pemra {
@@ -25,22 +27,18 @@ constexpr const char* kRowsContentType = "application/vnd.pemra.rows";
 constexpr std::string_view kPageLoadHeader = "pemra-page-load";
 // The number of a held reply the page collects (lower case).
 constexpr std::string_view kHeldReplyHeader = "pemra-reply";
+// The length of a raw body, as the page states it (lower case): WebKit hands the body over as a
+// stream of unknown length and sends no Content-Length.
+constexpr std::string_view kBodyLengthHeader = "pemra-body-length";
+// The most a stated body length reserves: a larger body still arrives whole, read piece by piece.
+constexpr std::size_t kMaxStatedBody = std::size_t{1} << 30;
 // The script-message channel of the small commands.
 constexpr const char* kMessageChannel = "pemraIpc";
-
-GInputStream* stream_of(Bytes data) {
-  auto* copy = new Bytes(std::move(data));
-  GBytes* bytes = g_bytes_new_with_free_func(
-      copy->data(), copy->size(), [](gpointer p) { delete static_cast<Bytes*>(p); }, copy);
-  GInputStream* stream = g_memory_input_stream_new_from_bytes(bytes);
-  g_bytes_unref(bytes);
-  return stream;
-}
 
 void finish(WebKitURISchemeRequest* request, int status, std::string_view content_type, Bytes body,
             bool cross_origin, const std::string* policy = nullptr) {
   const gint64 length = static_cast<gint64>(body.size());
-  GInputStream* stream = stream_of(std::move(body));
+  GInputStream* stream = reply_stream_new(std::move(body));
   WebKitURISchemeResponse* response = webkit_uri_scheme_response_new(stream, length);
   g_object_unref(stream);
   webkit_uri_scheme_response_set_status(response, static_cast<guint>(status), nullptr);
@@ -90,14 +88,17 @@ std::string refusal(const std::string& cmd) {
   return "command " + cmd + " refused: only the app's own page in window \"main\" may call";
 }
 
-// The whole body in one buffer, read straight into it: bodies are mostly small, so the buffer
-// starts small and doubles (the stream does not tell its length).
-Bytes read_body(WebKitURISchemeRequest* request) {
+// The whole body in one buffer, read straight into it. With the length the page stated, the buffer
+// has the body's size from the start: each fresh page of memory costs a fault, so a buffer that
+// doubled its way up to 5 MiB touched three times the body's size and copied it as often. Without
+// it (or when the body is longer after all) the buffer starts small and doubles.
+Bytes read_body(WebKitURISchemeRequest* request, std::size_t stated) {
   Bytes body;
   GInputStream* stream = webkit_uri_scheme_request_get_http_body(request);
   if (stream == nullptr) return body;
   std::size_t size = 0;
-  body.resize(16 * 1024);
+  // One byte more than stated, so that a body of exactly the stated length ends on a short read.
+  body.resize(stated > 0 ? std::min(stated, kMaxStatedBody) + 1 : 16 * 1024);
   for (;;) {
     gsize got = 0;
     GError* error = nullptr;
@@ -189,6 +190,7 @@ void serve_command(WebKitURISchemeRequest* request, gpointer data) {
 
   bool json_body = true;
   std::optional<std::uint64_t> held;
+  std::size_t stated_body = 0;
   if (SoupMessageHeaders* headers = webkit_uri_scheme_request_get_http_headers(request)) {
     SoupMessageHeadersIter it;
     soup_message_headers_iter_init(&it, headers);
@@ -207,6 +209,10 @@ void serve_command(WebKitURISchemeRequest* request, gpointer data) {
       }
       if (lower == kHeldReplyHeader) {
         held = positive_number(value);
+        continue;
+      }
+      if (lower == kBodyLengthHeader) {
+        stated_body = positive_number(value).value_or(0);
         continue;
       }
       inv.headers[lower] = value;
@@ -229,7 +235,7 @@ void serve_command(WebKitURISchemeRequest* request, gpointer data) {
     finish(request, 200, "application/json", text_bytes(std::to_string(current_load)), true);
     return;
   }
-  Bytes body = read_body(request);
+  Bytes body = read_body(request, stated_body);
 
   g_object_ref(request);
   // Answers on the main thread, where WebKit lives; may be called from any thread, after the

@@ -55,15 +55,21 @@ bool write_all(int fd, const Bytes& data) {
   return true;
 }
 
+// A frame up to its body: the outer length, the head's length and the head.
+Bytes frame_head(const Json& head, std::size_t body_size) {
+  const std::string text = head.dump();
+  Bytes out;
+  out.reserve(8 + text.size());
+  put_u32(out, static_cast<std::uint32_t>(4 + text.size() + body_size));
+  put_u32(out, static_cast<std::uint32_t>(text.size()));
+  out.insert(out.end(), text.begin(), text.end());
+  return out;
+}
+
 }  // namespace
 
 Bytes encode_frame(const Json& head, const Bytes& body) {
-  const std::string text = head.dump();
-  Bytes out;
-  out.reserve(8 + text.size() + body.size());
-  put_u32(out, static_cast<std::uint32_t>(4 + text.size() + body.size()));
-  put_u32(out, static_cast<std::uint32_t>(text.size()));
-  out.insert(out.end(), text.begin(), text.end());
+  Bytes out = frame_head(head, body.size());
   out.insert(out.end(), body.begin(), body.end());
   return out;
 }
@@ -139,6 +145,18 @@ int serve(Router& router, int in_fd, int out_fd) {
     if (!write_all(output->fd, frame))
       log::error(log::kHostTarget, "harness: cannot write a reply");
   };
+  // A reply with bytes goes out as its head and then its body as it stands: a frame built whole
+  // copied the body into fresh memory first, which for a large select cost more than the pipe.
+  auto send_reply = [output, send](std::uint64_t id, const Reply& reply) {
+    const bool with_body = reply.kind == Reply::Kind::Bytes || reply.kind == Reply::Kind::Rows;
+    if (!with_body) return send(encode_reply(id, reply));
+    const Bytes head =
+        frame_head({{"id", id}, {"kind", reply.kind == Reply::Kind::Bytes ? "bytes" : "rows"}},
+                   reply.data.size());
+    std::lock_guard lock(output->mutex);
+    if (!write_all(output->fd, head) || !write_all(output->fd, reply.data))
+      log::error(log::kHostTarget, "harness: cannot write a reply");
+  };
   WorkerPool pool;
   // Commands that waited without a worker go on on these; unset again before the pool goes.
   router.set_executor([&pool](std::function<void()> job) { pool.post(std::move(job)); });
@@ -185,8 +203,8 @@ int serve(Router& router, int in_fd, int out_fd) {
       continue;
     }
     if (inv.page_load == 0) inv.page_load = router.current_page_load();
-    pool.post([&router, send, id, inv = std::move(inv)]() mutable {
-      router.dispatch_async(inv, [send, id](Reply reply) { send(encode_reply(id, reply)); });
+    pool.post([&router, send_reply, id, inv = std::move(inv)]() mutable {
+      router.dispatch_async(inv, [send_reply, id](const Reply& reply) { send_reply(id, reply); });
       wipe(inv.body);
     });
   }

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstring>
 #include <limits>
+#include <new>
 #include <string_view>
 
 #include "sqlite/utf8.h"
@@ -31,6 +32,17 @@ void RowsWriter::put_raw(const void* data, std::size_t size) {
   const std::size_t at = out_.size();
   out_.resize(at + size);
   if (size > 0) std::memcpy(out_.data() + at, data, size);
+}
+
+void RowsWriter::reserve(std::size_t more) {
+  const std::size_t want = out_.size() + more;
+  if (want <= out_.capacity() || want <= kReserveWholeFrom) return;
+  // Address space only: the pages are touched as rows arrive. Where the system refuses that much,
+  // the buffer grows as before.
+  try {
+    out_.reserve(limit_);
+  } catch (const std::bad_alloc&) {  // NOLINT(bugprone-empty-catch): doubling goes on instead
+  }
 }
 
 void RowsWriter::close_block() {
@@ -70,6 +82,7 @@ std::string RowsWriter::add(sqlite3_stmt* stmt, bool first) {
     if (need > limit_) return too_large();
   }
   if (!fits(need)) return too_large();
+  reserve(need);
   for (int i = 0; i < columns; ++i) {
     switch (sqlite3_column_type(stmt, i)) {
       case SQLITE_INTEGER: {

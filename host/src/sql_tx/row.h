@@ -47,6 +47,12 @@ class RowsWriter {
   void put_u32(std::uint32_t v);
   void put_raw(const void* data, std::size_t size);
   void close_block();
+  // Makes room for `more` bytes. Past kReserveWholeFrom a reply reserves up to its limit at once:
+  // growing by doubling faulted in the fresh pages of every larger buffer and copied the rows into
+  // each, about twice the reply's size in page faults and copies, which made them the larger part
+  // of a big select's time.
+  void reserve(std::size_t more);
+  static constexpr std::size_t kReserveWholeFrom = std::size_t{256} << 10;
 
   std::size_t limit_;
   Bytes out_;

@@ -1,8 +1,13 @@
 // Turns any picked or pasted image into a screenshot that may be sent: decoded once, re-encoded
-// down the ladder on one drawing surface, stripped. The source bytes themselves are never sent,
-// even when they would fit as they are. A large step is first judged by a sample: bands across
-// the whole picture at the step's size, encoded alone; a step whose sample says it is far too
-// large is passed over, so a big picture costs no full encodings that cannot fit.
+// down the ladder, stripped. The source bytes themselves are never sent, even when they would fit
+// as they are. A large step is first judged by a sample: bands across the whole picture at the
+// step's size, encoded alone; a step whose sample says it is far too large is passed over, so a big
+// picture costs no full encodings that cannot fit.
+//
+// In WebKitGTK every fresh surface of a large picture costs about as much as the decoding itself
+// (a new buffer, written once), and a blob's bytes come back through the network process slowly.
+// So the full-size PNG step hands the decoded bitmap to a canvas as it is instead of drawing it
+// onto a new one (that canvas is the picture from then on), and encodings are read as data URLs.
 import {
   detectImageFormat,
   screenshotJpegQuality,
@@ -15,17 +20,25 @@ import { shrinkUntilFits, type EstimateStep, type RenderStep } from "./shrinkLad
 /** The size at one scale: rounded to the nearest pixel, halves upwards, never below 1. */
 export const scaledSize = (size: number, scale: number) => Math.max(1, Math.floor(size * scale + 0.5));
 
-function encode(canvas: HTMLCanvasElement, mime: string): Promise<Uint8Array> {
-  return new Promise((resolve, reject) => {
-    canvas.toBlob(
-      (blob) => {
-        if (!blob) reject(new Error("toBlob failed"));
-        else blob.arrayBuffer().then((buffer) => resolve(new Uint8Array(buffer)), reject);
-      },
-      mime,
-      screenshotJpegQuality,
-    );
-  });
+interface Base64Decoding {
+  fromBase64?: (text: string) => Uint8Array;
+}
+
+function fromBase64(text: string): Uint8Array {
+  const native = (Uint8Array as Base64Decoding).fromBase64;
+  if (native) return native(text);
+  const binary = atob(text);
+  const bytes = new Uint8Array(binary.length);
+  for (let i = 0; i < binary.length; i++) bytes[i] = binary.charCodeAt(i);
+  return bytes;
+}
+
+/** The canvas encoded as `mime`; an encoder that yields nothing (or another format) fails. */
+function encode(canvas: HTMLCanvasElement, mime: string): Uint8Array {
+  const url = canvas.toDataURL(mime, screenshotJpegQuality);
+  const prefix = `data:${mime};base64,`;
+  if (!url.startsWith(prefix)) throw new Error("toBlob failed");
+  return fromBase64(url.slice(prefix.length));
 }
 
 /** Steps of fewer pixels than this are encoded whole: judging them first would save little. */
@@ -53,27 +66,41 @@ function surface(canvas: HTMLCanvasElement, width: number, height: number, forma
 
 export async function shrinkScreenshot(source: Uint8Array): Promise<Screenshot> {
   const bitmap = await createImageBitmap(new Blob([source as BlobPart]));
+  const { width: fullWidth, height: fullHeight } = bitmap;
   const canvas = document.createElement("canvas");
+  // After the full-size PNG step, the picture lives in this canvas and the bitmap is spent.
+  const held = document.createElement("canvas");
+  let picture: ImageBitmap | HTMLCanvasElement = bitmap;
   try {
     const render: RenderStep = async (scale, format) => {
-      const width = scaledSize(bitmap.width, scale);
-      const height = scaledSize(bitmap.height, scale);
-      surface(canvas, width, height, format).drawImage(bitmap, 0, 0, width, height);
-      return { bytes: await encode(canvas, screenshotMime[format]), width, height, format };
+      const width = scaledSize(fullWidth, scale);
+      const height = scaledSize(fullHeight, scale);
+      if (picture === bitmap && format === "png" && width === fullWidth && height === fullHeight) {
+        const renderer = held.getContext("bitmaprenderer");
+        if (renderer) {
+          held.width = width;
+          held.height = height;
+          renderer.transferFromImageBitmap(bitmap);
+          picture = held;
+          return { bytes: encode(held, screenshotMime[format]), width, height, format };
+        }
+      }
+      surface(canvas, width, height, format).drawImage(picture, 0, 0, width, height);
+      return { bytes: encode(canvas, screenshotMime[format]), width, height, format };
     };
     const estimate: EstimateStep = async (scale, format) => {
-      const width = scaledSize(bitmap.width, scale);
-      const height = scaledSize(bitmap.height, scale);
+      const width = scaledSize(fullWidth, scale);
+      const height = scaledSize(fullHeight, scale);
       if (width * height < sampledStepPixels) return undefined;
       const band = Math.max(1, Math.floor(height / (sampleBands * sampledRowShare)));
       const context = surface(canvas, width, band * sampleBands, format);
       // Each band is the rows of the picture the step would draw there, at the step's scale.
-      const sourceBand = (band * bitmap.height) / height;
+      const sourceBand = (band * fullHeight) / height;
       for (let i = 0; i < sampleBands; i++) {
-        const from = ((i + 0.5) * bitmap.height) / sampleBands - sourceBand / 2;
-        context.drawImage(bitmap, 0, from, bitmap.width, sourceBand, 0, i * band, width, band);
+        const from = ((i + 0.5) * fullHeight) / sampleBands - sourceBand / 2;
+        context.drawImage(picture, 0, from, fullWidth, sourceBand, 0, i * band, width, band);
       }
-      const sample = await encode(canvas, screenshotMime[format]);
+      const sample = encode(canvas, screenshotMime[format]);
       return (sample.length * height) / (band * sampleBands);
     };
     const fit = await shrinkUntilFits(detectImageFormat(source), render, estimate);
@@ -81,7 +108,10 @@ export async function shrinkScreenshot(source: Uint8Array): Promise<Screenshot> 
     return { bytes: fit.bytes, width: fit.width, height: fit.height, uri };
   } finally {
     bitmap.close();
-    canvas.width = 0;
-    canvas.height = 0;
+    held.getContext("bitmaprenderer")?.transferFromImageBitmap(null);
+    for (const surface of [canvas, held]) {
+      surface.width = 0;
+      surface.height = 0;
+    }
   }
 }

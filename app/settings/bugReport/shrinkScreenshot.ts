@@ -6,8 +6,8 @@
 //
 // In WebKitGTK every fresh surface of a large picture costs about as much as the decoding itself
 // (a new buffer, written once), and a blob's bytes come back through the network process slowly.
-// So the full-size PNG step hands the decoded bitmap to a canvas as it is instead of drawing it
-// onto a new one (that canvas is the picture from then on), and encodings are read as data URLs.
+// So the steps draw from the decoded image element itself (an ImageBitmap would be one more
+// full-size surface, and only a full-size step needs one), and encodings are read as data URLs.
 import {
   detectImageFormat,
   screenshotJpegQuality,
@@ -64,28 +64,31 @@ function surface(canvas: HTMLCanvasElement, width: number, height: number, forma
   return context;
 }
 
+/** The source decoded by the platform's image decoder, as an element to draw from. */
+async function decode(url: string): Promise<HTMLImageElement> {
+  const image = new Image();
+  await new Promise<void>((resolve, reject) => {
+    image.onload = () => resolve();
+    image.onerror = () => reject(new Error("The image could not be decoded"));
+    image.src = url;
+  });
+  // The pixels themselves, off the page's thread where the engine can.
+  await image.decode();
+  return image;
+}
+
 export async function shrinkScreenshot(source: Uint8Array): Promise<Screenshot> {
-  const bitmap = await createImageBitmap(new Blob([source as BlobPart]));
-  const { width: fullWidth, height: fullHeight } = bitmap;
+  const sourceUrl = URL.createObjectURL(new Blob([source as BlobPart]));
   const canvas = document.createElement("canvas");
-  // After the full-size PNG step, the picture lives in this canvas and the bitmap is spent.
-  const held = document.createElement("canvas");
-  let picture: ImageBitmap | HTMLCanvasElement = bitmap;
+  let picture: HTMLImageElement | undefined;
   try {
+    picture = await decode(sourceUrl);
+    const image = picture;
+    const { naturalWidth: fullWidth, naturalHeight: fullHeight } = image;
     const render: RenderStep = async (scale, format) => {
       const width = scaledSize(fullWidth, scale);
       const height = scaledSize(fullHeight, scale);
-      if (picture === bitmap && format === "png" && width === fullWidth && height === fullHeight) {
-        const renderer = held.getContext("bitmaprenderer");
-        if (renderer) {
-          held.width = width;
-          held.height = height;
-          renderer.transferFromImageBitmap(bitmap);
-          picture = held;
-          return { bytes: encode(held, screenshotMime[format]), width, height, format };
-        }
-      }
-      surface(canvas, width, height, format).drawImage(picture, 0, 0, width, height);
+      surface(canvas, width, height, format).drawImage(image, 0, 0, width, height);
       return { bytes: encode(canvas, screenshotMime[format]), width, height, format };
     };
     const estimate: EstimateStep = async (scale, format) => {
@@ -98,7 +101,7 @@ export async function shrinkScreenshot(source: Uint8Array): Promise<Screenshot> 
       const sourceBand = (band * fullHeight) / height;
       for (let i = 0; i < sampleBands; i++) {
         const from = ((i + 0.5) * fullHeight) / sampleBands - sourceBand / 2;
-        context.drawImage(picture, 0, from, fullWidth, sourceBand, 0, i * band, width, band);
+        context.drawImage(image, 0, from, fullWidth, sourceBand, 0, i * band, width, band);
       }
       const sample = encode(canvas, screenshotMime[format]);
       return (sample.length * height) / (band * sampleBands);
@@ -107,11 +110,10 @@ export async function shrinkScreenshot(source: Uint8Array): Promise<Screenshot> 
     const uri = URL.createObjectURL(new Blob([fit.bytes as BlobPart], { type: screenshotMime[fit.format] }));
     return { bytes: fit.bytes, width: fit.width, height: fit.height, uri };
   } finally {
-    bitmap.close();
-    held.getContext("bitmaprenderer")?.transferFromImageBitmap(null);
-    for (const surface of [canvas, held]) {
-      surface.width = 0;
-      surface.height = 0;
-    }
+    // Lets the engine drop the decoded pixels now rather than when the element is collected.
+    picture?.removeAttribute("src");
+    URL.revokeObjectURL(sourceUrl);
+    canvas.width = 0;
+    canvas.height = 0;
   }
 }

@@ -1,8 +1,10 @@
 // Shrinking a 24-megapixel screenshot for a bug report inside WebKitGTK (its MiniBrowser driven by
 // WebKitWebDriver, the engine of the host's web view): a screen of panels and text and a
 // photograph-like picture, 6000 x 4000 each, as PNG sources. Prints the time of each (median of
-// 3), what came out, and the machine's load; the goal is 2 s. PEMRA_BASE_TREE=<an older checkout>
-// adds that tree's shrinkScreenshot to the same run, once per source, for old against new.
+// the rounds), what came out, and the machine's load; the goal is 2 s. PEMRA_BASE_TREE=<an older
+// checkout> adds that tree's shrinkScreenshot to the same page: old and new take turns on the same
+// bytes each round (who goes first alternates), and the median of the rounds' new/old ratios is
+// printed, which holds better than either time while the machine's load moves.
 // Needs Xvfb when no display is set. Prints figures; asserts nothing.
 import { existsSync } from "node:fs";
 import { loadavg } from "node:os";
@@ -27,21 +29,26 @@ interface Shrunk {
   format: string;
 }
 
-async function measure(page: string, rounds: number): Promise<Record<string, Shrunk[]>> {
+type Tree = "old" | "new";
+
+async function measure(page: string, trees: Tree[], rounds: number) {
   const { driver, close } = await startMiniBrowser();
   try {
     await driver.get(`file://${page}`);
     await driver.manage().setTimeouts({ script: 600_000 });
-    const out: Record<string, Shrunk[]> = {};
+    const out: Record<string, Record<Tree, Shrunk[]>> = {};
     for (const kind of kinds) {
-      out[kind] = [];
+      out[kind] = { old: [], new: [] };
       for (let i = 0; i < rounds; i++) {
-        out[kind].push(
-          (await driver.executeAsyncScript(
-            "const done = arguments[arguments.length - 1]; window.benchShrink(arguments[0]).then(done, (e) => done({ error: String(e) }));",
-            kind,
-          )) as Shrunk,
-        );
+        for (const tree of i % 2 === 0 ? trees : [...trees].reverse()) {
+          out[kind][tree].push(
+            (await driver.executeAsyncScript(
+              "const done = arguments[arguments.length - 1]; window.benchShrink(arguments[0], arguments[1]).then(done, (e) => done({ error: String(e) }));",
+              kind,
+              tree,
+            )) as Shrunk,
+          );
+        }
       }
     }
     return out;
@@ -50,24 +57,19 @@ async function measure(page: string, rounds: number): Promise<Record<string, Shr
   }
 }
 
-function report(name: string, runs: Record<string, Shrunk[]>): void {
-  for (const kind of kinds) {
-    const list = runs[kind]!;
-    const last = list.at(-1)!;
-    if ("error" in last) {
-      console.log(
-        `screenshot bench: ${name}: ${kind}: failed: ${String((last as { error: unknown }).error)}`,
-      );
-      continue;
-    }
-    const ms = median(list.map((r) => r.ms));
-    console.log(
-      `screenshot bench: ${name}: ${kind} (${(last.sourceBytes / 1048576).toFixed(1)} MiB PNG, 6000 x 4000) ` +
-        `shrunk in ${ms.toFixed(0)} ms [${list.map((r) => r.ms.toFixed(0)).join(", ")}] to ${last.format} ` +
-        `${last.width} x ${last.height}, ${(last.bytes / 1048576).toFixed(2)} MiB; ` +
-        `${(ms / 2000).toFixed(2)}x the goal of 2 s`,
-    );
+function report(name: string, kind: string, list: Shrunk[]): void {
+  const last = list.at(-1)!;
+  if ("error" in last) {
+    console.log(`screenshot bench: ${name}: ${kind}: failed: ${String((last as { error: unknown }).error)}`);
+    return;
   }
+  const ms = median(list.map((r) => r.ms));
+  console.log(
+    `screenshot bench: ${name}: ${kind} (${(last.sourceBytes / 1048576).toFixed(1)} MiB PNG, 6000 x 4000) ` +
+      `shrunk in ${ms.toFixed(0)} ms [${list.map((r) => r.ms.toFixed(0)).join(", ")}] to ${last.format} ` +
+      `${last.width} x ${last.height}, ${(last.bytes / 1048576).toFixed(2)} MiB; ` +
+      `${(ms / 2000).toFixed(2)}x the goal of 2 s`,
+  );
 }
 
 it("a 24-megapixel screenshot shrunk to the bug report's limit in WebKitGTK", async () => {
@@ -78,13 +80,21 @@ it("a 24-megapixel screenshot shrunk to the bug report's limit in WebKitGTK", as
   const baseShrink = ["app/settings/bugReport/shrinkScreenshot.ts", "app/settings/shrinkScreenshot.ts"]
     .map((file) => (base ? join(base, file) : ""))
     .find((file) => file && existsSync(file));
-  if (baseShrink) {
-    const old = await bundleBenchPage("shrinkPage.ts", [
-      { find: /^.*\/app\/settings\/bugReport\/shrinkScreenshot$/, replacement: baseShrink },
-    ]);
-    report("old", await measure(join(old, "index.html"), 1));
+  const alias = baseShrink ? [{ find: /^\.\/baseShrinkScreenshot$/, replacement: baseShrink }] : [];
+  const page = join(await bundleBenchPage("shrinkPage.ts", alias), "index.html");
+  const trees: Tree[] = baseShrink ? ["old", "new"] : ["new"];
+  const rounds = Number(process.env.PEMRA_BENCH_ROUNDS ?? 3);
+  const runs = await measure(page, trees, rounds);
+  for (const kind of kinds) {
+    for (const tree of trees) report(tree, kind, runs[kind]![tree]);
+    if (!baseShrink) continue;
+    const { old, new: now } = runs[kind]!;
+    if ([...old, ...now].some((r) => "error" in r)) continue;
+    const ratios = now.map((r, i) => r.ms / old[i]!.ms);
+    console.log(
+      `screenshot bench: ${kind}: new/old ${median(ratios).toFixed(2)} (median of the rounds' ratios ` +
+        `[${ratios.map((r) => r.toFixed(2)).join(", ")}])`,
+    );
   }
-  const page = join(await bundleBenchPage("shrinkPage.ts"), "index.html");
-  report("new", await measure(page, 3));
   console.log(`screenshot bench: load after ${load()}`);
 });

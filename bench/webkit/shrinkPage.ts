@@ -1,7 +1,9 @@
 // Page code of the screenshot bench: 24-megapixel sources drawn with the engine's own canvas
 // (a screen of panels and text, and a photograph-like picture of soft gradients and grain), each
-// shrunk by the product's shrinkScreenshot; reports the time and what came out.
+// shrunk by the product's shrinkScreenshot or by the base tree's; reports the time and what came
+// out.
 import { shrinkScreenshot } from "../../app/settings/bugReport/shrinkScreenshot";
+import { shrinkScreenshot as baseShrinkScreenshot } from "./baseShrinkScreenshot";
 
 const width = 6000;
 const height = 4000;
@@ -61,14 +63,14 @@ function source(kind: string): Promise<Uint8Array> {
 
 declare global {
   interface Window {
-    benchShrink?: (kind: string) => Promise<Record<string, unknown>>;
+    benchShrink?: (kind: string, tree: "new" | "old") => Promise<Record<string, unknown>>;
   }
 }
 
-window.benchShrink = async (kind) => {
+window.benchShrink = async (kind, tree) => {
   const bytes = await source(kind);
   const t0 = performance.now();
-  const shot = await shrinkScreenshot(bytes);
+  const shot = await (tree === "old" ? baseShrinkScreenshot : shrinkScreenshot)(bytes);
   const ms = performance.now() - t0;
   URL.revokeObjectURL(shot.uri);
   const format = shot.bytes[0] === 0x89 ? "png" : "jpeg";

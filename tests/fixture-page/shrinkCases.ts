@@ -43,10 +43,14 @@ export const shrinkCases: [string, (r: ShrinkResult) => void][] = [
     },
   ],
   [
-    "a large PNG that fits as it is stays a PNG at full size",
+    "a large PNG that fits as it is stays a PNG at full size, with its pixels",
     (r) => {
       expect([r.format, r.width, r.height]).toEqual(["png", 2400, 1800]);
       expect(r.bytes).toBeLessThanOrEqual(screenshotMaxBytes);
+      expect(r.pixels).toEqual([
+        [0xf4, 0xf4, 0xf6, 255],
+        [0xe6, 0xec, 0xf5, 255],
+      ]);
     },
   ],
 ];

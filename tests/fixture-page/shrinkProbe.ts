@@ -148,7 +148,8 @@ const sources: Record<string, () => Promise<{ bytes: Uint8Array; points: [number
   noise: async () => ({ bytes: withTextChunk(await noisePng(1600, 1200)), points: [] }),
   // Over the size from which a step is first judged by a sample.
   "large-noise": async () => ({ bytes: await noisePng(2400, 1800), points: [] }),
-  "large-panels": async () => ({ bytes: await panelsPng(2400, 1800), points: [] }),
+  // The page's background and a panel.
+  "large-panels": async () => ({ bytes: await panelsPng(2400, 1800), points: [[10, 10], [30, 30]] }), // prettier-ignore
   gif: async () => ({ bytes: halfClearGif(), points: [[2, 8], [13, 8]] }), // prettier-ignore
   dot: async () => ({
     bytes: await canvasPng(1, 1, (c) => c.fillRect(0, 0, 1, 1)),

@@ -1,8 +1,13 @@
 // Turns any picked or pasted image into a screenshot that may be sent: decoded once, re-encoded
-// down the ladder on one drawing surface, stripped. The source bytes themselves are never sent,
-// even when they would fit as they are. A large step is first judged by a sample: bands across
-// the whole picture at the step's size, encoded alone; a step whose sample says it is far too
-// large is passed over, so a big picture costs no full encodings that cannot fit.
+// down the ladder, stripped. The source bytes themselves are never sent, even when they would fit
+// as they are. A large step is first judged by a sample: bands across the whole picture at the
+// step's size, encoded alone; a step whose sample says it is far too large is passed over, so a big
+// picture costs no full encodings that cannot fit.
+//
+// In WebKitGTK every fresh surface of a large picture costs about as much as the decoding itself
+// (a new buffer, written once), and a blob's bytes come back through the network process slowly.
+// So the steps draw from the decoded image element itself (an ImageBitmap would be one more
+// full-size surface, and only a full-size step needs one), and encodings are read as data URLs.
 import {
   detectImageFormat,
   screenshotJpegQuality,
@@ -15,17 +20,25 @@ import { shrinkUntilFits, type EstimateStep, type RenderStep } from "./shrinkLad
 /** The size at one scale: rounded to the nearest pixel, halves upwards, never below 1. */
 export const scaledSize = (size: number, scale: number) => Math.max(1, Math.floor(size * scale + 0.5));
 
-function encode(canvas: HTMLCanvasElement, mime: string): Promise<Uint8Array> {
-  return new Promise((resolve, reject) => {
-    canvas.toBlob(
-      (blob) => {
-        if (!blob) reject(new Error("toBlob failed"));
-        else blob.arrayBuffer().then((buffer) => resolve(new Uint8Array(buffer)), reject);
-      },
-      mime,
-      screenshotJpegQuality,
-    );
-  });
+interface Base64Decoding {
+  fromBase64?: (text: string) => Uint8Array;
+}
+
+function fromBase64(text: string): Uint8Array {
+  const native = (Uint8Array as Base64Decoding).fromBase64;
+  if (native) return native(text);
+  const binary = atob(text);
+  const bytes = new Uint8Array(binary.length);
+  for (let i = 0; i < binary.length; i++) bytes[i] = binary.charCodeAt(i);
+  return bytes;
+}
+
+/** The canvas encoded as `mime`; an encoder that yields nothing (or another format) fails. */
+function encode(canvas: HTMLCanvasElement, mime: string): Uint8Array {
+  const url = canvas.toDataURL(mime, screenshotJpegQuality);
+  const prefix = `data:${mime};base64,`;
+  if (!url.startsWith(prefix)) throw new Error("toBlob failed");
+  return fromBase64(url.slice(prefix.length));
 }
 
 /** Steps of fewer pixels than this are encoded whole: judging them first would save little. */
@@ -51,36 +64,55 @@ function surface(canvas: HTMLCanvasElement, width: number, height: number, forma
   return context;
 }
 
+/** The source decoded by the platform's image decoder, as an element to draw from. */
+async function decode(url: string): Promise<HTMLImageElement> {
+  const image = new Image();
+  await new Promise<void>((resolve, reject) => {
+    image.onload = () => resolve();
+    image.onerror = () => reject(new Error("The image could not be decoded"));
+    image.src = url;
+  });
+  // The pixels themselves, off the page's thread where the engine can.
+  await image.decode();
+  return image;
+}
+
 export async function shrinkScreenshot(source: Uint8Array): Promise<Screenshot> {
-  const bitmap = await createImageBitmap(new Blob([source as BlobPart]));
+  const sourceUrl = URL.createObjectURL(new Blob([source as BlobPart]));
   const canvas = document.createElement("canvas");
+  let picture: HTMLImageElement | undefined;
   try {
+    picture = await decode(sourceUrl);
+    const image = picture;
+    const { naturalWidth: fullWidth, naturalHeight: fullHeight } = image;
     const render: RenderStep = async (scale, format) => {
-      const width = scaledSize(bitmap.width, scale);
-      const height = scaledSize(bitmap.height, scale);
-      surface(canvas, width, height, format).drawImage(bitmap, 0, 0, width, height);
-      return { bytes: await encode(canvas, screenshotMime[format]), width, height, format };
+      const width = scaledSize(fullWidth, scale);
+      const height = scaledSize(fullHeight, scale);
+      surface(canvas, width, height, format).drawImage(image, 0, 0, width, height);
+      return { bytes: encode(canvas, screenshotMime[format]), width, height, format };
     };
     const estimate: EstimateStep = async (scale, format) => {
-      const width = scaledSize(bitmap.width, scale);
-      const height = scaledSize(bitmap.height, scale);
+      const width = scaledSize(fullWidth, scale);
+      const height = scaledSize(fullHeight, scale);
       if (width * height < sampledStepPixels) return undefined;
       const band = Math.max(1, Math.floor(height / (sampleBands * sampledRowShare)));
       const context = surface(canvas, width, band * sampleBands, format);
       // Each band is the rows of the picture the step would draw there, at the step's scale.
-      const sourceBand = (band * bitmap.height) / height;
+      const sourceBand = (band * fullHeight) / height;
       for (let i = 0; i < sampleBands; i++) {
-        const from = ((i + 0.5) * bitmap.height) / sampleBands - sourceBand / 2;
-        context.drawImage(bitmap, 0, from, bitmap.width, sourceBand, 0, i * band, width, band);
+        const from = ((i + 0.5) * fullHeight) / sampleBands - sourceBand / 2;
+        context.drawImage(image, 0, from, fullWidth, sourceBand, 0, i * band, width, band);
       }
-      const sample = await encode(canvas, screenshotMime[format]);
+      const sample = encode(canvas, screenshotMime[format]);
       return (sample.length * height) / (band * sampleBands);
     };
     const fit = await shrinkUntilFits(detectImageFormat(source), render, estimate);
     const uri = URL.createObjectURL(new Blob([fit.bytes as BlobPart], { type: screenshotMime[fit.format] }));
     return { bytes: fit.bytes, width: fit.width, height: fit.height, uri };
   } finally {
-    bitmap.close();
+    // Lets the engine drop the decoded pixels now rather than when the element is collected.
+    picture?.removeAttribute("src");
+    URL.revokeObjectURL(sourceUrl);
     canvas.width = 0;
     canvas.height = 0;
   }

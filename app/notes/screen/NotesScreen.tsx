@@ -9,6 +9,7 @@ import { useCallback, useEffect, useMemo, useRef } from "react";
 import { useTranslation } from "react-i18next";
 import { errorMessage } from "../../api/errors";
 import { logger } from "../../host/logger";
+import { markStartup } from "../../host/startupMarks";
 import { useScopedStore, useStoreValue } from "../../state/corvel-react";
 import { useDb } from "../../state/tarnlet-react";
 import { useFeedLoader, useProjectMembership } from "../../shell/feedHooks";
@@ -44,6 +45,7 @@ export function NotesScreen() {
 
 /** `state`: the screen's own state (the fixture page starts it with the menu open). */
 export function NotesScreenView({ state }: { state: NotesScreenStateStore }) {
+  markStartup("notes screen rendered");
   const { t } = useTranslation();
   const services = useNotesScreenServices();
   const { ui } = useShellStores();

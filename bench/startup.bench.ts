@@ -4,8 +4,8 @@
 // each). After the feed (or the bare paint) has settled, the proportional set size (PSS) of each
 // process tree (the program and its web and network processes) is read from /proc; so is the
 // idle host's, on an empty profile (the sign-in screen), 2 s after its first paint. The page's
-// start-up steps (`performance.mark` names starting "startup:") are printed as times from the
-// launch. PEMRA_BASE_APP=<another build/pemra> adds that binary's launches to the same rounds, so
+// start-up steps (`performance.mark` names starting "startup:"), its load and its first paint are
+// printed as times from the launch. PEMRA_BASE_APP=<another build/pemra> adds that binary's launches to the same rounds, so
 // an older build can be measured back to back with this one.
 // Needs a display (bash scripts/bench.sh runs it under Xvfb) and a Secret Service (it starts its
 // own session services). Prints figures; asserts nothing.
@@ -42,6 +42,12 @@ const pageScript = `
     const marks = performance.getEntriesByType("mark")
       .filter((m) => m.name.startsWith("startup:"))
       .map((m) => [m.name, performance.timeOrigin + m.startTime]);
+    // The page's own load and its first paint, beside the marks.
+    const nav = performance.getEntriesByType("navigation")[0];
+    if (nav) for (const key of ["fetchStart", "responseEnd", "domContentLoadedEventEnd", "loadEventEnd"])
+      marks.push(["page:" + key, performance.timeOrigin + nav[key]]);
+    for (const p of performance.getEntriesByType("paint"))
+      marks.push(["page:" + p.name, performance.timeOrigin + p.startTime]);
     report({ event: "feed", marks });
   })();
 })();`;

@@ -3,7 +3,7 @@ import { utf8 } from "./bytes";
 import { loadSodiumAead, sodiumAead } from "./sodiumAead";
 
 // XChaCha20-Poly1305: the one cipher of envelopes and sealed boxes. libsodium's WebAssembly build
-// does the work once it has loaded (`loadAead`; the asynchronous callers wait for it), the
+// does the work once it has loaded (`loadAead`; the envelopes of 64 KiB and more wait for it), the
 // JavaScript cipher before that and whenever libsodium cannot: both produce the same bytes. Input
 // that is not well formed always goes to the JavaScript cipher, so its errors stay the same.
 export const NONCE_SIZE = 24;

@@ -9,6 +9,15 @@ export const ENVELOPE_V1 = 0x01;
 export const ENVELOPE_V2 = 0x02;
 export const MAX_EPOCH = 0xffff;
 
+// Below this libsodium is no faster than the JavaScript cipher, and a small envelope (a wrapped
+// key, the account's seed at start-up) is not worth loading its module and memory for: it takes
+// whichever cipher is there. Larger ones wait for libsodium. Both give the same bytes.
+const libsodiumFrom = 64 * 1024;
+
+async function loadAeadFor(length: number): Promise<void> {
+  if (length >= libsodiumFrom) await loadAead();
+}
+
 function headerLength(envelope: Uint8Array): number {
   if (envelope.length === 0) throw new Error("Envelope too short: 0 bytes");
   if (envelope[0] === ENVELOPE_V1) return 1;
@@ -46,7 +55,7 @@ export async function encryptEnvelope(
   epoch: number,
 ): Promise<Uint8Array> {
   checkEpoch(epoch);
-  await loadAead();
+  await loadAeadFor(plaintext.length);
   return sealEnvelopeWithNonce(key, plaintext, context, epoch, randomBytes(NONCE_SIZE));
 }
 
@@ -60,7 +69,7 @@ export async function decryptEnvelope(
     throw new Error(`Envelope too short: ${envelope.length} bytes`);
   }
   const nonce = envelope.subarray(header, header + NONCE_SIZE);
-  await loadAead();
+  await loadAeadFor(envelope.length);
   return aeadOpen(key, nonce, envelope.subarray(header + NONCE_SIZE), context);
 }
 

@@ -3,6 +3,7 @@
 // row. Rows outside the loaded window are empty placeholders; every row is measured.
 import type { ReactNode } from "react";
 import type { NoteRow } from "../../db";
+import { markStartup } from "../../host/startupMarks";
 import type { NoteFeedView } from "./noteFeedView";
 import type { FeedScroller } from "./useFeedScroller";
 import { unloadedRowHeight } from "./useFeedScroller";
@@ -23,6 +24,8 @@ export interface FeedListProps {
 export function FeedList({ view, scroller, renderRow, loadingLine, overlay, className }: FeedListProps) {
   const { scrollContainerRef, containerRef, virtualItems, virtualizer, totalSize } = scroller;
   const offset = virtualItems[0]?.start ?? 0;
+  if (virtualItems.some((item) => view.notes[item.index - view.startIndex] !== undefined))
+    markStartup("feed cards rendered");
   return (
     <div className={className ? `feed-area ${className}` : "feed-area"}>
       <div ref={scrollContainerRef} className="feed-scroll">

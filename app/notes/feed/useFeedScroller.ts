@@ -9,6 +9,8 @@ import { feedOverscan, feedPrefetchRows } from "../../stores/feeds/feedConstants
 import { estimateNoteHeight } from "../../stores/feeds/noteHeight";
 import type { NoteFeedView } from "./noteFeedView";
 
+/** Rows beyond the visible ones in the list's first frame. */
+const openingOverscan = 3;
 /** Height of a row outside the loaded window. */
 export const unloadedRowHeight = 80;
 const listPaddingTop = 8;
@@ -123,6 +125,14 @@ export function useFeedScroller(view: NoteFeedView, options: FeedScrollerOptions
     [notes, startIndex],
   );
 
+  // The first frame renders the rows in view and a few beyond them only; the full overscan, rows
+  // no one sees yet, follows once that frame is out.
+  const [opened, setOpened] = useState(false);
+  useEffect(() => {
+    const id = requestAnimationFrame(() => setOpened(true));
+    return () => cancelAnimationFrame(id);
+  }, []);
+
   // The virtualizer is a mutable object the compiler cannot memoise around; this hook reads it
   // by hand where it needs to.
   // eslint-disable-next-line react-hooks/incompatible-library
@@ -131,8 +141,13 @@ export function useFeedScroller(view: NoteFeedView, options: FeedScrollerOptions
     getScrollElement: () => scrollContainerRef.current,
     estimateSize,
     getItemKey,
-    overscan: feedOverscan,
+    overscan: opened ? feedOverscan : openingOverscan,
     paddingStart: listPaddingTop,
+    // The list opens at its end: a window already loaded when it mounts has its last rows in the
+    // very first render, measured against the window's height until the list's own is known, so
+    // that the first frame shows them instead of placeholders from the top.
+    initialRect: { width: window.innerWidth, height: window.innerHeight },
+    initialOffset: (instance) => Math.max(0, instance.getTotalSize() - window.innerHeight),
   });
   const virtualItems = virtualizer.getVirtualItems();
   const totalSize = virtualizer.getTotalSize();
@@ -141,8 +156,8 @@ export function useFeedScroller(view: NoteFeedView, options: FeedScrollerOptions
   const rangeEndIndex = range?.endIndex ?? -1;
 
   // Frames and timers of this list, dropped on a reset and at unmount. Dropped as a layout effect:
-  // its cleanup runs before the new key's layout effects ask for their frames (the opening scroll
-  // of a list whose rows are already there); a passive one would run after them and drop those too,
+  // its cleanup runs before the new key's layout effects ask for their frames (a jump landing
+  // in a list whose rows are already there); a passive one would run after them and drop those too,
   // leaving the new list never started, its at-bottom flag down at the very end.
   const pending = useRef({ frames: new Set<number>(), jumpTimer: undefined as number | undefined });
   const onFrame = useCallback((work: () => void) => {
@@ -217,16 +232,13 @@ export function useFeedScroller(view: NoteFeedView, options: FeedScrollerOptions
     if (!view.prependPending) flags.anchor = null;
   }, [notes, view.hasOlder, flags]); // eslint-disable-line react-hooks/exhaustive-deps
 
-  // Starting at the bottom.
+  // Starting at the bottom, before the first paint: the first frame shows the newest rows.
   useLayoutEffect(() => {
     if (!flags.initialPending || view.isLoading || totalCount === 0 || justJumped.current) return;
-    onFrame(() => {
-      if (!flags.initialPending || justJumped.current) return;
-      scrollToLastRow();
-      setAtBottom(true);
-      flags.initialPending = false;
-    });
-  }, [notes, view.isLoading, totalCount, flags, justJumped, onFrame, scrollToLastRow, setAtBottom]);
+    scrollToLastRow();
+    setAtBottom(true);
+    flags.initialPending = false;
+  }, [notes, view.isLoading, totalCount, flags, justJumped, scrollToLastRow, setAtBottom]);
 
   // A view that comes within reach of the end without scrolling (the list
   // shrinks as estimated rows are measured, or the view grows) gets no scroll event: that is read

@@ -9,6 +9,7 @@ import { type ReactNode, useCallback, useContext, useEffect, useMemo, useRef } f
 import { useTranslation } from "react-i18next";
 import { errorMessage } from "../../api/errors";
 import { logger } from "../../host/logger";
+import { markStartup } from "../../host/startupMarks";
 import { useScopedStore, useStoreValue } from "../../state/corvel-react";
 import { useDb } from "../../state/tarnlet-react";
 import { feedFilterKey } from "../../stores/feeds/feedFilter";
@@ -50,6 +51,7 @@ export function NotesScreen({ status }: NotesScreenProps) {
 
 /** `state`: the screen's own state (the fixture page starts it with the menu open). */
 export function NotesScreenView({ state, status }: NotesScreenProps & { state: NotesScreenStateStore }) {
+  markStartup("notes screen rendered");
   const { t } = useTranslation();
   const services = useNotesScreenServices();
   const ui = useContext(UiStoreContext);

@@ -114,3 +114,15 @@ describe("the first screen", () => {
     expect(history.length).toBe(length);
   });
 });
+
+describe("the notes screen in the frame", () => {
+  it("shows the connection indicator in its header while not online, between the tabs and the menu", async () => {
+    const { sync } = await mount({ loggedIn: true, at: "#/notes" });
+    expect(document.querySelector(".notes-header .shell-connection-button")).toBeNull();
+    await act(async () => sync.operations.setConnection("offline"));
+    const header = document.querySelector(".notes-header")!;
+    const dot = header.querySelector(".shell-connection-button");
+    expect(dot).not.toBeNull();
+    expect(dot!.nextElementSibling?.classList.contains("notes-filter-button")).toBe(true);
+  });
+});

@@ -25,6 +25,14 @@ bool is_header_value(std::string_view s) {
                       [](char c) { return c == '\r' || c == '\n' || c == '\0'; });
 }
 
+// A request's body, in either form: GET and HEAD carry none.
+std::optional<std::string> take_body(Bytes bytes, HttpRequest* out) {
+  if (out->method == "GET" || out->method == "HEAD")
+    return "a " + out->method + " request cannot have a body";
+  out->body = std::move(bytes);
+  return std::nullopt;
+}
+
 std::optional<std::string> parse_client_config(const Json& args, HttpRequest* out) {
   const auto it = args.is_object() ? args.find("clientConfig") : args.end();
   if (!args.is_object() || it == args.end() || !it->is_object()) {
@@ -61,8 +69,7 @@ std::optional<std::string> parse_client_config(const Json& args, HttpRequest* ou
   if (const auto d = c.find("data"); d != c.end() && !d->is_null()) {
     Bytes body;
     if (auto err = args::bytes(*d, "data", &body)) return err;
-    if (method == "GET" || method == "HEAD") return "a " + method + " request cannot have a body";
-    out->body = std::move(body);
+    if (auto err = take_body(std::move(body), out)) return err;
   }
   if (const auto m = c.find("maxRedirections"); m != c.end() && !m->is_null()) {
     if (!m->is_number_integer() || m->get<std::int64_t>() < 0) {
@@ -97,11 +104,7 @@ std::optional<std::string> raw_client_config(std::string_view header, const Byte
   if (const auto d = config.find("data"); d != config.end() && !d->is_null())
     return std::string("invalid header client-config: the body travels as the raw body");
   if (auto err = parse_client_config(Json{{"clientConfig", std::move(config)}}, out)) return err;
-  if (!body.empty()) {
-    if (out->method == "GET" || out->method == "HEAD")
-      return "a " + out->method + " request cannot have a body";
-    out->body = body;
-  }
+  if (!body.empty()) return take_body(body, out);
   return std::nullopt;
 }
 

@@ -96,6 +96,16 @@ describe("opening the login database", () => {
     await expect(session.initStore("../qira_other")).rejects.toThrow("not a valid id for a file path");
     expect(loads()).toEqual([]);
   });
+
+  it("a teardown that starts while the open is under way closes the account once it is open", async () => {
+    const opened = session.initStore();
+    await session.teardownStore();
+    await expect(opened).resolves.toBeDefined();
+    expect(session.getNotesStore).toThrow("Store not initialized. Call initStore() first.");
+    // The next open builds the account again, against a database that is open.
+    const store = await session.initStore();
+    expect(session.getNotesStore()).toBe(store);
+  });
 });
 
 describe("the accessors", () => {

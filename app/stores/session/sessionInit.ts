@@ -191,6 +191,14 @@ export function initStore(userId?: string): Promise<NotesStore> {
 }
 
 /**
+ * Resolves once no open is under way, however it ended: a teardown waits for it, so that the open
+ * never goes on building into an account that was cleared and a database that was closed.
+ */
+export async function openingSettled(): Promise<void> {
+  while (opening) await opening.catch(() => {});
+}
+
+/**
  * A step after the notes store was built failed: the store goes (with its session, should one have
  * started), so that the next `initStore` builds it again and raises "store ready"; everything
  * built before it stays.

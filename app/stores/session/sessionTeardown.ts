@@ -8,7 +8,7 @@ import { announceAccountClosed } from "./accountClosed";
 import { getAppEventsStore } from "../../sync/appEvents";
 import { flushAllDrafts, setDraftsRepository } from "../files/draftAutosave";
 import type { NotesStore } from "../notes/notesStore";
-import { initStore } from "./sessionInit";
+import { initStore, openingSettled } from "./sessionInit";
 import { stopSession } from "./sessionRun";
 import { account, clearAccountItems, getFeedRegistry, page } from "./sessionState";
 import { stateDb } from "../features/stateDb";
@@ -26,6 +26,7 @@ function unbindFeatures(): void {
 
 /** Drops the open account; with `deleteDb` its database file and companions are removed too. */
 export async function teardownStore(deleteDb = false): Promise<void> {
+  await openingSettled();
   // The newest typing is written while the database is still open.
   const draftWrites = flushAllDrafts();
   unbindFeatures();

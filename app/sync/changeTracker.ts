@@ -1,5 +1,5 @@
 // What one sync pass changed among the notes and profiles, collected as the steps report it, and
-// the one notesChanged event a pass raises from it.
+// the notesChanged event raised from it.
 import type { NotesChange } from "./appEvents";
 import { raise } from "./raise";
 import type { SyncEngineDeps } from "./types";
@@ -69,6 +69,17 @@ export class ChangeTracker {
     for (const id of change.deleted ?? []) this.deleted.add(id);
     for (const id of change.profiles?.projects ?? []) this.profileProjects.add(id);
     if (change.profiles?.personal) this.personalProfile = true;
+  }
+
+  /**
+   * What `toChange` answers, after which the notes and profiles start empty again (the flags for
+   * projects and invitations stay): for reporting what is committed before the step goes on.
+   */
+  takeChange(): NotesChange {
+    const change = this.toChange();
+    for (const set of [this.updated, this.added, this.deleted, this.profileProjects]) set.clear();
+    this.personalProfile = false;
+    return change;
   }
 
   /** Only the non-empty parts; `profiles` when a project's or the personal profile changed. */

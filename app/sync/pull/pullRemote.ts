@@ -117,6 +117,10 @@ function runsOf(entries: readonly PullEntry[]): (NoteEntry[] | PullEntry)[] {
   return runs;
 }
 
+/**
+ * Reports the notes its pages wrote itself (notesChanged) once they are committed; answers what it
+ * wrote after them (parked versions that a grant or a rekey of this pull opened).
+ */
 export async function pullRemote(ctx: SyncContext): Promise<NotesChange> {
   const { deps } = ctx;
   const held = await accountKeys(ctx, "sync.pullRemote");
@@ -147,6 +151,9 @@ async function pullInto(
   const { deps } = ctx;
   const { dataKeySet, ownUserId: userId } = keys;
   const pulled = await pageLoop(ctx, since, tracker, keys);
+  // What the pages wrote is committed: the screens see it now, not after the grants, the rekeys
+  // and the parked versions (which find nothing to do nearly always, yet each asks the database).
+  emitNotesChanged(deps, tracker.takeChange());
   if (tracker.invitationsChanged) await syncInvitations(deps);
   if (!pulled.stored) await deps.db.transaction((tx) => storeReached(ctx, tx, pulled));
   const storage = storageOf(pulled);

@@ -6,7 +6,7 @@ import { afterEach, describe, expect, it, vi } from "vitest";
 import * as Y from "yjs";
 import { encodeWire, type WireValue } from "../../../app/api/wire";
 import { until } from "./device";
-import { appendText, changeNote, newNote, scriptPulls } from "./pullSupport";
+import { appendText, changeNote, newNote, pullChange, scriptPulls } from "./pullSupport";
 import {
   countCalls,
   createProject,
@@ -29,7 +29,7 @@ async function user(account?: User): Promise<User> {
   return u;
 }
 
-const pull = (u: User) => u.sync.pullRemote(u.ctx);
+const pull = pullChange;
 const push = (u: User) => u.sync.pushLocalChanges(u.ctx);
 const text = async (u: User, id: string) => (await u.device.deps.notesRepo.getById(id))?.plaintext;
 const storedClock = async (u: User) => (await u.device.deps.accountRepo.get())?.last_synced_clock ?? 0;
@@ -116,6 +116,31 @@ describe("pulling notes", () => {
     expect(b.device.eventsNamed("notesChanged")).toContainEqual({ added: [id] });
     expect(await text(b, id)).toBe("from A");
     expect(await text(b, id)).toBe(await text(a, id));
+  });
+
+  it("reports the notes its pages wrote before it looks for parked versions to open", async () => {
+    const a = await user();
+    const b = await user(a);
+    const id = await newNote(a.device, "from A");
+    await push(a);
+    const parkedRows = b.device.deps.pendingKeyRepo;
+    const listAll = parkedRows.listAll.bind(parkedRows);
+    let release!: () => void;
+    const asked = new Promise<void>((resolve) => {
+      parkedRows.listAll = async () => {
+        resolve();
+        await new Promise<void>((r) => (release = r));
+        return listAll();
+      };
+    });
+
+    const pulled = b.sync.pullRemote(b.ctx);
+    await asked;
+    expect(b.device.eventsNamed("notesChanged")).toEqual([{ added: [id] }]);
+    expect(await text(b, id)).toBe("from A");
+    release();
+    expect(await pulled).toEqual({});
+    expect(b.device.eventsNamed("notesChanged")).toEqual([{ added: [id] }]);
   });
 
   it("a deletion of a note B never had reports nothing; of one it holds, reports it deleted", async () => {

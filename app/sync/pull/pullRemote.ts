@@ -42,10 +42,7 @@ function fetchPage(ctx: SyncContext, since: number): Promise<PullPage> {
 
 /** Stores the reached clock, and the storage figures when both came, on the transaction given. */
 async function storeReached(ctx: SyncContext, tx: DbAdapter, pulled: Pulled): Promise<void> {
-  const repo = ctx.deps.accountRepo.withTx(tx);
-  await repo.updateSyncClock(pulled.clock);
-  const storage = storageOf(pulled);
-  if (storage) await repo.updateStorageUsage(storage.bytesUsed, storage.bytesLimit);
+  await ctx.deps.accountRepo.withTx(tx).updateSyncClock(pulled.clock, storageOf(pulled) ?? undefined);
 }
 
 function storageOf({ bytesUsed, bytesLimit }: Pulled): { bytesUsed: number; bytesLimit: number } | null {

@@ -329,6 +329,25 @@ describe("the page loop", () => {
     expect(await storedClock(a)).toBe(9);
     expect(a.ctx.lastSyncedClock).toBe(9);
   });
+
+  it("pulls from the stored clock when it is not the one the engine reached last", async () => {
+    const a = await user();
+    const b = await user(a);
+    const id = await newNote(a.device, "from A");
+    await push(a);
+    await pull(b);
+    const reached = b.ctx.lastSyncedClock;
+    expect(reached).toBeGreaterThan(0);
+    await b.device.db.execute("DELETE FROM notes");
+    await b.device.deps.accountRepo.updateSyncClock(0);
+    const pulls = countCalls(b, "pull");
+
+    expect(await pull(b)).toEqual({ added: [id] });
+    // The page from the engine's own clock was asked for on the way, and dropped.
+    expect(pulls.calls).toEqual([[{ since: reached }], [{ since: 0 }]]);
+    expect(await text(b, id)).toBe("from A");
+    expect(await storedClock(b)).toBe(reached);
+  });
 });
 
 describe("storing what was pulled", () => {

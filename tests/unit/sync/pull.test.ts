@@ -6,7 +6,16 @@ import { afterEach, describe, expect, it, vi } from "vitest";
 import * as Y from "yjs";
 import { encodeWire, type WireValue } from "../../../app/api/wire";
 import { until } from "./device";
-import { appendText, changeNote, newNote, pullChange, scriptPulls } from "./pullSupport";
+import type { NotesChange } from "../../../app/sync/appEvents";
+import {
+  appendText,
+  changeNote,
+  flipTask,
+  newNote,
+  pullChange,
+  scriptPulls,
+  setReminder,
+} from "./pullSupport";
 import {
   countCalls,
   createProject,
@@ -141,6 +150,22 @@ describe("pulling notes", () => {
     release();
     expect(await pulled).toEqual({});
     expect(b.device.eventsNamed("notesChanged")).toEqual([{ added: [id] }]);
+  });
+
+  it.each<[string, (update: Uint8Array) => Uint8Array, NotesChange]>([
+    ["a text edit is edited in place", appendText("more"), { updated: ["id"], edited: ["id"] }],
+    ["a task flag changes a filter column", flipTask, { updated: ["id"] }],
+    ["a reminder changes a filter column", setReminder(Date.now() + 60_000), { updated: ["id"] }],
+  ])("an update of a note B holds: %s", async (_, edit, reported) => {
+    const a = await user();
+    const b = await user(a);
+    const id = await newNote(a.device, "held");
+    await push(a);
+    await pull(b);
+    await changeNote(a.device, id, edit);
+    await push(a);
+    const ids = (list?: readonly string[]) => list?.map(() => id);
+    expect(await pull(b)).toEqual({ updated: ids(reported.updated), edited: ids(reported.edited) });
   });
 
   it("a deletion of a note B never had reports nothing; of one it holds, reports it deleted", async () => {

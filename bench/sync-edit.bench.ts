@@ -10,10 +10,14 @@ import { noteDoc } from "../app/db/notesTestSupport";
 import { appendText, changeNote, newNote } from "../tests/unit/sync/pullSupport";
 import { openUser } from "../tests/unit/sync/projectMembers";
 import type { TappedSocket } from "../tests/unit/sync/tappedSockets";
+import { formatTrace, tapHost, traceEdits, type EditTrace, type TraceMark } from "./editTrace";
 import { benchUsers, load, median } from "./syncFigures";
 
 const REPS = 15;
 const users = benchUsers();
+// PEMRA_BENCH_TRACE=1 prints the timeline of the median edit: what B does between the frame and
+// its feed showing the edit, command by command.
+const tracing = process.env.PEMRA_BENCH_TRACE === "1";
 
 /** Resolves with the time the feed first shows `text` in the note. */
 function shownIn(feed: FeedStore, noteId: string, text: string): Promise<number> {
@@ -70,6 +74,19 @@ async function measure(what: string, held: number): Promise<void> {
     const docHex = Buffer.from(noteDoc({ text: "Note" })).toString("hex");
     execFileSync("sqlite3", [path.join(dir, b.device.dbFile)], { input: fillSql(held, docHex) });
   }
+  const trace: EditTrace | undefined = tracing ? traceEdits() : undefined;
+  if (trace) {
+    tapHost(trace, a.device.host, "A");
+    tapHost(trace, b.device.host, "B");
+    const api = b.device.api;
+    const pull = api.pull.bind(api);
+    api.pull = async (...args) => {
+      trace.mark("B asks for the page");
+      const page = await pull(...args);
+      trace.mark(`B has the page (${page.entries.length} entries)`);
+      return page;
+    };
+  }
   const repo = b.device.deps.notesRepo;
   const registry = createFeedRegistry(() => repo);
   const feed = createFeedStore(repo);
@@ -79,6 +96,7 @@ async function measure(what: string, held: number): Promise<void> {
   const routed: typeof events = Object.create(events, {
     notesChanged: {
       value: (change: Parameters<NonNullable<typeof events.notesChanged>>[0]) => {
+        trace?.mark("B reports the change, the registry routes it");
         events.notesChanged?.(change);
         void registry.routeNotesChange(change);
       },
@@ -89,6 +107,16 @@ async function measure(what: string, held: number): Promise<void> {
   await b.device.engine.pushPending();
   await feed.operations.load({ archived: false }).promise;
   const socket = b.device.sockets.at(-1)!;
+  if (trace) {
+    const received = socket.received;
+    const push = received.push.bind(received);
+    received.push = (...frames: unknown[]) => {
+      for (const f of frames) trace.mark(`B's socket receives ${(f as { type?: string }).type ?? "a reply"}`);
+      return push(...frames);
+    };
+    feed.subscribe("state", () => void trace.mark("the feed's state is set"));
+  }
+  const timelines: TraceMark[][] = [];
 
   const shown: number[] = [];
   const alone: number[] = [];
@@ -97,12 +125,16 @@ async function measure(what: string, held: number): Promise<void> {
     await changeNote(a.device, shared, appendText(`edit ${rep}`));
     const seen = shownIn(feed, shared, `edit ${rep}`);
     let start = performance.now();
+    trace?.begin(start);
     await a.sync.pushLocalChanges(a.ctx);
+    trace?.mark("A's push returns");
     shown.push((await seen) - start);
     await registry.settled();
+    if (trace) timelines.push([...trace.marks()]);
 
     // The same three pieces alone: B holds the frame, then pulls the one page and nothing more.
     await changeNote(a.device, shared, appendText(`alone ${rep}`));
+    trace?.begin(performance.now());
     const since = (await b.device.deps.accountRepo.get())!.last_synced_clock ?? 0;
     socket.hold = true;
     const frame = nextSyncFrame(socket);
@@ -114,6 +146,7 @@ async function measure(what: string, held: number): Promise<void> {
     start = performance.now();
     await b.device.api.pull({ since });
     alone.push(pushAndFrame + (performance.now() - start));
+    if (trace) timelines.push([...trace.marks()]);
     // B takes that version in before the next edit.
     await b.device.engine.pushPending();
     await registry.settled();
@@ -123,6 +156,16 @@ async function measure(what: string, held: number): Promise<void> {
     `${what}: an edit on A shown in B's feed in ${took.toFixed(1)} ms, A's push with the frame and B's ` +
       `one-page pull alone ${floor.toFixed(1)} ms, ratio ${(took / floor).toFixed(2)}x (medians of ${REPS}); ${load()}`,
   );
+  if (trace) {
+    // Timelines alternate: the whole road, then the floor's pieces, for each rep.
+    const at = (xs: number[], x: number) => xs.indexOf(x);
+    const road = timelines[2 * at(shown, took)]!;
+    const pieces = timelines[2 * at(alone, floor) + 1]!;
+    console.log(
+      `${what}, the median edit's road (ms from A's push, + the gap before):\n${formatTrace(road)}`,
+    );
+    console.log(`${what}, the median floor:\n${formatTrace(pieces)}`);
+  }
 }
 
 it("an edit on A shown on B, B holding a few notes", { timeout: 600_000 }, () =>

@@ -5,6 +5,8 @@
 import { randomUUID } from "node:crypto";
 import { it } from "vitest";
 import type { NoteEntry } from "../app/api/api-types";
+import type { NotesChange } from "../app/sync/appEvents";
+import { mergeNotesChanges } from "../app/sync/changeTracker";
 import { noteDoc } from "../app/db/notesTestSupport";
 import { newNotes } from "../tests/unit/sync/pullSupport";
 import { createProject, openUser, storeProject, type User } from "../tests/unit/sync/projectMembers";
@@ -39,10 +41,13 @@ async function measure(what: string, a: User, b: User, keySetOf: (e: NoteEntry) 
   const alone = await openMergeProject(entries, keySetOf);
   const aloneDefault = await openMergeProject(entries, keySetOf, true);
   const commands = countCommands(b.device.host);
+  const reported = b.device.eventsNamed("notesChanged").length;
   const start = performance.now();
   const change = await b.sync.pullRemote(b.ctx);
   const pull = ms(start);
-  const held = change.added?.length ?? 0;
+  // The pull reports what its pages wrote itself and answers the rest.
+  const changes = [...b.device.eventsNamed("notesChanged").slice(reported), change] as NotesChange[];
+  const held = mergeNotesChanges(changes).added?.length ?? 0;
   console.log(
     `${what}: ${held} notes in ${pull.toFixed(0)} ms against decrypting, merging and projecting alone: ` +
       `${againstFloors(pull, alone, aloneDefault)}; ` +

@@ -67,8 +67,16 @@ export class AccountRepository {
     });
   }
 
-  async updateSyncClock(clock: number): Promise<void> {
-    await this.db.execute("UPDATE account SET last_synced_clock = ?", [clock]);
+  /** The clock, and with `storage` the storage figures too, in one statement. */
+  async updateSyncClock(clock: number, storage?: { bytesUsed: number; bytesLimit: number }): Promise<void> {
+    if (!storage) {
+      await this.db.execute("UPDATE account SET last_synced_clock = ?", [clock]);
+      return;
+    }
+    await this.db.execute(
+      "UPDATE account SET last_synced_clock = ?, storage_bytes_used = ?, storage_bytes_limit = ?",
+      [clock, storage.bytesUsed, storage.bytesLimit],
+    );
   }
 
   async updateStorageUsage(bytesUsed: number, bytesLimit: number): Promise<void> {

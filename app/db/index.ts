@@ -26,7 +26,14 @@ export {
   type DirtyNote,
   type CleanMark,
 } from "./noteBatches";
-export { appendNoteFilter, distinctTags, type NoteFilter } from "./noteFilter";
+export {
+  appendNoteFilter,
+  distinctTags,
+  filterColumnList,
+  sameFilterColumns,
+  type FilterColumns,
+  type NoteFilter,
+} from "./noteFilter";
 export { searchMatchExpression, searchPhrases } from "./noteSearch";
 export { parseVersion, compareVersions, isOlderVersion, maxVersion } from "./versions";
 export { AccountRepository, type AccountUpsert, type LocalAccountInsert } from "./accountRepository";

@@ -3,6 +3,7 @@
 // rows a push seals, and the clean marks its results set. The notes repository hands them out.
 import type { NoteProjection } from "./noteProjection";
 import { chunkArray } from "./chunkArray";
+import { filterColumnList, type FilterColumns } from "./noteFilter";
 import type { NoteColumns, NoteType } from "./rows";
 import { flag, groups } from "./sqlText";
 import type { DbAdapter, SqlParam } from "./types";
@@ -21,8 +22,8 @@ export interface PulledNote {
   server_clock: number;
 }
 
-/** What a merge starts from: a live row's stored document and creation time. */
-export type MergeBase = Pick<NoteColumns, "id" | "crdt_doc" | "created_at">;
+/** What a merge starts from: a live row's stored document and creation time, and what filters read. */
+export type MergeBase = Pick<NoteColumns, "id" | "crdt_doc" | "created_at"> & FilterColumns;
 
 /** What a push reads of a dirty note. */
 export type DirtyNote = Pick<
@@ -105,7 +106,8 @@ export async function readMergeBases(db: DbAdapter, ids: readonly string[]): Pro
   const bases = new Map<string, MergeBase>();
   for (const chunk of chunkArray(ids, IDS_PER_SELECT)) {
     const rows = await db.select<MergeBase>(
-      `SELECT id, crdt_doc, created_at FROM notes WHERE deleted_locally = 0 AND id IN (${groups("?", chunk.length)})`,
+      `SELECT id, crdt_doc, created_at, ${filterColumnList} FROM notes ` +
+        `WHERE deleted_locally = 0 AND id IN (${groups("?", chunk.length)})`,
       chunk,
     );
     for (const row of rows) bases.set(row.id, row);

@@ -1,5 +1,27 @@
+import type { NoteColumns } from "./rows";
 import { flag, groups } from "./sqlText";
 import type { SqlParam } from "./types";
+
+/** The columns a filter reads besides the tags. */
+export type FilterColumns = Pick<
+  NoteColumns,
+  "type" | "project_id" | "is_task" | "is_done" | "archived" | "reminder_at"
+>;
+
+/** The same columns for a select's list. */
+export const filterColumnList = "type, project_id, is_task, is_done, archived, reminder_at";
+
+/** Whether every filter that reads no tags takes both rows or neither. */
+export function sameFilterColumns(a: FilterColumns, b: FilterColumns): boolean {
+  return (
+    a.type === b.type &&
+    a.project_id === b.project_id &&
+    a.is_task === b.is_task &&
+    a.is_done === b.is_done &&
+    a.archived === b.archived &&
+    a.reminder_at === b.reminder_at
+  );
+}
 
 /** Which notes a list or count covers; every field is optional. */
 export interface NoteFilter {

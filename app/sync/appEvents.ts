@@ -7,6 +7,11 @@ import { type AsyncOperation, createStore, type Store, type SyncOperation } from
 export interface NotesChange {
   added?: readonly string[];
   updated?: readonly string[];
+  /**
+   * Of `updated`, the notes whose change left every column a filter reads but the tags as it
+   * was: every feed whose filter names no tags holds them, or not, as before.
+   */
+  edited?: readonly string[];
   deleted?: readonly string[];
   profiles?: {
     /** The user's personal profile note changed. */

@@ -26,6 +26,46 @@ describe("ChangeTracker", () => {
     });
   });
 
+  const edit = (t: ChangeTracker, id: string) => t.recordCrdtResult("edited", { note_id: id });
+  const update = (t: ChangeTracker, id: string) => t.recordCrdtResult("updated", { note_id: id });
+  it.each<[string, (t: ChangeTracker) => void, NotesChange]>([
+    ["edited twice", (t) => [edit(t, "a"), edit(t, "a")], { updated: ["a"], edited: ["a"] }],
+    ["edited, then updated", (t) => [edit(t, "a"), update(t, "a")], { updated: ["a"] }],
+    [
+      "updated, then edited",
+      (t) => [update(t, "a"), edit(t, "a"), edit(t, "b")],
+      { updated: ["a", "b"], edited: ["b"] },
+    ],
+    [
+      "merged",
+      (t) => t.merge({ updated: ["a", "b"], edited: ["b", "x"] }),
+      { updated: ["a", "b"], edited: ["b"] },
+    ],
+    [
+      "edited, then merged as updated",
+      (t) => [edit(t, "a"), t.merge({ updated: ["a"] })],
+      { updated: ["a"] },
+    ],
+    ["edited, then untracked", (t) => [edit(t, "a"), t.untrack("a")], {}],
+  ])("an update is edited in place only when every write of it was: %s", (_, record, change) => {
+    const t = new ChangeTracker();
+    record(t);
+    expect(t.toChange()).toEqual(change);
+  });
+
+  it("takeChange answers the change and starts the notes again, keeping the flags", () => {
+    const t = new ChangeTracker();
+    update(t, "a");
+    t.addDeleted("d");
+    t.recordCrdtResult("user_profile", { note_id: "mine", project_id: null });
+    t.markProjectsChanged();
+    expect(t.takeChange()).toEqual({ updated: ["a"], deleted: ["d"], profiles: { personal: true } });
+    expect(t.toChange()).toEqual({});
+    expect(t.projectsChanged).toBe(true);
+    edit(t, "a");
+    expect(t.toChange()).toEqual({ updated: ["a"], edited: ["a"] });
+  });
+
   it("leaves empty parts out", () => {
     const t = new ChangeTracker();
     expect(t.toChange()).toEqual({});

@@ -1,11 +1,14 @@
 // What one sync pass changed among the notes and profiles, collected as the steps report it, and
-// the one notesChanged event a pass raises from it.
+// the notesChanged event raised from it.
 import type { NotesChange } from "./appEvents";
 import { raise } from "./raise";
 import type { SyncEngineDeps } from "./types";
 
-/** How applying one pulled entry turned out. */
-export type ApplyResult = "project_meta" | "user_profile" | "updated" | "added" | "awaiting_key";
+/**
+ * How applying one pulled entry turned out. "edited": updated, every column a filter reads but
+ * the tags as it was.
+ */
+export type ApplyResult = "project_meta" | "user_profile" | "updated" | "edited" | "added" | "awaiting_key";
 
 /** The fields of a pulled entry the tracker reads. */
 export interface TrackedEntry {
@@ -15,6 +18,9 @@ export interface TrackedEntry {
 
 export class ChangeTracker {
   readonly updated = new Set<string>();
+  /** Of `updated`, the notes every write of which was "edited"; `moved` holds the others. */
+  private readonly edited = new Set<string>();
+  private readonly moved = new Set<string>();
   readonly added = new Set<string>();
   readonly deleted = new Set<string>();
   readonly profileProjects = new Set<string>();
@@ -32,7 +38,10 @@ export class ChangeTracker {
         else this.personalProfile = true;
         break;
       case "updated":
-        this.updated.add(entry.note_id);
+        this.update(entry.note_id, false);
+        break;
+      case "edited":
+        this.update(entry.note_id, true);
         break;
       case "added":
         this.added.add(entry.note_id);
@@ -42,12 +51,21 @@ export class ChangeTracker {
     }
   }
 
+  private update(noteId: string, edited: boolean): void {
+    this.updated.add(noteId);
+    if (!edited) this.moved.add(noteId);
+    if (edited && !this.moved.has(noteId)) this.edited.add(noteId);
+    else this.edited.delete(noteId);
+  }
+
   addDeleted(noteId: string): void {
     this.deleted.add(noteId);
   }
 
   untrack(noteId: string): void {
     this.updated.delete(noteId);
+    this.edited.delete(noteId);
+    this.moved.delete(noteId);
     this.added.delete(noteId);
   }
 
@@ -64,17 +82,31 @@ export class ChangeTracker {
   }
 
   merge(change: NotesChange): void {
-    for (const id of change.updated ?? []) this.updated.add(id);
+    const edited = new Set(change.edited);
+    for (const id of change.updated ?? []) this.update(id, edited.has(id));
     for (const id of change.added ?? []) this.added.add(id);
     for (const id of change.deleted ?? []) this.deleted.add(id);
     for (const id of change.profiles?.projects ?? []) this.profileProjects.add(id);
     if (change.profiles?.personal) this.personalProfile = true;
   }
 
+  /**
+   * What `toChange` answers, after which the notes and profiles start empty again (the flags for
+   * projects and invitations stay): for reporting what is committed before the step goes on.
+   */
+  takeChange(): NotesChange {
+    const change = this.toChange();
+    const sets = [this.updated, this.edited, this.moved, this.added, this.deleted, this.profileProjects];
+    for (const set of sets) set.clear();
+    this.personalProfile = false;
+    return change;
+  }
+
   /** Only the non-empty parts; `profiles` when a project's or the personal profile changed. */
   toChange(): NotesChange {
     const change: { -readonly [K in keyof NotesChange]: NotesChange[K] } = {};
     if (this.updated.size > 0) change.updated = [...this.updated];
+    if (this.edited.size > 0) change.edited = [...this.edited];
     if (this.added.size > 0) change.added = [...this.added];
     if (this.deleted.size > 0) change.deleted = [...this.deleted];
     if (this.profileProjects.size > 0 || this.personalProfile) {

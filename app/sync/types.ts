@@ -98,7 +98,10 @@ export const realTimers: TimerSource = {
 export interface SyncSteps {
   /** Sends the local changes. */
   pushLocalChanges(ctx: SyncContext): Promise<NotesChange>;
-  /** Fetches and applies what the server has past `lastSyncedClock`. */
+  /**
+   * Fetches and applies what the server has past `lastSyncedClock`; reports what its pages wrote
+   * itself, once committed, and answers the rest.
+   */
   pullRemote(ctx: SyncContext): Promise<NotesChange>;
   /** Fetches the attachments still missing locally; reports its changes itself. */
   retryPendingDownloads(ctx: SyncContext): Promise<NotesChange | void>;

@@ -7,6 +7,7 @@ import { closeDatabase, NotesRepository, openDatabase, type NoteFilter } from ".
 import { seedNotes, type NoteSpec } from "../../db/notesTestSupport";
 import { dbHostForFile } from "../../db/testHost";
 import type { NotesChange } from "../../sync/appEvents";
+import { mergeNotesChanges } from "../../sync/changeTracker";
 import { feedPageSize, feedWindowLimit } from "./feedConstants";
 import { flattenPages } from "./feedPages";
 import type { FeedStore } from "./feedStore";
@@ -137,6 +138,13 @@ it(
         return [`tag change ${old.id}`, { updated: [old.id] }];
       },
       async () => {
+        // Every filter column kept, as the pull reports it; the tags may change all the same.
+        const old = live.get(pick(liveIds()))!;
+        const tags = rnd() < 0.5 ? old.tags : old.tags?.length ? [] : ["work"];
+        await save({ ...old, text: `note ${old.id} edited ${Math.floor(rnd() * 1000)}`, tags });
+        return [`edit in place ${old.id}`, { updated: [old.id], edited: [old.id] }];
+      },
+      async () => {
         const old = live.get(pick(liveIds()))!;
         const meta = old.meta as { is_task: boolean; is_done: boolean };
         await save({ ...old, meta: { ...old.meta, is_task: true, is_done: !meta.is_done } });
@@ -170,19 +178,13 @@ it(
       // Most changes carry one edit; some carry several, as a sync pass does.
       const parts = rnd() < 0.75 ? 1 : 2 + Math.floor(rnd() * 3);
       const names: string[] = [];
-      const change: Required<Pick<NotesChange, "added" | "updated" | "deleted">> = {
-        added: [],
-        updated: [],
-        deleted: [],
-      };
+      const changes: NotesChange[] = [];
       for (let i = 0; i < parts; i++) {
         const [name, part] = await pick(actions)();
         names.push(name);
-        change.added = [...change.added, ...(part.added ?? [])];
-        change.updated = [...change.updated, ...(part.updated ?? [])];
-        change.deleted = [...change.deleted, ...(part.deleted ?? [])];
+        changes.push(part);
       }
-      await feeds.route(change);
+      await feeds.route(mergeNotesChanges(changes));
       const label = `step ${step} (${names.join(", ")})`;
       for (const [name, feed, filter] of loaded) await check(repo, name, feed, filter, label);
     }

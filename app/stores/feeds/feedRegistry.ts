@@ -50,7 +50,7 @@ export function createFeedRegistry(notesRepository: () => NotesRepository): Feed
     const repo = notesRepository();
     const added = await readRows(repo, change.added ?? []);
     const updated = await readRows(repo, change.updated ?? []);
-    const routed = { added, updated, deleted: [...(change.deleted ?? [])] };
+    const routed = { added, updated, deleted: [...(change.deleted ?? [])], edited: change.edited };
     for (const [name, feed] of feeds) {
       void warnOnFailure(
         `feed "${name}" applying a change`,

@@ -43,4 +43,6 @@ export interface RoutedNotesChange {
   readonly added: readonly NoteRow[];
   readonly updated: readonly NoteRow[];
   readonly deleted: readonly string[];
+  /** Of `updated`, the ids whose change left every column a filter reads but the tags as it was. */
+  readonly edited?: readonly string[];
 }

@@ -48,6 +48,15 @@ function withWindow(base: FeedState, window: Partial<FeedState>, filter: NoteFil
   return next;
 }
 
+/** No note added, and every note updated only edited in place (see `NotesChange.edited`). */
+function onlyEdited(change: RoutedNotesChange): boolean {
+  if (change.added.length > 0) return false;
+  const edited = new Set(change.edited);
+  return change.updated.every((row) => edited.has(row.id));
+}
+
+const hasTags = (filter: NoteFilter): boolean => filter.tags !== undefined && filter.tags.length > 0;
+
 function checkNotAborted(signal: AbortSignal): void {
   if (signal.aborted) throw new AbortError();
 }
@@ -232,13 +241,15 @@ export function createFeedStore(repo: NotesRepository) {
           if (start.isLoading) return;
           const { filter } = start;
           const tagged =
-            filter?.tags !== undefined && filter.tags.length > 0
+            filter !== undefined && hasTags(filter)
               ? await matchingInChunks(repo, tagCandidates(change, filter), filter)
               : undefined;
           const plan = planChange(change, filter, tagged);
           // Without a filter a deleted id may never have counted (a profile note, a note
-          // deleted before): only a count tells.
-          const countTotal = filter !== undefined || change.deleted.length > 0;
+          // deleted before): only a count tells. Notes only edited in place keep the count of
+          // a filter that reads no tags.
+          const countTotal =
+            change.deleted.length > 0 || (filter !== undefined && (hasTags(filter) || !onlyEdited(change)));
           // Between two unloaded stretches only a count tells where the window now starts.
           const first = start.hasOlder && start.hasNewer ? pageCursor(start.pages[0], "oldest") : null;
           const [counted, before] = await Promise.all([

@@ -42,10 +42,7 @@ function fetchPage(ctx: SyncContext, since: number): Promise<PullPage> {
 
 /** Stores the reached clock, and the storage figures when both came, on the transaction given. */
 async function storeReached(ctx: SyncContext, tx: DbAdapter, pulled: Pulled): Promise<void> {
-  const repo = ctx.deps.accountRepo.withTx(tx);
-  await repo.updateSyncClock(pulled.clock);
-  const storage = storageOf(pulled);
-  if (storage) await repo.updateStorageUsage(storage.bytesUsed, storage.bytesLimit);
+  await ctx.deps.accountRepo.withTx(tx).updateSyncClock(pulled.clock, storageOf(pulled) ?? undefined);
 }
 
 function storageOf({ bytesUsed, bytesLimit }: Pulled): { bytesUsed: number; bytesLimit: number } | null {
@@ -63,10 +60,11 @@ async function pageLoop(
   since: number,
   tracker: ChangeTracker,
   keys: PullKeys,
+  first: Promise<PullPage> | undefined,
 ): Promise<Pulled> {
   const pulled: Pulled = { clock: since, stored: false };
   const pipeline = new VersionPipeline(ctx, keys, (outcomes) => recordOutcomes(ctx, tracker, outcomes));
-  let next = fetchPage(ctx, since);
+  let next = first ?? fetchPage(ctx, since);
   try {
     for (;;) {
       const page = await next;
@@ -117,11 +115,20 @@ function runsOf(entries: readonly PullEntry[]): (NoteEntry[] | PullEntry)[] {
   return runs;
 }
 
+/**
+ * Reports the notes its pages wrote itself (notesChanged) once they are committed; answers what it
+ * wrote after them (parked versions that a grant or a rekey of this pull opened).
+ */
 export async function pullRemote(ctx: SyncContext): Promise<NotesChange> {
   const { deps } = ctx;
+  // The stored clock is nearly always the one this engine reached last: the first page from that
+  // one is asked for while the account row is read, and dropped when the row holds another.
+  const guess = ctx.lastSyncedClock > 0 && deps.accountRepo.getDataKey() ? ctx.lastSyncedClock : undefined;
+  const guessed = guess === undefined ? undefined : fetchPage(ctx, guess);
   const held = await accountKeys(ctx, "sync.pullRemote");
   if (!held) return {};
   const { dataKeySet, userId, account } = held;
+  const since = account.last_synced_clock ?? 0;
   const keys: PullKeys = {
     dataKeySet,
     ownUserId: userId,
@@ -129,7 +136,7 @@ export async function pullRemote(ctx: SyncContext): Promise<NotesChange> {
   };
   const tracker = new ChangeTracker();
   try {
-    return await pullInto(ctx, account.last_synced_clock ?? 0, tracker, keys);
+    return await pullInto(ctx, since, tracker, keys, since === guess ? guessed : undefined);
   } catch (err) {
     // What was merged before the failure is stored: the screens must show it all the same.
     emitNotesChanged(deps, tracker.toChange());
@@ -143,10 +150,14 @@ async function pullInto(
   since: number,
   tracker: ChangeTracker,
   keys: PullKeys,
+  first: Promise<PullPage> | undefined,
 ): Promise<NotesChange> {
   const { deps } = ctx;
   const { dataKeySet, ownUserId: userId } = keys;
-  const pulled = await pageLoop(ctx, since, tracker, keys);
+  const pulled = await pageLoop(ctx, since, tracker, keys, first);
+  // What the pages wrote is committed: the screens see it now, not after the grants, the rekeys
+  // and the parked versions (which find nothing to do nearly always, yet each asks the database).
+  emitNotesChanged(deps, tracker.takeChange());
   if (tracker.invitationsChanged) await syncInvitations(deps);
   if (!pulled.stored) await deps.db.transaction((tx) => storeReached(ctx, tx, pulled));
   const storage = storageOf(pulled);

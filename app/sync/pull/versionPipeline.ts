@@ -22,6 +22,8 @@ export class VersionPipeline {
   private writing: Promise<void> = Promise.resolve();
   private readonly waiting: Handed[] = [];
   private readonly ahead = new MergeAhead();
+  /** A batch's transaction is running: a merge made ahead now runs beside it, not before it. */
+  private inWrite = false;
 
   constructor(
     private readonly ctx: SyncContext,
@@ -31,9 +33,11 @@ export class VersionPipeline {
   ) {}
 
   submit(entries: readonly NoteEntry[], alongside?: Alongside): void {
+    // With no batch being written, a merge ahead would only come first, and twice for a note
+    // held here (an edit from another device, as a nudge brings it).
     const opened = openVersions(this.ctx, entries, this.keys).then((versions) => ({
       versions,
-      ahead: this.ahead.prepare(versions),
+      ahead: this.ahead.prepare(this.inWrite ? versions : []),
     }));
     // Its failure is seen when the write waits for it (or never, after an earlier failure).
     opened.catch(() => undefined);
@@ -92,12 +96,13 @@ export class VersionPipeline {
           for (const [i, a] of alongsides.entries()) await a?.(tx, parts[i]!);
         }
       : undefined;
+    this.inWrite = true;
     const outcomes = await writeVersions(
       this.ctx,
       opened.flatMap((o) => o.versions),
       alongside,
       opened.length === 1 ? opened[0]!.ahead : this.ahead.join(opened.map((o) => o.ahead)),
-    );
+    ).finally(() => (this.inWrite = false));
     for (const part of slices(outcomes)) this.onWritten(part);
   }
 }

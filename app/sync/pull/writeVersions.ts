@@ -5,7 +5,15 @@
 // is left alone: a note edited here goes up again, merged, with the next push.
 import type { NoteEntry } from "../../api/api-types";
 import { encodeWire, type WireValue } from "../../api/wire";
-import { compareVersions, readMergeBases, savePulledNotes, type DbAdapter, type PulledNote } from "../../db";
+import {
+  compareVersions,
+  readMergeBases,
+  sameFilterColumns,
+  savePulledNotes,
+  type DbAdapter,
+  type FilterColumns,
+  type PulledNote,
+} from "../../db";
 import type { ApplyResult } from "../changeTracker";
 import type { SyncContext } from "../types";
 import { applyAttachmentLists } from "./attachmentLists";
@@ -27,6 +35,18 @@ export function isPlainNoteVersion(entry: NoteEntry): boolean {
 }
 
 type Open = Extract<OpenedVersion, { kind: "open" }>;
+
+function filterColumnsOf({ type, project_id, projection: p }: PulledNote): FilterColumns {
+  const flag = (on: boolean) => (on ? 1 : 0);
+  return {
+    type,
+    project_id,
+    is_task: flag(p.isTask),
+    is_done: flag(p.isDone),
+    archived: flag(p.archived),
+    reminder_at: p.reminderAt,
+  };
+}
 
 /** The opened versions by note, in the order each note first appears. */
 function byNote(opened: readonly OpenedVersion[]): Map<string, { index: number; version: Open }[]> {
@@ -91,6 +111,7 @@ export async function writeVersions(
           mergeVersions(base?.crdt_doc ?? null, updates);
         let existed = base !== undefined;
         const kept: Open[] = [];
+        const keptAt: number[] = [];
         versions.forEach(({ index, version }, i) => {
           const failure = failures[i];
           if (failure) {
@@ -100,11 +121,12 @@ export async function writeVersions(
           outcomes[index] = { entry: version.entry, result: existed ? "updated" : "added" };
           existed = true;
           kept.push(version);
+          keptAt.push(index);
           stored.push(index);
         });
         if (!merged || kept.length === 0) continue;
         const last = kept[kept.length - 1]!;
-        rows.push({
+        const row: PulledNote = {
           id: noteId,
           owner_user_id: last.owner,
           project_id: last.entry.project_id ?? null,
@@ -117,7 +139,12 @@ export async function writeVersions(
           crdt_doc: merged.state,
           projection: merged.projection,
           server_clock: Math.max(...kept.map((v) => v.entry.server_clock)),
-        });
+        };
+        rows.push(row);
+        // A held note whose filter columns stayed: no feed without tags gains or loses it.
+        if (base !== undefined && sameFilterColumns(base, filterColumnsOf(row))) {
+          for (const index of keptAt) outcomes[index] = { entry: opened[index]!.entry, result: "edited" };
+        }
         const m = merged.minVersion;
         if (api.appVersion && typeof m === "string" && compareVersions(m, api.appVersion) > 0) {
           newer.push([noteId, m]);

@@ -6,7 +6,16 @@ import { afterEach, describe, expect, it, vi } from "vitest";
 import * as Y from "yjs";
 import { encodeWire, type WireValue } from "../../../app/api/wire";
 import { until } from "./device";
-import { appendText, changeNote, newNote, scriptPulls } from "./pullSupport";
+import type { NotesChange } from "../../../app/sync/appEvents";
+import {
+  appendText,
+  changeNote,
+  flipTask,
+  newNote,
+  pullChange,
+  scriptPulls,
+  setReminder,
+} from "./pullSupport";
 import {
   countCalls,
   createProject,
@@ -29,7 +38,7 @@ async function user(account?: User): Promise<User> {
   return u;
 }
 
-const pull = (u: User) => u.sync.pullRemote(u.ctx);
+const pull = pullChange;
 const push = (u: User) => u.sync.pushLocalChanges(u.ctx);
 const text = async (u: User, id: string) => (await u.device.deps.notesRepo.getById(id))?.plaintext;
 const storedClock = async (u: User) => (await u.device.deps.accountRepo.get())?.last_synced_clock ?? 0;
@@ -116,6 +125,47 @@ describe("pulling notes", () => {
     expect(b.device.eventsNamed("notesChanged")).toContainEqual({ added: [id] });
     expect(await text(b, id)).toBe("from A");
     expect(await text(b, id)).toBe(await text(a, id));
+  });
+
+  it("reports the notes its pages wrote before it looks for parked versions to open", async () => {
+    const a = await user();
+    const b = await user(a);
+    const id = await newNote(a.device, "from A");
+    await push(a);
+    const parkedRows = b.device.deps.pendingKeyRepo;
+    const listAll = parkedRows.listAll.bind(parkedRows);
+    let release!: () => void;
+    const asked = new Promise<void>((resolve) => {
+      parkedRows.listAll = async () => {
+        resolve();
+        await new Promise<void>((r) => (release = r));
+        return listAll();
+      };
+    });
+
+    const pulled = b.sync.pullRemote(b.ctx);
+    await asked;
+    expect(b.device.eventsNamed("notesChanged")).toEqual([{ added: [id] }]);
+    expect(await text(b, id)).toBe("from A");
+    release();
+    expect(await pulled).toEqual({});
+    expect(b.device.eventsNamed("notesChanged")).toEqual([{ added: [id] }]);
+  });
+
+  it.each<[string, (update: Uint8Array) => Uint8Array, NotesChange]>([
+    ["a text edit is edited in place", appendText("more"), { updated: ["id"], edited: ["id"] }],
+    ["a task flag changes a filter column", flipTask, { updated: ["id"] }],
+    ["a reminder changes a filter column", setReminder(Date.now() + 60_000), { updated: ["id"] }],
+  ])("an update of a note B holds: %s", async (_, edit, reported) => {
+    const a = await user();
+    const b = await user(a);
+    const id = await newNote(a.device, "held");
+    await push(a);
+    await pull(b);
+    await changeNote(a.device, id, edit);
+    await push(a);
+    const ids = (list?: readonly string[]) => list?.map(() => id);
+    expect(await pull(b)).toEqual({ updated: ids(reported.updated), edited: ids(reported.edited) });
   });
 
   it("a deletion of a note B never had reports nothing; of one it holds, reports it deleted", async () => {
@@ -303,6 +353,25 @@ describe("the page loop", () => {
     await expect(pull(a)).rejects.toThrow();
     expect(await storedClock(a)).toBe(9);
     expect(a.ctx.lastSyncedClock).toBe(9);
+  });
+
+  it("pulls from the stored clock when it is not the one the engine reached last", async () => {
+    const a = await user();
+    const b = await user(a);
+    const id = await newNote(a.device, "from A");
+    await push(a);
+    await pull(b);
+    const reached = b.ctx.lastSyncedClock;
+    expect(reached).toBeGreaterThan(0);
+    await b.device.db.execute("DELETE FROM notes");
+    await b.device.deps.accountRepo.updateSyncClock(0);
+    const pulls = countCalls(b, "pull");
+
+    expect(await pull(b)).toEqual({ added: [id] });
+    // The page from the engine's own clock was asked for on the way, and dropped.
+    expect(pulls.calls).toEqual([[{ since: reached }], [{ since: 0 }]]);
+    expect(await text(b, id)).toBe("from A");
+    expect(await storedClock(b)).toBe(reached);
   });
 });
 

@@ -3,7 +3,7 @@
 import { randomUUID } from "node:crypto";
 import { afterEach, describe, expect, it } from "vitest";
 import { createProjectMeta } from "../../../app/docs/projectMeta";
-import { liveNotes, newNotes, scriptPulls } from "./pullSupport";
+import { liveNotes, newNotes, pullChange, scriptPulls } from "./pullSupport";
 import { countCalls, createProject, invite, openUser, wrapFor, type User } from "./projectMembers";
 
 const opened: User[] = [];
@@ -17,7 +17,7 @@ async function user(): Promise<User> {
   return u;
 }
 
-const pull = (u: User) => u.sync.pullRemote(u.ctx);
+const pull = pullChange;
 
 /** The project's metadata note, dirty on the owner's device. */
 async function metaNote(owner: User, projectId: string, name: string, color: string): Promise<string> {

@@ -7,8 +7,11 @@ import { encodeWire, type WireValue } from "../../../app/api/wire";
 import { patchNoteMeta, readNoteMeta } from "../../../app/docs/noteMeta";
 import { patchUpdate } from "../../../app/docs/ydoc";
 import { noteDoc } from "../../../app/db/notesTestSupport";
+import type { NotesChange } from "../../../app/sync/appEvents";
+import { mergeNotesChanges } from "../../../app/sync/changeTracker";
 import { API } from "../flows/apiClient";
 import type { Device } from "./device";
+import type { User } from "./projectMembers";
 
 /** The next pulls of the account answer these replies, one each. */
 export async function scriptPulls(email: string, replies: WireValue[]): Promise<void> {
@@ -18,6 +21,14 @@ export async function scriptPulls(email: string, replies: WireValue[]): Promise<
     body: new Blob([encodeWire({ replies }).slice()]),
   });
   if (!res.ok) throw new Error(`pull script failed: ${res.status} ${await res.text()}`);
+}
+
+/** Runs the pull step; answers all it changed: what it reported while it ran and what it answered. */
+export async function pullChange(u: User): Promise<NotesChange> {
+  const before = u.device.eventsNamed("notesChanged").length;
+  const answered = await u.sync.pullRemote(u.ctx);
+  const reported = u.device.eventsNamed("notesChanged").slice(before) as NotesChange[];
+  return mergeNotesChanges([...reported, answered]);
 }
 
 /** New dirty notes, one for each text, written in one transaction; answers their ids. */

@@ -29,6 +29,23 @@ export const selectCases: SelectCase[] = [
     query: "SELECT 1 AS i, -2147483649 AS big, 1.5 AS r, 'héllo ✓' AS t, x'00ff10' AS b, NULL AS n",
     rows: [{ i: 1, big: -2147483649, r: 1.5, t: "héllo ✓", b: Uint8Array.of(0, 255, 16), n: null }],
   },
+  {
+    name: "texts beyond the Basic Multilingual Plane, NUL in a text, names outside ASCII",
+    query:
+      "SELECT 'a😀b' AS \"näme😀\", CAST(x'610062' AS TEXT) AS nul, 'ü' AS after, x'c3bc80ff' AS b, " +
+      "'' AS empty, 0.1 AS tenth, 5e-324 AS tiny",
+    rows: [
+      {
+        "näme😀": "a😀b",
+        nul: "a\u0000b",
+        after: "ü",
+        b: Uint8Array.of(0xc3, 0xbc, 0x80, 0xff),
+        empty: "",
+        tenth: 0.1,
+        tiny: 5e-324,
+      },
+    ],
+  },
   { name: "an empty result", query: "SELECT 1 AS a WHERE 0", rows: [] },
   {
     name: "NULLs in every row",
@@ -44,6 +61,15 @@ export const selectCases: SelectCase[] = [
     rows: [{ big: new Uint8Array(MiB).fill(0x78) }],
   },
   { name: "a zero-length byte column", query: "SELECT x'' AS e", rows: [{ e: new Uint8Array(0) }] },
+  {
+    name: "byte columns of several rows, one of them empty",
+    query: "SELECT x'01' AS b, 1 AS n UNION ALL SELECT x'', 2 UNION ALL SELECT x'0203', 3",
+    rows: [
+      { b: Uint8Array.of(1), n: 1 },
+      { b: new Uint8Array(0), n: 2 },
+      { b: Uint8Array.of(2, 3), n: 3 },
+    ],
+  },
   {
     name: "64-bit integers (beyond 2^53 rounded as JSON.parse rounds them)",
     query: "SELECT 9223372036854775807 AS max, -9223372036854775808 AS min, 9007199254740993 AS odd",

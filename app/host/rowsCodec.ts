@@ -3,8 +3,10 @@
 // give, except that BLOBs arrive as Uint8Array: column order kept, a repeated name keeps its
 // first position and its last value, integers beyond 2^53 rounded to the nearest number.
 //
-// The BLOBs of one reply are views into one copy of it: a copy each cost more than the rest of a
-// value's decoding.
+// Small BLOBs are views into shared blocks of memory, copied there one after another: an
+// ArrayBuffer each cost more than the rest of a value's decoding. Larger ones are copies of their
+// own, and no block is larger than the reply: one copy of a whole large reply faulted in fresh
+// pages for every byte of it.
 
 export const ROWS_CONTENT_TYPE = "application/vnd.pemra.rows";
 
@@ -12,6 +14,10 @@ export const ROWS_CONTENT_TYPE = "application/vnd.pemra.rows";
 const Tag = { Null: 0, Int32: 1, Int64: 2, Real: 3, Text: 4, Blob: 5 } as const;
 
 type Row = Record<string, unknown>;
+
+// The most a shared block of small BLOBs holds, and the largest BLOB put in one.
+const ARENA_BYTES = 64 * 1024;
+const SMALL_BLOB = 1024;
 
 const utf8 = new TextDecoder();
 
@@ -65,7 +71,8 @@ export function decodeRows(bytes: Uint8Array): Row[] {
   const view = new DataView(bytes.buffer, bytes.byteOffset, bytes.byteLength);
   const end = bytes.byteLength;
   const rows: Row[] = [];
-  let own: Uint8Array | undefined;
+  let arena: Uint8Array | undefined;
+  let arenaAt = 0;
   let at = 0;
   while (at < end) {
     if (at + 4 > end) throw malformed();
@@ -97,9 +104,16 @@ export function decodeRows(bytes: Uint8Array): Row[] {
           if (n > end - at) throw malformed();
           if (tag === Tag.Text) {
             value = text(bytes, at, at + n);
+          } else if (n > SMALL_BLOB) {
+            value = bytes.slice(at, at + n);
           } else {
-            own ??= bytes.slice();
-            value = own.subarray(at, at + n);
+            if (arena === undefined || arenaAt + n > arena.length) {
+              arena = new Uint8Array(Math.max(n, Math.min(ARENA_BYTES, end - at)));
+              arenaAt = 0;
+            }
+            arena.set(bytes.subarray(at, at + n), arenaAt);
+            value = arena.subarray(arenaAt, arenaAt + n);
+            arenaAt += n;
           }
           at += n;
         } else if (tag === Tag.Int32) {

@@ -46,6 +46,14 @@ export const selectCases: SelectCase[] = [
       },
     ],
   },
+  {
+    // More small byte columns than one of the page's shared blocks for them holds.
+    name: "100 byte columns of 1,000 bytes, each its own",
+    query:
+      "WITH RECURSIVE c(i) AS (SELECT 0 UNION ALL SELECT i + 1 FROM c WHERE i < 99) " +
+      "SELECT CAST(printf('%.*c', 1000, char(65 + i % 26)) AS BLOB) AS b FROM c",
+    rows: Array.from({ length: 100 }, (_, i) => ({ b: new Uint8Array(1000).fill(65 + (i % 26)) })),
+  },
   { name: "an empty result", query: "SELECT 1 AS a WHERE 0", rows: [] },
   {
     name: "NULLs in every row",

@@ -84,9 +84,13 @@ export const selectCases: SelectCase[] = [
     rows: [{ max: JSON.parse("9223372036854775807"), min: -(2 ** 63), odd: JSON.parse("9007199254740993") }],
   },
   {
+    // A stray byte or a cut sequence after a long ASCII run too, where the check skips ahead.
     name: "non-finite reals and invalid UTF-8 text as null",
-    query: "SELECT 9e999 AS inf, -9e999 AS ninf, CAST(x'ff' AS TEXT) AS bad, CAST(x'c3a9' AS TEXT) AS ok",
-    rows: [{ inf: null, ninf: null, bad: null, ok: "é" }],
+    query:
+      "SELECT 9e999 AS inf, -9e999 AS ninf, CAST(x'ff' AS TEXT) AS bad, CAST(x'c3a9' AS TEXT) AS ok, " +
+      "CAST(x'6162636465666768696aff' AS TEXT) AS late, CAST(x'6162636465666768c3' AS TEXT) AS cut, " +
+      "'abcdefghijklmnopé' AS long",
+    rows: [{ inf: null, ninf: null, bad: null, ok: "é", late: null, cut: null, long: "abcdefghijklmnopé" }],
   },
   {
     name: "a repeated name keeps its first position and its last value; number-like names",

@@ -66,6 +66,9 @@ function job(name: string, reps: number, sent: Sent[]): string {
 // The reads replayed in the web view: a feed page (and its ids alone), and a feed's first window as two
 // commands and as one.
 const replayed = ["feed-page-50", "feed-page-50-ids", "seq:feed-first-window-two", "feed-first-window"];
+// The reads also timed warm, as the round trip is (its code run 200 times first, then the mean of
+// many): the median after three runs counts the page's code while it is still being compiled.
+const warmed = ["feed-page-50", "feed-first-window"];
 
 const median = (xs: number[]) => [...xs].sort((a, b) => a - b)[Math.floor(xs.length / 2)]!;
 
@@ -250,7 +253,10 @@ test("notes repository against direct SQLite", async () => {
         },
       ];
       const jobs: string[] = [];
-      const harness: Record<string, { ms: number; commands: number; rows: number; sent: Sent[] }> = {};
+      const harness: Record<
+        string,
+        { ms: number; warmMs?: number; commands: number; rows: number; sent: Sent[] }
+      > = {};
       for (const op of ops) {
         // warm up the code paths (and the page cache) before recording and timing
         for (let i = 0; i < 3; i++) await op.run();
@@ -259,12 +265,20 @@ test("notes repository against direct SQLite", async () => {
         const commands = sent.length;
         jobs.push(job(op.name, op.reps, [...sent]));
         const ms = await timeRuns(op.reps, op.run);
+        let warmMs: number | undefined;
+        if (warmed.includes(op.name)) {
+          for (let i = 0; i < 200; i++) await op.run();
+          warmMs =
+            (await timeRuns(1, async () => {
+              for (let i = 0; i < 200; i++) await op.run();
+            })) / 200;
+        }
         const rows = Array.isArray(result)
           ? result.length
           : typeof result === "number"
             ? result
             : ((result as { rows?: unknown[] } | undefined)?.rows?.length ?? 0);
-        harness[op.name] = { ms, commands, rows, sent: [...sent].slice(0, commands) };
+        harness[op.name] = { ms, warmMs, commands, rows, sent: [...sent].slice(0, commands) };
       }
       const direct = spawnSync(timer, [dbPath], { input: `${jobs.join("\n")}\n`, encoding: "utf8" });
       if (direct.status !== 0) throw new Error(`sqlite-timer failed: ${direct.stderr}`);
@@ -282,6 +296,11 @@ test("notes repository against direct SQLite", async () => {
             `(${h.commands} host commands, ${h.rows} rows/count), direct ${directMs.toFixed(3)} ms, ` +
             `overhead ${overhead.toFixed(1)} round trips`,
         );
+        if (h.warmMs !== undefined)
+          console.log(
+            `notes bench: ${n} notes, ${name!}, warm: harness ${h.warmMs.toFixed(2)} ms (mean of 200), ` +
+              `overhead ${((h.warmMs - directMs) / rtMs).toFixed(1)} round trips`,
+          );
       }
       const shown = harness["seq:search-common-shown"]!.ms;
       console.log(

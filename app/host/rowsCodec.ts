@@ -2,13 +2,28 @@
 // followed by typed values, little-endian. Decoded into the row objects a JSON answer used to
 // give, except that BLOBs arrive as Uint8Array: column order kept, a repeated name keeps its
 // first position and its last value, integers beyond 2^53 rounded to the nearest number.
+//
+// Small BLOBs are views into shared blocks of memory, copied there one after another: an
+// ArrayBuffer each cost more than the rest of a value's decoding. Larger ones are copies of their
+// own, and no block is larger than the reply: one copy of a whole large reply faulted in fresh
+// pages for every byte of it.
 
 export const ROWS_CONTENT_TYPE = "application/vnd.pemra.rows";
 
 // Value tags.
 const Tag = { Null: 0, Int32: 1, Int64: 2, Real: 3, Text: 4, Blob: 5 } as const;
 
+type Row = Record<string, unknown>;
+
+// The most a shared block of small BLOBs holds, and the largest BLOB put in one.
+const ARENA_BYTES = 64 * 1024;
+const SMALL_BLOB = 1024;
+
 const utf8 = new TextDecoder();
+
+function malformed(detail = ""): Error {
+  return new Error(`malformed rows reply from the host${detail}`);
+}
 
 // Short ASCII texts (most column values and every usual column name) are built by hand: cheaper
 // than a TextDecoder call each.
@@ -25,76 +40,98 @@ function text(bytes: Uint8Array, start: number, end: number): string {
   return utf8.decode(bytes.subarray(start, end));
 }
 
-function setColumn(row: Record<string, unknown>, name: string, value: unknown): void {
-  // A plain assignment to "__proto__" would change the row's prototype instead.
-  if (name === "__proto__") {
-    Object.defineProperty(row, name, { value, writable: true, enumerable: true, configurable: true });
-  } else {
-    row[name] = value;
+/**
+ * An object with every column, in column order, that each row of a block starts as a copy of:
+ * a copy takes the template's shape at once, where adding the columns one by one built it anew
+ * for every row. A repeated name keeps its first position.
+ */
+function rowTemplate(names: readonly string[]): Row {
+  const template: Row = {};
+  for (const name of names) {
+    // A plain assignment to "__proto__" would change the object's prototype instead. Once it is
+    // an own property, assignments to it in each copy set that property.
+    if (name === "__proto__") {
+      Object.defineProperty(template, name, {
+        value: null,
+        writable: true,
+        enumerable: true,
+        configurable: true,
+      });
+    } else {
+      template[name] = null;
+    }
   }
+  return template;
 }
 
-export function decodeRows(bytes: Uint8Array): Record<string, unknown>[] {
+// Nothing here is a closure over the read position: a captured variable is slower to read and
+// write in every line that uses it.
+
+export function decodeRows(bytes: Uint8Array): Row[] {
   const view = new DataView(bytes.buffer, bytes.byteOffset, bytes.byteLength);
-  const rows: Record<string, unknown>[] = [];
+  const end = bytes.byteLength;
+  const rows: Row[] = [];
+  let arena: Uint8Array | undefined;
+  let arenaAt = 0;
   let at = 0;
-  const need = (n: number) => {
-    if (at + n > bytes.byteLength) throw new Error("malformed rows reply from the host");
-  };
-  const u32 = () => {
-    need(4);
-    const v = view.getUint32(at, true);
+  while (at < end) {
+    if (at + 4 > end) throw malformed();
+    const columns = view.getUint32(at, true);
     at += 4;
-    return v;
-  };
-  while (at < bytes.byteLength) {
-    const columns = u32();
     const names: string[] = [];
     for (let c = 0; c < columns; c++) {
-      const n = u32();
-      need(n);
+      if (at + 4 > end) throw malformed();
+      const n = view.getUint32(at, true);
+      at += 4;
+      if (n > end - at) throw malformed();
       names.push(text(bytes, at, at + n));
       at += n;
     }
-    const count = u32();
+    const template = rowTemplate(names);
+    if (at + 4 > end) throw malformed();
+    const count = view.getUint32(at, true);
+    at += 4;
     for (let r = 0; r < count; r++) {
-      const row: Record<string, unknown> = {};
+      const row = { ...template };
       for (let c = 0; c < columns; c++) {
-        need(1);
+        if (at >= end) throw malformed();
         const tag = bytes[at++]!;
-        let value: unknown;
-        switch (tag) {
-          case Tag.Null:
-            value = null;
-            break;
-          case Tag.Int32:
-            need(4);
-            value = view.getInt32(at, true);
-            at += 4;
-            break;
-          case Tag.Int64:
-            need(8);
-            // One rounding of the exact sum: the same number JSON.parse gives for the digits.
-            value = view.getInt32(at + 4, true) * 4294967296 + view.getUint32(at, true);
-            at += 8;
-            break;
-          case Tag.Real:
-            need(8);
-            value = view.getFloat64(at, true);
-            at += 8;
-            break;
-          case Tag.Text:
-          case Tag.Blob: {
-            const n = u32();
-            need(n);
-            value = tag === Tag.Text ? text(bytes, at, at + n) : bytes.slice(at, at + n);
-            at += n;
-            break;
+        let value: unknown = null;
+        if (tag === Tag.Text || tag === Tag.Blob) {
+          if (at + 4 > end) throw malformed();
+          const n = view.getUint32(at, true);
+          at += 4;
+          if (n > end - at) throw malformed();
+          if (tag === Tag.Text) {
+            value = text(bytes, at, at + n);
+          } else if (n > SMALL_BLOB) {
+            value = bytes.slice(at, at + n);
+          } else {
+            if (arena === undefined || arenaAt + n > arena.length) {
+              arena = new Uint8Array(Math.max(n, Math.min(ARENA_BYTES, end - at)));
+              arenaAt = 0;
+            }
+            arena.set(bytes.subarray(at, at + n), arenaAt);
+            value = arena.subarray(arenaAt, arenaAt + n);
+            arenaAt += n;
           }
-          default:
-            throw new Error(`malformed rows reply from the host: value tag ${tag}`);
+          at += n;
+        } else if (tag === Tag.Int32) {
+          if (at + 4 > end) throw malformed();
+          value = view.getInt32(at, true);
+          at += 4;
+        } else if (tag === Tag.Int64 || tag === Tag.Real) {
+          if (at + 8 > end) throw malformed();
+          // One rounding of the exact sum: the same number JSON.parse gives for the digits.
+          value =
+            tag === Tag.Int64
+              ? view.getInt32(at + 4, true) * 4294967296 + view.getUint32(at, true)
+              : view.getFloat64(at, true);
+          at += 8;
+        } else if (tag !== Tag.Null) {
+          throw malformed(`: value tag ${tag}`);
         }
-        setColumn(row, names[c]!, value);
+        row[names[c]!] = value;
       }
       rows.push(row);
     }

@@ -1,5 +1,6 @@
 #include "main/harness.h"
 
+#include <sys/uio.h>
 #include <unistd.h>
 
 #include <cctype>
@@ -46,6 +47,31 @@ bool write_all(int fd, const Bytes& data) {
   std::size_t done = 0;
   while (done < data.size()) {
     const ssize_t n = ::write(fd, data.data() + done, data.size() - done);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return false;
+    }
+    done += static_cast<std::size_t>(n);
+  }
+  return true;
+}
+
+// The head and then the body in one write where the pipe takes them: the reader then wakes once
+// for the whole frame, not once for its head and again for its body.
+bool write_all(int fd, const Bytes& head, const Bytes& body) {
+  std::size_t done = 0;
+  const std::size_t total = head.size() + body.size();
+  while (done < total) {
+    iovec parts[2];
+    int count = 0;
+    if (done < head.size()) {
+      parts[count++] = {const_cast<std::uint8_t*>(head.data()) + done, head.size() - done};
+    }
+    const std::size_t in_body = done > head.size() ? done - head.size() : 0;
+    if (in_body < body.size()) {
+      parts[count++] = {const_cast<std::uint8_t*>(body.data()) + in_body, body.size() - in_body};
+    }
+    const ssize_t n = ::writev(fd, parts, count);
     if (n < 0) {
       if (errno == EINTR) continue;
       return false;
@@ -154,7 +180,7 @@ int serve(Router& router, int in_fd, int out_fd) {
         frame_head({{"id", id}, {"kind", reply.kind == Reply::Kind::Bytes ? "bytes" : "rows"}},
                    reply.data.size());
     std::lock_guard lock(output->mutex);
-    if (!write_all(output->fd, head) || !write_all(output->fd, reply.data))
+    if (!write_all(output->fd, head, reply.data))
       log::error(log::kHostTarget, "harness: cannot write a reply");
   };
   WorkerPool pool;

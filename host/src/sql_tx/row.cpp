@@ -2,6 +2,7 @@
 
 #include <sqlite3.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <limits>
@@ -12,6 +13,29 @@
 
 namespace pemra {
 
+namespace {
+
+// Little-endian stores at `p`, which the caller has made room for.
+std::uint8_t* store_u32(std::uint8_t* p, std::uint32_t v) {
+  p[0] = static_cast<std::uint8_t>(v);
+  p[1] = static_cast<std::uint8_t>(v >> 8);
+  p[2] = static_cast<std::uint8_t>(v >> 16);
+  p[3] = static_cast<std::uint8_t>(v >> 24);
+  return p + 4;
+}
+
+std::uint8_t* store_u64(std::uint8_t* p, std::uint64_t v) {
+  return store_u32(store_u32(p, static_cast<std::uint32_t>(v)),
+                   static_cast<std::uint32_t>(v >> 32));
+}
+
+std::uint8_t* store_tag(std::uint8_t* p, RowTag tag) {
+  *p = static_cast<std::uint8_t>(tag);
+  return p + 1;
+}
+
+}  // namespace
+
 std::string rows_too_large_text(std::size_t limit) {
   return "the query's result is larger than " + std::to_string(limit >> 20) +
          " MiB, the most one reply may carry: select fewer rows or columns";
@@ -21,33 +45,39 @@ std::string RowsWriter::too_large() const {
   return rows_too_large_text(limit_);
 }
 
+std::uint8_t* RowsWriter::room(std::size_t more) {
+  const std::size_t want = used_ + more;
+  if (want > out_.size()) {
+    if (want > kReserveWholeFrom && out_.capacity() < limit_) {
+      // Address space only: the pages are touched as rows arrive. Where the system refuses that
+      // much, the buffer grows as before.
+      try {
+        out_.reserve(limit_);
+      } catch (const std::bad_alloc&) {  // NOLINT(bugprone-empty-catch): doubling goes on instead
+      }
+    }
+    std::size_t size = want + std::min(want, kZeroedAhead);
+    // Up to the end of the block there is, not into a larger one for the room ahead alone.
+    if (size > out_.capacity() && want <= out_.capacity()) size = out_.capacity();
+    out_.resize(size);
+  }
+  std::uint8_t* at = out_.data() + used_;
+  used_ = want;
+  return at;
+}
+
 void RowsWriter::put_u32(std::uint32_t v) {
-  const std::uint8_t b[4] = {static_cast<std::uint8_t>(v), static_cast<std::uint8_t>(v >> 8),
-                             static_cast<std::uint8_t>(v >> 16),
-                             static_cast<std::uint8_t>(v >> 24)};
-  put_raw(b, 4);
+  store_u32(room(4), v);
 }
 
 void RowsWriter::put_raw(const void* data, std::size_t size) {
-  const std::size_t at = out_.size();
-  out_.resize(at + size);
-  if (size > 0) std::memcpy(out_.data() + at, data, size);
-}
-
-void RowsWriter::reserve(std::size_t more) {
-  const std::size_t want = out_.size() + more;
-  if (want <= out_.capacity() || want <= kReserveWholeFrom) return;
-  // Address space only: the pages are touched as rows arrive. Where the system refuses that much,
-  // the buffer grows as before.
-  try {
-    out_.reserve(limit_);
-  } catch (const std::bad_alloc&) {  // NOLINT(bugprone-empty-catch): doubling goes on instead
-  }
+  std::uint8_t* at = room(size);
+  if (size > 0) std::memcpy(at, data, size);
 }
 
 void RowsWriter::close_block() {
   if (!open_) return;
-  for (int i = 0; i < 4; ++i) out_[count_at_ + i] = static_cast<std::uint8_t>(rows_ >> (8 * i));
+  store_u32(out_.data() + count_at_, rows_);
   open_ = false;
 }
 
@@ -65,87 +95,91 @@ std::string RowsWriter::add(sqlite3_stmt* stmt, bool first) {
       put_raw(valid.data(), valid.size());
     }
     if (!fits(4)) return too_large();
-    count_at_ = out_.size();
+    count_at_ = used_;
     put_u32(0);
     rows_ = 0;
     open_ = true;
   }
-  // The sizes are known before any value is copied (a zeroblob is not expanded to learn its
-  // size), so an oversized row is refused before it is built.
+  // Each column's value is looked up once. The connection is used by one thread at a time, so the
+  // value objects may be read directly (what makes sqlite3_column_value's "unprotected" values
+  // unsafe is a connection shared between threads). The sizes are known before any value is
+  // copied (a zeroblob is not expanded to learn its size), so an oversized row is refused before
+  // it is built.
+  values_.resize(static_cast<std::size_t>(columns));
   std::size_t need = 0;
   for (int i = 0; i < columns; ++i) {
-    const int type = sqlite3_column_type(stmt, i);
+    sqlite3_value* value = sqlite3_column_value(stmt, i);
+    values_[static_cast<std::size_t>(i)] = value;
+    const int type = sqlite3_value_type(value);
     need += 9;
     if (type == SQLITE_TEXT || type == SQLITE_BLOB) {
-      need += static_cast<std::size_t>(sqlite3_column_bytes(stmt, i));
+      need += static_cast<std::size_t>(sqlite3_value_bytes(value));
     }
     if (need > limit_) return too_large();
   }
   if (!fits(need)) return too_large();
-  reserve(need);
-  for (int i = 0; i < columns; ++i) {
-    switch (sqlite3_column_type(stmt, i)) {
+  std::uint8_t* const start = room(need);
+  std::uint8_t* p = start;
+  for (sqlite3_value* value : values_) {
+    switch (sqlite3_value_type(value)) {
       case SQLITE_INTEGER: {
-        const std::int64_t n = sqlite3_column_int64(stmt, i);
+        const std::int64_t n = sqlite3_value_int64(value);
         if (n >= std::numeric_limits<std::int32_t>::min() &&
             n <= std::numeric_limits<std::int32_t>::max()) {
-          put_u8(static_cast<std::uint8_t>(RowTag::Int32));
-          put_u32(static_cast<std::uint32_t>(static_cast<std::int32_t>(n)));
+          p = store_u32(store_tag(p, RowTag::Int32),
+                        static_cast<std::uint32_t>(static_cast<std::int32_t>(n)));
         } else {
-          put_u8(static_cast<std::uint8_t>(RowTag::Int64));
-          const auto u = static_cast<std::uint64_t>(n);
-          put_u32(static_cast<std::uint32_t>(u));
-          put_u32(static_cast<std::uint32_t>(u >> 32));
+          p = store_u64(store_tag(p, RowTag::Int64), static_cast<std::uint64_t>(n));
         }
         break;
       }
       case SQLITE_FLOAT: {
-        const double d = sqlite3_column_double(stmt, i);
+        const double d = sqlite3_value_double(value);
         if (!std::isfinite(d)) {
-          put_u8(static_cast<std::uint8_t>(RowTag::Null));
+          p = store_tag(p, RowTag::Null);
           break;
         }
         std::uint64_t bits = 0;
         std::memcpy(&bits, &d, sizeof bits);
-        put_u8(static_cast<std::uint8_t>(RowTag::Real));
-        put_u32(static_cast<std::uint32_t>(bits));
-        put_u32(static_cast<std::uint32_t>(bits >> 32));
+        p = store_u64(store_tag(p, RowTag::Real), bits);
         break;
       }
       case SQLITE_TEXT: {
-        const auto* p = reinterpret_cast<const char*>(sqlite3_column_text(stmt, i));
-        const std::string_view text(p != nullptr ? p : "",
-                                    static_cast<std::size_t>(sqlite3_column_bytes(stmt, i)));
-        if (!sqlite::is_valid_utf8(text)) {
-          put_u8(static_cast<std::uint8_t>(RowTag::Null));
+        const auto* text = reinterpret_cast<const char*>(sqlite3_value_text(value));
+        const auto n = static_cast<std::size_t>(sqlite3_value_bytes(value));
+        if (text == nullptr || !sqlite::is_valid_utf8(std::string_view(text, n))) {
+          p = store_tag(p, RowTag::Null);
           break;
         }
-        put_u8(static_cast<std::uint8_t>(RowTag::Text));
-        put_u32(static_cast<std::uint32_t>(text.size()));
-        put_raw(text.data(), text.size());
+        p = store_u32(store_tag(p, RowTag::Text), static_cast<std::uint32_t>(n));
+        if (n > 0) std::memcpy(p, text, n);
+        p += n;
         break;
       }
       case SQLITE_BLOB: {
-        const void* p = sqlite3_column_blob(stmt, i);
-        const auto n = static_cast<std::size_t>(sqlite3_column_bytes(stmt, i));
-        put_u8(static_cast<std::uint8_t>(RowTag::Blob));
-        put_u32(static_cast<std::uint32_t>(n));
-        put_raw(p, n);
+        const void* blob = sqlite3_value_blob(value);
+        const auto n = static_cast<std::size_t>(sqlite3_value_bytes(value));
+        p = store_u32(store_tag(p, RowTag::Blob), static_cast<std::uint32_t>(n));
+        if (n > 0) std::memcpy(p, blob, n);
+        p += n;
         break;
       }
       default:
-        put_u8(static_cast<std::uint8_t>(RowTag::Null));
+        p = store_tag(p, RowTag::Null);
         break;
     }
   }
+  used_ -= need - static_cast<std::size_t>(p - start);  // the room a value did not take
   ++rows_;
   return {};
 }
 
 Bytes RowsWriter::take() {
   close_block();
+  out_.resize(used_);
   Bytes out = std::move(out_);
   out_.clear();
+  used_ = 0;
   return out;
 }
 

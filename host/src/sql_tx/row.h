@@ -16,10 +16,12 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "main/command.h"
 
 struct sqlite3_stmt;
+struct sqlite3_value;
 
 namespace pemra {
 
@@ -41,24 +43,28 @@ class RowsWriter {
   Bytes take();
 
  private:
-  bool fits(std::size_t more) const { return more <= limit_ - out_.size(); }
+  bool fits(std::size_t more) const { return more <= limit_ - used_; }
   std::string too_large() const;
-  void put_u8(std::uint8_t v) { out_.push_back(v); }
+  // Room for `more` bytes after what is written; the caller fills all of it.
+  std::uint8_t* room(std::size_t more);
   void put_u32(std::uint32_t v);
   void put_raw(const void* data, std::size_t size);
   void close_block();
-  // Makes room for `more` bytes. Past kReserveWholeFrom a reply reserves up to its limit at once:
-  // growing by doubling faulted in the fresh pages of every larger buffer and copied the rows into
-  // each, about twice the reply's size in page faults and copies, which made them the larger part
-  // of a big select's time.
-  void reserve(std::size_t more);
+  // Past kReserveWholeFrom a reply reserves up to its limit at once: growing by doubling faulted in
+  // the fresh pages of every larger buffer and copied the rows into each, about twice the reply's
+  // size in page faults and copies, which made them the larger part of a big select's time.
   static constexpr std::size_t kReserveWholeFrom = std::size_t{256} << 10;
+  // The buffer is zeroed ahead of the rows, as far as the reply is long up to this, so that a row
+  // is not a resize of its own.
+  static constexpr std::size_t kZeroedAhead = std::size_t{16} << 10;
 
   std::size_t limit_;
-  Bytes out_;
+  Bytes out_;                 // the reply so far, then zeroed room for the next rows
+  std::size_t used_ = 0;      // how much of out_ is the reply
   std::size_t count_at_ = 0;  // where the open block's row count goes
   std::uint32_t rows_ = 0;
   bool open_ = false;
+  std::vector<sqlite3_value*> values_;  // the row's values as `add` reads them
 };
 
 // The refusal of a select reply larger than `limit` bytes.

@@ -172,7 +172,7 @@ std::string Connection::step_all(sqlite3_stmt* stmt, const RowSink& on_row, RunS
 }
 
 sqlite3_stmt* Connection::cached(std::string_view sql) {
-  auto it = cache_.find(std::string(sql));
+  auto it = cache_.find(sql);
   if (it == cache_.end()) return nullptr;
   cache_order_.splice(cache_order_.begin(), cache_order_, it->second);
   return it->second->second;

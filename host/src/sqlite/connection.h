@@ -88,9 +88,17 @@ class Connection {
   sqlite3* db_;
   ConnectionOptions options_;
   AuthorizerState authorizer_;
+  // Looked up by the text as it came, without copying it into a key first.
+  struct TextHash {
+    using is_transparent = void;
+    std::size_t operator()(std::string_view text) const {
+      return std::hash<std::string_view>{}(text);
+    }
+  };
   // Least recently used statement at the back.
   std::list<std::pair<std::string, sqlite3_stmt*>> cache_order_;
-  std::unordered_map<std::string, decltype(cache_order_)::iterator> cache_;
+  std::unordered_map<std::string, decltype(cache_order_)::iterator, TextHash, std::equal_to<>>
+      cache_;
 };
 
 // SQLite's message for `code` on `db`, with the extended result code, as callers see it.

@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 
 namespace pemra::sqlite {
 namespace {
@@ -34,10 +35,23 @@ std::size_t sequence_length(std::string_view text, std::size_t i) {
   return len;
 }
 
+// Where the first byte at or after `i` with its high bit set is (text.size() when none): ASCII
+// runs, most of what the database holds, are passed over eight bytes at a time.
+std::size_t skip_ascii(std::string_view text, std::size_t i) {
+  constexpr std::uint64_t kHighBits = 0x8080808080808080ULL;
+  for (; i + 8 <= text.size(); i += 8) {
+    std::uint64_t word = 0;
+    std::memcpy(&word, text.data() + i, sizeof word);
+    if ((word & kHighBits) != 0) break;
+  }
+  while (i < text.size() && static_cast<std::uint8_t>(text[i]) < 0x80) ++i;
+  return i;
+}
+
 }  // namespace
 
 bool is_valid_utf8(std::string_view text) {
-  for (std::size_t i = 0; i < text.size();) {
+  for (std::size_t i = skip_ascii(text, 0); i < text.size(); i = skip_ascii(text, i)) {
     const std::size_t len = sequence_length(text, i);
     if (len == 0) return false;
     i += len;

@@ -29,6 +29,31 @@ export const selectCases: SelectCase[] = [
     query: "SELECT 1 AS i, -2147483649 AS big, 1.5 AS r, 'héllo ✓' AS t, x'00ff10' AS b, NULL AS n",
     rows: [{ i: 1, big: -2147483649, r: 1.5, t: "héllo ✓", b: Uint8Array.of(0, 255, 16), n: null }],
   },
+  {
+    name: "texts beyond the Basic Multilingual Plane, NUL in a text, names outside ASCII",
+    query:
+      "SELECT 'a😀b' AS \"näme😀\", CAST(x'610062' AS TEXT) AS nul, 'ü' AS after, x'c3bc80ff' AS b, " +
+      "'' AS empty, 0.1 AS tenth, 5e-324 AS tiny",
+    rows: [
+      {
+        "näme😀": "a😀b",
+        nul: "a\u0000b",
+        after: "ü",
+        b: Uint8Array.of(0xc3, 0xbc, 0x80, 0xff),
+        empty: "",
+        tenth: 0.1,
+        tiny: 5e-324,
+      },
+    ],
+  },
+  {
+    // More small byte columns than one of the page's shared blocks for them holds.
+    name: "100 byte columns of 1,000 bytes, each its own",
+    query:
+      "WITH RECURSIVE c(i) AS (SELECT 0 UNION ALL SELECT i + 1 FROM c WHERE i < 99) " +
+      "SELECT CAST(printf('%.*c', 1000, char(65 + i % 26)) AS BLOB) AS b FROM c",
+    rows: Array.from({ length: 100 }, (_, i) => ({ b: new Uint8Array(1000).fill(65 + (i % 26)) })),
+  },
   { name: "an empty result", query: "SELECT 1 AS a WHERE 0", rows: [] },
   {
     name: "NULLs in every row",
@@ -45,14 +70,27 @@ export const selectCases: SelectCase[] = [
   },
   { name: "a zero-length byte column", query: "SELECT x'' AS e", rows: [{ e: new Uint8Array(0) }] },
   {
+    name: "byte columns of several rows, one of them empty",
+    query: "SELECT x'01' AS b, 1 AS n UNION ALL SELECT x'', 2 UNION ALL SELECT x'0203', 3",
+    rows: [
+      { b: Uint8Array.of(1), n: 1 },
+      { b: new Uint8Array(0), n: 2 },
+      { b: Uint8Array.of(2, 3), n: 3 },
+    ],
+  },
+  {
     name: "64-bit integers (beyond 2^53 rounded as JSON.parse rounds them)",
     query: "SELECT 9223372036854775807 AS max, -9223372036854775808 AS min, 9007199254740993 AS odd",
     rows: [{ max: JSON.parse("9223372036854775807"), min: -(2 ** 63), odd: JSON.parse("9007199254740993") }],
   },
   {
+    // A stray byte or a cut sequence after a long ASCII run too, where the check skips ahead.
     name: "non-finite reals and invalid UTF-8 text as null",
-    query: "SELECT 9e999 AS inf, -9e999 AS ninf, CAST(x'ff' AS TEXT) AS bad, CAST(x'c3a9' AS TEXT) AS ok",
-    rows: [{ inf: null, ninf: null, bad: null, ok: "é" }],
+    query:
+      "SELECT 9e999 AS inf, -9e999 AS ninf, CAST(x'ff' AS TEXT) AS bad, CAST(x'c3a9' AS TEXT) AS ok, " +
+      "CAST(x'6162636465666768696aff' AS TEXT) AS late, CAST(x'6162636465666768c3' AS TEXT) AS cut, " +
+      "'abcdefghijklmnopé' AS long",
+    rows: [{ inf: null, ninf: null, bad: null, ok: "é", late: null, cut: null, long: "abcdefghijklmnopé" }],
   },
   {
     name: "a repeated name keeps its first position and its last value; number-like names",

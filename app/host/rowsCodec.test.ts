@@ -1,0 +1,48 @@
+// The rows decoder on replies the real host wrote (through the harness): every value as the page
+// gets it is checked by tests/unit/sql; here, that a reply cut short or with a foreign tag is
+// refused instead of read past its end or into the wrong values.
+import { beforeAll, describe, expect, it } from "vitest";
+
+import { harnessForFile } from "../../tests/harness";
+import { decodeRows } from "./rowsCodec";
+
+const host = harnessForFile();
+const DB = "sqlite:codec.db";
+
+async function rowsReply(query: string): Promise<Uint8Array> {
+  const json = JSON.stringify({ db: DB, query, values: [] });
+  const reply = await host.current.sendRaw({ cmd: "plugin:sql|select", json, headers: {} });
+  if (reply.kind !== "rows") throw new Error(`expected rows, got ${reply.kind}`);
+  return reply.data;
+}
+
+describe("decodeRows", () => {
+  let reply: Uint8Array;
+  beforeAll(async () => {
+    await host.current.invoke("plugin:sql|load", { db: DB });
+    reply = await rowsReply(
+      "SELECT 1 AS i, 9007199254740993 AS big, 0.5 AS r, 'té' AS t, x'0102' AS b, NULL AS n " +
+        "UNION ALL SELECT 2, 3, 4.5, 'x', x'', NULL",
+    );
+  });
+
+  it("reads the whole reply", () => {
+    expect(decodeRows(reply)).toHaveLength(2);
+  });
+
+  it("refuses the reply cut short anywhere", () => {
+    for (let end = 1; end < reply.byteLength; end++) {
+      expect(() => decodeRows(reply.subarray(0, end)), `cut at ${end}`).toThrow(/^malformed rows reply/);
+    }
+  });
+
+  it("refuses an unknown value tag", () => {
+    const bad = reply.slice();
+    // The first row's first value follows the column count, six names and the row count.
+    const names = ["i", "big", "r", "t", "b", "n"].reduce((n, name) => n + 4 + name.length, 0);
+    const firstTag = 4 + names + 4;
+    expect(bad[firstTag]).toBe(1);
+    bad[firstTag] = 9;
+    expect(() => decodeRows(bad)).toThrow("malformed rows reply from the host: value tag 9");
+  });
+});

@@ -8,6 +8,8 @@
 // (a new buffer, written once), and a blob's bytes come back through the network process slowly.
 // So the steps draw from the decoded image element itself (an ImageBitmap would be one more
 // full-size surface, and only a full-size step needs one), and encodings are read as data URLs.
+// PNG samples, the slowest to encode, are encoded band by band on worker threads, all steps' at
+// once; JPEG samples are cheap and encoded here, whole (a band alone would be mostly block padding).
 import {
   detectImageFormat,
   screenshotJpegQuality,
@@ -15,6 +17,7 @@ import {
   type ImageFormat,
   type Screenshot,
 } from "./screenshot";
+import { createSampleEncoder, type SampleEncoder } from "./sampleEncoder";
 import { shrinkUntilFits, type EstimateStep, type RenderStep } from "./shrinkLadder";
 
 /** The size at one scale: rounded to the nearest pixel, halves upwards, never below 1. */
@@ -64,27 +67,33 @@ function surface(canvas: HTMLCanvasElement, width: number, height: number, forma
   return context;
 }
 
-/** The source decoded by the platform's image decoder, as an element to draw from. */
-async function decode(url: string): Promise<HTMLImageElement> {
+/** The source loaded as an image element; its pixels are not decoded yet. */
+async function load(url: string): Promise<HTMLImageElement> {
   const image = new Image();
   await new Promise<void>((resolve, reject) => {
     image.onload = () => resolve();
     image.onerror = () => reject(new Error("The image could not be decoded"));
     image.src = url;
   });
-  // The pixels themselves, off the page's thread where the engine can.
-  await image.decode();
   return image;
 }
 
 export async function shrinkScreenshot(source: Uint8Array): Promise<Screenshot> {
   const sourceUrl = URL.createObjectURL(new Blob([source as BlobPart]));
   const canvas = document.createElement("canvas");
+  const sampleCanvas = document.createElement("canvas");
   let picture: HTMLImageElement | undefined;
+  let encoder: SampleEncoder | undefined;
   try {
-    picture = await decode(sourceUrl);
+    const sourceFormat = detectImageFormat(source);
+    picture = await load(sourceUrl);
     const image = picture;
     const { naturalWidth: fullWidth, naturalHeight: fullHeight } = image;
+    // The workers start while the engine decodes the pixels; only a PNG source has PNG steps.
+    if (sourceFormat === "png" && fullWidth * fullHeight >= sampledStepPixels)
+      encoder = createSampleEncoder();
+    // The pixels themselves, off the page's thread where the engine can.
+    await image.decode();
     const render: RenderStep = async (scale, format) => {
       const width = scaledSize(fullWidth, scale);
       const height = scaledSize(fullHeight, scale);
@@ -96,24 +105,40 @@ export async function shrinkScreenshot(source: Uint8Array): Promise<Screenshot> 
       const height = scaledSize(fullHeight, scale);
       if (width * height < sampledStepPixels) return undefined;
       const band = Math.max(1, Math.floor(height / (sampleBands * sampledRowShare)));
-      const context = surface(canvas, width, band * sampleBands, format);
-      // Each band is the rows of the picture the step would draw there, at the step's scale.
-      const sourceBand = (band * fullHeight) / height;
-      for (let i = 0; i < sampleBands; i++) {
-        const from = ((i + 0.5) * fullHeight) / sampleBands - sourceBand / 2;
-        context.drawImage(image, 0, from, fullWidth, sourceBand, 0, i * band, width, band);
+      const drawSample = () => {
+        const context = surface(sampleCanvas, width, band * sampleBands, format);
+        // Each band is the rows of the picture the step would draw there, at the step's scale.
+        const sourceBand = (band * fullHeight) / height;
+        for (let i = 0; i < sampleBands; i++) {
+          const from = ((i + 0.5) * fullHeight) / sampleBands - sourceBand / 2;
+          context.drawImage(image, 0, from, fullWidth, sourceBand, 0, i * band, width, band);
+        }
+      };
+      const perRow = (bytes: number) => bytes / (band * sampleBands);
+      drawSample();
+      if (format === "png" && encoder) {
+        // Taken from the canvas now, before the next step's sample is drawn on it.
+        const bands = Array.from({ length: sampleBands }, (_, i) =>
+          createImageBitmap(sampleCanvas, 0, i * band, width, band),
+        );
+        const sizes = await encoder.sizes(await Promise.all(bands), screenshotMime[format]);
+        if (sizes) return perRow(sizes.reduce((a, b) => a + b, 0)) * height;
+        // The workers failed: the sample is encoded here instead.
+        drawSample();
       }
-      const sample = encode(canvas, screenshotMime[format]);
-      return (sample.length * height) / (band * sampleBands);
+      return perRow(encode(sampleCanvas, screenshotMime[format]).length) * height;
     };
-    const fit = await shrinkUntilFits(detectImageFormat(source), render, estimate);
+    const fit = await shrinkUntilFits(sourceFormat, render, estimate);
     const uri = URL.createObjectURL(new Blob([fit.bytes as BlobPart], { type: screenshotMime[fit.format] }));
     return { bytes: fit.bytes, width: fit.width, height: fit.height, uri };
   } finally {
+    encoder?.close();
     // Lets the engine drop the decoded pixels now rather than when the element is collected.
     picture?.removeAttribute("src");
     URL.revokeObjectURL(sourceUrl);
-    canvas.width = 0;
-    canvas.height = 0;
+    for (const c of [canvas, sampleCanvas]) {
+      c.width = 0;
+      c.height = 0;
+    }
   }
 }

@@ -12,13 +12,14 @@
 // once; JPEG samples are cheap and encoded here, whole (a band alone would be mostly block padding).
 import {
   detectImageFormat,
+  pngSize,
   screenshotJpegQuality,
   screenshotMime,
   type ImageFormat,
   type Screenshot,
 } from "./screenshot";
 import { createSampleEncoder, type SampleEncoder } from "./sampleEncoder";
-import { shrinkUntilFits, type EstimateStep, type RenderStep } from "./shrinkLadder";
+import { likelyFirstStep, shrinkUntilFits, type EstimateStep, type RenderStep } from "./shrinkLadder";
 
 /** The size at one scale: rounded to the nearest pixel, halves upwards, never below 1. */
 export const scaledSize = (size: number, scale: number) => Math.max(1, Math.floor(size * scale + 0.5));
@@ -50,10 +51,12 @@ export const sampledStepPixels = 4_000_000;
 const sampleBands = 8;
 const sampledRowShare = 32;
 
-/** The surface at `width` x `height`, ready to draw on for `format`. */
+/** The surface at `width` x `height`, ready to draw on for `format`; one of that size is kept. */
 function surface(canvas: HTMLCanvasElement, width: number, height: number, format: ImageFormat) {
-  canvas.width = width;
-  canvas.height = height;
+  if (canvas.width !== width || canvas.height !== height) {
+    canvas.width = width;
+    canvas.height = height;
+  }
   const context = canvas.getContext("2d");
   if (!context) throw new Error("no 2d context");
   context.imageSmoothingEnabled = true;
@@ -78,6 +81,27 @@ async function load(url: string): Promise<HTMLImageElement> {
   return image;
 }
 
+/**
+ * While the engine loads a large PNG's bytes (the longest wait of all), the surface of the JPEG
+ * step likely rendered first is made ready: written once and encoded once, since in WebKitGTK a
+ * fresh surface's first JPEG encoding costs about twice a later one. Rendering that step then
+ * keeps the surface. A PNG step's surface is not prepared: a PNG that likely fits as it is
+ * loads too fast to hide the work. A guess that fails costs only this.
+ */
+function prepareLikelyStep(canvas: HTMLCanvasElement, source: Uint8Array, format: ImageFormat | null) {
+  const size = format === "png" ? pngSize(source) : undefined;
+  const likely = likelyFirstStep(format, source.length);
+  if (!size || likely.format !== "jpeg") return;
+  try {
+    const width = scaledSize(size.width, likely.scale);
+    const height = scaledSize(size.height, likely.scale);
+    surface(canvas, width, height, likely.format);
+    encode(canvas, screenshotMime[likely.format]);
+  } catch {
+    // The step itself will meet the same failure, or a header that lied costs nothing more.
+  }
+}
+
 export async function shrinkScreenshot(source: Uint8Array): Promise<Screenshot> {
   const sourceUrl = URL.createObjectURL(new Blob([source as BlobPart]));
   const canvas = document.createElement("canvas");
@@ -86,7 +110,9 @@ export async function shrinkScreenshot(source: Uint8Array): Promise<Screenshot> 
   let encoder: SampleEncoder | undefined;
   try {
     const sourceFormat = detectImageFormat(source);
-    picture = await load(sourceUrl);
+    const loading = load(sourceUrl);
+    prepareLikelyStep(canvas, source, sourceFormat);
+    picture = await loading;
     const image = picture;
     const { naturalWidth: fullWidth, naturalHeight: fullHeight } = image;
     // The workers start while the engine decodes the pixels; only a PNG source has PNG steps.

@@ -101,8 +101,7 @@ describe("shrinkUntilFits", () => {
 describe("shrinkUntilFits with estimates", () => {
   // The estimate of each step in the PNG ladder, and the steps that are rendered.
   const limit = screenshotMaxBytes;
-  // "fails": the estimate rejects.
-  it.each<[string, (number | undefined | "fails")[], number[], [number, ImageFormat][]]>([
+  it.each<[string, (number | undefined)[], number[], [number, ImageFormat][]]>([
     [
       "passes over steps estimated at more than twice the limit",
       [5 * limit, 3 * limit, 2 * limit + 1, undefined, undefined],
@@ -119,12 +118,6 @@ describe("shrinkUntilFits with estimates", () => {
       ],
     ],
     [
-      "renders a step whose estimate failed, as one without an estimate",
-      ["fails", 5 * limit, undefined, undefined, undefined],
-      [500],
-      [[1, "png"]],
-    ],
-    [
       "always renders the last step, whatever its estimate",
       [9 * limit, 9 * limit, 9 * limit, 9 * limit, 9 * limit],
       [10],
@@ -135,27 +128,10 @@ describe("shrinkUntilFits with estimates", () => {
     const asked: [number, ImageFormat][] = [];
     const estimate = async (scale: number, format: ImageFormat) => {
       asked.push([scale, format]);
-      const likely = estimates[asked.length - 1];
-      if (likely === "fails") throw new Error("no sample");
-      return likely;
+      return estimates[asked.length - 1];
     };
     await shrinkUntilFits("png", render, estimate);
     expect(steps).toEqual(rendered);
-  });
-
-  it("asks for every step's estimate but the last before the first one answers", async () => {
-    const { render } = recording([500]);
-    const asked: number[] = [];
-    let answer: (likely: number) => void = () => undefined;
-    const first = new Promise<number>((resolve) => (answer = resolve));
-    const estimate = (scale: number) => {
-      asked.push(scale);
-      return asked.length === 1 ? first : Promise.resolve(undefined);
-    };
-    const fit = shrinkUntilFits("png", render, estimate);
-    expect(asked).toEqual([1, 0.75, 0.5, 0.5]);
-    answer(500);
-    expect((await fit).width).toBe(100);
   });
 });
 

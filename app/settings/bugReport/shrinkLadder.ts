@@ -44,8 +44,7 @@ export function likelyFirstStep(sourceFormat: ImageFormat | null, sourceBytes: n
 /**
  * The first step whose stripped bytes fit, with those bytes.
  * A step whose estimate is far over the limit is passed over; the last one is always rendered, so
- * only a real encoding ever decides that nothing fits. Every step's estimate is asked for at the
- * start, so samples can be worked out side by side; a failed estimate counts as none.
+ * only a real encoding ever decides that nothing fits.
  */
 export async function shrinkUntilFits(
   sourceFormat: ImageFormat | null,
@@ -53,14 +52,11 @@ export async function shrinkUntilFits(
   estimate?: EstimateStep,
 ): Promise<RenderedImage> {
   const steps = ladder(sourceFormat);
-  const estimates = steps.map((step, i) =>
-    estimate && i < steps.length - 1
-      ? estimate(step.scale, step.format).catch(() => undefined)
-      : Promise.resolve(undefined),
-  );
   for (const [i, step] of steps.entries()) {
-    const likely = await estimates[i];
-    if (likely !== undefined && likely > estimateMargin * screenshotMaxBytes) continue;
+    if (estimate && i < steps.length - 1) {
+      const likely = await estimate(step.scale, step.format);
+      if (likely !== undefined && likely > estimateMargin * screenshotMaxBytes) continue;
+    }
     const rendered = await render(step.scale, step.format);
     const bytes = stripImageMetadata(rendered.bytes);
     if (bytes.length <= screenshotMaxBytes) return { ...rendered, bytes };

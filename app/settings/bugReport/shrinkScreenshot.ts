@@ -8,8 +8,8 @@
 // (a new buffer, written once), and a blob's bytes come back through the network process slowly.
 // So the steps draw from the decoded image element itself (an ImageBitmap would be one more
 // full-size surface, and only a full-size step needs one), and encodings are read as data URLs.
-// PNG samples, the slowest to encode, are encoded band by band on worker threads, all steps' at
-// once; JPEG samples are cheap and encoded here, whole (a band alone would be mostly block padding).
+// A PNG sample, the slowest to encode, is encoded band by band on worker threads; JPEG samples are
+// cheap and encoded here, whole (a band alone would be mostly block padding).
 import {
   detectImageFormat,
   pngSize,
@@ -17,6 +17,7 @@ import {
   screenshotMime,
   type ImageFormat,
   type Screenshot,
+  type ShrinkStep,
 } from "./screenshot";
 import { createSampleEncoder, type SampleEncoder } from "./sampleEncoder";
 import { likelyFirstStep, shrinkUntilFits, type EstimateStep, type RenderStep } from "./shrinkLadder";
@@ -88,17 +89,17 @@ async function load(url: string): Promise<HTMLImageElement> {
  * keeps the surface. A PNG step's surface is not prepared: a PNG that likely fits as it is
  * loads too fast to hide the work. A guess that fails costs only this.
  */
-function prepareLikelyStep(canvas: HTMLCanvasElement, source: Uint8Array, format: ImageFormat | null) {
-  const size = format === "png" ? pngSize(source) : undefined;
-  const likely = likelyFirstStep(format, source.length);
-  if (!size || likely.format !== "jpeg") return;
+function prepareLikelyStep(
+  canvas: HTMLCanvasElement,
+  full: { width: number; height: number },
+  likely: ShrinkStep,
+) {
+  if (likely.format !== "jpeg") return;
   try {
-    const width = scaledSize(size.width, likely.scale);
-    const height = scaledSize(size.height, likely.scale);
-    surface(canvas, width, height, likely.format);
-    encode(canvas, screenshotMime[likely.format]);
+    surface(canvas, scaledSize(full.width, likely.scale), scaledSize(full.height, likely.scale), "jpeg");
+    encode(canvas, screenshotMime.jpeg);
   } catch {
-    // The step itself will meet the same failure, or a header that lied costs nothing more.
+    // The step itself meets the same failure, or a header that lied costs nothing more.
   }
 }
 
@@ -111,13 +112,14 @@ export async function shrinkScreenshot(source: Uint8Array): Promise<Screenshot> 
   try {
     const sourceFormat = detectImageFormat(source);
     const loading = load(sourceUrl);
-    prepareLikelyStep(canvas, source, sourceFormat);
+    // Only a PNG source has PNG steps, and its header tells its size before the engine has read
+    // it, so the workers start while it loads.
+    const header = sourceFormat === "png" ? pngSize(source) : undefined;
+    if (header && header.width * header.height >= sampledStepPixels) encoder = createSampleEncoder();
+    if (header) prepareLikelyStep(canvas, header, likelyFirstStep(sourceFormat, source.length));
     picture = await loading;
     const image = picture;
     const { naturalWidth: fullWidth, naturalHeight: fullHeight } = image;
-    // The workers start while the engine decodes the pixels; only a PNG source has PNG steps.
-    if (sourceFormat === "png" && fullWidth * fullHeight >= sampledStepPixels)
-      encoder = createSampleEncoder();
     // The pixels themselves, off the page's thread where the engine can.
     await image.decode();
     const render: RenderStep = async (scale, format) => {

@@ -8,8 +8,8 @@
 // (a new buffer, written once), and a blob's bytes come back through the network process slowly.
 // So the steps draw from the decoded image element itself (an ImageBitmap would be one more
 // full-size surface, and only a full-size step needs one), and encodings are read as data URLs.
-// A PNG sample, the slowest to encode, is encoded band by band on worker threads; JPEG samples are
-// cheap and encoded here, whole (a band alone would be mostly block padding).
+// A PNG sample, the slowest to encode, is encoded band by band, on worker threads where it is large;
+// JPEG samples are cheap and encoded here, whole (a band alone would be mostly block padding).
 import {
   detectImageFormat,
   pngSize,
@@ -38,12 +38,21 @@ function fromBase64(text: string): Uint8Array {
   return bytes;
 }
 
-/** The canvas encoded as `mime`; an encoder that yields nothing (or another format) fails. */
-function encode(canvas: HTMLCanvasElement, mime: string): Uint8Array {
+/** The canvas encoded as `mime`, in base64; an encoder that yields nothing (or another format) fails. */
+function encodeBase64(canvas: HTMLCanvasElement, mime: string): string {
   const url = canvas.toDataURL(mime, screenshotJpegQuality);
   const prefix = `data:${mime};base64,`;
   if (!url.startsWith(prefix)) throw new Error("toBlob failed");
-  return fromBase64(url.slice(prefix.length));
+  return url.slice(prefix.length);
+}
+
+const encode = (canvas: HTMLCanvasElement, mime: string) => fromBase64(encodeBase64(canvas, mime));
+
+/** The length of the canvas's encoding as `mime`, without decoding it. */
+function encodedSize(canvas: HTMLCanvasElement, mime: string): number {
+  const text = encodeBase64(canvas, mime);
+  const padding = text.endsWith("==") ? 2 : text.endsWith("=") ? 1 : 0;
+  return (text.length / 4) * 3 - padding;
 }
 
 /** Steps of fewer pixels than this are encoded whole: judging them first would save little. */
@@ -51,6 +60,14 @@ export const sampledStepPixels = 4_000_000;
 // The sample: this many bands, spread over the picture, together a 32nd of its rows.
 const sampleBands = 8;
 const sampledRowShare = 32;
+/**
+ * A PNG sample the source's size says comes to more than this is encoded on the workers; a smaller
+ * one encodes here in less time than handing it over takes.
+ */
+const workerSampleBytes = 160 * 1024;
+/** The PNG sample's likely size at `scale`, going by how well the source compressed. */
+const likelySampleBytes = (sourceBytes: number, scale: number) =>
+  (sourceBytes * scale * scale) / sampledRowShare;
 
 /** The surface at `width` x `height`, ready to draw on for `format`; one of that size is kept. */
 function surface(canvas: HTMLCanvasElement, width: number, height: number, format: ImageFormat) {
@@ -115,7 +132,12 @@ export async function shrinkScreenshot(source: Uint8Array): Promise<Screenshot> 
     // Only a PNG source has PNG steps, and its header tells its size before the engine has read
     // it, so the workers start while it loads.
     const header = sourceFormat === "png" ? pngSize(source) : undefined;
-    if (header && header.width * header.height >= sampledStepPixels) encoder = createSampleEncoder();
+    if (
+      header &&
+      header.width * header.height >= sampledStepPixels &&
+      likelySampleBytes(source.length, 1) > workerSampleBytes
+    )
+      encoder = createSampleEncoder();
     if (header) prepareLikelyStep(canvas, header, likelyFirstStep(sourceFormat, source.length));
     picture = await loading;
     const image = picture;
@@ -133,28 +155,37 @@ export async function shrinkScreenshot(source: Uint8Array): Promise<Screenshot> 
       const height = scaledSize(fullHeight, scale);
       if (width * height < sampledStepPixels) return undefined;
       const band = Math.max(1, Math.floor(height / (sampleBands * sampledRowShare)));
-      const drawSample = () => {
-        const context = surface(sampleCanvas, width, band * sampleBands, format);
-        // Each band is the rows of the picture the step would draw there, at the step's scale.
+      // Band i at the top of `context`: the rows of the picture the step would draw there, at the
+      // step's scale.
+      const drawBand = (context: CanvasRenderingContext2D, i: number, top: number) => {
         const sourceBand = (band * fullHeight) / height;
-        for (let i = 0; i < sampleBands; i++) {
-          const from = ((i + 0.5) * fullHeight) / sampleBands - sourceBand / 2;
-          context.drawImage(image, 0, from, fullWidth, sourceBand, 0, i * band, width, band);
-        }
+        const from = ((i + 0.5) * fullHeight) / sampleBands - sourceBand / 2;
+        context.drawImage(image, 0, from, fullWidth, sourceBand, 0, top, width, band);
       };
+      const bands = Array.from({ length: sampleBands }, (_, i) => i);
       const perRow = (bytes: number) => bytes / (band * sampleBands);
-      drawSample();
-      if (format === "png" && encoder) {
-        // Taken from the canvas now, before the next step's sample is drawn on it.
-        const bands = Array.from({ length: sampleBands }, (_, i) =>
-          createImageBitmap(sampleCanvas, 0, i * band, width, band),
-        );
-        const sizes = await encoder.sizes(await Promise.all(bands), screenshotMime[format]);
-        if (sizes) return perRow(sizes.reduce((a, b) => a + b, 0)) * height;
-        // The workers failed: the sample is encoded here instead.
-        drawSample();
+      const mime = screenshotMime[format];
+      if (format === "jpeg") {
+        const context = surface(sampleCanvas, width, band * sampleBands, format);
+        for (const i of bands) drawBand(context, i, i * band);
+        return perRow(encodedSize(sampleCanvas, mime)) * height;
       }
-      return perRow(encode(sampleCanvas, screenshotMime[format]).length) * height;
+      // A PNG sample is encoded band by band, each band a picture of its own.
+      const drawn = (i: number) => {
+        drawBand(surface(sampleCanvas, width, band, format), i, 0);
+        return sampleCanvas;
+      };
+      const onWorkers =
+        encoder && likelySampleBytes(source.length, scale) > workerSampleBytes
+          ? await encoder.sizes(
+              // Each band taken from the canvas as it is drawn, before the next is drawn on it.
+              await Promise.all(bands.map((i) => createImageBitmap(drawn(i)))),
+              mime,
+            )
+          : undefined;
+      // Here where the workers are not worth it, or failed.
+      const sizes = onWorkers ?? bands.map((i) => encodedSize(drawn(i), mime));
+      return perRow(sizes.reduce((a, b) => a + b, 0)) * height;
     };
     const fit = await shrinkUntilFits(sourceFormat, render, estimate);
     const uri = URL.createObjectURL(new Blob([fit.bytes as BlobPart], { type: screenshotMime[fit.format] }));

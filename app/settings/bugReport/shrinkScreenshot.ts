@@ -114,7 +114,7 @@ function prepareLikelyStep(
   if (likely.format !== "jpeg") return;
   try {
     surface(canvas, scaledSize(full.width, likely.scale), scaledSize(full.height, likely.scale), "jpeg");
-    encode(canvas, screenshotMime.jpeg);
+    encodeBase64(canvas, screenshotMime.jpeg);
   } catch {
     // The step itself meets the same failure, or a header that lied costs nothing more.
   }

@@ -1,7 +1,8 @@
 // Shrinking a 24-megapixel screenshot for a bug report inside WebKitGTK (its MiniBrowser driven by
 // WebKitWebDriver, the engine of the host's web view): a screen of panels and text and a
 // photograph-like picture, 6000 x 4000 each, as PNG sources. Prints the time of each (median of
-// the rounds), what came out, and the machine's load; the goal is 2 s. PEMRA_BASE_TREE=<an older
+// the rounds), what came out, the platform calls of the median round with their times, and the
+// machine's load; the goal is 2 s. PEMRA_BASE_TREE=<an older
 // checkout> adds that tree's shrinkScreenshot to the same page: old and new take turns on the same
 // bytes each round (who goes first alternates), and the median of the rounds' new/old ratios is
 // printed, which holds better than either time while the machine's load moves.
@@ -11,6 +12,7 @@ import { loadavg } from "node:os";
 import { join } from "node:path";
 import { it } from "vitest";
 import { bundleBenchPage } from "./webkit/bundle";
+import type { TraceEvent } from "./webkit/shrinkTrace";
 import { startMiniBrowser } from "../tests/e2e/miniBrowser";
 
 const kinds = ["screen", "photo"];
@@ -27,6 +29,7 @@ interface Shrunk {
   width: number;
   height: number;
   format: string;
+  trace: TraceEvent[];
 }
 
 type Tree = "old" | "new";
@@ -70,6 +73,13 @@ function report(name: string, kind: string, list: Shrunk[]): void {
       `${last.width} x ${last.height}, ${(last.bytes / 1048576).toFixed(2)} MiB; ` +
       `${(ms / 2000).toFixed(2)}x the goal of 2 s`,
   );
+  // The platform calls of the median round: where the time goes.
+  const middle = list.find((r) => r.ms === ms)!;
+  for (const e of middle.trace) {
+    console.log(
+      `screenshot bench: ${name}: ${kind}:   ${e.at.toFixed(0).padStart(5)} ms +${e.ms.toFixed(0).padStart(4)} ${e.what}`,
+    );
+  }
 }
 
 it("a 24-megapixel screenshot shrunk to the bug report's limit in WebKitGTK", async () => {

@@ -1,9 +1,10 @@
 // Page code of the screenshot bench: 24-megapixel sources drawn with the engine's own canvas
 // (a screen of panels and text, and a photograph-like picture of soft gradients and grain), each
-// shrunk by the product's shrinkScreenshot or by the base tree's; reports the time and what came
-// out.
+// shrunk by the product's shrinkScreenshot or by the base tree's; reports the time, what came
+// out, and the platform calls the shrink made with their times.
 import { shrinkScreenshot } from "../../app/settings/bugReport/shrinkScreenshot";
 import { shrinkScreenshot as baseShrinkScreenshot } from "./baseShrinkScreenshot";
+import { installTrace, startTrace, stopTrace } from "./shrinkTrace";
 
 const width = 6000;
 const height = 4000;
@@ -67,11 +68,15 @@ declare global {
   }
 }
 
+installTrace();
+
 window.benchShrink = async (kind, tree) => {
   const bytes = await source(kind);
+  startTrace();
   const t0 = performance.now();
   const shot = await (tree === "old" ? baseShrinkScreenshot : shrinkScreenshot)(bytes);
   const ms = performance.now() - t0;
+  const trace = stopTrace();
   URL.revokeObjectURL(shot.uri);
   const format = shot.bytes[0] === 0x89 ? "png" : "jpeg";
   return {
@@ -81,5 +86,6 @@ window.benchShrink = async (kind, tree) => {
     width: shot.width,
     height: shot.height,
     format,
+    trace,
   };
 };

@@ -43,6 +43,13 @@ export const shrinkCases: [string, (r: ShrinkResult) => void][] = [
     },
   ],
   [
+    "the same where the workers that encode samples fail: the samples are encoded in the page",
+    (r) => {
+      expect([r.format, r.width, r.height]).toEqual(["jpeg", 1200, 900]);
+      expect(r.bytes).toBeLessThanOrEqual(screenshotMaxBytes);
+    },
+  ],
+  [
     "a large PNG that fits as it is stays a PNG at full size, with its pixels",
     (r) => {
       expect([r.format, r.width, r.height]).toEqual(["png", 2400, 1800]);
@@ -55,4 +62,11 @@ export const shrinkCases: [string, (r: ShrinkResult) => void][] = [
   ],
 ];
 
-export const shrinkSources = ["noise", "gif", "dot", "large-noise", "large-panels"];
+export const shrinkSources = [
+  "noise",
+  "gif",
+  "dot",
+  "large-noise",
+  "large-noise without workers",
+  "large-panels",
+];

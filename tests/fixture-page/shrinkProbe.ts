@@ -157,9 +157,29 @@ const sources: Record<string, () => Promise<{ bytes: Uint8Array; points: [number
   }),
 };
 
+/** Workers whose program fails as it starts, as where the page may not run any. */
+class FailingWorker extends Worker {
+  constructor() {
+    super(URL.createObjectURL(new Blob(["throw new Error('no workers here')"], { type: "text/javascript" })));
+  }
+}
+
+/** `name`, or `name` without working workers when it ends in " without workers". */
+async function shrinkSource(name: string) {
+  const plain = name.replace(/ without workers$/, "");
+  const source = await sources[plain]!();
+  if (plain === name) return { source, shot: await shrinkScreenshot(source.bytes) };
+  const pageWorker = window.Worker;
+  window.Worker = FailingWorker;
+  try {
+    return { source, shot: await shrinkScreenshot(source.bytes) };
+  } finally {
+    window.Worker = pageWorker;
+  }
+}
+
 export async function shrinkProbe(name: string): Promise<ShrinkResult> {
-  const source = await sources[name]!();
-  const shot = await shrinkScreenshot(source.bytes);
+  const { source, shot } = await shrinkSource(name);
   const format = detectImageFormat(shot.bytes);
   return {
     sourceBytes: source.bytes.length,

@@ -1,7 +1,7 @@
 import { describe, expect, it } from "vitest";
 import { joinBytes } from "../../crypto/bytes";
 import { ScreenshotTooLargeError, screenshotMaxBytes, type ImageFormat } from "./screenshot";
-import { shrinkUntilFits, type RenderedImage } from "./shrinkLadder";
+import { likelyFirstStep, shrinkUntilFits, type RenderedImage } from "./shrinkLadder";
 import { scaledSize } from "./shrinkScreenshot";
 
 const chunk = (type: string, length: number) => {
@@ -142,4 +142,18 @@ it.each([
   [1001, 0.75, 751],
 ])("a side of %d at scale %d is %d pixels", (size, scale, expected) => {
   expect(scaledSize(size, scale)).toBe(expected);
+});
+
+describe("likelyFirstStep", () => {
+  const mib = 1048576;
+  it.each<[string, ImageFormat | null, number, [number, ImageFormat]]>([
+    ["a PNG within twice the limit: as it is", "png", 4 * mib, [1, "png"]],
+    ["a PNG whose half size would be over twice the limit: the first JPEG", "png", 27 * mib, [0.5, "jpeg"]],
+    ["a PNG whose half size would be within it: that PNG", "png", 12 * mib, [0.5, "png"]],
+    ["a JPEG over at every step: the last", "jpeg", 40 * mib, [0.35, "jpeg"]],
+    ["a JPEG within at three quarters", "jpeg", 7 * mib, [0.75, "jpeg"]],
+    ["any other format, whose size says nothing of a JPEG's: the first step", null, 40 * mib, [1, "jpeg"]],
+  ])("%s", (_name, format, bytes, [scale, stepFormat]) => {
+    expect(likelyFirstStep(format, bytes)).toEqual({ scale, format: stepFormat });
+  });
 });

@@ -6,6 +6,7 @@ import {
   ScreenshotTooLargeError,
   screenshotMaxBytes,
   type ImageFormat,
+  type ShrinkStep,
 } from "./screenshot";
 
 export interface RenderedImage {
@@ -23,8 +24,25 @@ export type EstimateStep = (scale: number, format: ImageFormat) => Promise<numbe
 /** An estimate this many times the limit passes the step over without rendering it. */
 export const estimateMargin = 2;
 
+/** A PNG source gets the PNG ladder, anything else the JPEG one. */
+const ladder = (sourceFormat: ImageFormat | null) =>
+  sourceFormat === "png" ? pngShrinkSteps : jpegShrinkSteps;
+
 /**
- * The first step whose stripped bytes fit, with those bytes; a PNG source gets the PNG ladder.
+ * The step likely to be the first rendered, judged by the source's size alone: a step in the
+ * source's own format whose share of the source (by area) is over the margin likely gets passed
+ * over. Only a guess to prepare for; it decides nothing.
+ */
+export function likelyFirstStep(sourceFormat: ImageFormat | null, sourceBytes: number): ShrinkStep {
+  const steps = ladder(sourceFormat);
+  const likelyOver = (step: ShrinkStep) =>
+    step.format === sourceFormat &&
+    sourceBytes * step.scale * step.scale > estimateMargin * screenshotMaxBytes;
+  return steps.find((step) => !likelyOver(step)) ?? steps.at(-1)!;
+}
+
+/**
+ * The first step whose stripped bytes fit, with those bytes.
  * A step whose estimate is far over the limit is passed over; the last one is always rendered, so
  * only a real encoding ever decides that nothing fits.
  */
@@ -33,7 +51,7 @@ export async function shrinkUntilFits(
   render: RenderStep,
   estimate?: EstimateStep,
 ): Promise<RenderedImage> {
-  const steps = sourceFormat === "png" ? pngShrinkSteps : jpegShrinkSteps;
+  const steps = ladder(sourceFormat);
   for (const [i, step] of steps.entries()) {
     if (estimate && i < steps.length - 1) {
       const likely = await estimate(step.scale, step.format);

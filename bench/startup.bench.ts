@@ -6,7 +6,9 @@
 // idle host's, on an empty profile (the sign-in screen), 2 s after its first paint. The page's
 // start-up steps (`performance.mark` names starting "startup:"), its load and its first paint are
 // printed as times from the launch. PEMRA_BASE_APP=<another build/pemra> adds that binary's launches to the same rounds, so
-// an older build can be measured back to back with this one.
+// an older build can be measured back to back with this one; PEMRA_BENCH_ROUNDS sets the rounds (5).
+// Beside the ratio of the medians it prints the median of each round's ratio to that round's bare
+// launch, which moves less with the machine's load.
 // Needs a display (bash scripts/bench.sh runs it under Xvfb) and a Secret Service (it starts its
 // own session services). Prints figures; asserts nothing.
 import { spawn } from "node:child_process";
@@ -22,7 +24,7 @@ import { onBenchReports } from "./webkit/benchReports";
 
 const barePath = path.join(repoRoot, "build", "pemra-bench-bare");
 const pageDir = path.join(repoRoot, "build", "page");
-const rounds = 5;
+const rounds = Number(process.env.PEMRA_BENCH_ROUNDS ?? 5);
 const settleMs = 2000;
 
 // Runs in the page at the end of its load: "paint" after the first frames, "feed" once a note
@@ -174,10 +176,12 @@ test("launch to the notes feed drawn, 10^4 notes, against a bare web view's firs
       const list = runs[name]!;
       const ms = median(list.map((r) => r.ms));
       const pss = median(list.map((r) => r.pssKiB));
+      // Each round's launch against the bare one just before it: steadier while the load moves.
+      const paired = median(list.map((r, i) => r.ms / bare[i]!.ms));
       console.log(
         `startup bench: ${name}: launch to feed drawn ${ms} ms, ratio ${(ms / bareMs).toFixed(2)} ` +
-          `(goal <= 1.3); PSS ${(pss / 1024).toFixed(0)} MiB, bare + ${((pss - barePss) / 1024).toFixed(0)} MiB ` +
-          `(goal <= bare + 64)`,
+          `(goal <= 1.3), median of the rounds' ratios ${paired.toFixed(2)}; PSS ${(pss / 1024).toFixed(0)} MiB, ` +
+          `bare + ${((pss - barePss) / 1024).toFixed(0)} MiB (goal <= bare + 64)`,
       );
       const idle = median(runs[`${name} idle`]!.map((r) => r.pssKiB));
       console.log(

@@ -41,7 +41,7 @@ export function isBannerShown(view: KeyVerificationView): boolean {
 }
 
 export function createKeyVerificationStore() {
-  return createStore({ view: initialView }, ({ update }) => {
+  return createStore({ view: initialView }, ({ get, update }) => {
     const patch = (change: (view: KeyVerificationView) => Partial<KeyVerificationView>) =>
       update("view", (view) => ({ ...view, ...change(view) }));
     const dismissCurrent = (view: KeyVerificationView): ReadonlySet<string> =>
@@ -77,11 +77,15 @@ export function createKeyVerificationStore() {
       /** Told by the host of the views whenever the invitations table goes from empty to not or back. */
       setInvitationsPresent: {
         type: "sync",
-        execute: (present: boolean) =>
+        // Told on every mount of the views too: the same answer changes nothing, so that the views
+        // reading the store are not drawn again.
+        execute: (present: boolean) => {
+          if (get("view").invitationsPresent === present) return;
           patch((view) => ({
             invitationsPresent: present,
             requesterEmail: present ? null : view.requesterEmail,
-          })),
+          }));
+        },
       },
     };
   });

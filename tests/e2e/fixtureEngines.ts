@@ -2,7 +2,7 @@
 // chromium through playwright-core, and WebKitGTK's MiniBrowser under WebKitWebDriver (on a bus of
 // its own), each with a 1024x768 viewport. Layout-dependent component tests and component
 // screenshots run here before the component's screen exists.
-import { Builder, Capabilities, type WebDriver } from "selenium-webdriver";
+import { Builder, Capabilities, Key, type WebDriver } from "selenium-webdriver";
 import { type Browser, chromium, type Page } from "playwright-core";
 import { afterAll, beforeAll } from "vitest";
 
@@ -29,6 +29,8 @@ export interface FixtureView {
   evaluate<T>(body: string): Promise<T>;
   /** A PNG of the viewport. */
   screenshot(): Promise<Buffer>;
+  /** Keys pressed one after another on the focused element, each one key or keys held together ("Control+b"). */
+  press(...keys: string[]): Promise<void>;
   close(): Promise<void>;
 }
 
@@ -49,6 +51,9 @@ async function chromiumView(server: PageServer): Promise<FixtureView> {
     },
     evaluate,
     screenshot: () => page.screenshot(),
+    async press(...keys) {
+      for (const key of keys) await page.keyboard.press(key);
+    },
     close: () => browser.close(),
   };
 }
@@ -92,6 +97,16 @@ async function webkitView(server: PageServer): Promise<FixtureView> {
     },
     evaluate: <T>(body: string) => session.executeScript<T>(body),
     screenshot: async () => Buffer.from(await session.takeScreenshot(), "base64"),
+    async press(...keys) {
+      let chain = session.actions();
+      for (const key of keys) {
+        const named: Record<string, string> = { Control: Key.CONTROL, Enter: Key.ENTER };
+        const codes = key.split("+").map((k) => named[k] ?? k);
+        for (const code of codes) chain = chain.keyDown(code);
+        for (const code of [...codes].reverse()) chain = chain.keyUp(code);
+      }
+      await chain.perform();
+    },
     async close() {
       await session.quit().catch(() => undefined);
       await started.stop();

@@ -1,6 +1,6 @@
 // The notes screen in the real host (and the product page in chromium): the floating date header
-// handed over across a day boundary while scrolling up, older notes put in without moving the
-// view, a first run of the local notebook (the guide, a note with a tag sent from the composer,
+// handed over across a day boundary while scrolling up, the feed opened at its very end and kept
+// there as the composer's editor comes, older notes put in without moving the view, a first run of the local notebook (the guide, a note with a tag sent from the composer,
 // the unsent text kept across a restart), tasks with archiving and a reminder, and picked images
 // through the viewer.
 import { copyFileSync, writeFileSync } from "node:fs";
@@ -119,11 +119,17 @@ describe("the feed of a notebook of 1,000 notes over 30 days", () => {
     }
   });
 
-  it("keeps the row under the top in place when older notes are put in", async () => {
+  it("opens at the end, stays there as the composer's editor comes, and keeps the row under the top in place when older notes are put in", async () => {
     const device = await devices.create({ name: "load-older" });
     await seedLocalNotebook(device, { notes: 1000, days: 30 });
     await device.start();
     await feedShown(device, 10);
+    // The editor is made after the first screen, in place of its stand-in.
+    const fromEnd = await device.inPage<number>(`${pageHelpers}
+      while (!document.querySelector(".compose-editor .ProseMirror").editor) await frames();
+      await frames();
+      return scroller.scrollHeight - scroller.scrollTop - scroller.clientHeight;`);
+    expect(fromEnd).toBeLessThan(1);
     // First, near the bottom: the scroll-to-bottom button shows only once the view is away from
     // the end, and never lies over a card's menu button, task strip or pills.
     const shown = await device.inPage<{ shown: number; covered: string[] }>(`${pageHelpers}

@@ -1,5 +1,7 @@
-// The composer at the foot of a notes screen: empty, with text, chips and two pictures, and
-// disabled. `window.__composer` hands a browser test the UI store the composer writes to.
+// The composer at the foot of a notes screen: empty, with text, chips and two pictures, disabled,
+// and empty in a window whose first screen is never reported drawn (the editor's stand-in stays
+// until a key or press). `window.__composer` hands a browser test the UI store the composer writes
+// to.
 import type { ComponentType } from "react";
 import * as Y from "yjs";
 import { htmlToDoc } from "../../app/docs/htmlToDoc";
@@ -10,6 +12,7 @@ import { TagsRepoContext } from "../../app/notes/editor/tagsRepoContext";
 import { UiStoreContext } from "../../app/notes/composer/uiStoreContext";
 import { setDraftsRepository } from "../../app/stores/files/draftAutosave";
 import { createUiStore, type UiStore } from "../../app/stores/page/uiStore";
+import { holdUntilFirstScreen } from "../../app/stores/session/firstScreen";
 import { noDrafts, noTags } from "./editorStandIns";
 
 declare global {
@@ -95,6 +98,7 @@ const typed = (html: string) => (ui: UiStore) => {
 
 export const composerFixtures: Readonly<Record<string, ComponentType>> = {
   "composer-empty": composerFixture({}),
+  "composer-first-screen": composerFixture({}, async () => holdUntilFirstScreen()),
   "composer-filled": composerFixture({}, async (ui) => {
     typed("<p>Photos from the <strong>ridge walk</strong> - the second one is for the calendar.</p>")(ui);
     const pictures = [

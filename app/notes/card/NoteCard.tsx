@@ -29,7 +29,7 @@ import { NoteDebugView } from "../dialogs/NoteDebugView";
 import { ReminderDialog } from "../dialogs/ReminderDialog";
 import { NoteCardFrame } from "./NoteCardFrame";
 import { NoteCardMenu } from "./NoteCardMenu";
-import { NoteContentArea } from "./NoteContentArea";
+import { NoteContentArea, surelyShort } from "./NoteContentArea";
 import { noteMenuWidth } from "./noteMenuPlacement";
 import { taskStripPress, taskStripState } from "./taskStrip";
 import { UnsyncedDot } from "./UnsyncedDot";
@@ -77,7 +77,8 @@ function NoteCardView({
   const notesStore = services.notes();
   const ui = services.ui();
   const id = note.id;
-  const state = useScopedStore(() => createNoteCardState(), [id]);
+  // A note that cannot be tall starts as measured, so its first measurement draws nothing again.
+  const state = useScopedStore(() => createNoteCardState(surelyShort(note) ? { tall: false } : {}), [id]);
   const editing = useStoreValue(state, "editing");
   const dialog = useStoreValue(state, "dialog");
   const viewerIndex = useStoreValue(state, "viewerIndex");

@@ -19,6 +19,12 @@ import { noteContentTarget } from "./noteContentClicks";
 
 export const collapsedNoteHeight = 400;
 
+/** Below the collapsed height whatever the card's width: one short block (a heading too), no images. */
+export function surelyShort(note: { plaintext: string | null; attachment_count: number }): boolean {
+  const text = note.plaintext ?? "";
+  return note.attachment_count === 0 && text.length < 120 && !text.includes("\n");
+}
+
 export interface NoteContentAreaProps {
   html: string | null;
   done: boolean;

@@ -17,7 +17,8 @@ export function useAttachmentTiles(
   const { id, updated_at: updatedAt, attachment_count: count } = note;
   useEffect(() => {
     if (count === 0) {
-      state.operations.setTiles([]);
+      // A card that never had tiles shows none as it is: it is not drawn again.
+      if (state.get("tiles")?.length) state.operations.setTiles([]);
       return;
     }
     let live = true;

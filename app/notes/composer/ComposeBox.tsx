@@ -1,10 +1,14 @@
 // The composer proper: chips for the note's project, thumbnails of the images to attach, and the
 // bordered box with the toolbar, the editor on the window's compose draft, attach and send. The
-// draft and its images stay until the note has been created: a failed send keeps them all.
+// draft and its images stay until the note has been created: a failed send keeps them all. In the
+// window's first screen an empty draft's editor is made once that screen is up (making it is a
+// good part of the screen's first frame): a stand-in of the same look shows until then, and the
+// first key or press on the box makes it at once.
 import type { Editor } from "@tiptap/core";
 import { useEditorState } from "@tiptap/react";
 import { Paperclip } from "lucide-react";
 import { type KeyboardEvent, useContext, useEffect, useMemo } from "react";
+import { flushSync } from "react-dom";
 import { useTranslation } from "react-i18next";
 import * as Y from "yjs";
 import { errorMessage } from "../../api/errors";
@@ -14,12 +18,14 @@ import { htmlToDoc } from "../../docs/htmlToDoc";
 import { useScopedStore, useStoreValue } from "../../state/corvel-react";
 import type { ComposeAttachment } from "../../stores/files/composeAttachment";
 import { clearDraft, flushDraft, scheduleDraftSave } from "../../stores/files/draftAutosave";
+import { afterFirstScreen, firstScreenPending } from "../../stores/session/firstScreen";
 import type { NewNoteAttachment } from "../../stores/notes/notesStoreTypes";
 import { Button } from "../../ui/Button";
 import { ImageTiles } from "../../ui/ImageTiles";
 import { ColorDot } from "../../ui/markers";
+import { ComposeEditorStandIn, type MakeEditor } from "./ComposeEditorStandIn";
 import type { ComposeSubmit } from "./composeSubmit";
-import { createComposeBoxState } from "./composerState";
+import { createComposeBoxState, type ComposeBoxState } from "./composerState";
 import { EditorToolbar } from "../editor/EditorToolbar";
 import { FadeScrollContainer } from "../editor/FadeScrollContainer";
 import { pickImageAttachments } from "./imageAttachments";
@@ -103,6 +109,36 @@ function useComposeDraftSaving(editor: Editor | null, draftDoc: () => Y.Doc): vo
   useEffect(() => () => void flushDraft(composeDraftTarget), []);
 }
 
+/** The stand-in's element while it shows: the made editor takes the focus if it or nothing has it. */
+function focusStaysHere(): boolean {
+  const active = document.activeElement;
+  return active === null || active === document.body || active.closest(".compose-editor") !== null;
+}
+
+/** Makes the box's editor once the first screen is up, or at once when asked (see `MakeEditor`). */
+function useEditorMaking(box: ComposeBoxState): MakeEditor {
+  const later = useStoreValue(box, "editorLater");
+  const make = useMemo<MakeEditor>(
+    () => (pass) => {
+      if (box.get("editorLater")) flushSync(() => box.operations.makeEditor(focusStaysHere()));
+      const editor = box.get("editor");
+      if (editor && pass) pass(editor);
+    },
+    [box],
+  );
+  useEffect(() => {
+    if (!later) return;
+    let live = true;
+    void afterFirstScreen().then(() => {
+      if (live) box.operations.makeEditor(focusStaysHere());
+    });
+    return () => {
+      live = false;
+    };
+  }, [box, later]);
+  return make;
+}
+
 export function ComposeBox({
   onSubmit,
   disabled = false,
@@ -116,8 +152,18 @@ export function ComposeBox({
   const ui = useContext(UiStoreContext)();
   const draft = useStoreValue(ui, "composeDraft");
   const attachments = useStoreValue(ui, "composeAttachments");
-  const box = useScopedStore(createComposeBoxState, []);
+  const box = useScopedStore(
+    () =>
+      createComposeBoxState({
+        editorLater:
+          firstScreenPending() && ui.get("composeDraft").ydoc.getXmlFragment("content").length === 0,
+      }),
+    [],
+  );
   const editor = useStoreValue(box, "editor");
+  const editorLater = useStoreValue(box, "editorLater");
+  const editorFocus = useStoreValue(box, "editorFocus");
+  const makeEditor = useEditorMaking(box);
   const sending = useStoreValue(box, "sending");
   const empty = useEditorState({ editor, selector: ({ editor: e }) => e?.isEmpty ?? true });
   // Images whose reading ends while a send runs (pasted or picked just before it) go into the
@@ -198,18 +244,26 @@ export function ComposeBox({
         />
       )}
       <div className="compose-box" onKeyDown={onKeyDown}>
-        {editor && <EditorToolbar editor={editor} />}
+        <EditorToolbar editor={editor} onPressBeforeEditor={makeEditor} />
         <div className="compose-row">
-          <NoteEditor
-            key={draft.ydoc.guid}
-            fragment={draft.ydoc.getXmlFragment("content")}
-            className="compose-editor"
-            placeholder={t("notes.composePlaceholder")}
-            autofocus
-            onBlur={() => void flushDraft(composeDraftTarget)}
-            onEditor={(e) => box.operations.setEditor(e)}
-            extraExtensions={extensions}
-          />
+          {editorLater ? (
+            <ComposeEditorStandIn
+              placeholder={t("notes.composePlaceholder")}
+              autofocus
+              makeEditor={makeEditor}
+            />
+          ) : (
+            <NoteEditor
+              key={draft.ydoc.guid}
+              fragment={draft.ydoc.getXmlFragment("content")}
+              className="compose-editor"
+              placeholder={t("notes.composePlaceholder")}
+              autofocus={editorFocus}
+              onBlur={() => void flushDraft(composeDraftTarget)}
+              onEditor={(e) => box.operations.setEditor(e)}
+              extraExtensions={extensions}
+            />
+          )}
           <Button
             circular
             size={3}

@@ -1,11 +1,12 @@
 // @vitest-environment happy-dom
 // The composer over a real notes store and drafts table of the harness: pasting images, the send
-// rules, the project chips, the draft kept across edits and failed sends, and the submit handler.
+// rules, the project chips, the draft kept across edits and failed sends, the editor made after the
+// window's first screen, and the submit handler.
 import { noteProjector } from "../../docs";
 import type { Editor } from "@tiptap/core";
 import { act } from "react";
 import type { Root } from "react-dom/client";
-import { afterEach, beforeAll, describe, expect, it, vi } from "vitest";
+import { afterEach, beforeAll, describe, expect, it, onTestFinished, vi } from "vitest";
 import * as Y from "yjs";
 import { logger } from "../../host/logger";
 import { DraftsRepository } from "../../db/draftsRepository";
@@ -13,6 +14,7 @@ import { NotesRepository } from "../../db/notesRepository";
 import { dbHostForFile } from "../../db/testHost";
 import { docToPlaintext } from "../../docs";
 import { setDraftsRepository } from "../../stores/files/draftAutosave";
+import { firstScreenShown, holdUntilFirstScreen } from "../../stores/session/firstScreen";
 import type { NewNote } from "../../stores/notes/notesStoreTypes";
 import { storeFixture, type StoreFixture } from "../../stores/notes/notesStoreTestSupport";
 import { createUiStore, type UiStore } from "../../stores/page/uiStore";
@@ -86,9 +88,17 @@ const until = <T,>(check: () => T | Promise<T>): Promise<T> =>
 
 type Selection = string | null | undefined;
 
-/** `held`: a send waits for it before the note is created. */
-async function mountComposer(selectedProjectId: Selection = undefined, held?: Promise<void>) {
+/** `held`: a send waits for it before the note is created; `draft`: the compose draft's text. */
+async function mountComposer(selectedProjectId: Selection = undefined, held?: Promise<void>, draft?: string) {
   const ui: UiStore = createUiStore();
+  if (draft !== undefined) {
+    const doc = new Y.Doc();
+    const paragraph = new Y.XmlElement("paragraph");
+    paragraph.insert(0, [new Y.XmlText(draft)]);
+    doc.getXmlFragment("content").insert(0, [paragraph]);
+    ui.operations.restoreComposeDraft(Y.encodeStateAsUpdate(doc));
+    doc.destroy();
+  }
   const { onSubmit: record, created } = recordingSubmit();
   const onSubmit: typeof record = async (...args) => {
     await held;
@@ -194,6 +204,91 @@ describe("pasting into the composer", () => {
       expect(items).toEqual(list ?? []);
       if (typed !== undefined) expect(editor.getText()).toBe(typed);
     });
+  });
+});
+
+describe("the editor in the window's first screen", () => {
+  // The boot holds the first screen until it is drawn; an empty draft's editor waits for it.
+  const holdFirstScreen = () => {
+    holdUntilFirstScreen();
+    onTestFinished(firstScreenShown);
+  };
+  const made = () =>
+    document.querySelector<HTMLElement & { editor?: Editor }>(".compose-editor .ProseMirror")?.editor;
+  const standIn = () => document.querySelector<HTMLElement>(".compose-editor .ProseMirror")!;
+  const boxHtml = () => document.querySelector(".compose-box")!.outerHTML;
+
+  it("shows a stand-in of an empty editor's look with the focus until the screen is up, then the editor has it", async () => {
+    const plain = await mountComposer();
+    await plain.editor();
+    const editorHtml = boxHtml().replace(" ProseMirror-focused", "");
+    document.body.innerHTML = "";
+
+    holdFirstScreen();
+    const composed = await mountComposer();
+    await act(async () => new Promise((resolve) => setTimeout(resolve, 20)));
+    expect(made()).toBeUndefined();
+    expect(boxHtml()).toBe(editorHtml);
+    expect(document.activeElement).toBe(standIn());
+
+    await act(async () => firstScreenShown());
+    const editor = await composed.editor();
+    expect(document.activeElement).toBe(editor.view.dom);
+  });
+
+  it.each([
+    {
+      what: "a key",
+      give: (el: HTMLElement) =>
+        el.dispatchEvent(new KeyboardEvent("keydown", { key: "Control", bubbles: true, cancelable: true })),
+      check: (editor: Editor) => expect(editor.getText()).toBe(""),
+    },
+    {
+      what: "text that still reaches the stand-in",
+      give: (el: HTMLElement) =>
+        el.dispatchEvent(
+          new InputEvent("beforeinput", {
+            inputType: "insertText",
+            data: "x",
+            bubbles: true,
+            cancelable: true,
+          }),
+        ),
+      check: (editor: Editor) => expect(editor.getText()).toBe("x"),
+    },
+    {
+      what: "a toolbar press",
+      give: () => document.querySelector<HTMLButtonElement>('button[aria-label="Bold"]')!.click(),
+      check: (editor: Editor) => expect(editor.isActive("bold")).toBe(true),
+    },
+  ])("makes the editor on $what and hands it on", async ({ give, check }) => {
+    holdFirstScreen();
+    await mountComposer();
+    expect(made()).toBeUndefined();
+    let during: Editor | undefined;
+    await act(async () => {
+      give(standIn());
+      during = made();
+    });
+    expect(during).toBeDefined();
+    check(during!);
+    expect(document.activeElement).toBe(during!.view.dom);
+  });
+
+  it("leaves the focus where the user moved it before the editor came", async () => {
+    holdFirstScreen();
+    const composed = await mountComposer();
+    const field = document.body.appendChild(document.createElement("input"));
+    field.focus();
+    await act(async () => firstScreenShown());
+    await composed.editor();
+    expect(document.activeElement).toBe(field);
+  });
+
+  it("makes a draft's editor at once, with its text", async () => {
+    holdFirstScreen();
+    const composed = await mountComposer(undefined, undefined, "half a thought");
+    expect((await composed.editor()).getText()).toBe("half a thought");
   });
 });
 

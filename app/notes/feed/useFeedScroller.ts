@@ -7,6 +7,7 @@ import { useVirtualizer, type VirtualItem, type Virtualizer } from "@tanstack/re
 import { type RefObject, useCallback, useEffect, useLayoutEffect, useRef, useState } from "react";
 import { feedOverscan, feedPrefetchRows } from "../../stores/feeds/feedConstants";
 import { estimateNoteHeight } from "../../stores/feeds/noteHeight";
+import { afterFirstScreen, firstScreenPending } from "../../stores/session/firstScreen";
 import type { NoteFeedView } from "./noteFeedView";
 
 /** Rows beyond the visible ones in the list's first frame. */
@@ -126,11 +127,18 @@ export function useFeedScroller(view: NoteFeedView, options: FeedScrollerOptions
   );
 
   // The first frame renders the rows in view and a few beyond them only; the full overscan, rows
-  // no one sees yet, follows once that frame is out.
+  // no one sees yet, follows once that frame is out, and in the window's first screen once that
+  // screen is up.
   const [opened, setOpened] = useState(false);
   useEffect(() => {
-    const id = requestAnimationFrame(() => setOpened(true));
-    return () => cancelAnimationFrame(id);
+    let live = true;
+    let id: number | undefined;
+    if (firstScreenPending()) void afterFirstScreen().then(() => live && setOpened(true));
+    else id = requestAnimationFrame(() => setOpened(true));
+    return () => {
+      live = false;
+      if (id !== undefined) cancelAnimationFrame(id);
+    };
   }, []);
 
   // The virtualizer is a mutable object the compiler cannot memoise around; this hook reads it

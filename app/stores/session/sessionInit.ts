@@ -56,7 +56,6 @@ function webViewLanguage(): string | undefined {
 
 async function preparePage(): Promise<void> {
   account.uiStore ??= createUiStore();
-  page.registryFile ??= new RegistryFile();
   if (!page.settingsStore) {
     page.deviceSettingsFile ??= new DeviceSettingsFile();
     const settings = createSettingsStore(page.deviceSettingsFile);
@@ -214,10 +213,13 @@ async function dropNotesStore(store: NotesStore): Promise<void> {
 
 async function openAccount(userId: string | undefined): Promise<NotesStore> {
   markStartup("initStore");
-  await preparePage();
-  markStartup("page prepared");
-  const target = userId ?? (await page.registryFile!.read()).active ?? undefined;
-  await openAccountDatabase(target);
+  page.registryFile ??= new RegistryFile();
+  const registry = page.registryFile;
+  // The page's settings and texts are read while the account's database opens and its key is read.
+  await Promise.all([
+    preparePage().then(() => markStartup("page prepared")),
+    (async () => openAccountDatabase(userId ?? (await registry.read()).active ?? undefined))(),
+  ]);
   page.syncStore ??= createSyncStore();
   const db = account.db!;
   account.notesRepo ??= new NotesRepository(db, noteProjector, dataMinVersion);
@@ -238,16 +240,20 @@ async function openAccount(userId: string | undefined): Promise<NotesStore> {
   const store = createAccountNotesStore();
   account.notesStore = store;
 
+  // The compose draft is read while the session resumes, which waits for the account's key. A
+  // failure to read it fails the run where it is awaited below.
+  const draftRestored = restoreComposeDraft();
+  draftRestored.catch(() => {});
   try {
     await store.operations.resumeSession();
     markStartup("session resumed");
-    // Two independent reads, together.
     const [planned] = await Promise.all([
       store.get("isLoggedIn") && new ReconcileRepository(db).hasPending(),
-      restoreComposeDraft(),
+      draftRestored,
     ]);
     if (planned) page.syncStore.operations.setReconcilePhase("projects");
   } catch (e) {
+    await draftRestored.catch(() => {});
     await dropNotesStore(store);
     throw e;
   }

@@ -1,0 +1,34 @@
+// Large byte buffers kept mapped from one command to the next.
+//
+// The first write to a fresh page of memory costs a fault, and on this kind of machine that
+// outweighs the copy itself: writing 5 MiB into freshly mapped memory took 25-85 ms, into memory
+// already mapped 0.1-0.4 ms. malloc maps a buffer that large afresh, or takes it from the arena of
+// whichever worker thread asks, so a large body or reply met fresh pages most of the time. The
+// buffers of large bodies and replies come from here instead and return here when done with: a
+// few, up to a limit, for whichever thread asks next.
+#pragma once
+
+#include <cstddef>
+
+#include "main/command.h"
+
+namespace pemra::kept_buffers {
+
+// Smaller buffers are left to malloc, which keeps them mapped anyway.
+inline constexpr std::size_t kKeptFrom = std::size_t{256} << 10;
+// The capacity kept at most, all buffers together, and the most buffers kept.
+inline constexpr std::size_t kKeptBytes = std::size_t{48} << 20;
+inline constexpr std::size_t kKeptCount = 4;
+
+// A buffer of `size` zero bytes: a kept one when one holds that much, else a new one.
+Bytes take(std::size_t size);
+
+// Done with `buffer`: its bytes are overwritten (it may have held a password, and nothing a command
+// read or wrote should linger in a kept buffer), then it is kept for a later `take` if it is large
+// and there is room, else freed.
+void give(Bytes&& buffer);
+
+// The capacity kept now (for the tests).
+std::size_t kept_bytes();
+
+}  // namespace pemra::kept_buffers

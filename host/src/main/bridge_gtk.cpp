@@ -162,13 +162,12 @@ void run_command(Bridge* bridge, Invoke inv, Bytes body, bool json_body,
         return answer(Reply::error("invalid command arguments: expected a JSON object"));
       }
     } else {
-      inv.body = std::move(body);
+      inv.body.swap(body);
     }
     bridge->router->dispatch_async(inv, answer);
-    // A body may be a password (Argon2id); what a command needs of it, it has copied by now. Both
-    // are wiped on the way back.
-    kept_buffers::give(std::move(body));
-    kept_buffers::give(std::move(inv.body));
+    // A body may be a password (Argon2id); what a command needs of it, it has copied by now. The
+    // buffer is wiped on its way back.
+    kept_buffers::give(std::move(json_body ? body : inv.body));
   });
 }
 

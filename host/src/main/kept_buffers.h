@@ -17,7 +17,7 @@ namespace pemra::kept_buffers {
 // Smaller buffers are left to malloc, which keeps them mapped anyway.
 inline constexpr std::size_t kKeptFrom = std::size_t{256} << 10;
 // The capacity kept at most, all buffers together, and the most buffers kept.
-inline constexpr std::size_t kKeptBytes = std::size_t{48} << 20;
+inline constexpr std::size_t kKeptBytes = std::size_t{32} << 20;
 inline constexpr std::size_t kKeptCount = 4;
 
 // A buffer of `size` zero bytes: a kept one when one holds that much, else a new one.

@@ -165,9 +165,10 @@ void run_command(Bridge* bridge, Invoke inv, Bytes body, bool json_body,
       inv.body.swap(body);
     }
     bridge->router->dispatch_async(inv, answer);
-    // A body may be a password (Argon2id); what a command needs of it, it has copied by now. The
-    // buffer is wiped on its way back.
-    kept_buffers::give(std::move(json_body ? body : inv.body));
+    // A body may be a password (Argon2id); what a command needs of it, it has copied by now.
+    Bytes& held = json_body ? body : inv.body;
+    wipe(held);
+    kept_buffers::give(std::move(held));
   });
 }
 

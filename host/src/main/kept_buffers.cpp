@@ -47,10 +47,10 @@ Bytes take(std::size_t size) {
 
 void give(Bytes&& buffer) {
   Bytes held = std::move(buffer);
-  wipe(held);
-  held.clear();
   const std::size_t capacity = held.capacity();
   if (capacity < kKeptFrom || capacity > kKeptBytes) return;
+  wipe(held);
+  held.clear();
   Kept& k = kept();
   std::lock_guard lock(k.mutex);
   // Room for this one: the smallest kept ones make way when it is larger than they are.

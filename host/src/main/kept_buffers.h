@@ -23,9 +23,9 @@ inline constexpr std::size_t kKeptCount = 4;
 // A buffer of `size` zero bytes: a kept one when one holds that much, else a new one.
 Bytes take(std::size_t size);
 
-// Done with `buffer`: its bytes are overwritten (it may have held a password, and nothing a command
-// read or wrote should linger in a kept buffer), then it is kept for a later `take` if it is large
-// and there is room, else freed.
+// Done with `buffer`: kept for a later `take` if it is large and there is room (its bytes
+// overwritten first, so that nothing a command read or wrote lingers in a kept buffer), else freed.
+// A buffer that held a secret is wiped by its owner before, kept or not.
 void give(Bytes&& buffer);
 
 // The capacity kept now (for the tests).

@@ -21,17 +21,17 @@ Kept& kept() {
   return *k;
 }
 
-}  // namespace
-
-Bytes take(std::size_t size) {
+// An empty buffer of at least `capacity`: the smallest kept one that holds it, so that a large one
+// stays for a large request, else a new one.
+Bytes with_capacity(std::size_t capacity) {
   Bytes out;
-  if (size >= kKeptFrom) {
+  if (capacity >= kKeptFrom) {
     Kept& k = kept();
     std::lock_guard lock(k.mutex);
-    // The smallest that holds `size`, so that a large one stays for a large request.
     auto best = k.buffers.end();
     for (auto it = k.buffers.begin(); it != k.buffers.end(); ++it) {
-      if (it->capacity() >= size && (best == k.buffers.end() || it->capacity() < best->capacity()))
+      if (it->capacity() >= capacity &&
+          (best == k.buffers.end() || it->capacity() < best->capacity()))
         best = it;
     }
     if (best != k.buffers.end()) {
@@ -40,9 +40,20 @@ Bytes take(std::size_t size) {
       k.bytes -= out.capacity();
     }
   }
-  if (out.capacity() < size) out.reserve(size);
+  if (out.capacity() < capacity) out.reserve(capacity);
+  return out;
+}
+
+}  // namespace
+
+Bytes take(std::size_t size) {
+  Bytes out = with_capacity(size);
   out.resize(size);
   return out;
+}
+
+Bytes room(std::size_t capacity) {
+  return with_capacity(capacity);
 }
 
 void give(Bytes&& buffer) {

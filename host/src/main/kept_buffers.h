@@ -23,6 +23,10 @@ inline constexpr std::size_t kKeptCount = 4;
 // A buffer of `size` zero bytes: a kept one when one holds that much, else a new one.
 Bytes take(std::size_t size);
 
+// An empty buffer with room for at least `capacity` bytes, for a writer that grows it as it goes:
+// a kept one when one holds that much, else a new one (whose pages are touched only as written).
+Bytes room(std::size_t capacity);
+
 // Done with `buffer`: kept for a later `take` if it is large and there is room (its bytes
 // overwritten first, so that nothing a command read or wrote lingers in a kept buffer), else freed.
 // A buffer that held a secret is wiped by its owner before, kept or not.

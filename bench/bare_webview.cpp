@@ -2,20 +2,59 @@
 // built page straight from disk on its own scheme, with no router, no plugins and no compression.
 // It answers the script message "bench" with its own argument (the raw script-message round trip)
 // and runs $PEMRA_BENCH_SCRIPT like the host does, printing "bench <epoch ms> <message>".
+// For the byte figures it answers two paths of its scheme as the host's command scheme would, with
+// nothing else to do: "/__bytes/<n>" answers n bytes (through the host's reply stream, from a kept
+// buffer) and "/__sink?n=<n>" reads a raw body of n bytes into a kept buffer.
 //   pemra-bench-bare <page dir>
 #include <gtk/gtk.h>
 #include <webkit2/webkit2.h>
 
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <string>
+
+#include "main/kept_buffers.h"
+#include "main/reply_stream.h"
 
 namespace {
 
 std::string page_dir;
 
+void finish_bytes(WebKitURISchemeRequest* request, pemra::Bytes data, const char* type) {
+  const auto size = static_cast<gint64>(data.size());
+  GInputStream* stream = pemra::reply_stream_new(std::move(data));
+  webkit_uri_scheme_request_finish(request, stream, size, type);
+  g_object_unref(stream);
+}
+
+// The engine's part of a byte reply or body: what the host's bridge does, minus the command.
+bool serve_bytes(WebKitURISchemeRequest* request, const std::string& path) {
+  constexpr std::string_view kBytes = "/__bytes/";
+  if (path.rfind(kBytes, 0) == 0) {
+    const std::size_t n = std::strtoull(path.c_str() + kBytes.size(), nullptr, 10);
+    pemra::Bytes data = pemra::kept_buffers::take(n);
+    for (std::size_t i = 0; i < n; ++i) data[i] = static_cast<std::uint8_t>(i);
+    finish_bytes(request, std::move(data), "application/octet-stream");
+    return true;
+  }
+  if (path != "/__sink") return false;
+  const char* query = std::strstr(webkit_uri_scheme_request_get_uri(request), "?n=");
+  pemra::Bytes body = pemra::kept_buffers::take(query ? std::strtoull(query + 3, nullptr, 10) : 0);
+  gsize got = 0;
+  if (GInputStream* stream = webkit_uri_scheme_request_get_http_body(request)) {
+    g_input_stream_read_all(stream, body.data(), body.size(), &got, nullptr, nullptr);
+    g_object_unref(stream);
+  }
+  const std::string text = std::to_string(got);
+  pemra::kept_buffers::give(std::move(body));
+  finish_bytes(request, pemra::Bytes(text.begin(), text.end()), "application/json");
+  return true;
+}
+
 void serve(WebKitURISchemeRequest* request, gpointer) {
   std::string path = webkit_uri_scheme_request_get_path(request);
+  if (serve_bytes(request, path)) return;
   if (path.empty() || path == "/") path = "/index.html";
   gchar* data = nullptr;
   gsize size = 0;

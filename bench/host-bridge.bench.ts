@@ -4,7 +4,10 @@
 //       bare runs alternated, the ratio of each pair, since the figure moves with the load),
 //   (c) the same command as a fetch of the command scheme with and without the page-load header,
 //       rounds interleaved in one page,
-//   (d) a 5 MiB raw body from the page to the host, and 5 MiB of bytes from the host to the page.
+//   (d) a 5 MiB raw body from the page to the host, and 5 MiB of bytes from the host to the page,
+//   (e) the same bytes both ways on the bare web view, whose scheme answers them from memory: the
+//       engine's part alone, which (d) is printed against; with a Blob read back and a new array
+//       filled in the host's page, the page's own ways to 5 MiB.
 // Needs a display: bash scripts/bench.sh runs it under Xvfb. Prints figures; asserts nothing.
 // PEMRA_BENCH_HOST names another host binary to measure (an older build, say).
 import { spawn } from "node:child_process";
@@ -46,40 +49,61 @@ const pageScript = (mode: "startup" | "calls" | "bytes") => `
     report({ event: "calls", calls: await time(2000, call) });
     return;
   }
-  const load = await (await fetch("pemra-ipc://localhost/", { method: "POST" })).text();
-  const url = "pemra-ipc://localhost/" + encodeURIComponent("plugin:echo|echo");
-  const fetched = (header) => async (i) => {
-    const headers = { "Content-Type": "application/json" };
-    if (header) headers["Pemra-Page-Load"] = load;
-    return (await fetch(url, { method: "POST", headers, body: JSON.stringify({ i }) })).json();
-  };
-  const withHeader = [], without = [];
-  await time(200, fetched(true));
-  for (let k = 0; k < 5; k++) {
-    withHeader.push(await time(400, fetched(true)));
-    without.push(await time(400, fetched(false)));
-  }
   const MiB = 1024 * 1024;
   const big = new Uint8Array(5 * MiB).map((_, i) => i & 255);
-  const file = (await invoke("plugin:path|resolve_directory", { directory: 14 })) + "/bench-5mib.bin";
-  await invoke("plugin:fs|write_file", big, { headers: { path: encodeURIComponent(file), options: "{}" } });
-  const up = [], down = [];
-  for (let k = 0; k < 5; k++) {
-    up.push(await time(1, () => invoke("plugin:echo|echo_request", big)));
-    down.push(await time(1, async () => {
-      const got = await invoke("plugin:fs|read_file", { path: file });
-      if (got.length !== big.length) throw new Error("short read");
-    }));
+  const sameLength = (got) => {
+    if (got.length !== big.length) throw new Error("short read");
+  };
+  const withHeader = [], without = [];
+  let upOnce, downOnce;
+  if (invoke) {
+    const load = await (await fetch("pemra-ipc://localhost/", { method: "POST" })).text();
+    const url = "pemra-ipc://localhost/" + encodeURIComponent("plugin:echo|echo");
+    const fetched = (header) => async (i) => {
+      const headers = { "Content-Type": "application/json" };
+      if (header) headers["Pemra-Page-Load"] = load;
+      return (await fetch(url, { method: "POST", headers, body: JSON.stringify({ i }) })).json();
+    };
+    await time(200, fetched(true));
+    for (let k = 0; k < 5; k++) {
+      withHeader.push(await time(400, fetched(true)));
+      without.push(await time(400, fetched(false)));
+    }
+    const file = (await invoke("plugin:path|resolve_directory", { directory: 14 })) + "/bench-5mib.bin";
+    await invoke("plugin:fs|write_file", big, { headers: { path: encodeURIComponent(file), options: "{}" } });
+    upOnce = () => invoke("plugin:echo|echo_request", big);
+    downOnce = async () => sameLength(await invoke("plugin:fs|read_file", { path: file }));
+  } else {
+    // The bare web view answers the same bytes with nothing but the scheme in between.
+    upOnce = async () => {
+      const body = { method: "POST", headers: { "Content-Type": "application/octet-stream" }, body: big };
+      const got = await (await fetch("bare://localhost/__sink?n=" + big.length, body)).text();
+      if (Number(got) !== big.length) throw new Error("short body");
+    };
+    downOnce = async () => {
+      const response = await fetch("bare://localhost/__bytes/" + big.length, { method: "POST" });
+      sameLength(new Uint8Array(await response.arrayBuffer()));
+    };
   }
-  report({ event: "bytes", withHeader: median(withHeader), without: median(without), up: median(up), down: median(down) });
+  const up = [], down = [], blob = [], fresh = [];
+  for (let k = 0; k < 5; k++) {
+    up.push(await time(1, upOnce));
+    down.push(await time(1, downOnce));
+    // The engine's own ways to 5 MiB in this page: a Blob read back, and a new array filled.
+    if (k < 3) blob.push(await time(1, async () => sameLength(new Uint8Array(await new Blob([big]).arrayBuffer()))));
+    fresh.push(await time(1, () => new Uint8Array(big.length).fill(1)));
+  }
+  report({ event: "bytes", withHeader: median(withHeader), without: median(without), up, down, blob, fresh });
 })();`;
 
 interface Report extends BenchReport {
   calls?: number;
   withHeader?: number;
   without?: number;
-  up?: number;
-  down?: number;
+  up?: number[];
+  down?: number[];
+  blob?: number[];
+  fresh?: number[];
 }
 
 function runOnce(
@@ -145,15 +169,34 @@ test("host against a bare web view", async () => {
       `ratio ${median(ratios).toFixed(2)} (median; ${Math.min(...ratios).toFixed(2)}-` +
       `${Math.max(...ratios).toFixed(2)}; target <= 1.5); ${load()}`,
   );
-  const bytes = await report("host", "bytes");
+  // Host and bare runs alternate, since the byte figures move with the load; each run's five
+  // transfers each way all count.
+  const runs = { host: [] as Report[], bare: [] as Report[] };
+  for (let i = 0; i < 3; i++) {
+    for (const which of i % 2 ? (["bare", "host"] as const) : (["host", "bare"] as const))
+      runs[which].push(await report(which, "bytes"));
+  }
+  const all = (which: "host" | "bare", field: "up" | "down" | "blob" | "fresh") =>
+    median(runs[which].flatMap((r) => r[field]!));
+  const bytes = runs.host[0]!;
   console.log(
     `(c) 400 echo commands fetched on the command scheme: with the page-load header ` +
       `${bytes.withHeader!.toFixed(0)} ms, without ${bytes.without!.toFixed(0)} ms, ratio ` +
       `${(bytes.withHeader! / bytes.without!).toFixed(2)}`,
   );
   const rate = (ms: number) => `${ms.toFixed(0)} ms (${(5000 / ms).toFixed(0)} MiB/s)`;
+  const [up, down] = [all("host", "up"), all("host", "down")];
+  const [bareUp, bareDown] = [all("bare", "up"), all("bare", "down")];
   console.log(
-    `(d) 5 MiB raw body to the host: ${rate(bytes.up!)}; 5 MiB of bytes from the host ` +
-      `(read_file): ${rate(bytes.down!)}; target >= 200 MiB/s; ${load()}`,
+    `(d) 5 MiB raw body to the host: ${rate(up)}; 5 MiB of bytes from the host ` +
+      `(read_file): ${rate(down)}; target >= 200 MiB/s (medians of 15 each); ${load()}`,
+  );
+  console.log(
+    `(e) the engine's part, the same bytes in the same page on the bare web view (its scheme ` +
+      `answering from memory through the host's reply stream): body ${rate(bareUp)}, reply ` +
+      `${rate(bareDown)}; the host against it: body ${(up / bareUp).toFixed(2)}x, reply ` +
+      `${(down / bareDown).toFixed(2)}x. In the host's page: a 5 MiB Blob read back ` +
+      `${all("host", "blob").toFixed(0)} ms, a new 5 MiB array filled ` +
+      `${all("host", "fresh").toFixed(0)} ms; ${load()}`,
   );
 });

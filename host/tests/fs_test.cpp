@@ -11,6 +11,7 @@
 #include "main/atomic_write.h"
 #include "main/base_dirs.h"
 #include "main/dir_entry.h"
+#include "main/kept_buffers.h"
 #include "main/plugins/path.h"
 #include "temp_home.h"
 
@@ -84,6 +85,23 @@ TEST_F(FsTest, AllByteValuesRoundTripThroughRawBodyAndHeaders) {
   EXPECT_EQ(call("read_text_file", {{"path", target.string()}}).data, (Bytes{'o', 'k'}));
   ASSERT_TRUE(write_raw("write_file", target.string(), {}).ok());
   EXPECT_TRUE(call("read_file", {{"path", target.string()}}).data.empty());
+}
+
+TEST_F(FsTest, ReadFileGivesExactlyTheFileAfterLongerReads) {
+  // Large reads go through buffers kept from one command to the next: a shorter file read after
+  // a longer one must not carry the longer one's tail.
+  const fs::path target = app_ / "sized.bin";
+  for (const std::size_t size : {std::size_t{3} << 20, std::size_t{1}, (std::size_t{1} << 20) + 3,
+                                 std::size_t{256} << 10, std::size_t{16} << 10}) {
+    SCOPED_TRACE(size);
+    Bytes data(size);
+    for (std::size_t i = 0; i < size; ++i) data[i] = static_cast<std::uint8_t>(i * 7 + size);
+    ASSERT_TRUE(write_raw("write_file", target.string(), data).ok());
+    Reply r = call("read_file", {{"path", target.string()}});
+    ASSERT_EQ(r.kind, Reply::Kind::Bytes) << r.message;
+    EXPECT_EQ(r.data, data);
+    kept_buffers::give(std::move(r.data));  // as the reply's stream does once it is read
+  }
 }
 
 TEST_F(FsTest, FoldersExistsAndRemove) {

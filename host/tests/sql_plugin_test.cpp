@@ -5,6 +5,7 @@
 #include <fstream>
 #include <mutex>
 
+#include "main/kept_buffers.h"
 #include "sql_fixture.h"
 #include "sql_tx/row.h"
 #include "sqlite/connection.h"
@@ -78,6 +79,32 @@ TEST(SqlConnection, StatementCacheKeepsAtMostItsCapacity) {
   ASSERT_TRUE(conn->run("INSERT INTO a VALUES (1)", {}).ok());
   EXPECT_FALSE(conn->run("SELECT abs(-9223372036854775807 - 1) FROM a", {}).ok());
   EXPECT_FALSE(conn->in_transaction());
+  conn.reset();
+  std::filesystem::remove_all(dir);
+}
+
+TEST(RowsWriter, ALargeReplyInABufferKeptFromALongerOneIsExactlyItsRows) {
+  const auto dir = make_temp_dir();
+  auto opened = sqlite::Connection::open(dir / "r.db");
+  ASSERT_TRUE(opened.ok()) << opened.error();
+  auto conn = opened.take();
+  // Past the size where a reply moves into a kept buffer, and again into the reservation of its
+  // limit; each reply goes back to the kept buffers as a sent one does.
+  for (const int rows : {6000, 1500, 20000, 700}) {
+    SCOPED_TRACE(rows);
+    RowsWriter writer;
+    const std::string sql =
+        "WITH RECURSIVE c(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM c WHERE i < " +
+        std::to_string(rows) + ") SELECT i, zeroblob(1000) AS b FROM c";
+    auto r =
+        conn->run(sql, {}, [&](sqlite3_stmt* stmt, bool first) { return writer.add(stmt, first); });
+    ASSERT_TRUE(r.ok()) << r.error();
+    Bytes reply = writer.take();
+    const Json decoded = rows_to_json(reply);
+    ASSERT_EQ(decoded.size(), static_cast<std::size_t>(rows));
+    EXPECT_EQ(decoded.back()["i"], rows);
+    kept_buffers::give(std::move(reply));
+  }
   conn.reset();
   std::filesystem::remove_all(dir);
 }

@@ -12,6 +12,7 @@
 #include <string_view>
 #include <utility>
 
+#include "main/kept_buffers.h"
 #include "main/log.h"
 #include "main/reply_stream.h"
 #include "main/wipe.h"
@@ -98,7 +99,7 @@ Bytes read_body(WebKitURISchemeRequest* request, std::size_t stated) {
   if (stream == nullptr) return body;
   std::size_t size = 0;
   // One byte more than stated, so that a body of exactly the stated length ends on a short read.
-  body.resize(stated > 0 ? std::min(stated, kMaxStatedBody) + 1 : 16 * 1024);
+  body = kept_buffers::take(stated > 0 ? std::min(stated, kMaxStatedBody) + 1 : 16 * 1024);
   for (;;) {
     gsize got = 0;
     GError* error = nullptr;
@@ -161,12 +162,13 @@ void run_command(Bridge* bridge, Invoke inv, Bytes body, bool json_body,
         return answer(Reply::error("invalid command arguments: expected a JSON object"));
       }
     } else {
-      inv.body = std::move(body);
+      inv.body.swap(body);
     }
     bridge->router->dispatch_async(inv, answer);
     // A body may be a password (Argon2id); what a command needs of it, it has copied by now.
-    wipe(body);
-    wipe(inv.body);
+    Bytes& held = json_body ? body : inv.body;
+    wipe(held);
+    kept_buffers::give(std::move(held));
   });
 }
 

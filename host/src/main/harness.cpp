@@ -11,6 +11,7 @@
 #include <stdexcept>
 
 #include "main/json_depth.h"
+#include "main/kept_buffers.h"
 #include "main/log.h"
 #include "main/wipe.h"
 #include "main/worker_pool.h"
@@ -230,7 +231,10 @@ int serve(Router& router, int in_fd, int out_fd) {
     }
     if (inv.page_load == 0) inv.page_load = router.current_page_load();
     pool.post([&router, send_reply, id, inv = std::move(inv)]() mutable {
-      router.dispatch_async(inv, [send_reply, id](const Reply& reply) { send_reply(id, reply); });
+      router.dispatch_async(inv, [send_reply, id](Reply reply) {
+        send_reply(id, reply);
+        kept_buffers::give(std::move(reply.data));
+      });
       wipe(inv.body);
     });
   }

@@ -5,6 +5,8 @@
 #include <new>
 #include <utility>
 
+#include "main/kept_buffers.h"
+
 namespace pemra {
 namespace {
 
@@ -65,6 +67,7 @@ gboolean close_stream(GInputStream*, GCancellable*, GError**) {
 
 void finalize(GObject* object) {
   ReplyStream* self = reinterpret_cast<ReplyStream*>(object);
+  kept_buffers::give(std::move(*self->data));
   delete self->data;
   self->data = nullptr;
   G_OBJECT_CLASS(reply_stream_parent_class)->finalize(object);

@@ -9,6 +9,7 @@
 #include <new>
 #include <string_view>
 
+#include "main/kept_buffers.h"
 #include "sqlite/utf8.h"
 
 namespace pemra {
@@ -48,7 +49,13 @@ std::string RowsWriter::too_large() const {
 std::uint8_t* RowsWriter::room(std::size_t more) {
   const std::size_t want = used_ + more;
   if (want > out_.size()) {
-    if (want > kReserveWholeFrom && out_.capacity() < limit_) {
+    if (want > kReserveWholeFrom && want <= kKeptRoom && out_.capacity() < kKeptRoom) {
+      // A buffer kept from an earlier large reply first: its pages are mapped already, where fresh
+      // ones cost a fault each (kept_buffers.h). The reply goes back there once it is sent.
+      Bytes kept = kept_buffers::room(kKeptRoom);
+      kept.assign(out_.begin(), out_.end());
+      out_.swap(kept);
+    } else if (want > out_.capacity() && want > kReserveWholeFrom && out_.capacity() < limit_) {
       // Address space only: the pages are touched as rows arrive. Where the system refuses that
       // much, the buffer grows as before.
       try {

@@ -54,6 +54,9 @@ class RowsWriter {
   // the fresh pages of every larger buffer and copied the rows into each, about twice the reply's
   // size in page faults and copies, which made them the larger part of a big select's time.
   static constexpr std::size_t kReserveWholeFrom = std::size_t{256} << 10;
+  // A reply up to this size is written into a buffer kept between replies; a larger one moves on
+  // to the reservation of its limit.
+  static constexpr std::size_t kKeptRoom = std::size_t{16} << 20;
   // The buffer is zeroed ahead of the rows, as far as the reply is long up to this, so that a row
   // is not a resize of its own.
   static constexpr std::size_t kZeroedAhead = std::size_t{16} << 10;

@@ -16,6 +16,7 @@
 #include "main/base_dirs.h"
 #include "main/dir_entry.h"
 #include "main/json_depth.h"
+#include "main/kept_buffers.h"
 #include "main/plugins/args.h"
 #include "main/resources.h"
 #include "sqlite/utf8.h"
@@ -261,21 +262,27 @@ Reply FsPlugin::read_file(const Invoke& inv) {
     ::close(fd);
     return Reply::error("failed to read " + p.string() + ": " + errno_text(EISDIR));
   }
-  Bytes data;
-  if (st.st_size > 0) data.reserve(static_cast<std::size_t>(st.st_size));
-  std::uint8_t buf[65536];
+  // Read straight into the reply, sized as the file stands (a kept buffer when it is large); a
+  // file that grew meanwhile is read on to its end.
+  const std::size_t expected = st.st_size > 0 ? static_cast<std::size_t>(st.st_size) : 0;
+  // One byte more than stated, so that the read that finds the end needs no larger buffer.
+  Bytes data = kept_buffers::take(expected > 0 ? expected + 1 : 16 * 1024);
+  std::size_t size = 0;
   while (true) {
-    const ssize_t n = ::read(fd, buf, sizeof buf);
+    if (size == data.size()) data.resize(data.size() * 2);
+    const ssize_t n = ::read(fd, data.data() + size, data.size() - size);
     if (n == 0) break;
     if (n < 0) {
       if (errno == EINTR) continue;
       const int err = errno;
       ::close(fd);
+      kept_buffers::give(std::move(data));
       return Reply::error("failed to read " + p.string() + ": " + errno_text(err));
     }
-    data.insert(data.end(), buf, buf + n);
+    size += static_cast<std::size_t>(n);
   }
   ::close(fd);
+  data.resize(size);
   return Reply::bytes(std::move(data));
 }
 

@@ -70,7 +70,7 @@ export class VersionPipeline {
       failed = reject;
     });
     outcome.catch(() => undefined);
-    const opened = versions.then((v) => ({ versions: v, ahead: this.ahead.prepare(v) }));
+    const opened = versions.then(async (v) => ({ versions: v, ahead: await this.ahead.prepare(v) }));
     // Its failure is seen when the write waits for it (or never, after an earlier failure).
     opened.catch(() => undefined);
     this.waiting.push({ size, opened, alongside, written, failed });

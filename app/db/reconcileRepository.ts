@@ -26,10 +26,11 @@ export interface ReconcilePlan {
 
 export type ReconcileNoteItem = Pick<ReconcileQueueRow, "entity_id" | "force" | "was_dirty">;
 
-// Rows per multi-row insert: 4, 2 and 1 parameters a row keep every statement at 800 or fewer.
-const NOTE_ROWS_PER_INSERT = 200;
-const PROJECT_ITEMS_PER_INSERT = 300;
-const MANIFEST_IDS_PER_INSERT = 500;
+// Rows per multi-row insert: 4, 2 and 1 parameters a row keep every statement at 8000 or fewer,
+// well below the 32766 SQLite binds; a plan of 10^4 notes takes a few statements.
+const NOTE_ROWS_PER_INSERT = 2000;
+const PROJECT_ITEMS_PER_INSERT = 2000;
+const MANIFEST_IDS_PER_INSERT = 5000;
 
 const CLEAR_ALL = [
   "DELETE FROM reconcile_queue",

@@ -41,7 +41,8 @@ export async function hydrateQueuedNotes(
   report();
   // The chunks that wait together while one transaction is written go in the next one.
   const pipeline = new VersionPipeline(ctx, keys, () => undefined, { goOnAfterFailure: true });
-  let next = fetch(chunks[0]);
+  // Two hydrate requests are under way at a time, so that the page never waits for the next one.
+  const fetched = [fetch(chunks[0]), fetch(chunks[1])];
   // Each chunk until its write has ended and its progress is counted, in order.
   const done: Promise<void>[] = [];
   const applying: Promise<void>[] = [];
@@ -52,8 +53,9 @@ export async function hydrateQueuedNotes(
       // Fetched and opened ahead of the writes, but not without end.
       if (n >= CHUNKS_AHEAD) await done[n - CHUNKS_AHEAD];
       if (failure) throw failure.err;
-      const entries = await next!;
-      next = fetch(chunks[n + 1]);
+      const entries = await fetched[n]!;
+      fetched[n] = undefined;
+      fetched.push(fetch(chunks[n + 2]));
       const returned = new Set(entries.map((entry) => entry.note_id));
       // Its local edits were merged, not sent: they still have to go up.
       const dirtyAgain = chunk

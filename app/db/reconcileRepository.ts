@@ -32,6 +32,9 @@ const NOTE_ROWS_PER_INSERT = 2000;
 const PROJECT_ITEMS_PER_INSERT = 2000;
 const MANIFEST_IDS_PER_INSERT = 5000;
 
+// SQLite's order of TEXT keys (bytewise, as UTF-8) for ids, which are ASCII.
+const compareIds = (a: string, b: string): number => (a < b ? -1 : a > b ? 1 : 0);
+
 const CLEAR_ALL = [
   "DELETE FROM reconcile_queue",
   "DELETE FROM reconcile_manifest_notes",
@@ -75,7 +78,10 @@ export class ReconcileRepository {
     await this.db.transaction(async (tx) => {
       await tx.execute("DELETE FROM reconcile_queue");
       await tx.execute("DELETE FROM reconcile_manifest_notes");
-      for (const chunk of chunkArray(plan.noteRows, NOTE_ROWS_PER_INSERT)) {
+      // In the order of their keys, each row goes at the end of the index instead of anywhere in
+      // it (the sort is stable: of a note given twice the first still wins).
+      const noteRows = [...plan.noteRows].sort((a, b) => compareIds(a.noteId, b.noteId));
+      for (const chunk of chunkArray(noteRows, NOTE_ROWS_PER_INSERT)) {
         const params: SqlParam[] = [];
         for (const row of chunk) params.push("note", row.noteId, flag(row.force), flag(row.wasDirty));
         await tx.execute(
@@ -92,7 +98,8 @@ export class ReconcileRepository {
           params,
         );
       }
-      for (const chunk of chunkArray(plan.manifestNoteIds, MANIFEST_IDS_PER_INSERT)) {
+      const manifestIds = [...plan.manifestNoteIds].sort(compareIds);
+      for (const chunk of chunkArray(manifestIds, MANIFEST_IDS_PER_INSERT)) {
         await tx.execute(
           "INSERT OR IGNORE INTO reconcile_manifest_notes (note_id) VALUES " + groups("(?)", chunk.length),
           chunk,

@@ -6,7 +6,7 @@
 // ahead did not all see.
 import { mergeVersions, type MergedNote } from "./mergeVersions";
 import type { OpenedVersion } from "./openVersion";
-import { yieldIfBusy } from "./taskYield";
+import { taskSlicer } from "./taskYield";
 
 /** What a batch's write may take from the merges made ahead of it. */
 export interface MergedAhead {
@@ -60,8 +60,9 @@ export class MergeAhead {
         if (list) list.push(version.update);
         else byNote.set(version.entry.note_id, [version.update]);
       }
+      const pause = taskSlicer();
       for (const [noteId, updates] of byNote) {
-        await yieldIfBusy();
+        await pause();
         merges.set(noteId, { updates, merged: mergeVersions(null, updates) });
       }
     }

@@ -8,7 +8,7 @@ import { keySetGeneration, keySetGenerations } from "../../crypto/keySet";
 import { noteLabel } from "../../crypto/labels";
 import type { KeySetCache } from "../keySetCache";
 import type { SyncContext } from "../types";
-import { yieldIfBusy } from "./taskYield";
+import { taskSlicer } from "./taskYield";
 import { readable, UnreadableVersionError } from "./unreadable";
 
 /** What applying note versions needs: the step's key sets and the own user id. */
@@ -59,8 +59,9 @@ export async function openVersions(
   keys: ApplyKeys,
 ): Promise<OpenedVersion[]> {
   const opened: OpenedVersion[] = [];
+  const pause = taskSlicer();
   for (const entry of entries) {
-    await yieldIfBusy();
+    await pause();
     opened.push(await openVersion(ctx, entry, keys));
   }
   return opened;

@@ -6,8 +6,6 @@
 /** How long the page works before it lets the rest run. */
 const SLICE_MS = 1;
 
-let sliceStart = performance.now();
-
 /** A promise settled in a later task (not a microtask). */
 function nextTask(): Promise<void> {
   // Node (the tests) has setImmediate; the web view a channel, which unlike setTimeout is not
@@ -23,9 +21,15 @@ function nextTask(): Promise<void> {
   });
 }
 
-/** Waits for a later task once the page has worked a slice since it last did; else at once. */
-export async function yieldIfBusy(): Promise<void> {
-  if (performance.now() - sliceStart < SLICE_MS) return;
-  await nextTask();
-  sliceStart = performance.now();
+/**
+ * A pause for one run of work: waits for a later task once the run has worked a slice since it
+ * began or last paused, else answers at once. A short run (one pulled note) never waits.
+ */
+export function taskSlicer(): () => Promise<void> {
+  let sliceStart = performance.now();
+  return async () => {
+    if (performance.now() - sliceStart < SLICE_MS) return;
+    await nextTask();
+    sliceStart = performance.now();
+  };
 }

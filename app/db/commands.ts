@@ -1,10 +1,10 @@
 // The host commands the local database sends, typed. Outside a transaction
 // statements go to the SQL plugin; inside one, to the host's transaction
 // commands, which hold one connection from BEGIN to COMMIT or ROLLBACK and are
-// the only road on which byte arrays are bound as BLOBs. A statement that binds bytes goes in the
-// packed form (`packedStatement.ts`), every other one as JSON.
+// the only road on which byte arrays are bound as BLOBs. A statement that binds enough bytes goes
+// in the packed form (`packedStatement.ts`), every other one as JSON.
 import { invoke } from "../host/invoke";
-import { bindsBytes, packStatement } from "./packedStatement";
+import { packedPays, packStatement } from "./packedStatement";
 import type { SqlParam } from "./types";
 
 /** Number of the application configuration directory among the base directories. */
@@ -37,7 +37,7 @@ export async function txBegin(db: string, txId: number): Promise<void> {
 }
 
 function statementArgs(txId: number, query: string, values: readonly SqlParam[]): unknown {
-  return bindsBytes(values) ? packStatement(txId, query, values) : { txId, query, values };
+  return packedPays(values) ? packStatement(txId, query, values) : { txId, query, values };
 }
 
 export function txExecute(txId: number, query: string, values: readonly SqlParam[]): Promise<number> {

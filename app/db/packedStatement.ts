@@ -21,9 +21,19 @@ const COPY_BELOW = 64;
 
 const encoder = new TextEncoder();
 
-/** Whether any value is a byte string: only those statements are worth the packed form. */
-export function bindsBytes(values: readonly SqlParam[]): boolean {
-  for (const value of values) if (value instanceof Uint8Array) return true;
+// Below this many bytes of byte strings in all, a statement costs less as JSON: in the web view a
+// small JSON command goes as a script message, a body as a fetch, about twice the round trip
+// (measured: a 100-byte BLOB took 0.95 ms as JSON and 1.1 ms packed, 1200 bytes 2.9 and 1.3).
+const PACK_FROM_BYTES = 512;
+
+/** Whether the statement is worth the packed form: its byte strings come to enough bytes. */
+export function packedPays(values: readonly SqlParam[]): boolean {
+  let bytes = 0;
+  for (const value of values) {
+    if (!(value instanceof Uint8Array)) continue;
+    bytes += value.byteLength;
+    if (bytes >= PACK_FROM_BYTES) return true;
+  }
   return false;
 }
 

@@ -11,7 +11,7 @@ import { MergeAhead, type MergedAhead } from "./mergeAhead";
 import { openVersions, type ApplyKeys, type OpenedVersion } from "./openVersion";
 import { writeVersions, type Alongside, type VersionOutcome } from "./writeVersions";
 
-/** At most this many versions go in one transaction (a page is 100). */
+/** At most this many versions go in one transaction (a pull page is 500, a reconcile chunk 100). */
 const MAX_VERSIONS_PER_WRITE = 1000;
 
 interface Opened {

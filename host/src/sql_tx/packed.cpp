@@ -1,5 +1,6 @@
 #include "sql_tx/packed.h"
 
+#include <algorithm>
 #include <cstring>
 #include <optional>
 
@@ -19,20 +20,8 @@ class Reader {
     if (left() < 1) return std::nullopt;
     return bytes_[at_++];
   }
-  std::optional<std::uint32_t> u32() {
-    if (left() < 4) return std::nullopt;
-    std::uint32_t v = 0;
-    for (int i = 3; i >= 0; --i) v = v << 8 | bytes_[at_ + static_cast<std::size_t>(i)];
-    at_ += 4;
-    return v;
-  }
-  std::optional<std::uint64_t> u64() {
-    if (left() < 8) return std::nullopt;
-    std::uint64_t v = 0;
-    for (int i = 7; i >= 0; --i) v = v << 8 | bytes_[at_ + static_cast<std::size_t>(i)];
-    at_ += 8;
-    return v;
-  }
+  std::optional<std::uint32_t> u32() { return little_endian<std::uint32_t>(); }
+  std::optional<std::uint64_t> u64() { return little_endian<std::uint64_t>(); }
   std::optional<double> f64() {
     const auto bits = u64();
     if (!bits) return std::nullopt;
@@ -52,6 +41,15 @@ class Reader {
   std::size_t left() const { return bytes_.size() - at_; }
 
  private:
+  template <class T>
+  std::optional<T> little_endian() {
+    if (left() < sizeof(T)) return std::nullopt;
+    T v = 0;
+    for (std::size_t i = sizeof(T); i-- > 0;) v = static_cast<T>(v << 8) | bytes_[at_ + i];
+    at_ += sizeof(T);
+    return v;
+  }
+
   std::span<const std::uint8_t> bytes_;
   std::size_t at_ = 0;
 };

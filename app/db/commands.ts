@@ -1,8 +1,10 @@
 // The host commands the local database sends, typed. Outside a transaction
 // statements go to the SQL plugin; inside one, to the host's transaction
 // commands, which hold one connection from BEGIN to COMMIT or ROLLBACK and are
-// the only road on which byte arrays are bound as BLOBs.
+// the only road on which byte arrays are bound as BLOBs. A statement that binds enough bytes goes
+// in the packed form (`packedStatement.ts`), every other one as JSON.
 import { invoke } from "../host/invoke";
+import { packedPays, packStatement } from "./packedStatement";
 import type { SqlParam } from "./types";
 
 /** Number of the application configuration directory among the base directories. */
@@ -34,12 +36,16 @@ export async function txBegin(db: string, txId: number): Promise<void> {
   await invoke("sql_transaction_begin", { db, txId });
 }
 
+function statementArgs(txId: number, query: string, values: readonly SqlParam[]): unknown {
+  return packedPays(values) ? packStatement(txId, query, values) : { txId, query, values };
+}
+
 export function txExecute(txId: number, query: string, values: readonly SqlParam[]): Promise<number> {
-  return invoke<number>("sql_transaction_execute", { txId, query, values });
+  return invoke<number>("sql_transaction_execute", statementArgs(txId, query, values));
 }
 
 export function txSelect<T>(txId: number, query: string, values: readonly SqlParam[]): Promise<T[]> {
-  return invoke<T[]>("sql_transaction_select", { txId, query, values });
+  return invoke<T[]>("sql_transaction_select", statementArgs(txId, query, values));
 }
 
 export async function txCommit(txId: number): Promise<void> {

@@ -38,9 +38,11 @@ export interface CleanMark {
   dirtyAt: number | null;
 }
 
-// SQLite 3.40 binds at most 32766 parameters; these keep every statement well below.
-const IDS_PER_SELECT = 500;
-const NOTES_PER_UPSERT = 100;
+// SQLite 3.40 binds at most 32766 parameters; these keep every statement well below (an upsert
+// binds 15 a note). Each statement is a round trip to the host: a batch of a thousand versions
+// takes one select, two upserts and one statement each for its tag rows.
+const IDS_PER_SELECT = 1000;
+const NOTES_PER_UPSERT = 500;
 const TAGS_PER_INSERT = 1000;
 const MARKS_PER_UPDATE = 1000;
 const DIRTY_PER_SELECT = 1000;
@@ -58,7 +60,7 @@ const UPSERT_PULLED_TAIL =
 const PULLED_GROUP = "(?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)";
 
 /**
- * Upserts the rows (one statement per 100) and replaces their tag rows (one delete, one insert);
+ * Upserts the rows (one statement per 500) and replaces their tag rows (one delete, one insert);
  * the dirty and deletion marks of existing rows are left as they were. Runs on the caller's
  * transaction.
  */

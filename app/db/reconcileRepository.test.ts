@@ -108,20 +108,20 @@ describe("reconcile run", () => {
 describe("expandPlan", () => {
   it.each([
     {
-      notes: 450,
-      projects: 301,
-      manifest: 1001,
-      noteInserts: [200, 200, 50],
-      projectInserts: [300, 1],
-      manifestInserts: [500, 500, 1],
+      notes: 4500,
+      projects: 2001,
+      manifest: 10001,
+      noteInserts: [2000, 2000, 500],
+      projectInserts: [2000, 1],
+      manifestInserts: [5000, 5000, 1],
     },
     {
-      notes: 200,
-      projects: 300,
-      manifest: 500,
-      noteInserts: [200],
-      projectInserts: [300],
-      manifestInserts: [500],
+      notes: 2000,
+      projects: 2000,
+      manifest: 5000,
+      noteInserts: [2000],
+      projectInserts: [2000],
+      manifestInserts: [5000],
     },
     { notes: 0, projects: 0, manifest: 0, noteInserts: [], projectInserts: [], manifestInserts: [] },
   ])(

@@ -26,10 +26,14 @@ export interface ReconcilePlan {
 
 export type ReconcileNoteItem = Pick<ReconcileQueueRow, "entity_id" | "force" | "was_dirty">;
 
-// Rows per multi-row insert: 4, 2 and 1 parameters a row keep every statement at 800 or fewer.
-const NOTE_ROWS_PER_INSERT = 200;
-const PROJECT_ITEMS_PER_INSERT = 300;
-const MANIFEST_IDS_PER_INSERT = 500;
+// Rows per multi-row insert: 4, 2 and 1 parameters a row keep every statement at 8000 or fewer,
+// well below the 32766 SQLite binds; a plan of 10^4 notes takes a few statements.
+const NOTE_ROWS_PER_INSERT = 2000;
+const PROJECT_ITEMS_PER_INSERT = 2000;
+const MANIFEST_IDS_PER_INSERT = 5000;
+
+// SQLite's order of TEXT keys (bytewise, as UTF-8) for ids, which are ASCII.
+const compareIds = (a: string, b: string): number => (a < b ? -1 : a > b ? 1 : 0);
 
 const CLEAR_ALL = [
   "DELETE FROM reconcile_queue",
@@ -74,7 +78,10 @@ export class ReconcileRepository {
     await this.db.transaction(async (tx) => {
       await tx.execute("DELETE FROM reconcile_queue");
       await tx.execute("DELETE FROM reconcile_manifest_notes");
-      for (const chunk of chunkArray(plan.noteRows, NOTE_ROWS_PER_INSERT)) {
+      // In the order of their keys, each row goes at the end of the index instead of anywhere in
+      // it (the sort is stable: of a note given twice the first still wins).
+      const noteRows = [...plan.noteRows].sort((a, b) => compareIds(a.noteId, b.noteId));
+      for (const chunk of chunkArray(noteRows, NOTE_ROWS_PER_INSERT)) {
         const params: SqlParam[] = [];
         for (const row of chunk) params.push("note", row.noteId, flag(row.force), flag(row.wasDirty));
         await tx.execute(
@@ -91,7 +98,8 @@ export class ReconcileRepository {
           params,
         );
       }
-      for (const chunk of chunkArray(plan.manifestNoteIds, MANIFEST_IDS_PER_INSERT)) {
+      const manifestIds = [...plan.manifestNoteIds].sort(compareIds);
+      for (const chunk of chunkArray(manifestIds, MANIFEST_IDS_PER_INSERT)) {
         await tx.execute(
           "INSERT OR IGNORE INTO reconcile_manifest_notes (note_id) VALUES " + groups("(?)", chunk.length),
           chunk,

@@ -97,15 +97,20 @@ function rawValue(headText: string): string | undefined {
   return at < 0 ? undefined : headText.slice(at + key.length, -1);
 }
 
-function frame(headText: string, body?: Uint8Array): Buffer {
+// Beyond this a body goes out as it stands, after the frame's head, instead of copied in with it.
+const COPY_BODY_BELOW = 16 * 1024;
+
+/** A frame as the pieces written one after the other: the head (with a small body), then a body. */
+function frame(headText: string, body?: Uint8Array): Uint8Array[] {
   const head = Buffer.from(headText, "utf8");
   const bodyLength = body?.byteLength ?? 0;
-  const out = Buffer.allocUnsafe(8 + head.length + bodyLength);
+  const copied = bodyLength < COPY_BODY_BELOW ? bodyLength : 0;
+  const out = Buffer.allocUnsafe(8 + head.length + copied);
   out.writeUInt32LE(4 + head.length + bodyLength, 0);
   out.writeUInt32LE(head.length, 4);
   head.copy(out, 8);
-  if (body) out.set(body, 8 + head.length);
-  return out;
+  if (body && copied > 0) out.set(body, 8 + head.length);
+  return body && copied === 0 && bodyLength > 0 ? [out, body] : [out];
 }
 
 export async function startHarness(options: StartOptions = {}): Promise<Harness> {
@@ -199,7 +204,11 @@ export async function startHarness(options: StartOptions = {}): Promise<Harness>
       if (exited) return reject(exited);
       const id = nextId++;
       pending.set(id, { resolve, reject, rawRows });
-      child.stdin.write(frame(headText.replace("{", `{"id":${id},`), body));
+      const pieces = frame(headText.replace("{", `{"id":${id},`), body);
+      // Corked, the pieces leave in one write.
+      child.stdin.cork();
+      for (const piece of pieces) child.stdin.write(piece);
+      child.stdin.uncork();
     });
 
   const sendFrame = (req: HostRequest, opts: SendOptions, rawRows: boolean) => {

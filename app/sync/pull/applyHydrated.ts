@@ -1,14 +1,15 @@
 // The entries of one hydrate reply: metadata and profile notes one at a time, the plain notes as
-// one batch together with the caller's own writes for the chunk. When that batch cannot be
-// written, each note is tried on its own and the caller's writes follow in a transaction of
-// their own, so that one note that cannot be stored never holds back the rest.
+// one batch together with the caller's own writes for the chunk (in the transaction of the
+// caller's pipeline, when it hands one in, with the other chunks waiting there). When that batch
+// cannot be written, each note is tried on its own and the caller's writes follow in a
+// transaction of their own, so that one note that cannot be stored never holds back the rest.
 import type { NoteEntry } from "../../api/api-types";
 import type { DbAdapter } from "../../db";
 import type { ApplyResult } from "../changeTracker";
 import type { SyncContext } from "../types";
 import { applyOneVersion } from "./applyNoteEntry";
-import type { MergeAhead } from "./mergeAhead";
 import { openVersions, type ApplyKeys } from "./openVersion";
+import type { VersionPipeline } from "./versionPipeline";
 import { isPlainNoteVersion, writeVersions, type VersionOutcome } from "./writeVersions";
 
 export interface HydratedHooks {
@@ -17,8 +18,8 @@ export interface HydratedHooks {
   failed(noteId: string, err: unknown): void;
   /** Writes of the chunk's own, in the batch's transaction when it commits. */
   alongside?(tx: DbAdapter): Promise<void>;
-  /** The run's merges ahead: the chunk's new notes are merged before its transaction. */
-  ahead?: MergeAhead;
+  /** The run's writer: the chunk's batch goes in its next transaction, with the chunks waiting there. */
+  pipeline?: VersionPipeline;
 }
 
 export async function applyHydrated(
@@ -39,20 +40,22 @@ export async function applyHydrated(
       hooks.failed(entry.note_id, err);
     }
   }
-  const opened = await openVersions(ctx, plain, keys);
-  const ahead = hooks.ahead?.prepare(opened);
+  const opening = openVersions(ctx, plain, keys);
   const report = (outcome: VersionOutcome) => {
     if ("result" in outcome) hooks.applied(outcome.entry, outcome.result);
     else hooks.failed(outcome.entry.note_id, outcome.unreadable);
   };
   try {
-    const alongside = hooks.alongside;
-    const outcomes = await writeVersions(ctx, opened, alongside && ((tx) => alongside(tx)), ahead);
+    const alongside = hooks.alongside && ((tx: DbAdapter) => hooks.alongside!(tx));
+    const outcomes = hooks.pipeline
+      ? await hooks.pipeline.submitOpened(opening, plain.length, alongside)
+      : await writeVersions(ctx, await opening, alongside);
     outcomes.forEach(report);
     return;
   } catch {
-    // Found out note by note below.
+    // Found out note by note below (a chunk that cannot be opened fails there).
   }
+  const opened = await opening;
   for (const version of opened) {
     try {
       (await writeVersions(ctx, [version])).forEach(report);

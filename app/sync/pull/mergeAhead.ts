@@ -6,6 +6,7 @@
 // ahead did not all see.
 import { mergeVersions, type MergedNote } from "./mergeVersions";
 import type { OpenedVersion } from "./openVersion";
+import { taskSlicer } from "./taskYield";
 
 /** What a batch's write may take from the merges made ahead of it. */
 export interface MergedAhead {
@@ -45,8 +46,11 @@ class AheadMerges implements MergedAhead {
 export class MergeAhead {
   private fresh = true;
 
-  /** Merges the opened versions of each note from an empty document, when notes look new here. */
-  prepare(opened: readonly OpenedVersion[]): MergedAhead {
+  /**
+   * Merges the opened versions of each note from an empty document, when notes look new here,
+   * letting the page's other work run between.
+   */
+  async prepare(opened: readonly OpenedVersion[]): Promise<MergedAhead> {
     const merges = new Map<string, Ahead>();
     if (this.fresh) {
       const byNote = new Map<string, Uint8Array[]>();
@@ -56,8 +60,11 @@ export class MergeAhead {
         if (list) list.push(version.update);
         else byNote.set(version.entry.note_id, [version.update]);
       }
-      for (const [noteId, updates] of byNote)
+      const pause = taskSlicer();
+      for (const [noteId, updates] of byNote) {
+        await pause();
         merges.set(noteId, { updates, merged: mergeVersions(null, updates) });
+      }
     }
     return new AheadMerges(this, merges);
   }

@@ -8,6 +8,7 @@ import { keySetGeneration, keySetGenerations } from "../../crypto/keySet";
 import { noteLabel } from "../../crypto/labels";
 import type { KeySetCache } from "../keySetCache";
 import type { SyncContext } from "../types";
+import { taskSlicer } from "./taskYield";
 import { readable, UnreadableVersionError } from "./unreadable";
 
 /** What applying note versions needs: the step's key sets and the own user id. */
@@ -51,13 +52,17 @@ export async function openVersion(
   }
 }
 
-/** Opens the versions one after another, in order. */
+/** Opens the versions one after another, in order, letting the page's other work run between. */
 export async function openVersions(
   ctx: SyncContext,
   entries: readonly NoteEntry[],
   keys: ApplyKeys,
 ): Promise<OpenedVersion[]> {
   const opened: OpenedVersion[] = [];
-  for (const entry of entries) opened.push(await openVersion(ctx, entry, keys));
+  const pause = taskSlicer();
+  for (const entry of entries) {
+    await pause();
+    opened.push(await openVersion(ctx, entry, keys));
+  }
   return opened;
 }

@@ -33,8 +33,13 @@ function reachedBy(page: PullPage, since: number): number {
   return clock;
 }
 
+// Entries asked for a page (the server gives at most 1000; 100 unless asked). Each page costs the
+// server a walk of the change log and the page four host commands: on a first pull of 10^4 notes
+// pages of 100 spent more on that than on their entries.
+const PAGE_LIMIT = 500;
+
 function fetchPage(ctx: SyncContext, since: number): Promise<PullPage> {
-  const page = ctx.deps.api.pull({ since });
+  const page = ctx.deps.api.pull({ since, limit: PAGE_LIMIT });
   // Awaited by the loop; until then (or when the loop ends first) its failure is not unhandled.
   page.catch(() => undefined);
   return page;

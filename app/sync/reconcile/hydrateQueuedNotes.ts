@@ -1,17 +1,22 @@
 // The note items of a reconcile plan, worked off in chunks of the lowest ids. A chunk's notes,
-// their dirty marks and their leaving the queue are written in one transaction, so a run cut
-// short resumes with the chunks left and its progress, and nothing is merged twice or lost. The
-// next chunk is fetched and opened while one is written.
+// their dirty marks and their leaving the queue are written in one transaction (with the other
+// chunks that waited while the one before was written), so a run cut short resumes with the
+// chunks left and its progress, and nothing is merged twice or lost. The next chunks are fetched
+// and opened while one is written.
 import type { NoteEntry } from "../../api/api-types";
 import { errorMessage } from "../../api/errors";
 import { logger } from "../../host/logger";
 import { chunkArray, type ReconcileNoteItem } from "../../db";
 import type { ChangeTracker } from "../changeTracker";
 import { HYDRATE_CHUNK } from "../projectHydration";
-import { MergeAhead } from "../pull/mergeAhead";
 import type { ApplyKeys } from "../pull/openVersion";
+import { VersionPipeline } from "../pull/versionPipeline";
 import type { SyncContext } from "../types";
 import type { ReconcileSteps, RunProgress } from "./reconcileSteps";
+
+// At most this many chunks are fetched and opened beyond the first that is not yet written: two
+// transactions' worth.
+const CHUNKS_AHEAD = 20;
 
 export async function hydrateQueuedNotes(
   ctx: SyncContext,
@@ -34,24 +39,31 @@ export async function hydrateQueuedNotes(
     return entries;
   };
   report();
-  const ahead = new MergeAhead();
-  let next = fetch(chunks[0]);
-  // The chunk before, until its write has ended and its progress is counted.
-  let previous: Promise<void> = Promise.resolve();
-  let current: Promise<void> = Promise.resolve();
+  // The chunks that wait together while one transaction is written go in the next one.
+  const pipeline = new VersionPipeline(ctx, keys, () => undefined, { goOnAfterFailure: true });
+  // Two hydrate requests are under way at a time, so that the page never waits for the next one.
+  const fetched = [fetch(chunks[0]), fetch(chunks[1])];
+  // Each chunk until its write has ended and its progress is counted, in order.
+  const done: Promise<void>[] = [];
+  const applying: Promise<void>[] = [];
+  // The first chunk that failed ends the run: no chunk after it is handed in.
+  let failure: { err: unknown } | undefined;
   try {
     for (const [n, chunk] of chunks.entries()) {
-      const entries = await next!;
-      next = fetch(chunks[n + 1]);
+      // Fetched and opened ahead of the writes, but not without end.
+      if (n >= CHUNKS_AHEAD) await done[n - CHUNKS_AHEAD];
+      if (failure) throw failure.err;
+      const entries = await fetched[n]!;
+      fetched[n] = undefined;
+      fetched.push(fetch(chunks[n + 2]));
       const returned = new Set(entries.map((entry) => entry.note_id));
       // Its local edits were merged, not sent: they still have to go up.
       const dirtyAgain = chunk
         .filter((item) => item.was_dirty === 1 && returned.has(item.entity_id))
         .map((item) => item.entity_id);
-      // Opened (decrypted) while the chunk before is written; its transaction waits for that one.
-      const applying = steps.applyHydrated(ctx, entries, keys, {
+      const applied = steps.applyHydrated(ctx, entries, keys, {
         applied: (entry, result) => tracker.recordCrdtResult(result, entry),
-        ahead,
+        pipeline,
         failed: (noteId, err) =>
           void logger.info(`sync.reconcile: failed to hydrate note ${noteId}: ${errorMessage(err)}`),
         async alongside(tx) {
@@ -62,20 +74,25 @@ export async function hydrateQueuedNotes(
           );
         },
       });
-      current = applying.catch(() => undefined);
-      await previous;
-      previous = applying.then(async () => {
+      applying.push(
+        applied.catch((err: unknown) => {
+          failure ??= { err };
+        }),
+      );
+      const counted = Promise.all([done[n - 1], applied]).then(async () => {
         pending -= chunk.length;
         await progress.completed();
         report();
       });
-      // A failure may come while the next chunk is awaited; it is seen at the next `await previous`.
-      previous.catch(() => undefined);
+      // A failure may come while later chunks are fetched; it is seen when this one is awaited.
+      counted.catch(() => undefined);
+      done.push(counted);
     }
-    await previous;
+    await done[done.length - 1];
   } catch (err) {
     // Nothing of the run goes on writing once it has failed.
-    await Promise.allSettled([previous, current]);
+    await Promise.allSettled([...done, ...applying]);
+    await pipeline.settle();
     throw err;
   }
 }

@@ -5,6 +5,8 @@
 #include <utility>
 
 #include "sql_tx/args.h"
+#include "sql_tx/binding.h"
+#include "sql_tx/packed.h"
 #include "sql_tx/statements.h"
 
 namespace pemra {
@@ -19,14 +21,30 @@ sqlite::Result<TxBeginArgs> begin_args(const Invoke& inv) {
   return R::ok(TxBeginArgs{db.take(), id.value()});
 }
 
+// The arguments of a statement in the packed form, its values decoded outside the table's lock.
+sqlite::Result<TxStatementArgs> packed_args(const Invoke& inv) {
+  using R = sqlite::Result<TxStatementArgs>;
+  auto packed = unpack_statement(inv.body, inv.cmd);
+  if (!packed.ok()) return R::fail(packed.error());
+  PackedStatement& p = packed.value();
+  return R::ok(TxStatementArgs{p.tx_id, std::move(p.query), unpack_values(p.values, inv.cmd),
+                               inv.page_load});
+}
+
 Reply statement(TxState& state, const Invoke& inv, bool select) {
+  if (!inv.body.empty()) {
+    auto a = packed_args(inv);
+    if (!a.ok()) return Reply::error(a.error());
+    return select ? sql_transaction_select(state, a.take())
+                  : sql_transaction_execute(state, a.take());
+  }
   auto id = args::u64_arg(inv.args, inv.cmd, "txId");
   if (!id.ok()) return Reply::error(id.error());
   auto query = args::string_arg(inv.args, inv.cmd, "query");
   if (!query.ok()) return Reply::error(query.error());
   auto values = args::array_arg(inv.args, inv.cmd, "values");
   if (!values.ok()) return Reply::error(values.error());
-  TxStatementArgs a{id.value(), query.take(), values.take(), inv.page_load};
+  TxStatementArgs a{id.value(), query.take(), bind_json_params(values.take()), inv.page_load};
   return select ? sql_transaction_select(state, std::move(a))
                 : sql_transaction_execute(state, std::move(a));
 }

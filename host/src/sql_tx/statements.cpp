@@ -2,19 +2,16 @@
 
 #include <utility>
 
-#include "sql_tx/binding.h"
 #include "sql_tx/row.h"
 
 namespace pemra {
 
 Reply sql_transaction_execute(TxState& state, TxStatementArgs args) {
-  // The id is looked up before the values are examined: an unknown id wins over a bad parameter.
   return state.with_connection(
       args.tx_id,
       [&](sqlite::Connection& conn) {
-        auto params = bind_json_params(std::move(args.values));
-        if (!params.ok()) return Reply::error(params.error());
-        auto run = conn.run(args.query, params.value());
+        if (!args.params.ok()) return Reply::error(args.params.error());
+        auto run = conn.run(args.query, args.params.value());
         if (!run.ok()) return Reply::error(run.error());
         return Reply::json(run.value().rows_affected);
       },
@@ -25,10 +22,9 @@ Reply sql_transaction_select(TxState& state, TxStatementArgs args) {
   return state.with_connection(
       args.tx_id,
       [&](sqlite::Connection& conn) {
-        auto params = bind_json_params(std::move(args.values));
-        if (!params.ok()) return Reply::error(params.error());
+        if (!args.params.ok()) return Reply::error(args.params.error());
         RowsWriter rows;
-        auto run = conn.run(args.query, params.value(),
+        auto run = conn.run(args.query, args.params.value(),
                             [&](sqlite3_stmt* stmt, bool first) { return rows.add(stmt, first); });
         // No partial list: a failure part-way answers only the error.
         if (!run.ok()) return Reply::error(run.error());

@@ -330,7 +330,7 @@ describe("the page loop", () => {
       },
     ]);
     expect(await pull(a)).toEqual({});
-    expect(pulls.calls).toEqual([[{ since: 0 }], [{ since: 7 }]]);
+    expect(pulls.calls).toEqual([[{ since: 0, limit: 500 }], [{ since: 7, limit: 500 }]]);
     expect(await storedClock(a)).toBe(9);
     expect(a.ctx.lastSyncedClock).toBe(9);
     expect(a.device.logged('sync.pullRemote: ignoring unknown pull entry type "something_new"')).toHaveLength(

@@ -254,6 +254,63 @@ describe("a chunk that cannot be written", () => {
     expect(fresh.device.logged(`sync.reconcile: failed to hydrate note ${ids[1]}: `)).toHaveLength(1);
     expect(await tablesEmpty(fresh)).toBe(true);
   });
+
+  it(
+    "shares a transaction with the chunks that waited beside it; when that fails, each is written again alone",
+    async () => {
+      const writer = await user();
+      const byId = [...(await serverNotes(writer, 250))].sort();
+      const fresh = await sibling(writer);
+      const refused = byId[150]!;
+      await fresh.device.db.execute(
+        `CREATE TRIGGER refuse_note BEFORE INSERT ON notes WHEN NEW.id = '${refused}' ` +
+          "BEGIN SELECT RAISE(ABORT, 'refused by the test'); END",
+      );
+      const status = watchStatus(fresh);
+      // The first chunk's transaction stays open until the other two are handed in, so that they
+      // wait together for the next one.
+      let handed = 0;
+      let allHanded!: () => void;
+      const bothWaiting = new Promise<void>((resolve) => (allHanded = resolve));
+      const applyHydrated: ReconcileSteps["applyHydrated"] = (ctx, entries, keys, hooks) => {
+        const chunk = ++handed;
+        if (handed === 3) allHanded();
+        return fresh.sync.reconcileSteps.applyHydrated(ctx, entries, keys, {
+          ...hooks,
+          async alongside(tx) {
+            if (chunk === 1) await bothWaiting;
+            await hooks.alongside!(tx);
+          },
+        });
+      };
+      // Each transaction reads the rows its notes merge into first: how many notes it holds.
+      const transport = fresh.device.host.transport;
+      const send = transport.send.bind(transport);
+      const notesPerTransaction: number[] = [];
+      (transport as { send: typeof send }).send = (request) => {
+        const args =
+          request.json === undefined
+            ? undefined
+            : (JSON.parse(request.json) as { query?: string; values?: unknown[] });
+        if (args?.query?.startsWith("SELECT id, crdt_doc, created_at FROM notes"))
+          notesPerTransaction.push(args.values!.length);
+        return send(request);
+      };
+
+      await reconcile(fresh, false, { applyHydrated });
+
+      // Chunk 1; chunks 2 and 3 together; again alone; chunk 2's notes one by one.
+      expect(notesPerTransaction).toEqual([100, 150, 100, 50, ...Array<number>(100).fill(1)]);
+      const live = await liveIds(fresh);
+      expect(byId.filter((id) => !live.has(id))).toEqual([refused]);
+      expect(fresh.device.logged("sync.reconcile: failed to hydrate note")).toEqual([
+        expect.objectContaining({ line: expect.stringContaining(refused) as string }),
+      ]);
+      expect(status.progress).toEqual(["0/250", "100/250", "200/250", "250/250"]);
+      expect(await tablesEmpty(fresh)).toBe(true);
+    },
+    HYDRATING_250,
+  );
 });
 
 describe("sweep", () => {

@@ -369,7 +369,7 @@ describe("the page loop", () => {
 
     expect(await pull(b)).toEqual({ added: [id] });
     // The page from the engine's own clock was asked for on the way, and dropped.
-    expect(pulls.calls).toEqual([[{ since: reached }], [{ since: 0 }]]);
+    expect(pulls.calls).toEqual([[{ since: reached, limit: 500 }], [{ since: 0, limit: 500 }]]);
     expect(await text(b, id)).toBe("from A");
     expect(await storedClock(b)).toBe(reached);
   });

@@ -292,7 +292,7 @@ describe("a chunk that cannot be written", () => {
           request.json === undefined
             ? undefined
             : (JSON.parse(request.json) as { query?: string; values?: unknown[] });
-        if (args?.query?.startsWith("SELECT id, crdt_doc, created_at FROM notes"))
+        if (args?.query?.startsWith("SELECT id, crdt_doc, created_at,"))
           notesPerTransaction.push(args.values!.length);
         return send(request);
       };

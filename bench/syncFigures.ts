@@ -16,10 +16,14 @@ import { startServerProcess } from "./offThreadServer";
 
 /**
  * Where the benchmarks' fake server runs: in a process of its own unless PEMRA_BENCH_SERVER is
- * "in-process" (the way the figures were measured before, its work on the page's own thread).
+ * "in-process" (the way the figures were measured before, its work on the page's own thread), or
+ * an edit's timeline is traced (PEMRA_BENCH_TRACE=1), which marks the server's frames as they leave
+ * and so needs the server beside it.
  */
 export const serverPlace: "own process" | "in-process" =
-  process.env.PEMRA_BENCH_SERVER === "in-process" ? "in-process" : "own process";
+  process.env.PEMRA_BENCH_SERVER === "in-process" || process.env.PEMRA_BENCH_TRACE === "1"
+    ? "in-process"
+    : "own process";
 
 /** The file's own fake server, and a list of the users it opens, all closed after its benchmarks. */
 export function benchUsers(): User[] {

@@ -11,7 +11,7 @@ import { appendText, changeNote, newNote } from "../tests/unit/sync/pullSupport"
 import { openUser } from "../tests/unit/sync/projectMembers";
 import type { TappedSocket } from "../tests/unit/sync/tappedSockets";
 import { formatTrace, tapHost, traceEdits, type EditTrace, type TraceMark } from "./editTrace";
-import { benchUsers, load, median } from "./syncFigures";
+import { benchUsers, loadAndServer, median } from "./syncFigures";
 
 const REPS = 15;
 const users = benchUsers();
@@ -154,7 +154,7 @@ async function measure(what: string, held: number): Promise<void> {
   const [took, floor] = [median(shown), median(alone)];
   console.log(
     `${what}: an edit on A shown in B's feed in ${took.toFixed(1)} ms, A's push with the frame and B's ` +
-      `one-page pull alone ${floor.toFixed(1)} ms, ratio ${(took / floor).toFixed(2)}x (medians of ${REPS}); ${load()}`,
+      `one-page pull alone ${floor.toFixed(1)} ms, ratio ${(took / floor).toFixed(2)}x (medians of ${REPS}); ${loadAndServer()}`,
   );
   if (trace) {
     // Timelines alternate: the whole road, then the floor's pieces, for each rep.

@@ -15,7 +15,7 @@ import {
   benchUsers,
   commandMix,
   countCommands,
-  load,
+  loadAndServer,
   ms,
   openMergeProject,
 } from "./syncFigures";
@@ -52,7 +52,7 @@ async function measure(what: string, a: User, b: User, keySetOf: (e: NoteEntry) 
     `${what}: ${held} notes in ${pull.toFixed(0)} ms against decrypting, merging and projecting alone: ` +
       `${againstFloors(pull, alone, aloneDefault)}; ` +
       `${(commands.total() / entries.length).toFixed(3)} host commands per entry ` +
-      `(${commandMix(commands.byName)}); ${load()}`,
+      `(${commandMix(commands.byName)}); ${loadAndServer()}`,
   );
 }
 

@@ -16,7 +16,7 @@ import {
   benchUsers,
   commandMix,
   countCommands,
-  load,
+  loadAndServer,
   ms,
   openMergeProject,
 } from "./syncFigures";
@@ -67,6 +67,6 @@ it("reconcile of a fresh device against 10^4 notes, against decrypting, merging 
   console.log(
     `reconcile of ${NOTES} notes (${held} held after): ${reconcile.toFixed(0)} ms against decrypting, merging ` +
       `and projecting alone: ${againstFloors(reconcile, alone, aloneDefault)}; ` +
-      `${(commands.total() / NOTES).toFixed(3)} host commands per note (${commandMix(commands.byName)}); ${load()}`,
+      `${(commands.total() / NOTES).toFixed(3)} host commands per note (${commandMix(commands.byName)}); ${loadAndServer()}`,
   );
 });

@@ -9,16 +9,28 @@ import { keySetGeneration } from "../app/crypto/keySet";
 import { noteLabel } from "../app/crypto/labels";
 import { computeNoteProjection } from "../app/docs";
 import { afterAll, beforeAll } from "vitest";
-import { startFakeServer, type FakeServer } from "../tests/fake-server/server";
+import { startFakeServer } from "../tests/fake-server/server";
 import type { Harness } from "../tests/harness";
 import type { User } from "../tests/unit/sync/projectMembers";
+import { startServerProcess } from "./offThreadServer";
+
+/**
+ * Where the benchmarks' fake server runs: in a process of its own unless PEMRA_BENCH_SERVER is
+ * "in-process" (the way the figures were measured before, its work on the page's own thread), or
+ * an edit's timeline is traced (PEMRA_BENCH_TRACE=1), which marks the server's frames as they leave
+ * and so needs the server beside it.
+ */
+export const serverPlace: "own process" | "in-process" =
+  process.env.PEMRA_BENCH_SERVER === "in-process" || process.env.PEMRA_BENCH_TRACE === "1"
+    ? "in-process"
+    : "own process";
 
 /** The file's own fake server, and a list of the users it opens, all closed after its benchmarks. */
 export function benchUsers(): User[] {
   const users: User[] = [];
-  let server: FakeServer | undefined;
+  let server: { close(): Promise<void> } | undefined;
   beforeAll(async () => {
-    server = await startFakeServer();
+    server = serverPlace === "in-process" ? await startFakeServer() : await startServerProcess();
   });
   afterAll(async () => {
     for (const user of users) await user.close();
@@ -30,6 +42,9 @@ export function benchUsers(): User[] {
 export const ms = (start: number): number => performance.now() - start;
 
 export const load = (): string => `load ${loadavg()[0]!.toFixed(1)}`;
+
+/** The load, and where the fake server ran. */
+export const loadAndServer = (): string => `${load()}, fake server ${serverPlace}`;
 
 export const median = (xs: readonly number[]): number =>
   [...xs].sort((a, b) => a - b)[Math.floor(xs.length / 2)]!;

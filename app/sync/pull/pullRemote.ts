@@ -79,7 +79,7 @@ async function pageLoop(
       if (page.bytes_limit !== undefined) pulled.bytesLimit = page.bytes_limit;
       if (page.grants !== undefined) pulled.grants = page.grants;
       if (page.owed_rekeys !== undefined) pulled.owedRekeys = page.owed_rekeys;
-      const runs = runsOf(page.entries);
+      const runs = runsOf(page.entries, page.has_more ? undefined : LAST_PAGE_BATCH);
       for (const [i, run] of runs.entries()) {
         if (Array.isArray(run)) {
           // Invitations are mirrored before the clock is stored.
@@ -103,14 +103,23 @@ async function pageLoop(
   return pulled;
 }
 
-/** The entries of a page as runs of plain-note versions and single other entries, in order. */
-function runsOf(entries: readonly PullEntry[]): (NoteEntry[] | PullEntry)[] {
+// The last page's runs go in batches of at most this many versions: nothing comes after that page
+// to open while its writes run, so the page would wait for the whole page's write at the end; in
+// small batches, each one's write runs while the next one opens, and only the last one's is waited
+// for. The pages before stay whole: their writes run while the next page opens.
+const LAST_PAGE_BATCH = 100;
+
+/**
+ * The entries of a page as runs of plain-note versions (of at most `most`) and single other
+ * entries, in order.
+ */
+function runsOf(entries: readonly PullEntry[], most = Infinity): (NoteEntry[] | PullEntry)[] {
   const runs: (NoteEntry[] | PullEntry)[] = [];
   let run: NoteEntry[] | null = null;
   for (const entry of entries) {
     const note = entry as unknown as NoteEntry;
     if (entry.type === "crdt_update" && isPlainNoteVersion(note)) {
-      if (!run) runs.push((run = []));
+      if (!run || run.length >= most) runs.push((run = []));
       run.push(note);
     } else {
       run = null;

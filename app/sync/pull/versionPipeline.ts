@@ -1,8 +1,8 @@
 // Batches of plain-note versions, one after another: a batch is opened (its versions decrypted,
 // and merged ahead when its notes look new here) as soon as it is handed in, while the batch
 // before it may still be writing; its transaction starts only once that one has ended. The
-// batches handed in while one was written go together in the next transaction, so that a writer
-// that falls behind commits less often, not later. By default the first failure ends the
+// batches handed in and opened while one was written go together in the next transaction, so
+// that a writer that falls behind commits less often, not later. By default the first failure ends the
 // pipeline (a pull stops there); `goOnAfterFailure` writes the batches of a failed transaction
 // again one by one instead, and goes on (a reconcile's chunks do not depend on each other).
 import type { NoteEntry } from "../../api/api-types";
@@ -22,6 +22,8 @@ interface Opened {
 interface Handed {
   size: number;
   opened: Promise<Opened>;
+  /** Its versions are opened (its merges ahead may still be under way). */
+  ready: boolean;
   alongside?: Alongside;
   written(outcomes: readonly VersionOutcome[]): void;
   failed(err: unknown): void;
@@ -50,9 +52,18 @@ export class VersionPipeline {
     private readonly options: PipelineOptions = {},
   ) {}
 
-  /** Hands in a batch of entries to open and write; see `submitOpened`. */
+  /** The opening of the last batch handed in to `submit`, settled or not. */
+  private opening: Promise<unknown> = Promise.resolve();
+
+  /**
+   * Hands in a batch of entries to open and write; see `submitOpened`. Batches handed in here are
+   * opened one after another, in order: opened side by side, the first would be ready (and its
+   * write could start) only about when the last is.
+   */
   submit(entries: readonly NoteEntry[], alongside?: Alongside): Promise<readonly VersionOutcome[]> {
-    return this.submitOpened(openVersions(this.ctx, entries, this.keys), entries.length, alongside);
+    const opened = this.opening.then(() => openVersions(this.ctx, entries, this.keys));
+    this.opening = opened.catch(() => undefined);
+    return this.submitOpened(opened, entries.length, alongside);
   }
 
   /**
@@ -80,7 +91,10 @@ export class VersionPipeline {
     }));
     // Its failure is seen when the write waits for it (or never, after an earlier failure).
     opened.catch(() => undefined);
-    this.waiting.push({ size, opened, alongside, written, failed });
+    const handed: Handed = { size, opened, ready: false, alongside, written, failed };
+    const ready = () => (handed.ready = true);
+    versions.then(ready, ready);
+    this.waiting.push(handed);
     this.writing = this.writing.then(
       () => this.writeWaiting(),
       (err: unknown) => {
@@ -105,15 +119,18 @@ export class VersionPipeline {
   }
 
   /**
-   * Writes the batches waiting (as many as fit) in one transaction. Each batch handed in queues
-   * one call; a call that finds nothing left, its batch taken by the call before, does nothing.
+   * Writes the batches waiting (the first, and as many of those whose versions are opened after it
+   * as fit) in one transaction. One still being decrypted is left for the next: waiting for it
+   * would hold back the write of those before it. Each batch handed in queues one call; a call that finds nothing
+   * left, its batch taken by the call before, does nothing.
    */
   private async writeWaiting(): Promise<void> {
     const taken: Handed[] = [];
     let size = 0;
     while (
       this.waiting.length > 0 &&
-      (taken.length === 0 || size + this.waiting[0]!.size <= MAX_VERSIONS_PER_WRITE)
+      (taken.length === 0 ||
+        (this.waiting[0]!.ready && size + this.waiting[0]!.size <= MAX_VERSIONS_PER_WRITE))
     ) {
       const next = this.waiting.shift()!;
       taken.push(next);

@@ -12,6 +12,7 @@ import {
   changeNote,
   flipTask,
   newNote,
+  newNotes,
   pullChange,
   scriptPulls,
   setReminder,
@@ -411,6 +412,28 @@ describe("storing what was pulled", () => {
     expect(await storedClock(b)).toBe(0);
     await allowWrites(b);
     expect(await pull(b)).toEqual({ added: [first, second] });
+  });
+
+  it("the last page goes in batches: a refused one keeps those before it, stores no clock, and comes again", async () => {
+    const a = await user();
+    const b = await user(a);
+    await newNotes(
+      a.device,
+      Array.from({ length: 150 }, (_, i) => `note ${i}`),
+    );
+    await push(a);
+    const ids = (await a.device.api.pull({ since: 0, limit: 500 })).entries.map((e) => String(e.note_id));
+    expect(ids).toHaveLength(150);
+    await refuseWritesOf(b, ids[120]!);
+    await expect(pull(b)).rejects.toThrow(/refused by the test/);
+    // The first hundred went in a transaction of their own; the refused one's batch is rolled back.
+    expect(await text(b, ids[10]!)).toBe("note 10");
+    expect(await text(b, ids[140]!)).toBeUndefined();
+    expect(await storedClock(b)).toBe(0);
+    await allowWrites(b);
+    await pull(b);
+    expect((await b.device.deps.notesRepo.listAllIds()).sort()).toEqual([...ids].sort());
+    expect(await storedClock(b)).toBeGreaterThan(0);
   });
 
   it("a version that cannot be opened is skipped with the user's text, and the clock moves on", async () => {

@@ -9,6 +9,7 @@ import { noteLabel } from "../../../app/crypto/labels";
 import { noteDoc, seedNotes } from "../../../app/db/notesTestSupport";
 import type { ReconcileSteps } from "../../../app/sync";
 import type { ReconcilePhase } from "../../../app/sync/syncStore";
+import type { VersionPipeline } from "../../../app/sync/pull/versionPipeline";
 import { API } from "../flows/apiClient";
 import { setSwitches } from "./fakeSwitches";
 import { countCalls, createProject, openUser, storeProject, type User } from "./projectMembers";
@@ -267,16 +268,23 @@ describe("a chunk that cannot be written", () => {
           "BEGIN SELECT RAISE(ABORT, 'refused by the test'); END",
       );
       const status = watchStatus(fresh);
-      // The first chunk's transaction stays open until the other two are handed in, so that they
-      // wait together for the next one.
+      // The first chunk's transaction stays open until the other two are handed in and opened
+      // (a write takes only the chunks opened beside it), so that they wait together for the next.
       let handed = 0;
       let allHanded!: () => void;
       const bothWaiting = new Promise<void>((resolve) => (allHanded = resolve));
       const applyHydrated: ReconcileSteps["applyHydrated"] = (ctx, entries, keys, hooks) => {
         const chunk = ++handed;
-        if (handed === 3) allHanded();
+        const pipeline = hooks.pipeline!;
         return fresh.sync.reconcileSteps.applyHydrated(ctx, entries, keys, {
           ...hooks,
+          pipeline: {
+            submitOpened(versions, size, alongside) {
+              const outcome = pipeline.submitOpened(versions, size, alongside);
+              if (chunk === 3) versions.then(allHanded, allHanded);
+              return outcome;
+            },
+          } as Pick<VersionPipeline, "submitOpened"> as VersionPipeline,
           async alongside(tx) {
             if (chunk === 1) await bothWaiting;
             await hooks.alongside!(tx);

@@ -2,9 +2,10 @@
 // and merged ahead when its notes look new here) as soon as it is handed in, while the batch
 // before it may still be writing; its transaction starts only once that one has ended. The
 // batches handed in and opened while one was written go together in the next transaction, so
-// that a writer that falls behind commits less often, not later. By default the first failure ends the
-// pipeline (a pull stops there); `goOnAfterFailure` writes the batches of a failed transaction
-// again one by one instead, and goes on (a reconcile's chunks do not depend on each other).
+// that a writer that falls behind commits less often, not later. By default the first failure
+// ends the pipeline (a pull stops there); `goOnAfterFailure` writes the batches of a failed
+// transaction again one by one instead, and goes on (a reconcile's chunks do not depend on each
+// other).
 import type { NoteEntry } from "../../api/api-types";
 import type { SyncContext } from "../types";
 import { MergeAhead, type MergedAhead } from "./mergeAhead";
@@ -121,8 +122,8 @@ export class VersionPipeline {
   /**
    * Writes the batches waiting (the first, and as many of those whose versions are opened after it
    * as fit) in one transaction. One still being decrypted is left for the next: waiting for it
-   * would hold back the write of those before it. Each batch handed in queues one call; a call that finds nothing
-   * left, its batch taken by the call before, does nothing.
+   * would hold back the write of those before it. Each batch handed in queues one call; a call
+   * that finds nothing left, its batch taken by the call before, does nothing.
    */
   private async writeWaiting(): Promise<void> {
     const taken: Handed[] = [];

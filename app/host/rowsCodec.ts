@@ -64,6 +64,51 @@ function rowTemplate(names: readonly string[]): Row {
   return template;
 }
 
+/** A block's column names as they came, with what they were decoded into. */
+interface KnownColumns {
+  bytes: Uint8Array;
+  names: string[];
+  template: Row;
+}
+
+// The column lists of the latest replies: most replies repeat one a page read before (each page of
+// a feed, each count), and decoding the names and building the template cost more than comparing
+// their bytes.
+const KNOWN_COLUMNS = 8;
+const knownColumns: KnownColumns[] = [];
+
+function sameBytes(a: Uint8Array, b: Uint8Array, start: number, end: number): boolean {
+  if (a.length !== end - start) return false;
+  for (let i = 0; i < a.length; i++) if (a[i] !== b[start + i]) return false;
+  return true;
+}
+
+/** The columns whose names are `bytes[start, end)`; `columns` names, each checked to fit. */
+function columnsOf(
+  bytes: Uint8Array,
+  view: DataView,
+  start: number,
+  end: number,
+  columns: number,
+): KnownColumns {
+  for (let k = 0; k < knownColumns.length; k++) {
+    const known = knownColumns[k]!;
+    if (known.names.length === columns && sameBytes(known.bytes, bytes, start, end)) return known;
+  }
+  const names: string[] = [];
+  let at = start;
+  for (let c = 0; c < columns; c++) {
+    const n = view.getUint32(at, true);
+    at += 4;
+    names.push(text(bytes, at, at + n));
+    at += n;
+  }
+  const known = { bytes: bytes.slice(start, end), names, template: rowTemplate(names) };
+  if (knownColumns.length >= KNOWN_COLUMNS) knownColumns.pop();
+  knownColumns.unshift(known);
+  return known;
+}
+
 // Nothing here is a closure over the read position: a captured variable is slower to read and
 // write in every line that uses it.
 
@@ -78,16 +123,16 @@ export function decodeRows(bytes: Uint8Array): Row[] {
     if (at + 4 > end) throw malformed();
     const columns = view.getUint32(at, true);
     at += 4;
-    const names: string[] = [];
+    // The names are checked to fit before anything is decoded or compared.
+    const namesAt = at;
     for (let c = 0; c < columns; c++) {
       if (at + 4 > end) throw malformed();
       const n = view.getUint32(at, true);
       at += 4;
       if (n > end - at) throw malformed();
-      names.push(text(bytes, at, at + n));
       at += n;
     }
-    const template = rowTemplate(names);
+    const { names, template } = columnsOf(bytes, view, namesAt, at, columns);
     if (at + 4 > end) throw malformed();
     const count = view.getUint32(at, true);
     at += 4;

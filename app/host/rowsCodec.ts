@@ -3,6 +3,9 @@
 // give, except that BLOBs arrive as Uint8Array: column order kept, a repeated name keeps its
 // first position and its last value, integers beyond 2^53 rounded to the nearest number.
 //
+// The short ASCII texts of a block come after its values, all together: one decoder call makes
+// them one string, and each text is a piece of it.
+//
 // Small BLOBs are views into shared blocks of memory, copied there one after another: an
 // ArrayBuffer each cost more than the rest of a value's decoding. Larger ones are copies of their
 // own, and no block is larger than the reply: one copy of a whole large reply faulted in fresh
@@ -11,7 +14,7 @@
 export const ROWS_CONTENT_TYPE = "application/vnd.pemra.rows";
 
 // Value tags.
-const Tag = { Null: 0, Int32: 1, Int64: 2, Real: 3, Text: 4, Blob: 5 } as const;
+const Tag = { Null: 0, Int32: 1, Int64: 2, Real: 3, Text: 4, Blob: 5, ShortAscii: 6 } as const;
 
 type Row = Record<string, unknown>;
 
@@ -133,27 +136,41 @@ export function decodeRows(bytes: Uint8Array): Row[] {
       at += n;
     }
     const { names, template } = columnsOf(bytes, view, namesAt, at, columns);
-    if (at + 4 > end) throw malformed();
+    if (at + 8 > end) throw malformed();
     const count = view.getUint32(at, true);
-    at += 4;
+    const valuesEnd = at + 8 + view.getUint32(at + 4, true);
+    at += 8;
+    if (valuesEnd + 4 > end) throw malformed();
+    const asciiLength = view.getUint32(valuesEnd, true);
+    const asciiAt = valuesEnd + 4;
+    if (asciiLength > end - asciiAt) throw malformed();
+    const ascii = asciiLength === 0 ? "" : utf8.decode(bytes.subarray(asciiAt, asciiAt + asciiLength));
+    let asciiUsed = 0;
     for (let r = 0; r < count; r++) {
       const row = { ...template };
       for (let c = 0; c < columns; c++) {
-        if (at >= end) throw malformed();
+        if (at >= valuesEnd) throw malformed();
         const tag = bytes[at++]!;
         let value: unknown = null;
-        if (tag === Tag.Text || tag === Tag.Blob) {
-          if (at + 4 > end) throw malformed();
+        if (tag === Tag.ShortAscii) {
+          if (at + 4 > valuesEnd) throw malformed();
           const n = view.getUint32(at, true);
           at += 4;
-          if (n > end - at) throw malformed();
+          if (n > ascii.length - asciiUsed) throw malformed();
+          value = ascii.substring(asciiUsed, asciiUsed + n);
+          asciiUsed += n;
+        } else if (tag === Tag.Text || tag === Tag.Blob) {
+          if (at + 4 > valuesEnd) throw malformed();
+          const n = view.getUint32(at, true);
+          at += 4;
+          if (n > valuesEnd - at) throw malformed();
           if (tag === Tag.Text) {
             value = text(bytes, at, at + n);
           } else if (n > SMALL_BLOB) {
             value = bytes.slice(at, at + n);
           } else {
             if (arena === undefined || arenaAt + n > arena.length) {
-              arena = new Uint8Array(Math.max(n, Math.min(ARENA_BYTES, end - at)));
+              arena = new Uint8Array(Math.max(n, Math.min(ARENA_BYTES, valuesEnd - at)));
               arenaAt = 0;
             }
             arena.set(bytes.subarray(at, at + n), arenaAt);
@@ -162,11 +179,11 @@ export function decodeRows(bytes: Uint8Array): Row[] {
           }
           at += n;
         } else if (tag === Tag.Int32) {
-          if (at + 4 > end) throw malformed();
+          if (at + 4 > valuesEnd) throw malformed();
           value = view.getInt32(at, true);
           at += 4;
         } else if (tag === Tag.Int64 || tag === Tag.Real) {
-          if (at + 8 > end) throw malformed();
+          if (at + 8 > valuesEnd) throw malformed();
           // One rounding of the exact sum: the same number JSON.parse gives for the digits.
           value =
             tag === Tag.Int64
@@ -180,6 +197,8 @@ export function decodeRows(bytes: Uint8Array): Row[] {
       }
       rows.push(row);
     }
+    if (at !== valuesEnd || asciiUsed !== ascii.length) throw malformed();
+    at = asciiAt + asciiLength;
   }
   return rows;
 }

@@ -4,7 +4,7 @@
 // first position and its last value, integers beyond 2^53 rounded to the nearest number.
 //
 // The short ASCII texts of a block come after its values, all together: one decoder call makes
-// them one string, and each text is a piece of it.
+// many of them one string, and each text is a piece of it.
 //
 // Small BLOBs are views into shared blocks of memory, copied there one after another: an
 // ArrayBuffer each cost more than the rest of a value's decoding. Larger ones are copies of their
@@ -17,6 +17,10 @@ export const ROWS_CONTENT_TYPE = "application/vnd.pemra.rows";
 const Tag = { Null: 0, Int32: 1, Int64: 2, Real: 3, Text: 4, Blob: 5, ShortAscii: 6 } as const;
 
 type Row = Record<string, unknown>;
+
+// The most of a block's ASCII decoded at once: a string much larger is made outside the young
+// generation, and a large select of short texts then cost a full collection every few replies.
+const ASCII_WINDOW = 16 * 1024;
 
 // The most a shared block of small BLOBs holds, and the largest BLOB put in one.
 const ARENA_BYTES = 64 * 1024;
@@ -144,8 +148,10 @@ export function decodeRows(bytes: Uint8Array): Row[] {
     const asciiLength = view.getUint32(valuesEnd, true);
     const asciiAt = valuesEnd + 4;
     if (asciiLength > end - asciiAt) throw malformed();
-    const ascii = asciiLength === 0 ? "" : utf8.decode(bytes.subarray(asciiAt, asciiAt + asciiLength));
+    // The ASCII is decoded a window at a time, from the first text not yet taken.
     let asciiUsed = 0;
+    let window = "";
+    let windowAt = 0;
     for (let r = 0; r < count; r++) {
       const row = { ...template };
       for (let c = 0; c < columns; c++) {
@@ -156,8 +162,13 @@ export function decodeRows(bytes: Uint8Array): Row[] {
           if (at + 4 > valuesEnd) throw malformed();
           const n = view.getUint32(at, true);
           at += 4;
-          if (n > ascii.length - asciiUsed) throw malformed();
-          value = ascii.substring(asciiUsed, asciiUsed + n);
+          if (n > asciiLength - asciiUsed) throw malformed();
+          if (asciiUsed + n > windowAt + window.length) {
+            windowAt = asciiUsed;
+            const windowEnd = asciiAt + Math.min(asciiLength, asciiUsed + Math.max(n, ASCII_WINDOW));
+            window = utf8.decode(bytes.subarray(asciiAt + asciiUsed, windowEnd));
+          }
+          value = window.substring(asciiUsed - windowAt, asciiUsed - windowAt + n);
           asciiUsed += n;
         } else if (tag === Tag.Text || tag === Tag.Blob) {
           if (at + 4 > valuesEnd) throw malformed();
@@ -197,7 +208,7 @@ export function decodeRows(bytes: Uint8Array): Row[] {
       }
       rows.push(row);
     }
-    if (at !== valuesEnd || asciiUsed !== ascii.length) throw malformed();
+    if (at !== valuesEnd || asciiUsed !== asciiLength) throw malformed();
     at = asciiAt + asciiLength;
   }
   return rows;

@@ -38,9 +38,10 @@ describe("decodeRows", () => {
 
   it("refuses an unknown value tag", () => {
     const bad = reply.slice();
-    // The first row's first value follows the column count, six names and the row count.
+    // The first row's first value follows the column count, six names, the row count and the
+    // values' length.
     const names = ["i", "big", "r", "t", "b", "n"].reduce((n, name) => n + 4 + name.length, 0);
-    const firstTag = 4 + names + 4;
+    const firstTag = 4 + names + 8;
     expect(bad[firstTag]).toBe(1);
     bad[firstTag] = 9;
     expect(() => decodeRows(bad)).toThrow("malformed rows reply from the host: value tag 9");

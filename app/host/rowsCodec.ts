@@ -3,6 +3,9 @@
 // give, except that BLOBs arrive as Uint8Array: column order kept, a repeated name keeps its
 // first position and its last value, integers beyond 2^53 rounded to the nearest number.
 //
+// The short ASCII texts of a block come after its values, all together: one decoder call makes
+// many of them one string, and each text is a piece of it.
+//
 // Small BLOBs are views into shared blocks of memory, copied there one after another: an
 // ArrayBuffer each cost more than the rest of a value's decoding. Larger ones are copies of their
 // own, and no block is larger than the reply: one copy of a whole large reply faulted in fresh
@@ -11,9 +14,13 @@
 export const ROWS_CONTENT_TYPE = "application/vnd.pemra.rows";
 
 // Value tags.
-const Tag = { Null: 0, Int32: 1, Int64: 2, Real: 3, Text: 4, Blob: 5 } as const;
+const Tag = { Null: 0, Int32: 1, Int64: 2, Real: 3, Text: 4, Blob: 5, ShortAscii: 6 } as const;
 
 type Row = Record<string, unknown>;
+
+// The most of a block's ASCII decoded at once: a string much larger is made outside the young
+// generation, and a large select of short texts then cost a full collection every few replies.
+const ASCII_WINDOW = 16 * 1024;
 
 // The most a shared block of small BLOBs holds, and the largest BLOB put in one.
 const ARENA_BYTES = 64 * 1024;
@@ -64,6 +71,51 @@ function rowTemplate(names: readonly string[]): Row {
   return template;
 }
 
+/** A block's column names as they came, with what they were decoded into. */
+interface KnownColumns {
+  bytes: Uint8Array;
+  names: string[];
+  template: Row;
+}
+
+// The column lists of the latest replies: most replies repeat one a page read before (each page of
+// a feed, each count), and decoding the names and building the template cost more than comparing
+// their bytes.
+const KNOWN_COLUMNS = 8;
+const knownColumns: KnownColumns[] = [];
+
+function sameBytes(a: Uint8Array, b: Uint8Array, start: number, end: number): boolean {
+  if (a.length !== end - start) return false;
+  for (let i = 0; i < a.length; i++) if (a[i] !== b[start + i]) return false;
+  return true;
+}
+
+/** The columns whose names are `bytes[start, end)`; `columns` names, each checked to fit. */
+function columnsOf(
+  bytes: Uint8Array,
+  view: DataView,
+  start: number,
+  end: number,
+  columns: number,
+): KnownColumns {
+  for (let k = 0; k < knownColumns.length; k++) {
+    const known = knownColumns[k]!;
+    if (known.names.length === columns && sameBytes(known.bytes, bytes, start, end)) return known;
+  }
+  const names: string[] = [];
+  let at = start;
+  for (let c = 0; c < columns; c++) {
+    const n = view.getUint32(at, true);
+    at += 4;
+    names.push(text(bytes, at, at + n));
+    at += n;
+  }
+  const known = { bytes: bytes.slice(start, end), names, template: rowTemplate(names) };
+  if (knownColumns.length >= KNOWN_COLUMNS) knownColumns.pop();
+  knownColumns.unshift(known);
+  return known;
+}
+
 // Nothing here is a closure over the read position: a captured variable is slower to read and
 // write in every line that uses it.
 
@@ -78,37 +130,58 @@ export function decodeRows(bytes: Uint8Array): Row[] {
     if (at + 4 > end) throw malformed();
     const columns = view.getUint32(at, true);
     at += 4;
-    const names: string[] = [];
+    // The names are checked to fit before anything is decoded or compared.
+    const namesAt = at;
     for (let c = 0; c < columns; c++) {
       if (at + 4 > end) throw malformed();
       const n = view.getUint32(at, true);
       at += 4;
       if (n > end - at) throw malformed();
-      names.push(text(bytes, at, at + n));
       at += n;
     }
-    const template = rowTemplate(names);
-    if (at + 4 > end) throw malformed();
+    const { names, template } = columnsOf(bytes, view, namesAt, at, columns);
+    if (at + 8 > end) throw malformed();
     const count = view.getUint32(at, true);
-    at += 4;
+    const valuesEnd = at + 8 + view.getUint32(at + 4, true);
+    at += 8;
+    if (valuesEnd + 4 > end) throw malformed();
+    const asciiLength = view.getUint32(valuesEnd, true);
+    const asciiAt = valuesEnd + 4;
+    if (asciiLength > end - asciiAt) throw malformed();
+    // The ASCII is decoded a window at a time, from the first text not yet taken.
+    let asciiUsed = 0;
+    let window = "";
+    let windowAt = 0;
     for (let r = 0; r < count; r++) {
       const row = { ...template };
       for (let c = 0; c < columns; c++) {
-        if (at >= end) throw malformed();
+        if (at >= valuesEnd) throw malformed();
         const tag = bytes[at++]!;
         let value: unknown = null;
-        if (tag === Tag.Text || tag === Tag.Blob) {
-          if (at + 4 > end) throw malformed();
+        if (tag === Tag.ShortAscii) {
+          if (at + 4 > valuesEnd) throw malformed();
           const n = view.getUint32(at, true);
           at += 4;
-          if (n > end - at) throw malformed();
+          if (n > asciiLength - asciiUsed) throw malformed();
+          if (asciiUsed + n > windowAt + window.length) {
+            windowAt = asciiUsed;
+            const windowEnd = asciiAt + Math.min(asciiLength, asciiUsed + Math.max(n, ASCII_WINDOW));
+            window = utf8.decode(bytes.subarray(asciiAt + asciiUsed, windowEnd));
+          }
+          value = window.substring(asciiUsed - windowAt, asciiUsed - windowAt + n);
+          asciiUsed += n;
+        } else if (tag === Tag.Text || tag === Tag.Blob) {
+          if (at + 4 > valuesEnd) throw malformed();
+          const n = view.getUint32(at, true);
+          at += 4;
+          if (n > valuesEnd - at) throw malformed();
           if (tag === Tag.Text) {
             value = text(bytes, at, at + n);
           } else if (n > SMALL_BLOB) {
             value = bytes.slice(at, at + n);
           } else {
             if (arena === undefined || arenaAt + n > arena.length) {
-              arena = new Uint8Array(Math.max(n, Math.min(ARENA_BYTES, end - at)));
+              arena = new Uint8Array(Math.max(n, Math.min(ARENA_BYTES, valuesEnd - at)));
               arenaAt = 0;
             }
             arena.set(bytes.subarray(at, at + n), arenaAt);
@@ -117,11 +190,11 @@ export function decodeRows(bytes: Uint8Array): Row[] {
           }
           at += n;
         } else if (tag === Tag.Int32) {
-          if (at + 4 > end) throw malformed();
+          if (at + 4 > valuesEnd) throw malformed();
           value = view.getInt32(at, true);
           at += 4;
         } else if (tag === Tag.Int64 || tag === Tag.Real) {
-          if (at + 8 > end) throw malformed();
+          if (at + 8 > valuesEnd) throw malformed();
           // One rounding of the exact sum: the same number JSON.parse gives for the digits.
           value =
             tag === Tag.Int64
@@ -135,6 +208,8 @@ export function decodeRows(bytes: Uint8Array): Row[] {
       }
       rows.push(row);
     }
+    if (at !== valuesEnd || asciiUsed !== asciiLength) throw malformed();
+    at = asciiAt + asciiLength;
   }
   return rows;
 }

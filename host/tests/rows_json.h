@@ -39,6 +39,21 @@ inline Json rows_to_json(const Bytes& b) {
     std::vector<std::string> names(u32());
     for (auto& name : names) name = bytes(u32());
     const std::uint32_t count = u32();
+    const std::uint32_t values_length = u32();
+    need(values_length);
+    const std::size_t values_end = at + values_length;
+    // The block's ASCII, after its values.
+    std::size_t ascii_at = values_end;
+    std::size_t ascii_end = 0;
+    {
+      const std::size_t values_at = at;
+      at = values_end;
+      ascii_end = u32();
+      need(ascii_end);
+      ascii_at = at;
+      ascii_end += at;
+      at = values_at;
+    }
     for (std::uint32_t r = 0; r < count; ++r) {
       Json row = Json::object();
       for (const auto& name : names) {
@@ -65,6 +80,13 @@ inline Json rows_to_json(const Bytes& b) {
           case RowTag::Text:
             v = bytes(u32());
             break;
+          case RowTag::ShortAscii: {
+            const std::uint32_t n = u32();
+            if (n > ascii_end - ascii_at) throw std::runtime_error("ASCII ends early");
+            v = std::string(reinterpret_cast<const char*>(b.data() + ascii_at), n);
+            ascii_at += n;
+            break;
+          }
           case RowTag::Blob: {
             const std::string s = bytes(u32());
             v = Json::array();
@@ -77,6 +99,9 @@ inline Json rows_to_json(const Bytes& b) {
       }
       rows.push_back(std::move(row));
     }
+    if (at != values_end || ascii_at != ascii_end)
+      throw std::runtime_error("block of wrong length");
+    at = ascii_end;
   }
   return rows;
 }

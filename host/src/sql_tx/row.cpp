@@ -30,6 +30,12 @@ std::uint8_t* store_u64(std::uint8_t* p, std::uint64_t v) {
                    static_cast<std::uint32_t>(v >> 32));
 }
 
+bool is_ascii(const char* text, std::size_t n) {
+  unsigned char any = 0;
+  for (std::size_t i = 0; i < n; ++i) any |= static_cast<unsigned char>(text[i]);
+  return any < 0x80;
+}
+
 std::uint8_t* store_tag(std::uint8_t* p, RowTag tag) {
   *p = static_cast<std::uint8_t>(tag);
   return p + 1;
@@ -85,7 +91,11 @@ void RowsWriter::put_raw(const void* data, std::size_t size) {
 void RowsWriter::close_block() {
   if (!open_) return;
   store_u32(out_.data() + count_at_, rows_);
-  open_ = false;
+  store_u32(out_.data() + count_at_ + 4, static_cast<std::uint32_t>(used_ - count_at_ - 8));
+  open_ = false;  // the ASCII's room was counted while open
+  put_u32(static_cast<std::uint32_t>(ascii_.size()));
+  put_raw(ascii_.data(), ascii_.size());
+  ascii_.clear();
 }
 
 std::string RowsWriter::add(sqlite3_stmt* stmt, bool first) {
@@ -101,8 +111,9 @@ std::string RowsWriter::add(sqlite3_stmt* stmt, bool first) {
       put_u32(static_cast<std::uint32_t>(valid.size()));
       put_raw(valid.data(), valid.size());
     }
-    if (!fits(4)) return too_large();
+    if (!fits(12)) return too_large();
     count_at_ = used_;
+    put_u32(0);
     put_u32(0);
     rows_ = 0;
     open_ = true;
@@ -154,6 +165,13 @@ std::string RowsWriter::add(sqlite3_stmt* stmt, bool first) {
       case SQLITE_TEXT: {
         const auto* text = reinterpret_cast<const char*>(sqlite3_value_text(value));
         const auto n = static_cast<std::size_t>(sqlite3_value_bytes(value));
+        if (text != nullptr && n <= kShortText && is_ascii(text, n)) {
+          // Its room in the values, counted in `need`, is given back below: the reply's size stays
+          // the same, only where the characters go.
+          p = store_u32(store_tag(p, RowTag::ShortAscii), static_cast<std::uint32_t>(n));
+          ascii_.append(text, n);
+          break;
+        }
         if (text == nullptr || !sqlite::is_valid_utf8(std::string_view(text, n))) {
           p = store_tag(p, RowTag::Null);
           break;

@@ -3,14 +3,17 @@
 // (app/host/rowsCodec.ts). Little-endian throughout:
 //
 //   reply  := block*                      one block per statement of the text that gave rows
-//   block  := u32 C, C x name, u32 R, R x C x value
+//   block  := u32 C, C x name, u32 R, u32 V, V bytes: R x C x value, u32 T, T bytes of ASCII
 //   name   := u32 N, N bytes of UTF-8 (ill-formed sequences replaced by U+FFFD)
 //   value  := u8 tag, then by tag: 0 NULL | 1 i32 | 2 i64 | 3 f64 | 4 u32 N, N bytes of UTF-8 text
-//             | 5 u32 N, N bytes of a BLOB
+//             | 5 u32 N, N bytes of a BLOB | 6 u32 N: the next N characters of the block's ASCII
 //
-// By storage class: NULL -> 0, INTEGER -> 1 or 2, REAL -> 3 (infinite -> 0), TEXT -> 4 (not
-// UTF-8 -> 0), BLOB -> 5. A repeated column name is written as it stands; the page keeps the
-// first position and the last value.
+// By storage class: NULL -> 0, INTEGER -> 1 or 2, REAL -> 3 (infinite -> 0), TEXT -> 6 when it is
+// ASCII of at most kShortText bytes, else 4 (not UTF-8 -> 0), BLOB -> 5. The short ASCII texts of a
+// block follow its values, one after the other, so that the page turns them all into one string
+// at once and takes each as a piece of it: a decoder call per text cost more than the rest of its
+// value. A repeated column name is written as it stands; the page keeps the first position and the
+// last value.
 #pragma once
 
 #include <cstddef>
@@ -28,7 +31,18 @@ namespace pemra {
 // The most one select reply may carry: the page must be able to hold it (and so must the host).
 inline constexpr std::size_t kMaxRowsReplyBytes = std::size_t{256} << 20;
 
-enum class RowTag : std::uint8_t { Null = 0, Int32 = 1, Int64 = 2, Real = 3, Text = 4, Blob = 5 };
+enum class RowTag : std::uint8_t {
+  Null = 0,
+  Int32 = 1,
+  Int64 = 2,
+  Real = 3,
+  Text = 4,
+  Blob = 5,
+  ShortAscii = 6
+};
+
+// The longest text written into a block's ASCII (longer ones are decoded well enough alone).
+inline constexpr std::size_t kShortText = 1024;
 
 class RowsWriter {
  public:
@@ -43,7 +57,9 @@ class RowsWriter {
   Bytes take();
 
  private:
-  bool fits(std::size_t more) const { return more <= limit_ - used_; }
+  // The reply's size so far: what is written, the open block's ASCII and its length.
+  std::size_t size() const { return used_ + (open_ ? 4 + ascii_.size() : 0); }
+  bool fits(std::size_t more) const { return more <= limit_ - size(); }
   std::string too_large() const;
   // Room for `more` bytes after what is written; the caller fills all of it.
   std::uint8_t* room(std::size_t more);
@@ -64,7 +80,8 @@ class RowsWriter {
   std::size_t limit_;
   Bytes out_;                 // the reply so far, then zeroed room for the next rows
   std::size_t used_ = 0;      // how much of out_ is the reply
-  std::size_t count_at_ = 0;  // where the open block's row count goes
+  std::size_t count_at_ = 0;  // where the open block's row count goes, then its values' length
+  std::string ascii_;         // the open block's short ASCII texts
   std::uint32_t rows_ = 0;
   bool open_ = false;
   std::vector<sqlite3_value*> values_;  // the row's values as `add` reads them

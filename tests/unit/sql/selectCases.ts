@@ -103,6 +103,19 @@ export const selectCases: SelectCase[] = [
     rows: [{ a: 1 }, { b: "x" }, { b: "y" }],
   },
   {
+    // Short ASCII texts travel apart from the other values: their order must survive texts that
+    // do not (longer ones, others), empty ones and a second statement's block.
+    name: "short ASCII texts among longer and non-ASCII ones, in two blocks",
+    query:
+      "SELECT 'ab' AS s, '' AS e, printf('%.*c', 1500, 'y') AS long, 'é' AS u, 'cd' AS t " +
+      "UNION ALL SELECT 'x', '', 'z', 'ü', ''; SELECT 'last' AS s",
+    rows: [
+      { s: "ab", e: "", long: "y".repeat(1500), u: "é", t: "cd" },
+      { s: "x", e: "", long: "z", u: "ü", t: "" },
+      { s: "last" },
+    ],
+  },
+  {
     name: "500 columns",
     query: `SELECT ${wide.map((i) => `${i} AS c${i}`).join(", ")}`,
     rows: [Object.fromEntries(wide.map((i) => [`c${i}`, i]))],

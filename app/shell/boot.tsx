@@ -14,7 +14,8 @@ import { DbProvider } from "../state/tarnlet-react";
 import { firstScreenShown, firstScreenShownAfter, holdUntilFirstScreen } from "../stores/session/firstScreen";
 import { readStoredZoom } from "../stores/device/zoom";
 import { ErrorBoundary } from "../ui/ErrorBoundary";
-import { monoFontFamily } from "../ui/fonts";
+import { monoFontFamily, sansFamily } from "../ui/fonts";
+import { presentFamilyList } from "../ui/presentFamilies";
 import { App } from "./App";
 import { AppThemeProvider } from "./AppThemeProvider";
 import { LanguageProvider } from "./LanguageProvider";
@@ -45,8 +46,15 @@ const firstScreenLimitMs = 3000;
 export async function bootApp(deps: BootDeps): Promise<Root | undefined> {
   holdUntilFirstScreen();
   try {
-    document.documentElement.style.setProperty("--font-mono", monoFontFamily);
-    await deps.initStore();
+    const rootStyle = document.documentElement.style;
+    rootStyle.setProperty("--font-mono", monoFontFamily);
+    const opened = deps.initStore();
+    // While the account's first commands are under way: the text styles' family list from its
+    // first family this machine has, in place before anything is drawn with it.
+    const sans = presentFamilyList(sansFamily);
+    rootStyle.setProperty("--font-body", sans);
+    rootStyle.setProperty("--font-heading", sans);
+    await opened;
     const firstScreen = (deps.loadFirstScreen?.() ?? Promise.resolve(false)).catch((error: unknown) => {
       void logger.warn(`boot: the first screen's feed was not read ahead: ${errorMessage(error)}`);
       return false;

@@ -37,9 +37,14 @@ interface FontRules {
   color?: Readonly<Record<number, string>>;
 }
 
+/** A CSS font-family value of `families`, in their order (names with spaces quoted). */
+export function familyList(families: readonly string[]): string {
+  return families.map((f) => (/[\s]/.test(f) ? `"${f}"` : f)).join(", ");
+}
+
 export function buildFontTable(rules: FontRules): FontTable {
   return {
-    family: rules.family.map((f) => (/[\s]/.test(f) ? `"${f}"` : f)).join(", "),
+    family: familyList(rules.family),
     steps: rules.base.map((base, i) => {
       const step = i + 1;
       const size = scaled(base);
@@ -57,7 +62,8 @@ export function buildFontTable(rules: FontRules): FontTable {
   };
 }
 
-const sansFamily = [
+/** The body and heading families, in the order they are preferred. */
+export const sansFamily: readonly string[] = [
   "Inter",
   "-apple-system",
   "system-ui",

@@ -14,6 +14,7 @@ import {
   x,
   type DriverSession,
 } from "./app";
+import { bodyFont } from "../../app/ui/fonts";
 
 const startingLine = /^\[\d{4}-\d\d-\d\d\]\[\d\d:\d\d:\d\d\]\[INFO\]\[qira_desktop\] Qira desktop starting$/;
 
@@ -85,6 +86,30 @@ describe("the page in the web view", () => {
     const pid = Number((await x("xdotool", "getwindowpid", id!)).trim());
     process.kill(pid, "SIGUSR2");
     await waitFor("the screenshot", async () => (existsSync(screenshot) ? true : undefined));
+  });
+
+  it("draws the text styles with the family the theme's whole list resolves to", async () => {
+    await session.storesReady();
+    // The boot publishes the list from its first family this machine has: the same faces, the
+    // glyphs a face lacks included, at every size and weight.
+    const drawn = await inPage<{ published: string; widths: [number, number][] }>(`
+      const published = getComputedStyle(document.documentElement).getPropertyValue("--font-body").trim();
+      const width = (family, size, weight) => {
+        const span = document.createElement("span");
+        span.textContent = "Hamburgefonstiv WQ 0123 äöå → ✓";
+        Object.assign(span.style, { fontFamily: family, fontSize: size + "px", fontWeight: weight, whiteSpace: "pre" });
+        document.body.append(span);
+        const w = span.getBoundingClientRect().width;
+        span.remove();
+        return w;
+      };
+      const widths = [];
+      for (const size of [15, 26]) for (const weight of ["400", "700"])
+        widths.push([width("var(--font-body)", size, weight), width(${JSON.stringify(bodyFont.family)}, size, weight)]);
+      return { published, widths };
+    `);
+    expect(bodyFont.family.endsWith(drawn.published)).toBe(true);
+    for (const [published, whole] of drawn.widths) expect(published).toBe(whole);
   });
 
   it("carries bytes both ways: raw bodies, Blobs and nested byte strings", async () => {

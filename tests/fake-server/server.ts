@@ -430,6 +430,9 @@ export async function startFakeServer(options: FakeServerOptions = {}): Promise<
   const wss = new WebSocketServer({ noServer: true });
 
   apiServer.on("upgrade", (req, socket, head) => {
+    // Once upgraded the socket has left the HTTP server's error handling: a client that resets it
+    // while it is refused or held (a logout closing its socket at once) must not end the process.
+    socket.on("error", () => socket.destroy());
     const url = new URL(req.url ?? "/", "http://fake");
     const sessionToken =
       url.pathname === "/v1/ws" ? state.wsTokens.get(url.searchParams.get("token") ?? "") : undefined;

@@ -41,8 +41,12 @@ describe("an update", () => {
       expect(await install(accepted!.rid!)).toBeNull();
       expect(readFileSync(update.installed).equals(update.packageBytes)).toBe(true);
 
-      // The restart never answers: the process becomes the installed program.
-      await session.driver.executeScript(`window.__pemraInvoke("plugin:process|restart"); return null;`);
+      // The restart never answers: the process becomes the installed program. It is sent after
+      // the script has answered, and the driver's answer may still be cut short when the web
+      // process goes away first: what counts is what the new program records.
+      await session.driver
+        .executeScript(`setTimeout(() => window.__pemraInvoke("plugin:process|restart"), 0); return null;`)
+        .catch(() => undefined);
       await waitFor("the new program's marker", async () => (existsSync(update.marker) ? true : undefined));
       const { program, args } = restartedAs(update.marker);
       expect(program).toBe(update.installed);

@@ -72,6 +72,15 @@ const freshFlags = (resetKey: string): ScrollerFlags => ({
 const noneEditing: readonly string[] = [];
 const neverJustAdded = (): boolean => false;
 
+/** Whether a list not yet started goes to its bottom now: its window is loaded, and no jump lands. */
+function opensAtBottom(
+  isLoading: boolean,
+  totalCount: number,
+  justJumped: NoteFeedView["justJumped"],
+): boolean {
+  return !isLoading && totalCount > 0 && !justJumped.current;
+}
+
 function distanceFromEnd(element: HTMLElement): number {
   return element.scrollHeight - element.scrollTop - element.clientHeight;
 }
@@ -101,12 +110,22 @@ export function useFeedScroller(view: NoteFeedView, options: FeedScrollerOptions
   const flagsRef = useRef<ScrollerFlags>(freshFlags(resetKey));
   if (flagsRef.current.resetKey !== resetKey) flagsRef.current = freshFlags(resetKey);
   const flags = flagsRef.current;
-  const [isAtBottomState, setAtBottomState] = useState(false);
+  // A list whose window is already loaded when it mounts starts at the bottom in its first layout
+  // effects (below); the state starts as they leave it, so that they cause no second render before
+  // the first paint. A new key starts the state afresh, but the mount already has it fresh.
+  const [isAtBottomState, setAtBottomState] = useState(() =>
+    opensAtBottom(view.isLoading, totalCount, justJumped),
+  );
   const setAtBottom = useCallback((value: boolean) => {
     flagsRef.current.atBottom = value;
     setAtBottomState(value);
   }, []);
-  useLayoutEffect(() => setAtBottomState(false), [resetKey]);
+  const keyShown = useRef(resetKey);
+  useLayoutEffect(() => {
+    if (keyShown.current === resetKey) return;
+    keyShown.current = resetKey;
+    setAtBottomState(false);
+  }, [resetKey]);
 
   // What the callbacks of frames, timers and scroll events read: the latest render's values.
   const latest = useRef({ view, editingNoteIds, isGuideNoteJustAdded });
@@ -242,7 +261,7 @@ export function useFeedScroller(view: NoteFeedView, options: FeedScrollerOptions
 
   // Starting at the bottom, before the first paint: the first frame shows the newest rows.
   useLayoutEffect(() => {
-    if (!flags.initialPending || view.isLoading || totalCount === 0 || justJumped.current) return;
+    if (!flags.initialPending || !opensAtBottom(view.isLoading, totalCount, justJumped)) return;
     scrollToLastRow();
     setAtBottom(true);
     flags.initialPending = false;

@@ -10,7 +10,7 @@ import type { NotesStoreDeps, NotesStoreState } from "./notesStoreTypes";
 
 type SessionDeps = Pick<
   NotesStoreDeps,
-  "api" | "accountRepo" | "keychain" | "onNewerVersion" | "onSessionInvalid"
+  "api" | "accountRepo" | "keychain" | "onNewerVersion" | "onSessionInvalid" | "onSessionResumed"
 >;
 
 export function notesSessionOperations(
@@ -62,6 +62,7 @@ export function notesSessionOperations(
         if (account.local_only) set("isLocalOnly", true);
         else deps.api.setSessionToken(account.session_token);
         deps.accountRepo.setDataKey(key);
+        deps.onSessionResumed?.(account);
         // Last: its subscribers start the session's services.
         set("isLoggedIn", true);
       },

@@ -1,6 +1,6 @@
 // The records the notes store takes and holds.
 import type { ApiClient } from "../../api/client";
-import type { AccountRepository, DbAdapter, NoteRow } from "../../db";
+import type { AccountRepository, AccountRow, DbAdapter, NoteRow } from "../../db";
 
 import type { Keychain } from "../device/keychain";
 
@@ -75,6 +75,11 @@ export interface NotesStoreDeps {
   onNewerVersion: (version: string) => void;
   /** The server says the session is no longer valid. */
   onSessionInvalid: () => void;
+  /**
+   * The saved session of this row resumes: called just before the store is marked logged in, whose
+   * subscribers start the session's services (which then need not read the row again).
+   */
+  onSessionResumed?: (row: AccountRow) => void;
 }
 
 export interface NotesStoreState {

@@ -211,11 +211,17 @@ describe.skipIf(!hasSecretService())("a failed start-up", () => {
 describe.skipIf(!hasSecretService())("the first screen", () => {
   it("the sidebar's figures are read before it; re-evaluation, reminders and the rest wait until it is drawn", async () => {
     const userId = await seedLocalNotebook();
+    const seeded = host.sent.length;
     holdUntilFirstScreen();
     try {
       await session.initStore(userId);
       await vi.waitFor(() => expect(session.getProfileStore().get("state").loaded).toBe(true));
       await vi.waitFor(() => expect(session.getCurrentUserId()).toBe(userId));
+      // The session resumed from the account row starts from that row: it is read once.
+      const accountReads = host.sent
+        .slice(seeded)
+        .filter((s) => String(s.args.query).startsWith("SELECT * FROM account"));
+      expect(accountReads).toHaveLength(1);
       await new Promise((resolve) => setTimeout(resolve, 200));
       expect(session.getReminderScheduler()).toBeNull();
     } finally {

@@ -9,6 +9,7 @@ import { logger } from "../../host/logger";
 import { markStartup } from "../../host/startupMarks";
 import {
   AccountRepository,
+  type AccountRow,
   AttachmentsRepository,
   composeDraftTarget,
   DraftsRepository,
@@ -139,6 +140,9 @@ function createAccountNotesStore(): NotesStore {
     makeFolder: "once",
     removeOnlyExisting: true,
   });
+  // The row a saved session resumed from, for the start of its services, taken by the login
+  // change that follows; a sign-in in the same store later hands none, and the start reads it.
+  let resumed: AccountRow | undefined;
   const store = createNotesStore({
     db: account.db!,
     accountRepo: account.accountRepo!,
@@ -150,12 +154,17 @@ function createAccountNotesStore(): NotesStore {
       void getAppEventsStore()
         .operations.sessionRevoked()
         .promise.catch(() => {}),
+    onSessionResumed: (row) => {
+      resumed = row;
+    },
   });
   stateDb.ops.guide.bindGuideStorage({
     createNote: (note) => store.operations.createNote(note).promise,
   });
   account.unsubscribeLoggedIn = store.subscribe("isLoggedIn", ({ data }) => {
-    void (data ? startSession() : stopSession());
+    const row = resumed;
+    resumed = undefined;
+    void (data ? startSession(row) : stopSession());
   });
   return store;
 }

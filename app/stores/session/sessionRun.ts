@@ -7,6 +7,7 @@ import { logger } from "../../host/logger";
 import { markStartup } from "../../host/startupMarks";
 import {
   type AccountRepository,
+  type AccountRow,
   AttachmentReevalRepository,
   type DbAdapter,
   NoteReevalRepository,
@@ -101,8 +102,9 @@ interface SessionParts {
  * Starts the services of a logged-in session, once per logged-in period. A `stopSession` while it
  * runs (a logout, an account switch or deletion, a teardown) stops it at its next step, and the
  * stop waits for that: no step of it reaches a closed database, and it starts nothing more.
+ * `resumed`: the account row the login was resumed from just now, if it was (else it is read).
  */
-export async function startSession(): Promise<void> {
+export async function startSession(resumed?: AccountRow): Promise<void> {
   const { db, accountRepo, notesStore, profileStore, projectsRepo } = account;
   if (account.sessionStarted || !db || !accountRepo || !notesStore || !profileStore || !projectsRepo) return;
   account.sessionStarted = true;
@@ -115,7 +117,8 @@ export async function startSession(): Promise<void> {
   account.unhookProfileMutated = profileStore.onExecution("profileMutated", () => requestPush());
 
   const stop = new AbortController();
-  const run = startServices(stop.signal, { db, accountRepo, notesStore, profileStore, projectsRepo });
+  const parts = { db, accountRepo, notesStore, profileStore, projectsRepo };
+  const run = startServices(stop.signal, parts, resumed);
   account.sessionStart = { stop, ended: run.then(noop, noop) };
   try {
     await run;
@@ -130,7 +133,11 @@ export async function startSession(): Promise<void> {
 
 function noop(): void {}
 
-async function startServices(signal: AbortSignal, parts: SessionParts): Promise<void> {
+async function startServices(
+  signal: AbortSignal,
+  parts: SessionParts,
+  resumed: AccountRow | undefined,
+): Promise<void> {
   const { db, accountRepo, notesStore, profileStore, projectsRepo } = parts;
   // Every step goes on only while the session lasts.
   const step = async <T>(work: PromiseLike<T>): Promise<T> => {
@@ -143,7 +150,7 @@ async function startServices(signal: AbortSignal, parts: SessionParts): Promise<
   const reevalRepo = new NoteReevalRepository(db);
   const attachmentReevalRepo = new AttachmentReevalRepository(db);
   markStartup("session start");
-  const row = await step(accountRepo.get());
+  const row = resumed ?? (await step(accountRepo.get()));
   if (row) account.currentUserId = row.user_id;
 
   // What the sidebar shows, read together.

@@ -25,14 +25,27 @@ export type OpenedVersion =
   | { kind: "open"; entry: NoteEntry; update: Uint8Array; owner: string }
   | { kind: "unreadable"; entry: NoteEntry; error: UnreadableVersionError };
 
+/**
+ * Whether each project is a live local project, by id, asked once for a run of versions: no
+ * version of it changes a project (whatever can comes as an entry of its own, between runs).
+ */
+export type HeldProjects = Map<string, boolean>;
+
 export async function openVersion(
   ctx: SyncContext,
   entry: NoteEntry,
   keys: ApplyKeys,
+  held: HeldProjects = new Map(),
 ): Promise<OpenedVersion> {
   const projectId = entry.project_id ?? null;
-  if (projectId !== null && !(await ctx.deps.projectsRepo.getById(projectId)))
-    return { kind: "absent", entry };
+  if (projectId !== null) {
+    let live = held.get(projectId);
+    if (live === undefined) {
+      live = (await ctx.deps.projectsRepo.getById(projectId)) !== undefined;
+      held.set(projectId, live);
+    }
+    if (!live) return { kind: "absent", entry };
+  }
   const keySet = await keys.keySets.get(projectId);
   try {
     const epoch = await readable(() => envelopeEpoch(entry.encrypted_blob));
@@ -52,17 +65,21 @@ export async function openVersion(
   }
 }
 
-/** Opens the versions one after another, in order, letting the page's other work run between. */
+/**
+ * Opens the versions one after another, in order, letting the page's other work run between; each
+ * project is looked up once for them all.
+ */
 export async function openVersions(
   ctx: SyncContext,
   entries: readonly NoteEntry[],
   keys: ApplyKeys,
 ): Promise<OpenedVersion[]> {
   const opened: OpenedVersion[] = [];
+  const held: HeldProjects = new Map();
   const pause = taskSlicer();
   for (const entry of entries) {
     await pause();
-    opened.push(await openVersion(ctx, entry, keys));
+    opened.push(await openVersion(ctx, entry, keys, held));
   }
   return opened;
 }

@@ -61,6 +61,10 @@ std::uint8_t* RowsWriter::room(std::size_t more) {
       Bytes kept = kept_buffers::room(kKeptRoom);
       kept.assign(out_.begin(), out_.end());
       out_.swap(kept);
+    } else if (want <= kFirstRoom && out_.capacity() < kFirstRoom) {
+      // A small reply takes one block of memory for all of it: grown from nothing, a feed page's
+      // buffer was allocated, zeroed and copied a dozen times over before it held its rows.
+      out_.reserve(kFirstRoom);
     } else if (want > out_.capacity() && want > kReserveWholeFrom && out_.capacity() < limit_) {
       // Address space only: the pages are touched as rows arrive. Where the system refuses that
       // much, the buffer grows as before.
@@ -112,6 +116,8 @@ std::string RowsWriter::add(sqlite3_stmt* stmt, bool first) {
       put_raw(valid.data(), valid.size());
     }
     if (!fits(12)) return too_large();
+    // The block's short texts likewise (kept over the blocks after it: clearing keeps the room).
+    if (ascii_.capacity() < kFirstAscii) ascii_.reserve(kFirstAscii);
     count_at_ = used_;
     put_u32(0);
     put_u32(0);

@@ -76,6 +76,9 @@ class RowsWriter {
   // The buffer is zeroed ahead of the rows, as far as the reply is long up to this, so that a row
   // is not a resize of its own.
   static constexpr std::size_t kZeroedAhead = std::size_t{16} << 10;
+  // The room a reply and its block's short texts take at their first write.
+  static constexpr std::size_t kFirstRoom = std::size_t{32} << 10;
+  static constexpr std::size_t kFirstAscii = std::size_t{16} << 10;
 
   std::size_t limit_;
   Bytes out_;                 // the reply so far, then zeroed room for the next rows

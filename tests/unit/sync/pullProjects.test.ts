@@ -4,7 +4,15 @@ import { randomUUID } from "node:crypto";
 import { afterEach, describe, expect, it } from "vitest";
 import { createProjectMeta } from "../../../app/docs/projectMeta";
 import { liveNotes, newNotes, pullChange, scriptPulls } from "./pullSupport";
-import { countCalls, createProject, invite, openUser, wrapFor, type User } from "./projectMembers";
+import {
+  countCalls,
+  createProject,
+  invite,
+  openUser,
+  storeProject,
+  wrapFor,
+  type User,
+} from "./projectMembers";
 
 const opened: User[] = [];
 afterEach(async () => {
@@ -87,6 +95,25 @@ describe("projects in the pull", () => {
     await pull(b);
     expect(await b.device.deps.projectsRepo.getById(projectId)).toBeUndefined();
     expect(b.device.logged(`sync.pullRemote: left project ${projectId} alone`)).toHaveLength(1);
+  });
+
+  it("one page of two projects' notes stores those of the project held and none of the one being left", async () => {
+    const a = await user();
+    const [kept, left] = [await createProject(a), await createProject(a)];
+    // B starts after what made the projects: only the notes come.
+    const made = (await a.device.api.pull({ since: 0 })).server_clock;
+    const keptIds = await newNotes(a.device, ["k1", "k2", "k3"], kept.projectId);
+    await newNotes(a.device, ["l1", "l2"], left.projectId);
+    keptIds.push(...(await newNotes(a.device, ["k4"], kept.projectId)));
+    await a.sync.pushLocalChanges(a.ctx);
+    // A second device of A's account.
+    const b = await openUser({ account: a.device.account });
+    opened.push(b);
+    for (const { projectId, keySet } of [kept, left]) await storeProject(b, projectId, keySet);
+    await b.device.deps.projectsRepo.softDelete(left.projectId);
+    await b.device.deps.accountRepo.updateSyncClock(made);
+    await pull(b);
+    expect([...(await liveNotes(b.device)).keys()].sort()).toEqual([...keptIds].sort());
   });
 
   it("mirrors the invitation list, added and removed rows; a failing list call only logs", async () => {

@@ -135,6 +135,64 @@ describe("shrinkUntilFits with estimates", () => {
   });
 });
 
+describe("shrinkUntilFits judging the step above the likely one first", () => {
+  const limit = screenshotMaxBytes;
+  const far = 3 * limit;
+  // Estimates by step; a step not listed is estimated within the margin.
+  type Case = [string, ImageFormat, [number, ImageFormat], Record<string, number>, string[], string[]];
+  it.each<Case>([
+    [
+      "passes over the larger PNG steps unjudged when the one above a JPEG guess is far over",
+      "png",
+      [0.5, "jpeg"],
+      { "0.5 png": far },
+      ["0.5 png", "0.5 jpeg"],
+      ["0.5 jpeg"],
+    ],
+    [
+      "walks the ladder as ever when that step is within the margin, judging it once",
+      "png",
+      [0.5, "jpeg"],
+      { "1 png": far },
+      ["0.5 png", "1 png", "0.75 png", "0.5 jpeg"],
+      ["0.75 png", "0.5 png", "0.5 jpeg"],
+    ],
+    [
+      "still judges the steps below the probe, and renders the first within the margin",
+      "png",
+      [0.5, "png"],
+      { "0.75 png": far, "0.5 png": far, "0.5 jpeg": far },
+      ["0.75 png", "0.5 png", "0.5 jpeg"],
+      ["0.35 jpeg"],
+    ],
+    ["judges nothing first when the guess is the top step", "png", [1, "png"], {}, ["1 png"], ["1 png"]],
+    [
+      "does the same down the JPEG ladder",
+      "jpeg",
+      [0.35, "jpeg"],
+      { "0.5 jpeg": far },
+      ["0.5 jpeg"],
+      ["0.35 jpeg"],
+    ],
+  ])("%s", async (_name, source, [scale, format], estimates, asked, rendered) => {
+    // Every rendered step but the last of the list is too large, so the walk goes on to it.
+    const steps: string[] = [];
+    const render = async (s: number, f: ImageFormat): Promise<RenderedImage> => {
+      steps.push(`${s} ${f}`);
+      const size = steps.length < rendered.length ? big : 500;
+      return { bytes: f === "png" ? png(size) : jpeg(size), width: 1, height: 1, format: f };
+    };
+    const judged: string[] = [];
+    const estimate = async (s: number, f: ImageFormat) => {
+      judged.push(`${s} ${f}`);
+      return estimates[`${s} ${f}`] ?? limit;
+    };
+    await shrinkUntilFits(source, render, estimate, { scale, format });
+    expect(judged).toEqual(asked);
+    expect(steps).toEqual(rendered);
+  });
+});
+
 it.each([
   [1, 0.35, 1],
   [3, 0.5, 2],

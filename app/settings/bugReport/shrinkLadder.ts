@@ -31,7 +31,7 @@ const ladder = (sourceFormat: ImageFormat | null) =>
 /**
  * The step likely to be the first rendered, judged by the source's size alone: a step in the
  * source's own format whose share of the source (by area) is over the margin likely gets passed
- * over. Only a guess to prepare for; it decides nothing.
+ * over. Only a guess: it decides which step is judged first, never what comes out without a sample.
  */
 export function likelyFirstStep(sourceFormat: ImageFormat | null, sourceBytes: number): ShrinkStep {
   const steps = ladder(sourceFormat);
@@ -45,18 +45,33 @@ export function likelyFirstStep(sourceFormat: ImageFormat | null, sourceBytes: n
  * The first step whose stripped bytes fit, with those bytes.
  * A step whose estimate is far over the limit is passed over; the last one is always rendered, so
  * only a real encoding ever decides that nothing fits.
+ * `likely` is the step the source's size points to. When it lies further down, the step just above
+ * it is judged first, and if even that one is far over, so are the steps of its format above it at
+ * larger scales (the same picture drawn larger does not encode smaller): they are passed over
+ * without a sample of their own, so a big picture pays for judging one such step, not each.
  */
 export async function shrinkUntilFits(
   sourceFormat: ImageFormat | null,
   render: RenderStep,
   estimate?: EstimateStep,
+  likely?: ShrinkStep,
 ): Promise<RenderedImage> {
   const steps = ladder(sourceFormat);
+  const judged = new Map<number, number | undefined>();
+  const farOver = async (i: number) => {
+    if (!estimate || i >= steps.length - 1) return false;
+    if (!judged.has(i)) judged.set(i, await estimate(steps[i]!.scale, steps[i]!.format));
+    const likelyBytes = judged.get(i);
+    return likelyBytes !== undefined && likelyBytes > estimateMargin * screenshotMaxBytes;
+  };
+  const probe = likely
+    ? steps.findIndex((s) => s.scale === likely.scale && s.format === likely.format) - 1
+    : -1;
+  const passedOver = probe >= 0 && (await farOver(probe)) ? steps[probe] : undefined;
   for (const [i, step] of steps.entries()) {
-    if (estimate && i < steps.length - 1) {
-      const likely = await estimate(step.scale, step.format);
-      if (likely !== undefined && likely > estimateMargin * screenshotMaxBytes) continue;
-    }
+    if (passedOver && i <= probe && step.format === passedOver.format && step.scale >= passedOver.scale)
+      continue;
+    if (await farOver(i)) continue;
     const rendered = await render(step.scale, step.format);
     const bytes = stripImageMetadata(rendered.bytes);
     if (bytes.length <= screenshotMaxBytes) return { ...rendered, bytes };

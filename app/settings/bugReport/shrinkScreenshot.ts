@@ -2,7 +2,8 @@
 // down the ladder, stripped. The source bytes themselves are never sent, even when they would fit
 // as they are. A large step is first judged by a sample: bands across the whole picture at the
 // step's size, encoded alone; a step whose sample says it is far too large is passed over, so a big
-// picture costs no full encodings that cannot fit.
+// picture costs no full encodings that cannot fit. Where the source's size says the larger steps
+// are far too large, the smallest of them is judged first and, when it is, stands for them all.
 //
 // In WebKitGTK every fresh surface of a large picture costs about as much as the decoding itself
 // (a new buffer, written once), and a blob's bytes come back through the network process slowly.
@@ -138,7 +139,8 @@ export async function shrinkScreenshot(source: Uint8Array): Promise<Screenshot> 
       likelySampleBytes(source.length, 1) > workerSampleBytes
     )
       encoder = createSampleEncoder();
-    if (header) prepareLikelyStep(canvas, header, likelyFirstStep(sourceFormat, source.length));
+    const likely = likelyFirstStep(sourceFormat, source.length);
+    if (header) prepareLikelyStep(canvas, header, likely);
     picture = await loading;
     const image = picture;
     const { naturalWidth: fullWidth, naturalHeight: fullHeight } = image;
@@ -187,7 +189,7 @@ export async function shrinkScreenshot(source: Uint8Array): Promise<Screenshot> 
       const sizes = onWorkers ?? bands.map((i) => encodedSize(drawn(i), mime));
       return perRow(sizes.reduce((a, b) => a + b, 0)) * height;
     };
-    const fit = await shrinkUntilFits(sourceFormat, render, estimate);
+    const fit = await shrinkUntilFits(sourceFormat, render, estimate, likely);
     const uri = URL.createObjectURL(new Blob([fit.bytes as BlobPart], { type: screenshotMime[fit.format] }));
     return { bytes: fit.bytes, width: fit.width, height: fit.height, uri };
   } finally {

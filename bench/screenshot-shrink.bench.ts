@@ -5,7 +5,8 @@
 // machine's load; the goal is 2 s. PEMRA_BASE_TREE=<an older
 // checkout> adds that tree's shrinkScreenshot to the same page: old and new take turns on the same
 // bytes each round (who goes first alternates), and the median of the rounds' new/old ratios is
-// printed, which holds better than either time while the machine's load moves.
+// printed, which holds better than either time while the machine's load moves. The time after the
+// engine has decoded the source (the shrinking's own share) is printed beside each.
 // Needs Xvfb when no display is set. Prints figures; asserts nothing.
 import { existsSync } from "node:fs";
 import { loadavg } from "node:os";
@@ -60,6 +61,15 @@ async function measure(page: string, trees: Tree[], rounds: number) {
   }
 }
 
+/**
+ * What the shrinking itself spent once the engine had the pixels (the source's loading and decoding
+ * are the engine's, and swing most with the machine's load); undefined where it never decoded.
+ */
+function afterDecoding(r: Shrunk): number | undefined {
+  const decoded = r.trace.find((e) => e.what === "image decode()");
+  return decoded ? r.ms - decoded.at - decoded.ms : undefined;
+}
+
 function report(name: string, kind: string, list: Shrunk[]): void {
   const last = list.at(-1)!;
   if ("error" in last) {
@@ -73,6 +83,13 @@ function report(name: string, kind: string, list: Shrunk[]): void {
       `${last.width} x ${last.height}, ${(last.bytes / 1048576).toFixed(2)} MiB; ` +
       `${(ms / 2000).toFixed(2)}x the goal of 2 s`,
   );
+  const after = list.flatMap((r) => afterDecoding(r) ?? []);
+  if (after.length === list.length) {
+    console.log(
+      `screenshot bench: ${name}: ${kind}: after the decoding ${median(after).toFixed(0)} ms ` +
+        `[${after.map((ms) => ms.toFixed(0)).join(", ")}]`,
+    );
+  }
   // The platform calls of the median round: where the time goes.
   const middle = list.find((r) => r.ms === ms)!;
   for (const e of middle.trace) {
@@ -105,6 +122,12 @@ it("a 24-megapixel screenshot shrunk to the bug report's limit in WebKitGTK", as
       `screenshot bench: ${kind}: new/old ${median(ratios).toFixed(2)} (median of the rounds' ratios ` +
         `[${ratios.map((r) => r.toFixed(2)).join(", ")}])`,
     );
+    const after = now.map((r, i) => (afterDecoding(r) ?? NaN) / (afterDecoding(old[i]!) ?? NaN));
+    if (after.every((r) => Number.isFinite(r)))
+      console.log(
+        `screenshot bench: ${kind}: after the decoding new/old ${median(after).toFixed(2)} ` +
+          `[${after.map((r) => r.toFixed(2)).join(", ")}]`,
+      );
   }
   console.log(`screenshot bench: load after ${load()}`);
 });

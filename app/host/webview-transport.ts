@@ -17,6 +17,17 @@ import type { HostRequest, HostResponse, Transport } from "./transport";
 export const COMMAND_BASE = "pemra-ipc://localhost/";
 export const PAGE_LOAD_HEADER = "Pemra-Page-Load";
 export const HELD_REPLY_HEADER = "Pemra-Reply";
+// Large bodies and byte or row replies move through memory files where the host's module runs in
+// the page's process (window.__pemraShared): the command carries the body's token in
+// Pemra-Shared-Body instead of the bytes, and a page that sends Pemra-Shared-Reply may be answered
+// with a token (SHARED_CONTENT_TYPE, the reply's kind as its parameter) that it takes the bytes by,
+// once. Without the module everything takes the scheme's stream.
+export const SHARED_BODY_HEADER = "Pemra-Shared-Body";
+export const SHARED_REPLY_HEADER = "Pemra-Shared-Reply";
+export const SHARED_CONTENT_TYPE = "application/vnd.pemra.shared";
+// Smaller bodies take the stream: below this a memory file costs more than it saves (the host's
+// threshold for replies is the same).
+const SHARED_FROM = 256 * 1024;
 // A raw body's length: WebKit hands the host the body as a stream without a Content-Length, and a
 // buffer of the right size from the start saves the host growing one (a fault per fresh page).
 export const BODY_LENGTH_HEADER = "Pemra-Body-Length";
@@ -36,10 +47,31 @@ interface CommandChannel {
   postMessage(message: string): Promise<unknown>;
 }
 
+// The module's object in the page.
+interface SharedBytes {
+  /** The reply held under `token` (once), or null. */
+  take(token: string): Uint8Array | null;
+  /** Sends `bytes` to the host; `done` gets the token it holds them under, or null. False: not sent. */
+  put(bytes: Uint8Array, done: (token: string | null) => void): boolean;
+}
+
 declare global {
   interface Window {
     webkit?: { messageHandlers?: { pemraIpc?: CommandChannel } };
+    __pemraShared?: SharedBytes;
   }
+}
+
+function sharedBytes(base: string): SharedBytes | undefined {
+  if (base !== COMMAND_BASE || typeof window === "undefined") return undefined;
+  return window.__pemraShared;
+}
+
+// The token the host holds `body` under, or undefined when it went no way but the stream.
+function putShared(shared: SharedBytes, body: Uint8Array): Promise<string | undefined> {
+  return new Promise((resolve) => {
+    if (!shared.put(body, (token) => resolve(token ?? undefined))) resolve(undefined);
+  });
 }
 
 function commandChannel(base: string): CommandChannel | undefined {
@@ -47,9 +79,14 @@ function commandChannel(base: string): CommandChannel | undefined {
   return window.webkit?.messageHandlers?.pemraIpc;
 }
 
-async function responseOf(response: Response): Promise<HostResponse> {
+async function responseOf(response: Response, shared?: SharedBytes): Promise<HostResponse> {
   if (!response.ok) return { kind: "error", message: await response.text() };
   const type = response.headers.get("Content-Type") ?? "";
+  if (shared && type.startsWith(SHARED_CONTENT_TYPE)) {
+    const data = shared.take(await response.text());
+    if (data === null) return { kind: "error", message: "the host's shared reply is gone" };
+    return type.endsWith("kind=rows") ? { kind: "json", value: decodeRows(data) } : { kind: "bytes", data };
+  }
   if (type.startsWith(ROWS_CONTENT_TYPE)) {
     return { kind: "json", value: decodeRows(new Uint8Array(await response.arrayBuffer())) };
   }
@@ -62,6 +99,9 @@ async function responseOf(response: Response): Promise<HostResponse> {
 
 export function createWebviewTransport(base: string = COMMAND_BASE): Transport {
   const channel = commandChannel(base);
+  const shared = sharedBytes(base);
+  const replyOf = (response: Response) => responseOf(response, shared);
+  const takesShared: Record<string, string> = shared ? { [SHARED_REPLY_HEADER]: "1" } : {};
   // Plain functions and single `then`s: a small command's answer reaches its caller in the fewest
   // turns of the page's job queue.
   const answerOf = (cmd: string, answer: unknown): HostResponse | Promise<HostResponse> => {
@@ -72,9 +112,10 @@ export function createWebviewTransport(base: string = COMMAND_BASE): Transport {
       case "E":
         return { kind: "error", message: text.slice(1) };
       case "H":
-        return fetch(base, { method: "POST", headers: { [HELD_REPLY_HEADER]: text.slice(1) } }).then(
-          responseOf,
-        );
+        return fetch(base, {
+          method: "POST",
+          headers: { ...takesShared, [HELD_REPLY_HEADER]: text.slice(1) },
+        }).then(replyOf);
     }
     return { kind: "error", message: `command ${cmd}: no answer from the host` };
   };
@@ -93,6 +134,23 @@ export function createWebviewTransport(base: string = COMMAND_BASE): Transport {
     if (!/^[1-9][0-9]*$/.test(text)) throw new Error(`no page load from the host: ${text}`);
     return text;
   };
+  // `token`: the shared body the host holds for this command.
+  const fetchAs = (load: string, request: HostRequest, token?: string): Promise<HostResponse> => {
+    const headers: Record<string, string> = { ...request.headers, ...takesShared, [PAGE_LOAD_HEADER]: load };
+    let body: BodyInit | undefined;
+    if (token !== undefined) {
+      headers["Content-Type"] = "application/octet-stream";
+      headers[SHARED_BODY_HEADER] = token;
+    } else if (request.body !== undefined) {
+      headers["Content-Type"] = "application/octet-stream";
+      if (request.body.byteLength > 0) headers[BODY_LENGTH_HEADER] = String(request.body.byteLength);
+      body = request.body as Uint8Array<ArrayBuffer>;
+    } else {
+      headers["Content-Type"] = "application/json";
+      body = request.json ?? "{}";
+    }
+    return fetch(base + encodeURIComponent(request.cmd), { method: "POST", headers, body }).then(replyOf);
+  };
   const sendAs = (load: string, request: HostRequest): Promise<HostResponse> => {
     const json = request.json ?? "{}";
     if (
@@ -104,17 +162,10 @@ export function createWebviewTransport(base: string = COMMAND_BASE): Transport {
     ) {
       return message(channel, load, request.cmd, json);
     }
-    const headers: Record<string, string> = { ...request.headers, [PAGE_LOAD_HEADER]: load };
-    let body: BodyInit;
-    if (request.body !== undefined) {
-      headers["Content-Type"] = "application/octet-stream";
-      if (request.body.byteLength > 0) headers[BODY_LENGTH_HEADER] = String(request.body.byteLength);
-      body = request.body as Uint8Array<ArrayBuffer>;
-    } else {
-      headers["Content-Type"] = "application/json";
-      body = json;
+    if (shared && request.body !== undefined && request.body.byteLength >= SHARED_FROM) {
+      return putShared(shared, request.body).then((token) => fetchAs(load, request, token));
     }
-    return fetch(base + encodeURIComponent(request.cmd), { method: "POST", headers, body }).then(responseOf);
+    return fetchAs(load, request);
   };
   let pageLoad: Promise<string> | undefined;
   let knownLoad: string | undefined;

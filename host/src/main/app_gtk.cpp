@@ -27,6 +27,7 @@
 #include "main/dialog_gtk.h"
 #include "main/log.h"
 #include "main/main_thread_gtk.h"
+#include "main/page_extension_gtk.h"
 #include "main/plugins.h"
 #include "main/plugins/dialog.h"
 #include "main/plugins/fs.h"
@@ -162,6 +163,7 @@ WebKitWebContext* make_web_context(Host* host) {
   g_object_unref(manager);
   webkit_web_context_set_cache_model(context, WEBKIT_CACHE_MODEL_DOCUMENT_VIEWER);
   install_schemes(context, &host->bridge);
+  add_page_extension(context);
   return context;
 }
 
@@ -269,6 +271,7 @@ WebKitWebView* create_main_window(Host* host) {
   gtk_container_add(GTK_CONTAINER(window), GTK_WIDGET(view));
   host->window = window;
   host->bridge.main_view = view;
+  install_shared_bytes(view, &host->bridge);
   if (!host->held) {
     host->held = true;
     g_application_hold(host->app);

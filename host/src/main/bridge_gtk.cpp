@@ -1,6 +1,7 @@
 #include "main/bridge_gtk.h"
 
 #include <libsoup/soup.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <charconv>
@@ -9,12 +10,14 @@
 #include <iterator>
 #include <memory>
 #include <optional>
+#include <string>
 #include <string_view>
 #include <utility>
 
 #include "main/kept_buffers.h"
 #include "main/log.h"
 #include "main/reply_stream.h"
+#include "main/shared_bytes.h"
 #include "main/wipe.h"
 
 namespace pemra {
@@ -126,6 +129,7 @@ struct Pending {
   int status;
   const char* content_type;
   Bytes body;
+  int shared_fd = -1;  // the body as a memory file, for a page that takes shared replies
 };
 
 Pending pending_of(WebKitURISchemeRequest* request, Reply& r) {
@@ -140,6 +144,47 @@ Pending pending_of(WebKitURISchemeRequest* request, Reply& r) {
       break;
   }
   return {request, 500, "text/plain; charset=utf-8", text_bytes(r.message)};
+}
+
+bool is_shared_kind(const char* content_type) {
+  return std::strcmp(content_type, kRowsContentType) == 0 ||
+         std::strcmp(content_type, "application/octet-stream") == 0;
+}
+
+// For a page that takes shared replies: a large byte or row reply as a memory file, made on the
+// answering thread (the copy into it is the transfer's one copy).
+void share_if_large(Pending& out, bool page_takes_shared) {
+  if (!page_takes_shared || out.status != 200 || !is_shared_kind(out.content_type) ||
+      out.body.size() < shared_bytes::kSharedFrom)
+    return;
+  out.shared_fd = shared_memory_file(out.body);
+}
+
+// Finishes `request` with `out`, through a memory file when one was made and the page takes it,
+// else through the stream. Main thread; takes the request's reference.
+void finish_pending(Bridge* bridge, std::unique_ptr<Pending> out) {
+  WebKitWebView* view = webkit_uri_scheme_request_get_web_view(out->request);
+  if (out->shared_fd < 0 || !is_main_page(bridge, view)) {
+    if (out->shared_fd >= 0) close(out->shared_fd);
+    finish(out->request, out->status, out->content_type, std::move(out->body), true);
+    g_object_unref(out->request);
+    return;
+  }
+  const int fd = std::exchange(out->shared_fd, -1);
+  const std::size_t size = out->body.size();
+  send_shared_reply(
+      view, fd, size, [out = std::shared_ptr<Pending>(std::move(out))](std::string token) {
+        if (token.empty()) {
+          finish(out->request, out->status, out->content_type, std::move(out->body), true);
+        } else {
+          const bool rows = std::strcmp(out->content_type, kRowsContentType) == 0;
+          const std::string type = std::string(shared_bytes::kReplyContentType) +
+                                   (rows ? "; kind=rows" : "; kind=bytes");
+          kept_buffers::give(std::move(out->body));
+          finish(out->request, 200, type, text_bytes(token), true);
+        }
+        g_object_unref(out->request);
+      });
 }
 
 std::optional<std::uint64_t> positive_number(std::string_view text) {
@@ -193,6 +238,8 @@ void serve_command(WebKitURISchemeRequest* request, gpointer data) {
   bool json_body = true;
   std::optional<std::uint64_t> held;
   std::size_t stated_body = 0;
+  bool takes_shared = false;
+  std::optional<std::string> shared_body;
   if (SoupMessageHeaders* headers = webkit_uri_scheme_request_get_http_headers(request)) {
     SoupMessageHeadersIter it;
     soup_message_headers_iter_init(&it, headers);
@@ -217,6 +264,14 @@ void serve_command(WebKitURISchemeRequest* request, gpointer data) {
         stated_body = positive_number(value).value_or(0);
         continue;
       }
+      if (lower == shared_bytes::kAcceptHeader) {
+        takes_shared = true;
+        continue;
+      }
+      if (lower == shared_bytes::kBodyHeader) {
+        shared_body = value;
+        continue;
+      }
       inv.headers[lower] = value;
     }
   }
@@ -228,7 +283,11 @@ void serve_command(WebKitURISchemeRequest* request, gpointer data) {
         finish(request, 404, "text/plain; charset=utf-8",
                text_bytes("no reply held under " + std::to_string(*held)), true);
       } else {
-        finish(request, 200, reply->content_type, std::move(reply->body), true);
+        g_object_ref(request);
+        auto out = std::make_unique<Pending>(
+            Pending{request, 200, reply->content_type, std::move(reply->body)});
+        share_if_large(*out, takes_shared);
+        finish_pending(bridge, std::move(out));
       }
       return;
     }
@@ -237,22 +296,37 @@ void serve_command(WebKitURISchemeRequest* request, gpointer data) {
     finish(request, 200, "application/json", text_bytes(std::to_string(current_load)), true);
     return;
   }
-  Bytes body = read_body(request, stated_body);
+  Bytes body;
+  if (shared_body) {
+    auto taken = bridge->shared_bodies.take(*shared_body, current_load);
+    if (!taken) {
+      finish(request, 500, "text/plain; charset=utf-8",
+             text_bytes("command " + inv.cmd + ": no shared body held under that token"), true);
+      return;
+    }
+    body = std::move(*taken);
+  } else {
+    body = read_body(request, stated_body);
+  }
 
   g_object_ref(request);
   // Answers on the main thread, where WebKit lives; may be called from any thread, after the
   // worker moved on (a command that waits on the network answers later).
-  auto answer = [request](Reply reply) {
+  auto answer = [bridge, request, takes_shared](Reply reply) {
     auto pending = std::make_unique<Pending>(pending_of(request, reply));
+    share_if_large(*pending, takes_shared);
+    struct Delivery {
+      Bridge* bridge;
+      std::unique_ptr<Pending> out;
+    };
     g_main_context_invoke_full(
         nullptr, G_PRIORITY_DEFAULT,
         [](gpointer p) -> gboolean {
-          std::unique_ptr<Pending> out(static_cast<Pending*>(p));
-          finish(out->request, out->status, out->content_type, std::move(out->body), true);
-          g_object_unref(out->request);
+          std::unique_ptr<Delivery> d(static_cast<Delivery*>(p));
+          finish_pending(d->bridge, std::move(d->out));
           return G_SOURCE_REMOVE;
         },
-        pending.release(), nullptr);
+        new Delivery{bridge, std::move(pending)}, nullptr);
   };
   run_command(bridge, std::move(inv), std::move(body), json_body, std::move(answer));
 }
@@ -391,6 +465,14 @@ void install_command_messages(WebKitUserContentManager* content, Bridge* bridge)
   g_signal_connect(content,
                    (std::string("script-message-with-reply-received::") + kMessageChannel).c_str(),
                    G_CALLBACK(on_command_message), bridge);
+}
+
+void install_shared_bytes(WebKitWebView* view, Bridge* bridge) {
+  install_shared_bodies(view, &bridge->shared_bodies,
+                        [bridge, view]() -> std::optional<std::uint64_t> {
+                          if (!is_main_page(bridge, view)) return std::nullopt;
+                          return bridge->router->current_page_load();
+                        });
 }
 
 void install_schemes(WebKitWebContext* context, Bridge* bridge) {

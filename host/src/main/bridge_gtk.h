@@ -13,6 +13,7 @@
 
 #include "main/assets.h"
 #include "main/router.h"
+#include "main/shared_bytes_gtk.h"
 #include "main/worker_pool.h"
 
 namespace pemra {
@@ -46,6 +47,8 @@ struct Bridge {
   // The web view labelled "main" (the only one allowed to call); null before it exists.
   WebKitWebView* main_view = nullptr;
   HeldReplies held_replies;
+  // Bodies the main page's module sent as memory files, for the commands that name them.
+  SharedBodies shared_bodies;
 };
 
 // Registers both schemes on the context and marks them secure (and the command scheme
@@ -58,6 +61,10 @@ void install_schemes(WebKitWebContext* context, Bridge* bridge);
 // bytes and rows, "H<number>", which the page collects with a POST to the bare command base
 // carrying the header Pemra-Reply: <number>. An empty command answers the page load's number.
 void install_command_messages(WebKitUserContentManager* content, Bridge* bridge);
+
+// Takes the bodies the page's module sends from `view` as memory files (see shared_bytes.h), while
+// `view` shows the app's page in window "main"; the module's own replies need nothing installed.
+void install_shared_bytes(WebKitWebView* view, Bridge* bridge);
 
 // The decoded command name of a command URI ("pemra-ipc://localhost/plugin%3Aapp%7Cversion"), or
 // empty when the URI is not one.

@@ -1,0 +1,141 @@
+import { readdirSync, readFileSync, readlinkSync } from "node:fs";
+import { afterAll, beforeAll, describe, expect, it } from "vitest";
+
+import { makeProfile, startDriverSession, type DriverSession } from "./app";
+
+// Large bodies and byte replies take memory files where the host's module runs in the page's
+// process, and the scheme's stream where it does not; both must carry the same bytes and leave
+// no file or mapping behind.
+
+const THRESHOLD = 256 * 1024;
+const sizes = [0, 1, THRESHOLD - 1, THRESHOLD, THRESHOLD + 1, 5 * 1024 * 1024];
+
+// The processes of the application started with this profile: the host and its web processes.
+function processesOf(profileRoot: string): { host: number; web: number[] } {
+  const all: { pid: number; ppid: number; exe: string; env: string }[] = [];
+  for (const name of readdirSync("/proc")) {
+    if (!/^\d+$/.test(name)) continue;
+    try {
+      const stat = readFileSync(`/proc/${name}/stat`, "utf8");
+      const ppid = Number(stat.slice(stat.lastIndexOf(")") + 2).split(" ")[1]);
+      all.push({
+        pid: Number(name),
+        ppid,
+        exe: readlinkSync(`/proc/${name}/exe`),
+        env: readFileSync(`/proc/${name}/environ`, "latin1"),
+      });
+    } catch {
+      // gone, or not ours
+    }
+  }
+  const host = all.find((p) => p.exe.endsWith("/pemra") && p.env.includes(profileRoot));
+  if (!host) throw new Error("no host process for the profile");
+  const web = all.filter((p) => p.exe.includes("WebKitWebProcess") && p.env.includes(profileRoot));
+  return { host: host.pid, web: web.map((p) => p.pid) };
+}
+
+const openFiles = (pid: number) => readdirSync(`/proc/${pid}/fd`).length;
+const memoryFileMappings = (pid: number) =>
+  readFileSync(`/proc/${pid}/maps`, "utf8")
+    .split("\n")
+    .filter((l) => l.includes("memfd:pemra")).length;
+
+// Runs in the page: each size both ways through echo_body, compared byte for byte, and a select
+// whose rows carry a blob of each size.
+const bothWays = `
+  const sizes = ${JSON.stringify(sizes)};
+  const out = [];
+  await invoke("plugin:sql|load", { db: "sqlite:bytes.db" });
+  for (const n of sizes) {
+    const sent = new Uint8Array(n).map((_, i) => (i * 31 + (i >> 11)) & 255);
+    const back = await invoke("plugin:echo|echo_body", sent);
+    const [row] = await invoke("plugin:sql|select", {
+      db: "sqlite:bytes.db", query: "SELECT zeroblob(?) AS b, 7 AS k", values: [n] });
+    out.push({
+      n,
+      same: back.length === n && back.every((v, i) => v === sent[i]),
+      row: row.k === 7 && row.b.length === n && row.b.every((v) => v === 0),
+    });
+  }
+  return out;`;
+
+describe.each<{ module: string; env: Record<string, string>; shared: boolean }>([
+  { module: "with the host's module", env: {}, shared: true },
+  { module: "without it", env: { PEMRA_NO_SHARED_BYTES: "1" }, shared: false },
+])("bytes between page and host, $module", ({ env, shared }) => {
+  const profile = makeProfile();
+  let session: DriverSession;
+
+  beforeAll(async () => {
+    session = await startDriverSession({ ...profile.env, ...env });
+    await session.pageReady();
+  });
+  afterAll(async () => {
+    await session?.close();
+    profile.remove();
+  });
+
+  it("carries every size both ways unchanged, through memory files only where the module runs", async () => {
+    const got = await session.inPage<{ used: Record<string, number>; sizes: unknown[] }>(`
+      const used = { put: 0, take: 0 };
+      const shared = window.__pemraShared;
+      if (shared) {
+        const { put, take } = shared;
+        shared.put = (...a) => (used.put++, put(...a));
+        shared.take = (...a) => (used.take++, take(...a));
+      }
+      ${bothWays.replace("return out;", "return { used, sizes: out };")}`);
+    expect(got.sizes).toEqual(sizes.map((n) => ({ n, same: true, row: true })));
+    // Bodies and byte replies from the threshold up (three sizes), and row replies of four: the
+    // rows of a blob just under it are over it.
+    expect(got.used).toEqual(shared ? { put: 3, take: 7 } : { put: 0, take: 0 });
+  });
+
+  it("still refuses what it refused, and a body token counts once and only for its page", async () => {
+    const got = await session.inPage<Record<string, unknown>>(`
+      const big = new Uint8Array(${THRESHOLD + 1});
+      const refused = await invoke("plugin:nope|x", big).catch((e) => e.message);
+      const load = await (await fetch("pemra-ipc://localhost/", { method: "POST" })).text();
+      const forged = await fetch("pemra-ipc://localhost/" + encodeURIComponent("plugin:echo|echo_body"), {
+        method: "POST",
+        headers: { "Content-Type": "application/octet-stream", "Pemra-Page-Load": load,
+                   "Pemra-Shared-Body": "0".repeat(32) } });
+      const shared = window.__pemraShared;
+      let replayed = null;
+      if (shared) {
+        const token = await new Promise((r) => shared.put(big, r));
+        const send = () => fetch("pemra-ipc://localhost/" + encodeURIComponent("plugin:echo|echo_body"), {
+          method: "POST",
+          headers: { "Content-Type": "application/octet-stream", "Pemra-Page-Load": load,
+                     "Pemra-Shared-Body": token } });
+        replayed = [(await send()).status, (await send()).status];
+      }
+      return { refused, forged: [forged.status, await forged.text()], replayed,
+               takeUnknown: shared ? shared.take("0".repeat(32)) : null };`);
+    expect(got).toEqual({
+      refused: "plugin:nope|x is not allowed: the command is not in the access-control table",
+      forged: [500, "command plugin:echo|echo_body: no shared body held under that token"],
+      replayed: shared ? [200, 500] : null,
+      takeUnknown: null,
+    });
+  });
+
+  it("leaves the open files flat over a thousand transfers, mapping no memory file", async () => {
+    const round = (n: number) =>
+      session.inPage(`
+        const sent = new Uint8Array(${THRESHOLD + 4096}).fill(9);
+        for (let i = 0; i < ${n}; i++) {
+          const back = await invoke("plugin:echo|echo_body", sent);
+          if (back.length !== sent.length || back[sent.length - 1] !== 9) throw new Error("bad echo");
+        }`);
+    await round(20);
+    const { host, web } = processesOf(profile.root);
+    const before = { host: openFiles(host), web: web.map(openFiles) };
+    await round(1000);
+    const after = { host: openFiles(host), web: web.map(openFiles) };
+    expect(after.host - before.host).toBeLessThanOrEqual(2);
+    after.web.forEach((n, i) => expect(n - before.web[i]!).toBeLessThanOrEqual(2));
+    // Both sides read and write the files, and map none.
+    expect([host, ...web].map(memoryFileMappings)).toEqual([host, ...web].map(() => 0));
+  });
+});

@@ -5,8 +5,10 @@
 // process tree (the program and its web and network processes) is read from /proc; so is the
 // idle host's, on an empty profile (the sign-in screen), 2 s after its first paint. The page's
 // start-up steps (`performance.mark` names starting "startup:"), its load and its first paint are
-// printed as times from the launch. PEMRA_BASE_APP=<another build/pemra> adds that binary's launches to the same rounds, so
-// an older build can be measured back to back with this one; PEMRA_BENCH_ROUNDS sets the rounds (5).
+// printed as times from the launch, and the bare window's load beside them (it fetches, compiles
+// and runs the same script). PEMRA_BASE_APP=<another build/pemra> adds that binary's launches to
+// the same rounds, so an older build can be measured back to back with this one;
+// PEMRA_BENCH_ROUNDS sets the rounds (5).
 // Beside the ratio of the medians it prints the median of each round's ratio to that round's bare
 // launch, which moves less with the machine's load.
 // Needs a display (bash scripts/bench.sh runs it under Xvfb) and a Secret Service (it starts its
@@ -28,29 +30,32 @@ const rounds = Number(process.env.PEMRA_BENCH_ROUNDS ?? 5);
 const settleMs = 2000;
 
 // Runs in the page at the end of its load: "paint" after the first frames, "feed" once a note
-// card is in the document (only the host's page gets that far), with the page's start-up marks.
+// card is in the document (only the host's page gets that far), each with the page's own load
+// (the bare window's too, which loads and runs the same script) and the start-up marks so far.
 const pageScript = `
 (() => {
   const report = (m) => window.webkit.messageHandlers.pemraBench.postMessage(m);
   const frame = () => new Promise((r) => requestAnimationFrame(() => r()));
+  const marks = () => {
+    const list = performance.getEntriesByType("mark")
+      .filter((m) => m.name.startsWith("startup:"))
+      .map((m) => [m.name, performance.timeOrigin + m.startTime]);
+    const nav = performance.getEntriesByType("navigation")[0];
+    if (nav) for (const key of ["fetchStart", "responseEnd", "domContentLoadedEventEnd", "loadEventEnd"])
+      list.push(["page:" + key, performance.timeOrigin + nav[key]]);
+    for (const p of performance.getEntriesByType("paint"))
+      list.push(["page:" + p.name, performance.timeOrigin + p.startTime]);
+    return list;
+  };
   (async () => {
     if (document.readyState !== "complete") await new Promise((r) => addEventListener("load", r, { once: true }));
     await frame(); await frame();
-    report({ event: "paint" });
+    report({ event: "paint", marks: marks() });
   })();
   (async () => {
     while (!document.querySelector("[data-note-id]")) await frame();
     await frame();
-    const marks = performance.getEntriesByType("mark")
-      .filter((m) => m.name.startsWith("startup:"))
-      .map((m) => [m.name, performance.timeOrigin + m.startTime]);
-    // The page's own load and its first paint, beside the marks.
-    const nav = performance.getEntriesByType("navigation")[0];
-    if (nav) for (const key of ["fetchStart", "responseEnd", "domContentLoadedEventEnd", "loadEventEnd"])
-      marks.push(["page:" + key, performance.timeOrigin + nav[key]]);
-    for (const p of performance.getEntriesByType("paint"))
-      marks.push(["page:" + p.name, performance.timeOrigin + p.startTime]);
-    report({ event: "feed", marks });
+    report({ event: "feed", marks: marks() });
   })();
 })();`;
 
@@ -123,6 +128,15 @@ function launch(
   });
 }
 
+/** The median time from the launch of each mark the launches reported. */
+function printMarks(name: string, list: Launch[]): void {
+  const names = [...new Set(list.flatMap((r) => r.marks.map(([n]) => n)))];
+  for (const mark of names) {
+    const at = list.map((r) => r.marks.find(([n]) => n === mark)?.[1]).filter((v) => v !== undefined);
+    console.log(`startup bench: ${name}:   ${mark.padEnd(32)} ${median(at).toFixed(0).padStart(6)} ms`);
+  }
+}
+
 const median = (xs: number[]) => [...xs].sort((a, b) => a - b)[Math.floor(xs.length / 2)]!;
 const load = () =>
   loadavg()
@@ -172,6 +186,7 @@ test("launch to the notes feed drawn, 10^4 notes, against a bare web view's firs
     console.log(
       `startup bench: bare web view first paint ${bareMs} ms, PSS ${(barePss / 1024).toFixed(0)} MiB`,
     );
+    printMarks("bare", bare);
     for (const [name] of binaries) {
       const list = runs[name]!;
       const ms = median(list.map((r) => r.ms));
@@ -188,11 +203,7 @@ test("launch to the notes feed drawn, 10^4 notes, against a bare web view's firs
         `startup bench: ${name}: idle on the sign-in screen PSS ${(idle / 1024).toFixed(0)} MiB, ` +
           `bare + ${((idle - barePss) / 1024).toFixed(0)} MiB`,
       );
-      const names = [...new Set(list.flatMap((r) => r.marks.map(([n]) => n)))];
-      for (const mark of names) {
-        const at = list.map((r) => r.marks.find(([n]) => n === mark)?.[1]).filter((v) => v !== undefined);
-        console.log(`startup bench: ${name}:   ${mark.padEnd(32)} ${median(at).toFixed(0).padStart(6)} ms`);
-      }
+      printMarks(name, list);
     }
     console.log(`startup bench: load after ${load()}`);
   } finally {

@@ -2,14 +2,16 @@
 // sqlite3 C API (bench/native/sqlite-timer.c, compiled here with cc), at 10^4 and 10^5 generated
 // notes: a feed page of 50, a filtered count, a trigram search for a rare and for a common word,
 // and saving one note (projection and transaction). Each figure is the median of its runs. The
-// overhead over direct SQLite is printed in units of one small-command round trip measured in
-// the same run: for sub-millisecond statements a plain ratio says nothing. The feed page's
+// overhead over direct SQLite is printed in units of one small-command round trip measured right
+// beside it (before and after each figure, and in every round of the warm figures): for
+// sub-millisecond statements a plain ratio says nothing, and on a loaded machine a round trip
+// timed once at the start drifts away from the figures timed later. The feed page's
 // commands are also replayed in the real web view (under scripts/headless.sh; skipped without a
 // display), against the web view's own round trip.
 import { noteProjector } from "../app/docs";
 import { execFileSync, spawnSync } from "node:child_process";
 import { copyFileSync, mkdirSync, mkdtempSync, rmSync } from "node:fs";
-import { tmpdir } from "node:os";
+import { loadavg, tmpdir } from "node:os";
 import path from "node:path";
 import { performance } from "node:perf_hooks";
 import { fileURLToPath } from "node:url";
@@ -68,7 +70,12 @@ function job(name: string, reps: number, sent: Sent[]): string {
 const replayed = ["feed-page-50", "feed-page-50-ids", "seq:feed-first-window-two", "feed-first-window"];
 // The reads also timed warm, as the round trip is (its code run 200 times first, then the mean of
 // many): the median after three runs counts the page's code while it is still being compiled.
+// Each warm round is the mean of 200 reads between two round trips; the figure is the median of
+// the rounds' overheads.
 const warmed = ["feed-page-50", "feed-first-window"];
+const WARM_ROUNDS = 6;
+
+const load = () => loadavg()[0]!.toFixed(1);
 
 const median = (xs: number[]) => [...xs].sort((a, b) => a - b)[Math.floor(xs.length / 2)]!;
 
@@ -173,12 +180,19 @@ test("notes repository against direct SQLite", async () => {
     },
   });
   try {
-    for (let i = 0; i < 200; i++) await invoke("plugin:echo|echo", { i });
-    const rtMs =
-      (await timeRuns(1, async () => {
-        for (let i = 0; i < 1000; i++) await invoke("plugin:echo|echo", { i });
-      })) / 1000;
-    console.log(`notes bench: one small-command round trip ${(rtMs * 1000).toFixed(0)} us (mean of 1,000)`);
+    /** One small-command round trip: the mean of 1,000 after 200 to warm up. */
+    const roundTrip = async () => {
+      for (let i = 0; i < 200; i++) await invoke("plugin:echo|echo", { i });
+      return (
+        (await timeRuns(1, async () => {
+          for (let i = 0; i < 1000; i++) await invoke("plugin:echo|echo", { i });
+        })) / 1000
+      );
+    };
+    console.log(
+      `notes bench: one small-command round trip ${((await roundTrip()) * 1000).toFixed(0)} us ` +
+        `(mean of 1,000), load ${load()}`,
+    );
     const configDir = await invoke<string>("plugin:path|resolve_directory", { directory: 13 });
     const docHex = Buffer.from(makeUpdate([p("Note body with some words")])).toString("hex");
     const replays: Replay[] = [];
@@ -255,7 +269,15 @@ test("notes repository against direct SQLite", async () => {
       const jobs: string[] = [];
       const harness: Record<
         string,
-        { ms: number; warmMs?: number; commands: number; rows: number; sent: Sent[] }
+        {
+          ms: number;
+          rtMs: number;
+          load: string;
+          warm?: { ms: number; rtMs: number }[];
+          commands: number;
+          rows: number;
+          sent: Sent[];
+        }
       > = {};
       for (const op of ops) {
         // warm up the code paths (and the page cache) before recording and timing
@@ -264,21 +286,37 @@ test("notes repository against direct SQLite", async () => {
         const result = await op.run();
         const commands = sent.length;
         jobs.push(job(op.name, op.reps, [...sent]));
+        const opLoad = load();
+        const rtBefore = await roundTrip();
         const ms = await timeRuns(op.reps, op.run);
-        let warmMs: number | undefined;
+        const rtMs = (rtBefore + (await roundTrip())) / 2;
+        let warm: { ms: number; rtMs: number }[] | undefined;
         if (warmed.includes(op.name)) {
+          warm = [];
           for (let i = 0; i < 200; i++) await op.run();
-          warmMs =
-            (await timeRuns(1, async () => {
-              for (let i = 0; i < 200; i++) await op.run();
-            })) / 200;
+          for (let round = 0; round < WARM_ROUNDS; round++) {
+            const before = await roundTrip();
+            const roundMs =
+              (await timeRuns(1, async () => {
+                for (let i = 0; i < 200; i++) await op.run();
+              })) / 200;
+            warm.push({ ms: roundMs, rtMs: (before + (await roundTrip())) / 2 });
+          }
         }
         const rows = Array.isArray(result)
           ? result.length
           : typeof result === "number"
             ? result
             : ((result as { rows?: unknown[] } | undefined)?.rows?.length ?? 0);
-        harness[op.name] = { ms, warmMs, commands, rows, sent: [...sent].slice(0, commands) };
+        harness[op.name] = {
+          ms,
+          rtMs,
+          load: opLoad,
+          warm,
+          commands,
+          rows,
+          sent: [...sent].slice(0, commands),
+        };
       }
       const direct = spawnSync(timer, [dbPath], { input: `${jobs.join("\n")}\n`, encoding: "utf8" });
       if (direct.status !== 0) throw new Error(`sqlite-timer failed: ${direct.stderr}`);
@@ -288,19 +326,23 @@ test("notes repository against direct SQLite", async () => {
         const h = harness[name!]!;
         const directMs = Number(us) / 1000;
         directOf[name!] = directMs;
-        const overhead = (h.ms - directMs) / rtMs;
+        const overhead = (h.ms - directMs) / h.rtMs;
         if (replayed.includes(name!))
           replays.push({ n, name: name!.replace(/^seq:/, ""), dbPath, file, sent: h.sent, directMs });
         console.log(
           `notes bench: ${n} notes, ${name!.replace(/^(tx|seq):/, "")}: harness ${h.ms.toFixed(2)} ms ` +
             `(${h.commands} host commands, ${h.rows} rows/count), direct ${directMs.toFixed(3)} ms, ` +
-            `overhead ${overhead.toFixed(1)} round trips`,
+            `overhead ${overhead.toFixed(1)} round trips of ${(h.rtMs * 1000).toFixed(0)} us (load ${h.load})`,
         );
-        if (h.warmMs !== undefined)
+        if (h.warm !== undefined) {
+          const overheads = h.warm.map((w) => (w.ms - directMs) / w.rtMs);
           console.log(
-            `notes bench: ${n} notes, ${name!}, warm: harness ${h.warmMs.toFixed(2)} ms (mean of 200), ` +
-              `overhead ${((h.warmMs - directMs) / rtMs).toFixed(1)} round trips`,
+            `notes bench: ${n} notes, ${name!}, warm: harness ${median(h.warm.map((w) => w.ms)).toFixed(3)} ms, ` +
+              `overhead ${median(overheads).toFixed(2)} round trips (median of ${WARM_ROUNDS} rounds of 200, ` +
+              `each against the round trips beside it: ${overheads.map((o) => o.toFixed(2)).join(" ")}; ` +
+              `round trip ${(median(h.warm.map((w) => w.rtMs)) * 1000).toFixed(0)} us, load ${h.load})`,
           );
+        }
       }
       const shown = harness["seq:search-common-shown"]!.ms;
       console.log(

@@ -55,6 +55,11 @@ describe("invoke through the host", () => {
       },
       '{"m":{"2":[3],"b":1}}',
     ],
+    [
+      "a byte string deep in plain lists and objects",
+      { a: [{ b: [new Uint8Array([1])] }] },
+      '{"a":[{"b":[[1]]}]}',
+    ],
     ["a member named __proto__", JSON.parse('{"__proto__":[1]}') as unknown, '{"__proto__":[1]}'],
     ["members and items left undefined", { a: undefined, b: [undefined, 1] }, '{"b":[null,1]}'],
     [

@@ -150,7 +150,30 @@ function plainEntries(value: object): [string, unknown][] | null {
   return Object.entries(value);
 }
 
+/**
+ * Whether `value` is made only of primitives, plain arrays and plain objects without `toJSON`:
+ * JSON.stringify then writes it as `replaced` would have it, with no copy made first. Looks,
+ * allocates nothing: most commands (every statement) carry arguments like that.
+ */
+function isPlainJson(value: unknown): boolean {
+  if (value === null || typeof value !== "object") return true;
+  if (Array.isArray(value)) {
+    for (let i = 0; i < value.length; i++) if (!isPlainJson(value[i])) return false;
+    return true;
+  }
+  const proto = Object.getPrototypeOf(value) as unknown;
+  if (proto !== Object.prototype && proto !== null) return false;
+  if ((value as { toJSON?: unknown }).toJSON !== undefined) return false;
+  for (const key in value) if (!isPlainJson((value as Record<string, unknown>)[key])) return false;
+  return true;
+}
+
+function plainRequest(cmd: string, args: unknown, options?: InvokeOptions): HostRequest {
+  return { cmd, json: JSON.stringify(args ?? {}), headers: { ...(options?.headers ?? {}) } };
+}
+
 function jsonRequest(cmd: string, args: unknown, options?: InvokeOptions): HostRequest {
+  if (isPlainJson(args)) return plainRequest(cmd, args, options);
   const plain = replaced(args ?? {});
   const json = plain === unusual ? JSON.stringify(args ?? {}, replacer) : JSON.stringify(plain);
   return { cmd, json, headers: { ...(options?.headers ?? {}) } };
@@ -172,9 +195,9 @@ export async function encodeRequest(
  * rejects with an Error carrying the host's text.
  */
 export async function invoke<T = unknown>(cmd: string, args?: unknown, options?: InvokeOptions): Promise<T> {
-  // Most commands carry plain arguments: encoded at once, without waiting a turn.
-  const request =
-    isRawBody(args) || hasBlob(args)
+  const request = isPlainJson(args)
+    ? plainRequest(cmd, args, options)
+    : isRawBody(args) || hasBlob(args)
       ? await encodeRequest(cmd, args, options)
       : jsonRequest(cmd, args, options);
   const response = await currentTransport().send(request);

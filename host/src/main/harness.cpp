@@ -5,6 +5,7 @@
 
 #include <cctype>
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
 #include <memory>
 #include <mutex>
@@ -93,6 +94,21 @@ Bytes frame_head(const Json& head, std::size_t body_size) {
   return out;
 }
 
+// The head of a reply with a body, written as text: the same bytes as the JSON object's dump,
+// without building the object for each select's reply.
+Bytes body_frame_head(std::uint64_t id, std::string_view kind, std::size_t body_size) {
+  char text[64];
+  const int n = std::snprintf(text, sizeof text, "{\"id\":%llu,\"kind\":\"%.*s\"}",
+                              static_cast<unsigned long long>(id), static_cast<int>(kind.size()),
+                              kind.data());
+  Bytes out;
+  out.reserve(8 + static_cast<std::size_t>(n));
+  put_u32(out, static_cast<std::uint32_t>(4 + n + body_size));
+  put_u32(out, static_cast<std::uint32_t>(n));
+  out.insert(out.end(), text, text + n);
+  return out;
+}
+
 }  // namespace
 
 Bytes encode_frame(const Json& head, const Bytes& body) {
@@ -178,8 +194,7 @@ int serve(Router& router, int in_fd, int out_fd) {
     const bool with_body = reply.kind == Reply::Kind::Bytes || reply.kind == Reply::Kind::Rows;
     if (!with_body) return send(encode_reply(id, reply));
     const Bytes head =
-        frame_head({{"id", id}, {"kind", reply.kind == Reply::Kind::Bytes ? "bytes" : "rows"}},
-                   reply.data.size());
+        body_frame_head(id, reply.kind == Reply::Kind::Bytes ? "bytes" : "rows", reply.data.size());
     std::lock_guard lock(output->mutex);
     if (!write_all(output->fd, head, reply.data))
       log::error(log::kHostTarget, "harness: cannot write a reply");

@@ -17,31 +17,54 @@ WorkerPool::WorkerPool(std::size_t threads) {
 }
 
 WorkerPool::~WorkerPool() {
+  std::vector<Idle*> idle;
   {
     std::lock_guard lock(mutex_);
     stopping_ = true;
+    idle = idle_;
   }
-  cv_.notify_all();
+  for (Idle* worker : idle) worker->cv.notify_one();
   for (auto& t : threads_) t.join();
 }
 
 void WorkerPool::post(std::function<void()> job) {
-  {
-    std::lock_guard lock(mutex_);
+  std::unique_lock lock(mutex_);
+  if (idle_.empty()) {
     jobs_.push_back(std::move(job));
+    return;
   }
-  cv_.notify_one();
+  Idle* worker = idle_.back();
+  idle_.pop_back();
+  worker->job = std::move(job);
+  worker->handed = true;
+  lock.unlock();
+  worker->cv.notify_one();
 }
 
 void WorkerPool::run() {
+  Idle self;
   for (;;) {
     std::function<void()> job;
     {
       std::unique_lock lock(mutex_);
-      cv_.wait(lock, [this] { return stopping_ || !jobs_.empty(); });
-      if (jobs_.empty()) return;
-      job = std::move(jobs_.front());
-      jobs_.pop_front();
+      if (!jobs_.empty()) {
+        job = std::move(jobs_.front());
+        jobs_.pop_front();
+      } else if (stopping_) {
+        return;  // the queue is done with; no job can be handed to a worker not idle
+      } else {
+        idle_.push_back(&self);
+        self.cv.wait(lock, [&] { return self.handed || stopping_; });
+        if (!self.handed) {
+          // Stopping: out of the idle list first, so that no job is handed to a worker gone.
+          std::erase(idle_, &self);
+          if (jobs_.empty()) return;
+          continue;
+        }
+        job = std::move(self.job);
+        self.job = nullptr;
+        self.handed = false;
+      }
     }
     // A job answers its own errors; whatever still escapes one must not end the process.
     try {

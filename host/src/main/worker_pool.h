@@ -20,14 +20,24 @@ class WorkerPool {
   WorkerPool(const WorkerPool&) = delete;
   WorkerPool& operator=(const WorkerPool&) = delete;
 
+  // Hands `job` to the worker that went idle last, else queues it for the first one done.
   void post(std::function<void()> job);
   std::size_t size() const { return threads_.size(); }
 
  private:
+  // An idle worker waits on its own condition for a job handed to it.
+  struct Idle {
+    std::condition_variable cv;
+    std::function<void()> job;
+    bool handed = false;
+  };
   void run();
   std::mutex mutex_;
-  std::condition_variable cv_;
   std::deque<std::function<void()>> jobs_;
+  // The idle workers, the last one to go idle on top: commands sent one after another (a page
+  // reading its feed) run on the same thread, whose core still holds the database's pages and
+  // statements, where waking the longest idle one ran each on a cold core.
+  std::vector<Idle*> idle_;
   bool stopping_ = false;
   std::vector<std::thread> threads_;
 };

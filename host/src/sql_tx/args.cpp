@@ -38,10 +38,11 @@ sqlite::Result<std::uint64_t> u64_arg(const Json& args, std::string_view command
   return sqlite::Result<std::uint64_t>::ok(v->get<std::uint64_t>());
 }
 
-sqlite::Result<Json> array_arg(const Json& args, std::string_view command, std::string_view key) {
+sqlite::Result<const Json*> array_arg(const Json& args, std::string_view command,
+                                      std::string_view key) {
   const Json* v = member(args, key);
-  if (v == nullptr || !v->is_array()) return refuse<Json>(command, key, "an array");
-  return sqlite::Result<Json>::ok(*v);
+  if (v == nullptr || !v->is_array()) return refuse<const Json*>(command, key, "an array");
+  return sqlite::Result<const Json*>::ok(v);
 }
 
 }  // namespace pemra::args

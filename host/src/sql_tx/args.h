@@ -19,6 +19,8 @@ sqlite::Result<std::string> string_arg(const Json& args, std::string_view comman
 // A JSON integer from 0 to 2^64 - 1 written without fraction or exponent.
 sqlite::Result<std::uint64_t> u64_arg(const Json& args, std::string_view command,
                                       std::string_view key);
-sqlite::Result<Json> array_arg(const Json& args, std::string_view command, std::string_view key);
+// The array itself, inside `args`, not a copy: valid as long as `args` is.
+sqlite::Result<const Json*> array_arg(const Json& args, std::string_view command,
+                                      std::string_view key);
 
 }  // namespace pemra::args

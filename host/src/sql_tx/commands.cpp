@@ -44,7 +44,7 @@ Reply statement(TxState& state, const Invoke& inv, bool select) {
   if (!query.ok()) return Reply::error(query.error());
   auto values = args::array_arg(inv.args, inv.cmd, "values");
   if (!values.ok()) return Reply::error(values.error());
-  TxStatementArgs a{id.value(), query.take(), bind_json_params(values.take()), inv.page_load};
+  TxStatementArgs a{id.value(), query.take(), bind_json_params(*values.value()), inv.page_load};
   return select ? sql_transaction_select(state, std::move(a))
                 : sql_transaction_execute(state, std::move(a));
 }

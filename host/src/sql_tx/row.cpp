@@ -130,11 +130,13 @@ std::string RowsWriter::add(sqlite3_stmt* stmt, bool first) {
   // copied (a zeroblob is not expanded to learn its size), so an oversized row is refused before
   // it is built.
   values_.resize(static_cast<std::size_t>(columns));
+  types_.resize(static_cast<std::size_t>(columns));
   std::size_t need = 0;
   for (int i = 0; i < columns; ++i) {
     sqlite3_value* value = sqlite3_column_value(stmt, i);
     values_[static_cast<std::size_t>(i)] = value;
     const int type = sqlite3_value_type(value);
+    types_[static_cast<std::size_t>(i)] = type;
     need += 9;
     if (type == SQLITE_TEXT || type == SQLITE_BLOB) {
       need += static_cast<std::size_t>(sqlite3_value_bytes(value));
@@ -144,8 +146,9 @@ std::string RowsWriter::add(sqlite3_stmt* stmt, bool first) {
   if (!fits(need)) return too_large();
   std::uint8_t* const start = room(need);
   std::uint8_t* p = start;
-  for (sqlite3_value* value : values_) {
-    switch (sqlite3_value_type(value)) {
+  for (std::size_t i = 0; i < values_.size(); ++i) {
+    sqlite3_value* value = values_[i];
+    switch (types_[i]) {
       case SQLITE_INTEGER: {
         const std::int64_t n = sqlite3_value_int64(value);
         if (n >= std::numeric_limits<std::int32_t>::min() &&

@@ -88,6 +88,7 @@ class RowsWriter {
   std::uint32_t rows_ = 0;
   bool open_ = false;
   std::vector<sqlite3_value*> values_;  // the row's values as `add` reads them
+  std::vector<int> types_;              // and their types, looked up once
 };
 
 // The refusal of a select reply larger than `limit` bytes.

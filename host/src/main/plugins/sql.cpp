@@ -194,13 +194,15 @@ void SqlPlugin::call_async(std::string_view command, const Invoke& inv,
 
   auto query = args::string_arg(inv.args, cmd, "query");
   if (!query.ok()) return done(Reply::error(query.error()));
-  Json values = Json::array();
-  if (inv.args.contains("values") && !inv.args["values"].is_null()) {
+  // Read where they stand in the arguments: a copy of the list cost an allocation per value.
+  static const Json kNoValues = Json::array();
+  const Json* values = &kNoValues;
+  if (auto it = inv.args.find("values"); it != inv.args.end() && !it->is_null()) {
     auto given = args::array_arg(inv.args, cmd, "values");
     if (!given.ok()) return done(Reply::error(given.error()));
-    values = given.take();
+    values = given.value();
   }
-  auto params = bind_plugin_params(values);
+  auto params = bind_plugin_params(*values);
   if (!params.ok()) return done(Reply::error(params.error()));
 
   std::shared_ptr<sqlite::Pool> pool = databases_->find(db.value());

@@ -1,0 +1,56 @@
+#include "main/worker_pool.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
+
+namespace pemra {
+namespace {
+
+// Every job runs before the pool is gone: those queued while every worker was busy, and those the
+// jobs post themselves (as a command's continuation does), also while the pool is stopping.
+TEST(WorkerPool, FinishesQueuedJobsAndTheJobsTheyPostBeforeItIsDestroyed) {
+  std::atomic<int> ran{0};
+  {
+    WorkerPool pool(2);
+    for (int i = 0; i < 200; ++i) {
+      pool.post([&pool, &ran] {
+        std::this_thread::sleep_for(std::chrono::microseconds(50));
+        pool.post([&ran] { ++ran; });
+        ++ran;
+      });
+    }
+  }
+  EXPECT_EQ(ran.load(), 400);
+}
+
+// Jobs run side by side, one per worker: each of these waits until all of them have started.
+TEST(WorkerPool, RunsAsManyJobsAtOnceAsItHasWorkers) {
+  constexpr int kWorkers = 4;
+  std::mutex mutex;
+  std::condition_variable all_started;
+  int started = 0;
+  std::atomic<int> met{0};
+  {
+    WorkerPool pool(kWorkers);
+    for (int round = 0; round < 3; ++round) {
+      for (int i = 0; i < kWorkers; ++i) {
+        pool.post([&] {
+          std::unique_lock lock(mutex);
+          const int want = (started / kWorkers + 1) * kWorkers;
+          ++started;
+          all_started.notify_all();
+          if (all_started.wait_for(lock, std::chrono::seconds(10), [&] { return started >= want; }))
+            ++met;
+        });
+      }
+    }
+  }
+  EXPECT_EQ(met.load(), 3 * kWorkers);
+}
+
+}  // namespace
+}  // namespace pemra

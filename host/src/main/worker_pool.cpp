@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <exception>
+#include <memory>
 #include <string>
 #include <utility>
 
@@ -12,8 +13,12 @@ namespace pemra {
 
 WorkerPool::WorkerPool(std::size_t threads) {
   if (threads == 0) threads = std::max(1u, std::thread::hardware_concurrency());
+  slots_.reserve(threads);
   threads_.reserve(threads);
-  for (std::size_t i = 0; i < threads; ++i) threads_.emplace_back([this] { run(); });
+  for (std::size_t i = 0; i < threads; ++i) {
+    Idle* self = slots_.emplace_back(std::make_unique<Idle>()).get();
+    threads_.emplace_back([this, self] { run(*self); });
+  }
 }
 
 WorkerPool::~WorkerPool() {
@@ -41,8 +46,7 @@ void WorkerPool::post(std::function<void()> job) {
   worker->cv.notify_one();
 }
 
-void WorkerPool::run() {
-  Idle self;
+void WorkerPool::run(Idle& self) {
   for (;;) {
     std::function<void()> job;
     {

@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <deque>
 #include <functional>
+#include <memory>
 #include <mutex>
 #include <thread>
 #include <vector>
@@ -31,13 +32,16 @@ class WorkerPool {
     std::function<void()> job;
     bool handed = false;
   };
-  void run();
+  void run(Idle& self);
   std::mutex mutex_;
   std::deque<std::function<void()>> jobs_;
   // The idle workers, the last one to go idle on top: commands sent one after another (a page
   // reading its feed) run on the same thread, whose core still holds the database's pages and
   // statements, where waking the longest idle one ran each on a cold core.
   std::vector<Idle*> idle_;
+  // Each worker's own slot, kept until every worker has been joined: a notify that follows a
+  // hand-off (or the stop) may reach a worker that has already taken its job and returned.
+  std::vector<std::unique_ptr<Idle>> slots_;
   bool stopping_ = false;
   std::vector<std::thread> threads_;
 };

@@ -9,9 +9,14 @@ import type { ChangeTracker } from "../changeTracker";
 import { purgeNoteLocally } from "../localPurge";
 import type { SyncContext } from "../types";
 
-export async function sweepUnlisted(ctx: SyncContext, tracker: ChangeTracker): Promise<void> {
+/** `manifest` is the plan's note ids when the run holds them, else they are read from the plan. */
+export async function sweepUnlisted(
+  ctx: SyncContext,
+  tracker: ChangeTracker,
+  manifest?: ReadonlySet<string>,
+): Promise<void> {
   const { api, notesRepo, reconcileRepo } = ctx.deps;
-  const listed = await reconcileRepo.loadManifestNoteIds();
+  const listed = manifest ?? (await reconcileRepo.loadManifestNoteIds());
   const synced: string[] = [];
   for (const note of await readLiveNoteClocks(ctx.deps.db)) {
     if (listed.has(note.id)) continue;

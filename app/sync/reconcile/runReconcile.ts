@@ -51,7 +51,7 @@ export async function runReconcile(ctx: SyncContext, steps: ReconcileSteps): Pro
     const [plan, notes] = await Promise.allSettled([fresh?.written, hydrated]);
     if (plan.status === "rejected") throw plan.reason;
     if (notes.status === "rejected") throw notes.reason;
-    await sweepUnlisted(ctx, tracker, fresh?.manifest);
+    await sweepUnlisted(ctx, tracker);
     await steps.syncInvitations(deps);
     if (force) await catchUp(ctx, steps, tracker);
 
@@ -68,8 +68,8 @@ interface Planned {
   total: number;
   /** The projects this device holds that reached the server: their keys are fetched again. */
   projectIds: string[];
-  /** A plan made by this run whose notes go on while it is written, with the manifest's note ids. */
-  fresh?: FreshPlan & { manifest: ReadonlySet<string> };
+  /** A plan made by this run whose notes go on while it is written. */
+  fresh?: FreshPlan;
 }
 
 /** The stored plan, or a new one written (and its notes worked off as it is, when they can be). */
@@ -87,8 +87,7 @@ async function planOrResume(ctx: SyncContext, steps: ReconcileSteps, run: Reconc
     return { total: plan.total, projectIds };
   }
   written.catch(() => undefined);
-  const manifest = new Set(plan.manifestNoteIds);
-  return { total: plan.total, projectIds, fresh: { items: plan.noteItems, written, manifest } };
+  return { total: plan.total, projectIds, fresh: { items: plan.noteItems, written } };
 }
 
 /** The end of a forced run: a full pass, then the search index built again from the notes. */

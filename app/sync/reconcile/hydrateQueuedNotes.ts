@@ -19,6 +19,10 @@ import type { ReconcileSteps, RunProgress } from "./reconcileSteps";
 // transactions' worth.
 const CHUNKS_AHEAD = 20;
 
+// Hydrate requests under way at a time: each waits on a few host round trips and the server, and
+// with fewer the page waits for the next reply whenever the machine is busy.
+const IN_FLIGHT = 4;
+
 /** The note items of a plan the run has made, and the plan's write. */
 export interface FreshPlan {
   items: readonly ReconcileNoteItem[];
@@ -49,8 +53,7 @@ export async function hydrateQueuedNotes(
   report();
   // The chunks that wait together while one transaction is written go in the next one.
   const pipeline = new VersionPipeline(ctx, keys, () => undefined, { goOnAfterFailure: true });
-  // Two hydrate requests are under way at a time, so that the page never waits for the next one.
-  const fetched = [fetch(chunks[0]), fetch(chunks[1])];
+  const fetched = chunks.slice(0, IN_FLIGHT).map(fetch);
   // Each chunk until its write has ended and its progress is counted, in order.
   const done: Promise<void>[] = [];
   const applying: Promise<void>[] = [];
@@ -63,7 +66,7 @@ export async function hydrateQueuedNotes(
       if (failure) throw failure.err;
       const entries = await fetched[n]!;
       fetched[n] = undefined;
-      fetched.push(fetch(chunks[n + 2]));
+      fetched.push(fetch(chunks[n + IN_FLIGHT]));
       const returned = new Set(entries.map((entry) => entry.note_id));
       // Its local edits were merged, not sent: they still have to go up.
       const dirtyAgain = chunk

@@ -19,7 +19,6 @@ export {
   rewriteTagsOf,
   readMergeBases,
   readDirtyNotes,
-  readLiveNoteClocks,
   markCleanMany,
   type PulledNote,
   type MergeBase,

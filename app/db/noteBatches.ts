@@ -117,11 +117,6 @@ export async function readMergeBases(db: DbAdapter, ids: readonly string[]): Pro
   return bases;
 }
 
-/** The live ordinary notes with their server clocks (null when never synced). */
-export function readLiveNoteClocks(db: DbAdapter): Promise<Pick<NoteColumns, "id" | "server_clock">[]> {
-  return db.select("SELECT id, server_clock FROM notes WHERE deleted_locally = 0 AND type = 'note'");
-}
-
 /**
  * Every dirty row (deleted ones too) with what a push needs of it, in the order the rows were
  * made, read a thousand at a time.

@@ -144,6 +144,14 @@ export class ReconcileRepository {
     return new Set(rows.map((r) => r.note_id));
   }
 
+  /** The live ordinary notes the plan's manifest does not list, with their server clocks. */
+  listUnlistedLiveNotes(): Promise<{ id: string; server_clock: number | null }[]> {
+    return this.db.select(
+      "SELECT id, server_clock FROM notes WHERE deleted_locally = 0 AND type = 'note' " +
+        "AND id NOT IN (SELECT note_id FROM reconcile_manifest_notes)",
+    );
+  }
+
   /** Counts one more start of the pass; the new count, or 0 when no run is pending. */
   async bumpRunAttempts(): Promise<number> {
     await this.db.execute("UPDATE reconcile_run SET attempts = attempts + 1 WHERE id = 1");

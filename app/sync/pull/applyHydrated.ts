@@ -3,6 +3,7 @@
 // caller's pipeline, when it hands one in, with the other chunks waiting there). When that batch
 // cannot be written, each note is tried on its own and the caller's writes follow in a
 // transaction of their own, so that one note that cannot be stored never holds back the rest.
+// A caller may open the chunk before its writes are allowed (`writable`).
 import type { NoteEntry } from "../../api/api-types";
 import type { DbAdapter } from "../../db";
 import type { ApplyResult } from "../changeTracker";
@@ -20,6 +21,12 @@ export interface HydratedHooks {
   alongside?(tx: DbAdapter): Promise<void>;
   /** The run's writer: the chunk's batch goes in its next transaction, with the chunks waiting there. */
   pipeline?: VersionPipeline;
+  /**
+   * Nothing of the chunk commits before this has resolved, and nothing at all when it rejects (the
+   * chunk then fails with its error); the versions are opened meanwhile. It must not wait for a
+   * transaction queued after the chunk's.
+   */
+  writable?: Promise<unknown>;
 }
 
 export async function applyHydrated(
@@ -28,12 +35,14 @@ export async function applyHydrated(
   keys: ApplyKeys,
   hooks: HydratedHooks,
 ): Promise<void> {
+  const { writable } = hooks;
   const plain: NoteEntry[] = [];
   for (const entry of entries) {
     if (isPlainNoteVersion(entry)) {
       plain.push(entry);
       continue;
     }
+    await writable;
     try {
       hooks.applied(entry, await applyOneVersion(ctx, entry, keys));
     } catch (err) {
@@ -45,8 +54,16 @@ export async function applyHydrated(
     if ("result" in outcome) hooks.applied(outcome.entry, outcome.result);
     else hooks.failed(outcome.entry.note_id, outcome.unreadable);
   };
+  const own = hooks.alongside;
+  // Checked inside the transaction, which a failed `writable` rolls back.
+  const alongside =
+    own || writable
+      ? async (tx: DbAdapter) => {
+          await writable;
+          await own?.(tx);
+        }
+      : undefined;
   try {
-    const alongside = hooks.alongside && ((tx: DbAdapter) => hooks.alongside!(tx));
     const outcomes = hooks.pipeline
       ? await hooks.pipeline.submitOpened(opening, plain.length, alongside)
       : await writeVersions(ctx, await opening, alongside);
@@ -55,6 +72,7 @@ export async function applyHydrated(
   } catch {
     // Found out note by note below (a chunk that cannot be opened fails there).
   }
+  await writable;
   const opened = await opening;
   for (const version of opened) {
     try {
@@ -63,6 +81,5 @@ export async function applyHydrated(
       hooks.failed(version.entry.note_id, err);
     }
   }
-  const alongside = hooks.alongside;
-  if (alongside) await ctx.deps.db.transaction((tx) => alongside(tx));
+  if (own) await ctx.deps.db.transaction((tx) => own(tx));
 }

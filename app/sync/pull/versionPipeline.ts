@@ -187,7 +187,9 @@ export class VersionPipeline {
     const alongside: Alongside | undefined = alongsides.some((a) => a !== undefined)
       ? async (tx, outcomes) => {
           const parts = slices(outcomes);
-          for (const [i, a] of alongsides.entries()) await a?.(tx, parts[i]!);
+          // Each batch's own writes touch only its own rows: they are sent side by side, so that
+          // the transaction waits for one reply, not for one after another.
+          await Promise.all(alongsides.map((a, i) => a?.(tx, parts[i]!)));
         }
       : undefined;
     this.inWrite = true;

@@ -2,7 +2,8 @@
 // their dirty marks and their leaving the queue are written in one transaction (with the other
 // chunks that waited while the one before was written), so a run cut short resumes with the
 // chunks left and its progress, and nothing is merged twice or lost. The next chunks are fetched
-// and opened while one is written.
+// and opened while one is written. A plan this run has just made is worked off as it is being
+// written: its chunks are fetched and opened at once, and commit only after the plan has.
 import type { NoteEntry } from "../../api/api-types";
 import { errorMessage } from "../../api/errors";
 import { logger } from "../../host/logger";
@@ -18,6 +19,16 @@ import type { ReconcileSteps, RunProgress } from "./reconcileSteps";
 // transactions' worth.
 const CHUNKS_AHEAD = 20;
 
+// Hydrate requests under way at a time: each waits on a few host round trips and the server, and
+// with fewer the page waits for the next reply whenever the machine is busy.
+const IN_FLIGHT = 4;
+
+/** The note items of a plan the run has made, and the plan's write. */
+export interface FreshPlan {
+  items: readonly ReconcileNoteItem[];
+  written: Promise<void>;
+}
+
 export async function hydrateQueuedNotes(
   ctx: SyncContext,
   steps: ReconcileSteps,
@@ -25,10 +36,11 @@ export async function hydrateQueuedNotes(
   progress: RunProgress,
   total: number,
   keys: ApplyKeys,
+  fresh?: FreshPlan,
 ): Promise<void> {
   const { api, reconcileRepo, syncStore } = ctx.deps;
   // Only this run changes the queue: its notes are read once, lowest ids first, and cut into chunks.
-  const chunks = chunkArray(await reconcileRepo.listPendingNotes(), HYDRATE_CHUNK);
+  const chunks = chunkArray(fresh?.items ?? (await reconcileRepo.listPendingNotes()), HYDRATE_CHUNK);
   let pending = chunks.reduce((n, chunk) => n + chunk.length, 0);
   const report = () => syncStore.operations.setNotesProgress({ hydrated: total - pending, total });
   const fetch = (chunk: readonly ReconcileNoteItem[] | undefined): Promise<NoteEntry[]> | undefined => {
@@ -41,8 +53,7 @@ export async function hydrateQueuedNotes(
   report();
   // The chunks that wait together while one transaction is written go in the next one.
   const pipeline = new VersionPipeline(ctx, keys, () => undefined, { goOnAfterFailure: true });
-  // Two hydrate requests are under way at a time, so that the page never waits for the next one.
-  const fetched = [fetch(chunks[0]), fetch(chunks[1])];
+  const fetched = chunks.slice(0, IN_FLIGHT).map(fetch);
   // Each chunk until its write has ended and its progress is counted, in order.
   const done: Promise<void>[] = [];
   const applying: Promise<void>[] = [];
@@ -55,7 +66,7 @@ export async function hydrateQueuedNotes(
       if (failure) throw failure.err;
       const entries = await fetched[n]!;
       fetched[n] = undefined;
-      fetched.push(fetch(chunks[n + 2]));
+      fetched.push(fetch(chunks[n + IN_FLIGHT]));
       const returned = new Set(entries.map((entry) => entry.note_id));
       // Its local edits were merged, not sent: they still have to go up.
       const dirtyAgain = chunk
@@ -64,6 +75,7 @@ export async function hydrateQueuedNotes(
       const applied = steps.applyHydrated(ctx, entries, keys, {
         applied: (entry, result) => tracker.recordCrdtResult(result, entry),
         pipeline,
+        writable: fresh?.written,
         failed: (noteId, err) =>
           void logger.info(`sync.reconcile: failed to hydrate note ${noteId}: ${errorMessage(err)}`),
         async alongside(tx) {

@@ -2,14 +2,21 @@
 // holds, written as queue rows in one go so that a run can resume from them.
 import type { SyncManifest } from "../../api/api-types";
 import { logger } from "../../host/logger";
-import type { ReconcileNotePlanRow, ReconcileProjectItem } from "../../db";
+import type { ReconcileNoteItem, ReconcilePlan, ReconcileProjectItem } from "../../db";
 import { isBeingLeft } from "../loadProject";
 import { republishPublicKey } from "../publicKey";
 import type { SyncContext } from "../types";
 import type { ReconcileSteps } from "./reconcileSteps";
 
-export async function planReconcile(ctx: SyncContext, steps: ReconcileSteps, force: boolean): Promise<void> {
-  const { api, attachmentsRepo, pendingKeyRepo, reconcileRepo } = ctx.deps;
+/** A plan as the run that made it holds it: the note items as the queue would list them. */
+export interface MadePlan extends ReconcilePlan {
+  /** One per note, the lowest ids first. */
+  noteItems: readonly ReconcileNoteItem[];
+}
+
+/** Everything a plan needs before it is written: the forced prelude, the manifest, the items. */
+export async function makePlan(ctx: SyncContext, steps: ReconcileSteps, force: boolean): Promise<MadePlan> {
+  const { api, attachmentsRepo, pendingKeyRepo } = ctx.deps;
   const manifest = await api.getManifest();
   const projectItems = await planProjectItems(ctx, manifest);
   // Parked versions are fetched again by the hydration, whatever key they waited for.
@@ -21,32 +28,47 @@ export async function planReconcile(ctx: SyncContext, steps: ReconcileSteps, for
     // The downloads' hash check keeps intact files from being fetched again.
     await attachmentsRepo.markAllPendingDownload();
   }
-  const noteRows = await planNoteRows(ctx, manifest, force);
-  await reconcileRepo.expandPlan({
-    noteRows,
+  const noteItems = await planNoteItems(ctx, manifest, force);
+  return {
+    noteItems,
+    noteRows: noteItems.map((n) => ({ noteId: n.entity_id, force, wasDirty: n.was_dirty === 1 })),
     projectItems,
     manifestNoteIds: manifest.notes.map((n) => n.note_id),
-    total: noteRows.length,
-  });
-  logger.info(`sync.reconcile: planned ${noteRows.length} notes, ${projectItems.length} projects`);
+    total: noteItems.length,
+  };
 }
 
-async function planNoteRows(
+/**
+ * Writes the plan (queue rows, manifest ids, the run marked planned) in one transaction. Nothing
+ * after that transaction is waited for, so that a transaction queued behind it may wait for this.
+ */
+export function writePlan(ctx: SyncContext, plan: MadePlan): Promise<void> {
+  return ctx.deps.reconcileRepo.expandPlan(plan).then(() => {
+    void logger.info(`sync.reconcile: planned ${plan.total} notes, ${plan.projectItems.length} projects`);
+  });
+}
+
+async function planNoteItems(
   ctx: SyncContext,
   manifest: SyncManifest,
   force: boolean,
-): Promise<ReconcileNotePlanRow[]> {
+): Promise<ReconcileNoteItem[]> {
   const { notesRepo } = ctx.deps;
   const live = new Set(await notesRepo.listAllIds());
   const clocks = await notesRepo.getAllClocks();
   const dirty = new Set((await notesRepo.getDirty()).map((d) => d.note_id));
-  const rows: ReconcileNotePlanRow[] = [];
+  const items: ReconcileNoteItem[] = [];
+  // A note the manifest lists twice is queued once, as it was first listed.
+  const seen = new Set<string>();
   for (const { note_id, server_clock } of manifest.notes) {
+    if (seen.has(note_id)) continue;
+    seen.add(note_id);
     if (force || !live.has(note_id) || (clocks.get(note_id) ?? 0) < server_clock) {
-      rows.push({ noteId: note_id, force, wasDirty: dirty.has(note_id) });
+      items.push({ entity_id: note_id, force: force ? 1 : 0, was_dirty: dirty.has(note_id) ? 1 : 0 });
     }
   }
-  return rows;
+  // SQLite's order of TEXT keys (bytewise, as UTF-8) for ids, which are ASCII: the queue's order.
+  return items.sort((a, b) => (a.entity_id < b.entity_id ? -1 : a.entity_id > b.entity_id ? 1 : 0));
 }
 
 async function planProjectItems(ctx: SyncContext, manifest: SyncManifest): Promise<ReconcileProjectItem[]> {

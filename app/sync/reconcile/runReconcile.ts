@@ -3,14 +3,15 @@
 // and for a forced plan catches up with a full pass. A failing step leaves the plan stored for the
 // next run; a plan whose runs keep completing nothing is given up.
 import { errorMessage } from "../../api/errors";
+import type { ReconcileRunRow } from "../../db";
 import { logger } from "../../host/logger";
 import { ChangeTracker, emitNotesChanged } from "../changeTracker";
 import { KeySetCache } from "../keySetCache";
 import { tryRefetchProjectKey } from "../projectKeys";
 import { raise } from "../raise";
 import type { SyncContext } from "../types";
-import { hydrateQueuedNotes } from "./hydrateQueuedNotes";
-import { planReconcile } from "./planReconcile";
+import { hydrateQueuedNotes, type FreshPlan } from "./hydrateQueuedNotes";
+import { makePlan, writePlan } from "./planReconcile";
 import { RunProgress, type ReconcileSteps } from "./reconcileSteps";
 import { runProjectItems } from "./reconcileProjects";
 import { sweepUnlisted } from "./sweepUnlisted";
@@ -28,7 +29,7 @@ export async function runReconcile(ctx: SyncContext, steps: ReconcileSteps): Pro
   const phase = syncStore.operations;
   try {
     phase.setReconcilePhase("projects");
-    let run = await reconcileRepo.getRun();
+    const run = await reconcileRepo.getRun();
     if (!run) return;
     if ((await reconcileRepo.bumpRunAttempts()) > MAX_RECONCILE_ATTEMPTS) {
       logger.info("sync.reconcile: abandoning after repeated failures");
@@ -36,22 +37,20 @@ export async function runReconcile(ctx: SyncContext, steps: ReconcileSteps): Pro
       return;
     }
     const force = run.force === 1;
-    if (run.planned === 0) {
-      await planReconcile(ctx, steps, force);
-      run = await reconcileRepo.getRun();
-      if (!run) return;
-    }
-    const onServer = (await projectsRepo.listAll())
-      .filter((p) => p.server_pushed_at !== null)
-      .map((p) => p.id);
+    const { total, projectIds, fresh } = await planOrResume(ctx, steps, run);
     const tracker = new ChangeTracker();
     const progress = new RunProgress(deps);
-    await runProjectItems(ctx, tracker, progress, dataKeySet, userId);
-    for (const projectId of onServer) await tryRefetchProjectKey(ctx, projectId, dataKeySet, userId);
-
-    phase.setReconcilePhase("notes");
     const keys = { keySets: new KeySetCache(projectsRepo, dataKeySet), ownUserId: userId };
-    await hydrateQueuedNotes(ctx, steps, tracker, progress, run.total, keys);
+    if (!fresh) {
+      await runProjectItems(ctx, tracker, progress, dataKeySet, userId);
+      for (const projectId of projectIds) await tryRefetchProjectKey(ctx, projectId, dataKeySet, userId);
+    }
+    phase.setReconcilePhase("notes");
+    const hydrated = hydrateQueuedNotes(ctx, steps, tracker, progress, total, keys, fresh);
+    // A plan still being written fails first: every chunk failed with it.
+    const [plan, notes] = await Promise.allSettled([fresh?.written, hydrated]);
+    if (plan.status === "rejected") throw plan.reason;
+    if (notes.status === "rejected") throw notes.reason;
     await sweepUnlisted(ctx, tracker);
     await steps.syncInvitations(deps);
     if (force) await catchUp(ctx, steps, tracker);
@@ -62,6 +61,33 @@ export async function runReconcile(ctx: SyncContext, steps: ReconcileSteps): Pro
   } finally {
     phase.setReconcilePhase("done");
   }
+}
+
+interface Planned {
+  /** The note items of the plan, the denominator of the progress shown. */
+  total: number;
+  /** The projects this device holds that reached the server: their keys are fetched again. */
+  projectIds: string[];
+  /** A plan made by this run whose notes go on while it is written. */
+  fresh?: FreshPlan;
+}
+
+/** The stored plan, or a new one written (and its notes worked off as it is, when they can be). */
+async function planOrResume(ctx: SyncContext, steps: ReconcileSteps, run: ReconcileRunRow): Promise<Planned> {
+  const onServer = async () =>
+    (await ctx.deps.projectsRepo.listAll()).filter((p) => p.server_pushed_at !== null).map((p) => p.id);
+  if (run.planned !== 0) return { total: run.total, projectIds: await onServer() };
+  const plan = await makePlan(ctx, steps, run.force === 1);
+  const projectIds = await onServer();
+  const written = writePlan(ctx, plan);
+  // With no project to load or purge and none whose keys are fetched again first, nothing has to
+  // come before the notes: they are fetched and opened while the plan is written.
+  if (plan.projectItems.length > 0 || projectIds.length > 0) {
+    await written;
+    return { total: plan.total, projectIds };
+  }
+  written.catch(() => undefined);
+  return { total: plan.total, projectIds, fresh: { items: plan.noteItems, written } };
 }
 
 /** The end of a forced run: a full pass, then the search index built again from the notes. */

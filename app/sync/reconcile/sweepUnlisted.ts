@@ -4,17 +4,14 @@
 // forced prelude's push, and a resumed plan keeps the manifest of its first run, so a note pushed
 // since then would otherwise be deleted here with its files and its unpushed edits.
 import { logger } from "../../host/logger";
-import { readLiveNoteClocks } from "../../db";
 import type { ChangeTracker } from "../changeTracker";
 import { purgeNoteLocally } from "../localPurge";
 import type { SyncContext } from "../types";
 
 export async function sweepUnlisted(ctx: SyncContext, tracker: ChangeTracker): Promise<void> {
   const { api, notesRepo, reconcileRepo } = ctx.deps;
-  const listed = await reconcileRepo.loadManifestNoteIds();
   const synced: string[] = [];
-  for (const note of await readLiveNoteClocks(ctx.deps.db)) {
-    if (listed.has(note.id)) continue;
+  for (const note of await reconcileRepo.listUnlistedLiveNotes()) {
     if (note.server_clock !== null) {
       synced.push(note.id);
       continue;

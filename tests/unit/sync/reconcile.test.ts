@@ -236,6 +236,27 @@ describe("failures", () => {
     await u.sync.runReconcile(u.ctx, steps(u));
     expect(await tablesEmpty(u)).toBe(true);
   });
+
+  it("commits no note while its plan cannot be written, and the next run plans again", async () => {
+    const writer = await user();
+    const ids = await serverNotes(writer, 3);
+    const fresh = await sibling(writer);
+    // The notes are fetched and opened while the plan is written; that write fails last.
+    await fresh.device.db.execute(
+      "CREATE TRIGGER refuse_plan BEFORE UPDATE ON reconcile_run WHEN NEW.planned = 1 " +
+        "BEGIN SELECT RAISE(ABORT, 'refused by the test'); END",
+    );
+
+    await expect(reconcile(fresh)).rejects.toThrow("refused by the test");
+
+    expect(await liveIds(fresh)).toEqual(new Set());
+    expect(await fresh.device.deps.reconcileRepo.getRun()).toMatchObject({ planned: 0, attempts: 1 });
+    await fresh.device.db.execute("DROP TRIGGER refuse_plan");
+    await fresh.sync.runReconcile(fresh.ctx, steps(fresh));
+    const live = await liveIds(fresh);
+    expect(ids.filter((id) => !live.has(id))).toEqual([]);
+    expect(await tablesEmpty(fresh)).toBe(true);
+  });
 });
 
 describe("a chunk that cannot be written", () => {

@@ -1,19 +1,17 @@
 #include "main/shared_bytes_gtk.h"
 
 #include <gio/gunixfdlist.h>
-#include <sys/mman.h>
-#include <sys/random.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
-#include <cstdio>
 #include <memory>
 #include <string_view>
 #include <utility>
 
 #include "main/kept_buffers.h"
 #include "main/shared_bytes.h"
+#include "main/shared_bytes_files.h"
 
 namespace pemra {
 namespace {
@@ -23,25 +21,6 @@ namespace {
 constexpr std::size_t kMostHeld = 16;
 // The largest body read from a memory file.
 constexpr std::size_t kMostBytes = std::size_t{1} << 30;
-
-// 128 random bits as hex, or empty when the system has none to give.
-std::string new_token() {
-  unsigned char raw[16];
-  std::size_t got = 0;
-  while (got < sizeof raw) {
-    const ssize_t n = getrandom(raw + got, sizeof raw - got, 0);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return {};
-    got += static_cast<std::size_t>(n);
-  }
-  std::string out;
-  char hex[3];
-  for (unsigned char c : raw) {
-    std::snprintf(hex, sizeof hex, "%02x", c);
-    out += hex;
-  }
-  return out;
-}
 
 // The whole file, read with pread into a kept buffer (reading, not mapping: the buffer's pages
 // are mapped already, a fresh mapping's are not).
@@ -142,24 +121,12 @@ std::optional<Bytes> SharedBodies::take(const std::string& token, std::uint64_t 
 }
 
 int shared_memory_file(const Bytes& data) {
-  const int fd = memfd_create("pemra-reply", MFD_CLOEXEC);
-  if (fd < 0) return -1;
-  std::size_t at = 0;
-  while (at < data.size()) {
-    const ssize_t n = write(fd, data.data() + at, data.size() - at);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) {
-      close(fd);
-      return -1;
-    }
-    at += static_cast<std::size_t>(n);
-  }
-  return fd;
+  return shared_bytes::memory_file_of("pemra-reply", data.data(), data.size());
 }
 
 void send_shared_reply(WebKitWebView* view, int fd, std::size_t size,
                        std::function<void(std::string token)> done) {
-  std::string token = new_token();
+  std::string token = shared_bytes::new_token();
   if (token.empty()) {
     close(fd);
     done({});

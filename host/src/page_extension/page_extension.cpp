@@ -15,20 +15,18 @@
 // would save that copy, but the engine keeps byte arrays in a reserved region of its own and ends
 // the web process when handed memory from outside it.
 #include <gio/gunixfdlist.h>
-#include <sys/mman.h>  // memfd_create
-#include <sys/random.h>
 #include <unistd.h>
 #include <webkit2/webkit-web-extension.h>
 
 #include <cerrno>
 #include <cstddef>
 #include <cstdint>
-#include <cstdio>
 #include <map>
 #include <string>
 #include <string_view>
 
 #include "main/shared_bytes.h"
+#include "main/shared_bytes_files.h"
 
 namespace {
 
@@ -66,25 +64,6 @@ void drop_page(guint64 page) {
   if (it == all.end()) return;
   for (auto& [token, held] : it->second) release(held);
   all.erase(it);
-}
-
-// 128 random bits as hex.
-std::string new_token() {
-  unsigned char raw[16];
-  std::size_t got = 0;
-  while (got < sizeof raw) {
-    const ssize_t n = getrandom(raw + got, sizeof raw - got, 0);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return {};
-    got += static_cast<std::size_t>(n);
-  }
-  std::string out;
-  char hex[3];
-  for (unsigned char c : raw) {
-    std::snprintf(hex, sizeof hex, "%02x", c);
-    out += hex;
-  }
-  return out;
 }
 
 gboolean on_page_message(WebKitWebPage* page, WebKitUserMessage* message, gpointer) {
@@ -164,25 +143,6 @@ void body_sent(GObject* source, GAsyncResult* result, gpointer data) {
   delete pending;
 }
 
-// A memory file holding `size` bytes from `data`, or -1.
-int memory_file_of(const void* data, std::size_t size) {
-  const int fd = memfd_create("pemra-body", MFD_CLOEXEC);
-  if (fd < 0) return -1;
-  const auto* at = static_cast<const std::uint8_t*>(data);
-  std::size_t left = size;
-  while (left > 0) {
-    const ssize_t n = write(fd, at, left);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) {
-      close(fd);
-      return -1;
-    }
-    at += n;
-    left -= static_cast<std::size_t>(n);
-  }
-  return fd;
-}
-
 // put(bytes, done): false when it could not start (the caller sends the bytes the usual way).
 gboolean put_body(JSCValue* bytes, JSCValue* done, gpointer page_id) {
   if (!jsc_value_is_typed_array(bytes) || !jsc_value_is_function(done)) return FALSE;
@@ -191,9 +151,9 @@ gboolean put_body(JSCValue* bytes, JSCValue* done, gpointer page_id) {
   gsize length = 0;
   const void* data = jsc_value_typed_array_get_data(bytes, &length);
   const gsize size = jsc_value_typed_array_get_size(bytes);
-  const std::string token = new_token();
+  const std::string token = pemra::shared_bytes::new_token();
   if (token.empty()) return FALSE;
-  const int fd = memory_file_of(data, size);
+  const int fd = pemra::shared_bytes::memory_file_of("pemra-body", data, size);
   if (fd < 0) return FALSE;
   GUnixFDList* fds = g_unix_fd_list_new_from_array(&fd, 1);  // takes the file
   WebKitUserMessage* message = webkit_user_message_new_with_fd_list(

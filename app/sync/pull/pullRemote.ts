@@ -56,7 +56,7 @@ function storageOf({ bytesUsed, bytesLimit }: Pulled): { bytesUsed: number; byte
 
 /**
  * The pages, each requested while the one before is applied (its `since` follows from that page
- * alone). Consecutive plain-note versions of a page go through in small batches; any other entry is
+ * alone). Consecutive plain-note versions of a page go through as one batch; any other entry is
  * applied on its own, once every batch before it has been written. When the last page ends in a
  * batch, the reached clock is stored in that batch's transaction (after every page, all the same).
  */
@@ -79,7 +79,7 @@ async function pageLoop(
       if (page.bytes_limit !== undefined) pulled.bytesLimit = page.bytes_limit;
       if (page.grants !== undefined) pulled.grants = page.grants;
       if (page.owed_rekeys !== undefined) pulled.owedRekeys = page.owed_rekeys;
-      const runs = runsOf(page.entries, BATCH_VERSIONS);
+      const runs = runsOf(page.entries, page.has_more ? undefined : LAST_PAGE_BATCH);
       for (const [i, run] of runs.entries()) {
         if (Array.isArray(run)) {
           // Invitations are mirrored before the clock is stored.
@@ -103,20 +103,17 @@ async function pageLoop(
   return pulled;
 }
 
-// A page's runs go in batches of at most this many versions. A batch's opened versions and its
-// merges made ahead live until its write: a whole page of them outlived the young generation's
-// collections, each of which then copied them (the garbage collector took more time than their
-// merges did), where a small batch is written before most of it is old. The batches that wait
-// while one is written still go together in the next transaction, so commits do not multiply;
-// and on the last page, which nothing comes after to open while its writes run, each small
-// batch's write runs while the next one opens, and only the last one's is waited for.
-const BATCH_VERSIONS = 100;
+// The last page's runs go in batches of at most this many versions: nothing comes after that page
+// to open while its writes run, so the page would wait for the whole page's write at the end; in
+// small batches, each one's write runs while the next one opens, and only the last one's is waited
+// for. The pages before stay whole: their writes run while the next page opens.
+const LAST_PAGE_BATCH = 100;
 
 /**
  * The entries of a page as runs of plain-note versions (of at most `most`) and single other
  * entries, in order.
  */
-function runsOf(entries: readonly PullEntry[], most: number): (NoteEntry[] | PullEntry)[] {
+function runsOf(entries: readonly PullEntry[], most = Infinity): (NoteEntry[] | PullEntry)[] {
   const runs: (NoteEntry[] | PullEntry)[] = [];
   let run: NoteEntry[] | null = null;
   for (const entry of entries) {

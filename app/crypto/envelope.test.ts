@@ -1,4 +1,4 @@
-import { describe, expect, it } from "vitest";
+import { describe, expect, it, vi } from "vitest";
 import {
   decryptEnvelope,
   encryptEnvelope,
@@ -74,6 +74,22 @@ describe("encryptEnvelope / decryptEnvelope", () => {
     [[0x01, ...new Array(39).fill(0)], "Envelope too short: 40 bytes"],
   ])("refuses %j before decrypting: %s", async (bytes, message) => {
     await expect(decryptEnvelope(key, new Uint8Array(bytes), "ctx")).rejects.toThrow(message);
+  });
+
+  it("opens at once with the same bytes and errors, a large envelope only once libsodium is there", async () => {
+    vi.resetModules();
+    const fresh = await import("./envelope");
+    const small = sealEnvelopeWithNonce(key, text, "pemra-note:1", 7, nonce);
+    expect(fresh.decryptEnvelopeNow(key, small, "pemra-note:1")).toEqual(text);
+    expect(() => fresh.decryptEnvelopeNow(otherKey, small, "pemra-note:1")).toThrow("invalid tag");
+    expect(() => fresh.decryptEnvelopeNow(key, new Uint8Array(42).fill(2), "ctx")).toThrow(
+      "Envelope too short: 42 bytes",
+    );
+    const plain = Uint8Array.from({ length: 64 * 1024 }, (_, i) => i % 251);
+    const large = fresh.sealEnvelopeWithNonce(key, plain, "ctx", 0, nonce);
+    expect(fresh.decryptEnvelopeNow(key, large, "ctx")).toBeUndefined();
+    expect(await fresh.decryptEnvelope(key, large, "ctx")).toEqual(plain);
+    expect(fresh.decryptEnvelopeNow(key, large, "ctx")).toEqual(plain);
   });
 
   it("reads the epoch or refuses the version", () => {

@@ -1,4 +1,4 @@
-import { aeadOpen, aeadSeal, loadAead, NONCE_SIZE, TAG_SIZE } from "./aead";
+import { aeadBackend, aeadOpen, aeadSeal, loadAead, NONCE_SIZE, TAG_SIZE } from "./aead";
 import { firstByteText } from "./bytes";
 import { randomBytes } from "./random";
 
@@ -59,18 +59,43 @@ export async function encryptEnvelope(
   return sealEnvelopeWithNonce(key, plaintext, context, epoch, randomBytes(NONCE_SIZE));
 }
 
+/** The header's length, once the envelope is known to be long enough for a nonce and a tag after it. */
+function checkedHeader(envelope: Uint8Array): number {
+  const header = headerLength(envelope);
+  if (envelope.length < header + NONCE_SIZE + TAG_SIZE) {
+    throw new Error(`Envelope too short: ${envelope.length} bytes`);
+  }
+  return header;
+}
+
+function openAfter(key: Uint8Array, envelope: Uint8Array, header: number, context: string): Uint8Array {
+  const nonce = envelope.subarray(header, header + NONCE_SIZE);
+  return aeadOpen(key, nonce, envelope.subarray(header + NONCE_SIZE), context);
+}
+
 export async function decryptEnvelope(
   key: Uint8Array,
   envelope: Uint8Array,
   context: string,
 ): Promise<Uint8Array> {
-  const header = headerLength(envelope);
-  if (envelope.length < header + NONCE_SIZE + TAG_SIZE) {
-    throw new Error(`Envelope too short: ${envelope.length} bytes`);
-  }
-  const nonce = envelope.subarray(header, header + NONCE_SIZE);
+  const header = checkedHeader(envelope);
   await loadAeadFor(envelope.length);
-  return aeadOpen(key, nonce, envelope.subarray(header + NONCE_SIZE), context);
+  return openAfter(key, envelope, header, context);
+}
+
+/**
+ * `decryptEnvelope` without waiting, for callers that open many small envelopes in a row: the
+ * same bytes and errors, or undefined for an envelope that waits for libsodium while it is not
+ * loaded (that one goes to `decryptEnvelope`).
+ */
+export function decryptEnvelopeNow(
+  key: Uint8Array,
+  envelope: Uint8Array,
+  context: string,
+): Uint8Array | undefined {
+  const header = checkedHeader(envelope);
+  if (envelope.length >= libsodiumFrom && aeadBackend() !== "libsodium") return undefined;
+  return openAfter(key, envelope, header, context);
 }
 
 export function isEnvelope(bytes: Uint8Array): boolean {

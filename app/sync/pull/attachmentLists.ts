@@ -16,6 +16,11 @@ function checkedIds(ids: readonly unknown[] | undefined, noteId: string, list: s
   return checked;
 }
 
+/** Whether the version names any attachment it gained or lost (nearly all name none). */
+export function listsAttachments(entry: NoteEntry): boolean {
+  return (entry.attachments_added?.length ?? 0) > 0 || (entry.attachments_removed?.length ?? 0) > 0;
+}
+
 export async function applyAttachmentLists(ctx: SyncContext, entry: NoteEntry): Promise<void> {
   const { attachmentsRepo, deleteAttachment } = ctx.deps;
   const noteId = entry.note_id;

@@ -62,7 +62,8 @@ export class MergeAhead {
       }
       const pause = taskSlicer();
       for (const [noteId, updates] of byNote) {
-        await pause();
+        const paused = pause();
+        if (paused) await paused;
         merges.set(noteId, { updates, merged: mergeVersions(null, updates) });
       }
     }

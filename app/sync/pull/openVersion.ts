@@ -3,13 +3,13 @@
 // version that cannot be opened is unreadable; only a failing key-set look-up throws.
 import type { NoteEntry } from "../../api/api-types";
 import { logger } from "../../host/logger";
-import { decryptEnvelope, envelopeEpoch } from "../../crypto/envelope";
+import { decryptEnvelope, decryptEnvelopeNow, envelopeEpoch } from "../../crypto/envelope";
 import { keySetGeneration, keySetGenerations } from "../../crypto/keySet";
 import { noteLabel } from "../../crypto/labels";
 import type { KeySetCache } from "../keySetCache";
 import type { SyncContext } from "../types";
 import { taskSlicer } from "./taskYield";
-import { readable, UnreadableVersionError } from "./unreadable";
+import { asUnreadable, type UnreadableVersionError } from "./unreadable";
 
 /** What applying note versions needs: the step's key sets and the own user id. */
 export interface ApplyKeys {
@@ -26,10 +26,63 @@ export type OpenedVersion =
   | { kind: "unreadable"; entry: NoteEntry; error: UnreadableVersionError };
 
 /**
- * Whether each project is a live local project, by id, asked once for a run of versions: no
- * version of it changes a project (whatever can comes as an entry of its own, between runs).
+ * The key set of each project a run of versions names (null for a project that is not a live
+ * local project), by id, and the data-key set under null; asked once for the run: no version of
+ * it changes a project (whatever can comes as an entry of its own, between runs).
  */
-export type HeldProjects = Map<string, boolean>;
+export type HeldProjects = Map<string | null, Uint8Array | null>;
+
+/** The set that opens the entry's notes, or null when its project is not held here. */
+async function lookUp(
+  ctx: SyncContext,
+  projectId: string | null,
+  keys: ApplyKeys,
+  held: HeldProjects,
+): Promise<Uint8Array | null> {
+  const live = projectId === null || (await ctx.deps.projectsRepo.getById(projectId)) !== undefined;
+  const keySet = live ? await keys.keySets.get(projectId) : null;
+  held.set(projectId, keySet);
+  return keySet;
+}
+
+/**
+ * Opens the version with its project's key set. The envelope is opened at once unless it must
+ * wait for the cipher to load; only then is the answer a promise.
+ */
+function openWith(
+  entry: NoteEntry,
+  keySet: Uint8Array,
+  ownUserId: string,
+): OpenedVersion | Promise<OpenedVersion> {
+  const projectId = entry.project_id ?? null;
+  let epoch: number;
+  try {
+    epoch = envelopeEpoch(entry.encrypted_blob);
+  } catch (err) {
+    return { kind: "unreadable", entry, error: asUnreadable(err) };
+  }
+  // A key set that cannot be read is not the version's fault: it throws.
+  const key = keySetGeneration(keySet, epoch);
+  const where = projectId === null ? "personal" : `project ${projectId}`;
+  const outcome = key === null ? "MISSING -> awaiting key" : "have key -> decrypting";
+  logger.info(
+    `sync.pullRemote: note ${entry.note_id} ${where} blob epoch=${epoch}, ` +
+      `generations held=${keySetGenerations(keySet)}, ${outcome}`,
+  );
+  if (key === null) return { kind: "park", entry, epoch };
+  const owner = entry.owner_user_id ?? ownUserId;
+  const label = noteLabel(entry.note_id);
+  try {
+    const update = decryptEnvelopeNow(key, entry.encrypted_blob, label);
+    if (update !== undefined) return { kind: "open", entry, update, owner };
+  } catch (err) {
+    return { kind: "unreadable", entry, error: asUnreadable(err) };
+  }
+  return decryptEnvelope(key, entry.encrypted_blob, label).then(
+    (update): OpenedVersion => ({ kind: "open", entry, update, owner }),
+    (err: unknown): OpenedVersion => ({ kind: "unreadable", entry, error: asUnreadable(err) }),
+  );
+}
 
 export async function openVersion(
   ctx: SyncContext,
@@ -38,36 +91,16 @@ export async function openVersion(
   held: HeldProjects = new Map(),
 ): Promise<OpenedVersion> {
   const projectId = entry.project_id ?? null;
-  if (projectId !== null) {
-    let live = held.get(projectId);
-    if (live === undefined) {
-      live = (await ctx.deps.projectsRepo.getById(projectId)) !== undefined;
-      held.set(projectId, live);
-    }
-    if (!live) return { kind: "absent", entry };
-  }
-  const keySet = await keys.keySets.get(projectId);
-  try {
-    const epoch = await readable(() => envelopeEpoch(entry.encrypted_blob));
-    const key = keySetGeneration(keySet, epoch);
-    const where = projectId === null ? "personal" : `project ${projectId}`;
-    const outcome = key === null ? "MISSING -> awaiting key" : "have key -> decrypting";
-    logger.info(
-      `sync.pullRemote: note ${entry.note_id} ${where} blob epoch=${epoch}, ` +
-        `generations held=${keySetGenerations(keySet)}, ${outcome}`,
-    );
-    if (key === null) return { kind: "park", entry, epoch };
-    const update = await readable(() => decryptEnvelope(key, entry.encrypted_blob, noteLabel(entry.note_id)));
-    return { kind: "open", entry, update, owner: entry.owner_user_id ?? keys.ownUserId };
-  } catch (err) {
-    if (!(err instanceof UnreadableVersionError)) throw err;
-    return { kind: "unreadable", entry, error: err };
-  }
+  let keySet = held.get(projectId);
+  if (keySet === undefined) keySet = await lookUp(ctx, projectId, keys, held);
+  if (keySet === null) return { kind: "absent", entry };
+  return openWith(entry, keySet, keys.ownUserId);
 }
 
 /**
  * Opens the versions one after another, in order, letting the page's other work run between; each
- * project is looked up once for them all.
+ * project is looked up once for them all. A version whose project and envelope need nothing more
+ * awaits nothing: on a pull of thousands of small notes each await is a cost of its own.
  */
 export async function openVersions(
   ctx: SyncContext,
@@ -78,8 +111,17 @@ export async function openVersions(
   const held: HeldProjects = new Map();
   const pause = taskSlicer();
   for (const entry of entries) {
-    await pause();
-    opened.push(await openVersion(ctx, entry, keys, held));
+    const paused = pause();
+    if (paused) await paused;
+    const projectId = entry.project_id ?? null;
+    let keySet = held.get(projectId);
+    if (keySet === undefined) keySet = await lookUp(ctx, projectId, keys, held);
+    if (keySet === null) {
+      opened.push({ kind: "absent", entry });
+      continue;
+    }
+    const version = openWith(entry, keySet, keys.ownUserId);
+    opened.push(version instanceof Promise ? await version : version);
   }
   return opened;
 }

@@ -22,14 +22,16 @@ function nextTask(): Promise<void> {
 }
 
 /**
- * A pause for one run of work: waits for a later task once the run has worked a slice since it
- * began or last paused, else answers at once. A short run (one pulled note) never waits.
+ * A pause for one run of work: a promise of a later task once the run has worked a slice since it
+ * began or last paused, else nothing (a short run, one pulled note, never waits). The caller
+ * awaits only a promise: awaiting nothing would still cost every item of the run a microtask.
  */
-export function taskSlicer(): () => Promise<void> {
+export function taskSlicer(): () => Promise<void> | undefined {
   let sliceStart = performance.now();
-  return async () => {
-    if (performance.now() - sliceStart < SLICE_MS) return;
-    await nextTask();
-    sliceStart = performance.now();
+  return () => {
+    if (performance.now() - sliceStart < SLICE_MS) return undefined;
+    return nextTask().then(() => {
+      sliceStart = performance.now();
+    });
   };
 }

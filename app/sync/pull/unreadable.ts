@@ -10,12 +10,17 @@ export class UnreadableVersionError extends Error {
   }
 }
 
+/** Any failure of reading a version as an `UnreadableVersionError`. */
+export function asUnreadable(err: unknown): UnreadableVersionError {
+  return err instanceof UnreadableVersionError ? err : new UnreadableVersionError(err);
+}
+
 /** Runs `read`, turning any failure into an `UnreadableVersionError`. */
 export async function readable<T>(read: () => T | Promise<T>): Promise<T> {
   try {
     return await read();
   } catch (err) {
-    throw err instanceof UnreadableVersionError ? err : new UnreadableVersionError(err);
+    throw asUnreadable(err);
   }
 }
 

@@ -16,7 +16,7 @@ import {
 } from "../../db";
 import type { ApplyResult } from "../changeTracker";
 import type { SyncContext } from "../types";
-import { applyAttachmentLists } from "./attachmentLists";
+import { applyAttachmentLists, listsAttachments } from "./attachmentLists";
 import type { MergedAhead } from "./mergeAhead";
 import { mergeVersions } from "./mergeVersions";
 import type { OpenedVersion } from "./openVersion";
@@ -157,6 +157,9 @@ export async function writeVersions(
       await alongside?.(tx, outcomes);
     });
   }
-  for (const index of stored.sort((x, y) => x - y)) await applyAttachmentLists(ctx, opened[index]!.entry);
+  for (const index of stored.sort((x, y) => x - y)) {
+    const { entry } = opened[index]!;
+    if (listsAttachments(entry)) await applyAttachmentLists(ctx, entry);
+  }
   return outcomes;
 }

@@ -372,7 +372,8 @@ describe("the page loop", () => {
     // The page from the engine's own clock was asked for on the way, and dropped.
     expect(pulls.calls).toEqual([[{ since: reached, limit: 500 }], [{ since: 0, limit: 500 }]]);
     expect(await text(b, id)).toBe("from A");
-    expect(await storedClock(b)).toBe(reached);
+    // The server's clock is shared with the other accounts of the run, which may have moved it on.
+    expect(await storedClock(b)).toBeGreaterThanOrEqual(reached);
   });
 });
 

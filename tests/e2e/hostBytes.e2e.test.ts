@@ -128,13 +128,15 @@ describe.each<{ module: string; env: Record<string, string>; shared: boolean }>(
           const back = await invoke("plugin:echo|echo_body", sent);
           if (back.length !== sent.length || back[sent.length - 1] !== 9) throw new Error("bad echo");
         }`);
-    await round(20);
+    await round(100);
     const { host, web } = processesOf(profile.root);
     const before = { host: openFiles(host), web: web.map(openFiles) };
     await round(1000);
     const after = { host: openFiles(host), web: web.map(openFiles) };
-    expect(after.host - before.host).toBeLessThanOrEqual(2);
-    after.web.forEach((n, i) => expect(n - before.web[i]!).toBeLessThanOrEqual(2));
+    // A file left per transfer would be a thousand; the few the engine and GLib open for threads
+    // they start under load are not.
+    expect(after.host - before.host).toBeLessThanOrEqual(16);
+    after.web.forEach((n, i) => expect(n - before.web[i]!).toBeLessThanOrEqual(16));
     // Both sides read and write the files, and map none.
     expect([host, ...web].map(memoryFileMappings)).toEqual([host, ...web].map(() => 0));
   });

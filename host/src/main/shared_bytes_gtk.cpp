@@ -75,7 +75,7 @@ gboolean on_view_message(WebKitWebView*, WebKitUserMessage* message, gpointer da
     const std::optional<std::uint64_t> load = handler->accept();
     if (load && std::string_view(token).size() == 32) {
       const int fd = g_unix_fd_list_get(fds, 0, nullptr);  // a duplicate, ours to close
-      if (fd >= 0) held = handler->bodies->hold(token, fd, *load, *load);
+      if (fd >= 0) held = handler->bodies->hold(token, fd, *load);
     }
   }
   webkit_user_message_send_reply(message,
@@ -100,9 +100,10 @@ void SharedBodies::drop_before(std::uint64_t current_load) {
   }
 }
 
-bool SharedBodies::hold(std::string token, int fd, std::uint64_t load, std::uint64_t current_load) {
+bool SharedBodies::hold(std::string token, int fd, std::uint64_t current_load) {
   drop_before(current_load);
-  if (held_.size() >= kMostHeld || !held_.emplace(std::move(token), Held{load, fd}).second) {
+  if (held_.size() >= kMostHeld ||
+      !held_.emplace(std::move(token), Held{current_load, fd}).second) {
     close(fd);
     return false;
   }

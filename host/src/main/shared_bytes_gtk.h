@@ -24,11 +24,11 @@ class SharedBodies {
   SharedBodies& operator=(const SharedBodies&) = delete;
   ~SharedBodies();
 
-  // Takes `fd` (closed when refused): false for a token held already or when too many wait.
-  bool hold(std::string token, int fd, std::uint64_t load, std::uint64_t current_load);
+  // Takes `fd` (closed when refused) for the page load `current_load`: false for a token held
+  // already or when too many wait.
+  bool hold(std::string token, int fd, std::uint64_t current_load);
   // The body held under `token`, read and its file closed; nothing when there is none.
   std::optional<Bytes> take(const std::string& token, std::uint64_t current_load);
-  std::size_t size() const { return held_.size(); }
 
  private:
   struct Held {

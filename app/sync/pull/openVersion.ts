@@ -30,19 +30,17 @@ export type OpenedVersion =
  * local project), by id, and the data-key set under null; asked once for the run: no version of
  * it changes a project (whatever can comes as an entry of its own, between runs).
  */
-export type HeldProjects = Map<string | null, Uint8Array | null>;
+type HeldProjects = Map<string | null, Uint8Array | null>;
 
-/** The set that opens the entry's notes, or null when its project is not held here. */
+/** Puts in `held` the set that opens the project's notes, or null when it is not held here. */
 async function lookUp(
   ctx: SyncContext,
   projectId: string | null,
   keys: ApplyKeys,
   held: HeldProjects,
-): Promise<Uint8Array | null> {
+): Promise<void> {
   const live = projectId === null || (await ctx.deps.projectsRepo.getById(projectId)) !== undefined;
-  const keySet = live ? await keys.keySets.get(projectId) : null;
-  held.set(projectId, keySet);
-  return keySet;
+  held.set(projectId, live ? await keys.keySets.get(projectId) : null);
 }
 
 /**
@@ -84,17 +82,28 @@ function openWith(
   );
 }
 
+/** Opens the version with its project's key set from `held`, looked up there first when missing. */
+function openHeld(
+  ctx: SyncContext,
+  entry: NoteEntry,
+  keys: ApplyKeys,
+  held: HeldProjects,
+): OpenedVersion | Promise<OpenedVersion> {
+  const projectId = entry.project_id ?? null;
+  const keySet = held.get(projectId);
+  if (keySet === undefined) {
+    return lookUp(ctx, projectId, keys, held).then(() => openHeld(ctx, entry, keys, held));
+  }
+  if (keySet === null) return { kind: "absent", entry };
+  return openWith(entry, keySet, keys.ownUserId);
+}
+
 export async function openVersion(
   ctx: SyncContext,
   entry: NoteEntry,
   keys: ApplyKeys,
-  held: HeldProjects = new Map(),
 ): Promise<OpenedVersion> {
-  const projectId = entry.project_id ?? null;
-  let keySet = held.get(projectId);
-  if (keySet === undefined) keySet = await lookUp(ctx, projectId, keys, held);
-  if (keySet === null) return { kind: "absent", entry };
-  return openWith(entry, keySet, keys.ownUserId);
+  return openHeld(ctx, entry, keys, new Map());
 }
 
 /**
@@ -113,14 +122,7 @@ export async function openVersions(
   for (const entry of entries) {
     const paused = pause();
     if (paused) await paused;
-    const projectId = entry.project_id ?? null;
-    let keySet = held.get(projectId);
-    if (keySet === undefined) keySet = await lookUp(ctx, projectId, keys, held);
-    if (keySet === null) {
-      opened.push({ kind: "absent", entry });
-      continue;
-    }
-    const version = openWith(entry, keySet, keys.ownUserId);
+    const version = openHeld(ctx, entry, keys, held);
     opened.push(version instanceof Promise ? await version : version);
   }
   return opened;

@@ -168,14 +168,20 @@ function isPlainJson(value: unknown): boolean {
   return true;
 }
 
-function plainRequest(cmd: string, args: unknown, options?: InvokeOptions): HostRequest {
-  return { cmd, json: JSON.stringify(args ?? {}), headers: { ...(options?.headers ?? {}) } };
-}
-
-function jsonRequest(cmd: string, args: unknown, options?: InvokeOptions): HostRequest {
-  if (isPlainJson(args)) return plainRequest(cmd, args, options);
-  const plain = replaced(args ?? {});
-  const json = plain === unusual ? JSON.stringify(args ?? {}, replacer) : JSON.stringify(plain);
+// `plain`: whether `args` is plain JSON, when the caller has looked already.
+function jsonRequest(
+  cmd: string,
+  args: unknown,
+  options?: InvokeOptions,
+  plain: boolean = isPlainJson(args),
+): HostRequest {
+  let json: string;
+  if (plain) {
+    json = JSON.stringify(args ?? {});
+  } else {
+    const converted = replaced(args ?? {});
+    json = converted === unusual ? JSON.stringify(args ?? {}, replacer) : JSON.stringify(converted);
+  }
   return { cmd, json, headers: { ...(options?.headers ?? {}) } };
 }
 
@@ -195,11 +201,12 @@ export async function encodeRequest(
  * rejects with an Error carrying the host's text.
  */
 export async function invoke<T = unknown>(cmd: string, args?: unknown, options?: InvokeOptions): Promise<T> {
-  const request = isPlainJson(args)
-    ? plainRequest(cmd, args, options)
-    : isRawBody(args) || hasBlob(args)
+  // Most commands carry plain arguments: looked at once, and encoded at once without waiting a turn.
+  const plain = isPlainJson(args);
+  const request =
+    !plain && (isRawBody(args) || hasBlob(args))
       ? await encodeRequest(cmd, args, options)
-      : jsonRequest(cmd, args, options);
+      : jsonRequest(cmd, args, options, plain);
   const response = await currentTransport().send(request);
   switch (response.kind) {
     case "json":

@@ -11,7 +11,7 @@ import { appendText, changeNote, newNote } from "../tests/unit/sync/pullSupport"
 import { openUser } from "../tests/unit/sync/projectMembers";
 import type { TappedSocket } from "../tests/unit/sync/tappedSockets";
 import { formatTrace, tapHost, traceEdits, type EditTrace, type TraceMark } from "./editTrace";
-import { benchUsers, loadAndServer, median } from "./syncFigures";
+import { benchUsers, loadAndServer, loadNow, median } from "./syncFigures";
 
 const REPS = 15;
 const users = benchUsers();
@@ -116,51 +116,67 @@ async function measure(what: string, held: number): Promise<void> {
     };
     feed.subscribe("state", () => void trace.mark("the feed's state is set"));
   }
-  const timelines: TraceMark[][] = [];
+  const roads: TraceMark[][] = [];
+  const floorLines: TraceMark[][] = [];
 
-  const shown: number[] = [];
-  const alone: number[] = [];
-  for (let rep = 0; rep < REPS; rep++) {
-    // A's edit shown on B, the whole road.
-    await changeNote(a.device, shared, appendText(`edit ${rep}`));
-    const seen = shownIn(feed, shared, `edit ${rep}`);
-    let start = performance.now();
-    trace?.begin(start);
-    await a.sync.pushLocalChanges(a.ctx);
-    trace?.mark("A's push returns");
-    shown.push((await seen) - start);
-    await registry.settled();
-    if (trace) timelines.push([...trace.marks()]);
-
-    // The same three pieces alone: B holds the frame, then pulls the one page and nothing more.
-    await changeNote(a.device, shared, appendText(`alone ${rep}`));
+  // The same three pieces alone: B holds the frame, then pulls the one page and nothing more;
+  // then takes that version in before the next edit. Timed before and after each whole road.
+  const floorOnce = async (label: string): Promise<number> => {
+    await changeNote(a.device, shared, appendText(label));
     trace?.begin(performance.now());
     const since = (await b.device.deps.accountRepo.get())!.last_synced_clock ?? 0;
     socket.hold = true;
     const frame = nextSyncFrame(socket);
-    start = performance.now();
+    let start = performance.now();
     await a.sync.pushLocalChanges(a.ctx);
     const pushed = performance.now();
     const pushAndFrame = Math.max(pushed, await frame) - start;
     socket.hold = false;
     start = performance.now();
     await b.device.api.pull({ since });
-    alone.push(pushAndFrame + (performance.now() - start));
-    if (trace) timelines.push([...trace.marks()]);
-    // B takes that version in before the next edit.
+    const took = pushAndFrame + (performance.now() - start);
+    if (trace) floorLines.push([...trace.marks()]);
     await b.device.engine.pushPending();
     await registry.settled();
+    return took;
+  };
+
+  const shown: number[] = [];
+  const before: number[] = [];
+  const after: number[] = [];
+  const loadFirst = loadNow();
+  for (let rep = 0; rep < REPS; rep++) {
+    before.push(await floorOnce(`before ${rep}`));
+    // A's edit shown on B, the whole road.
+    await changeNote(a.device, shared, appendText(`edit ${rep}`));
+    const seen = shownIn(feed, shared, `edit ${rep}`);
+    const start = performance.now();
+    trace?.begin(start);
+    await a.sync.pushLocalChanges(a.ctx);
+    trace?.mark("A's push returns");
+    shown.push((await seen) - start);
+    await registry.settled();
+    if (trace) roads.push([...trace.marks()]);
+    after.push(await floorOnce(`after ${rep}`));
   }
-  const [took, floor] = [median(shown), median(alone)];
+  // Each edit against the mean of the floor timed just before it and just after it: the edit
+  // lies between the two in time, and so does their mean.
+  const floors = before.map((x, i) => (x + after[i]!) / 2);
+  const [took, floor] = [median(shown), median(floors)];
   console.log(
     `${what}: an edit on A shown in B's feed in ${took.toFixed(1)} ms, A's push with the frame and B's ` +
-      `one-page pull alone ${floor.toFixed(1)} ms, ratio ${(took / floor).toFixed(2)}x (medians of ${REPS}); ${loadAndServer()}`,
+      `one-page pull alone ${floor.toFixed(1)} ms (the median of each edit's mean of its floor before and ` +
+      `after it; medians ${median(before).toFixed(1)} ms before, ${median(after).toFixed(1)} ms after), ` +
+      `ratio ${(took / floor).toFixed(2)}x (medians of ${REPS}); load ${loadFirst.toFixed(1)} at the first edit, ` +
+      `then ${loadAndServer()}`,
   );
   if (trace) {
-    // Timelines alternate: the whole road, then the floor's pieces, for each rep.
     const at = (xs: number[], x: number) => xs.indexOf(x);
-    const road = timelines[2 * at(shown, took)]!;
-    const pieces = timelines[2 * at(alone, floor) + 1]!;
+    const road = roads[at(shown, took)]!;
+    // Of the median edit's two floors, the timeline of the one closer to the median.
+    const rep = at(floors, floor);
+    const pieces =
+      floorLines[2 * rep + (Math.abs(after[rep]! - floor) <= Math.abs(before[rep]! - floor) ? 1 : 0)]!;
     console.log(
       `${what}, the median edit's road (ms from A's push, + the gap before):\n${formatTrace(road)}`,
     );

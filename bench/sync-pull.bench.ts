@@ -16,8 +16,8 @@ import {
   commandMix,
   countCommands,
   loadAndServer,
+  mergeFloors,
   ms,
-  openMergeProject,
 } from "./syncFigures";
 
 const NOTES = 10_000;
@@ -38,19 +38,19 @@ async function allEntries(u: User, from: number): Promise<NoteEntry[]> {
 /** B pulls what A pushed; printed against the floor of the same entries. */
 async function measure(what: string, a: User, b: User, keySetOf: (e: NoteEntry) => Uint8Array) {
   const entries = await allEntries(a, (await b.device.deps.accountRepo.get())?.last_synced_clock ?? 0);
-  const alone = await openMergeProject(entries, keySetOf);
-  const aloneDefault = await openMergeProject(entries, keySetOf, true);
+  const before = await mergeFloors(entries, keySetOf, "before");
   const commands = countCommands(b.device.host);
   const reported = b.device.eventsNamed("notesChanged").length;
   const start = performance.now();
   const change = await b.sync.pullRemote(b.ctx);
   const pull = ms(start);
+  const after = await mergeFloors(entries, keySetOf, "after");
   // The pull reports what its pages wrote itself and answers the rest.
   const changes = [...b.device.eventsNamed("notesChanged").slice(reported), change] as NotesChange[];
   const held = mergeNotesChanges(changes).added?.length ?? 0;
   console.log(
     `${what}: ${held} notes in ${pull.toFixed(0)} ms against decrypting, merging and projecting alone: ` +
-      `${againstFloors(pull, alone, aloneDefault)}; ` +
+      `${againstFloors(pull, before, after)}; ` +
       `${(commands.total() / entries.length).toFixed(3)} host commands per entry ` +
       `(${commandMix(commands.byName)}); ${loadAndServer()}`,
   );

@@ -17,8 +17,8 @@ import {
   commandMix,
   countCommands,
   loadAndServer,
+  mergeFloors,
   ms,
-  openMergeProject,
 } from "./syncFigures";
 
 const NOTES = 10_000;
@@ -55,18 +55,18 @@ it("reconcile of a fresh device against 10^4 notes, against decrypting, merging 
   )) {
     entries.push(...(await fresh.device.api.hydrate({ note_ids: ids })).entries);
   }
-  const alone = await openMergeProject(entries, () => writer.dataKey);
-  const aloneDefault = await openMergeProject(entries, () => writer.dataKey, true);
+  const before = await mergeFloors(entries, () => writer.dataKey, "before");
 
   await fresh.device.deps.reconcileRepo.enqueuePlan({ force: false });
   const commands = countCommands(fresh.device.host);
   const start = performance.now();
   await fresh.sync.runReconcile(fresh.ctx, fresh.sync.reconcileSteps);
   const reconcile = ms(start);
+  const after = await mergeFloors(entries, () => writer.dataKey, "after");
   const held = (await fresh.device.deps.notesRepo.listAllIds()).length;
   console.log(
     `reconcile of ${NOTES} notes (${held} held after): ${reconcile.toFixed(0)} ms against decrypting, merging ` +
-      `and projecting alone: ${againstFloors(reconcile, alone, aloneDefault)}; ` +
+      `and projecting alone: ${againstFloors(reconcile, before, after)}; ` +
       `${(commands.total() / NOTES).toFixed(3)} host commands per note (${commandMix(commands.byName)}); ${loadAndServer()}`,
   );
 });

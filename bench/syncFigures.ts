@@ -41,7 +41,10 @@ export function benchUsers(): User[] {
 
 export const ms = (start: number): number => performance.now() - start;
 
-export const load = (): string => `load ${loadavg()[0]!.toFixed(1)}`;
+/** The 1-minute load. */
+export const loadNow = (): number => loadavg()[0]!;
+
+export const load = (): string => `load ${loadNow().toFixed(1)}`;
 
 /** The load, and where the fake server ran. */
 export const loadAndServer = (): string => `${load()}, fake server ${serverPlace}`;
@@ -73,11 +76,76 @@ export async function openMergeProject(
   return ms(start);
 }
 
-/** "ratio 1.20x (0.80x against default documents)" for `took` against both floors. */
-export function againstFloors(took: number, floor: number, defaultFloor: number): string {
+/**
+ * A floor timed twice, just before its run and just after it, each with the 1-minute load then.
+ * Other work on the machine comes and goes while a run takes its time: a floor timed once, before,
+ * moved a ratio by up to 2x under load.
+ */
+export interface Bracket {
+  before: number;
+  after: number;
+  loadBefore: number;
+  loadAfter: number;
+}
+
+/**
+ * The floor a run is set against: the mean of its two timings. The run lies between them in time,
+ * and so does their mean; the smaller of the two would be the floor at whichever moment was
+ * quieter, a load other than the run's. Both are printed, so a wide gap (the load moved during the
+ * run) shows.
+ */
+export const bracketMean = (b: Bracket): number => (b.before + b.after) / 2;
+
+/** "412 ms before (load 9.1) and 436 ms after (load 9.8), mean 424 ms". */
+export function bracketText(b: Bracket, digits = 0): string {
   return (
-    `floor ${floor.toFixed(0)} ms, ratio ${(took / floor).toFixed(2)}x ` +
-    `(floor with default documents ${defaultFloor.toFixed(0)} ms, ${(took / defaultFloor).toFixed(2)}x)`
+    `${b.before.toFixed(digits)} ms before (load ${b.loadBefore.toFixed(1)}) and ` +
+    `${b.after.toFixed(digits)} ms after (load ${b.loadAfter.toFixed(1)}), mean ${bracketMean(b).toFixed(digits)} ms`
+  );
+}
+
+/** The two floors of `openMergeProject`, timed one after the other, with the load before them. */
+export interface MergeFloors {
+  floor: number;
+  defaultFloor: number;
+  load: number;
+}
+
+/**
+ * Both floors of the entries, `when` their run is: after it, the default documents' floor goes
+ * first, so that each floor's two timings lie at the same distance on either side of the run.
+ */
+export async function mergeFloors(
+  entries: readonly NoteEntry[],
+  keySetOf: (entry: NoteEntry) => Uint8Array,
+  when: "before" | "after",
+): Promise<MergeFloors> {
+  const load = loadNow();
+  if (when === "before") {
+    const floor = await openMergeProject(entries, keySetOf);
+    return { floor, defaultFloor: await openMergeProject(entries, keySetOf, true), load };
+  }
+  const defaultFloor = await openMergeProject(entries, keySetOf, true);
+  return { floor: await openMergeProject(entries, keySetOf), defaultFloor, load };
+}
+
+/**
+ * "floor 412 ms before (load 9.1) and 436 ms after (load 9.8), mean 424 ms: ratio 1.20x (with
+ * default documents ...: 0.80x)" for `took` against both floors, each timed before and after it.
+ */
+export function againstFloors(took: number, before: MergeFloors, after: MergeFloors): string {
+  const bracket = (pick: (f: MergeFloors) => number): Bracket => ({
+    before: pick(before),
+    after: pick(after),
+    loadBefore: before.load,
+    loadAfter: after.load,
+  });
+  const floor = bracket((f) => f.floor);
+  const defaultFloor = bracket((f) => f.defaultFloor);
+  return (
+    `floor ${bracketText(floor)}: ratio ${(took / bracketMean(floor)).toFixed(2)}x ` +
+    `(floor with default documents ${defaultFloor.before.toFixed(0)} and ${defaultFloor.after.toFixed(0)} ms, ` +
+    `mean ${bracketMean(defaultFloor).toFixed(0)} ms: ${(took / bracketMean(defaultFloor)).toFixed(2)}x)`
   );
 }
 

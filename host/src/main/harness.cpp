@@ -9,6 +9,7 @@
 #include <condition_variable>
 #include <cstdio>
 #include <cstring>
+#include <exception>
 #include <memory>
 #include <mutex>
 #include <stdexcept>
@@ -202,17 +203,20 @@ int serve(Router& router, int in_fd, int out_fd) {
     if (!write_all(output->fd, head, reply.data))
       log::error(log::kHostTarget, "harness: cannot write a reply");
   };
-  // Whichever thread reads the input next: at its end (or a malformed frame) it says so here.
+  // Whichever thread reads the input next says here that it ended (or was malformed), or what
+  // escaped the reading, which then leaves serve as it would have from a reader of its own.
   struct Reading {
     std::mutex mutex;
     std::condition_variable ended;
     bool done = false;
     int code = 0;
+    std::exception_ptr failure;
   } reading;
-  auto finish = [&reading](int code) {
+  auto finish = [&reading](int code, std::exception_ptr failure = nullptr) {
     std::lock_guard lock(reading.mutex);
     reading.done = true;
     reading.code = code;
+    reading.failure = std::move(failure);
     reading.ended.notify_all();
   };
   // One thread at a time reads requests. For a command it hands the reading on to an idle worker
@@ -230,21 +234,28 @@ int serve(Router& router, int in_fd, int out_fd) {
     ~Unset() { router.set_executor(nullptr); }
   } unset{router};
   router.begin_page_load();  // the first page
-  read_on = [&]() {
+  // Reads requests until one is to run on this thread, the reading handed on to an idle worker
+  // (that command is the answer), or until the input ends or is malformed (then none).
+  const auto read_until_handed_on = [&]() -> std::function<void()> {
     for (;;) {
       std::uint8_t len[4];
-      if (!read_exact(in_fd, len, 4)) return finish(0);
+      if (!read_exact(in_fd, len, 4)) {
+        finish(0);
+        return {};
+      }
       Bytes payload(get_u32(len));
       if (!read_exact(in_fd, payload.data(), payload.size())) {
         log::error(log::kHostTarget, "harness: input ended inside a frame");
-        return finish(1);
+        finish(1);
+        return {};
       }
       std::string error;
       auto frame = decode_payload(payload, &error);
       wipe(payload);  // the body may be a password, as in the web view
       if (!frame) {
         log::error(log::kHostTarget, "harness: " + error);
-        return finish(1);
+        finish(1);
+        return {};
       }
       const auto id_field = frame->head.find("id");
       const std::uint64_t id = id_field != frame->head.end() && id_field->is_number_unsigned()
@@ -278,13 +289,23 @@ int serve(Router& router, int in_fd, int out_fd) {
         wipe(inv.body);
       };
       std::function<void()> next_reader = [&read_on] { read_on(); };
-      if (pool.post_to_idle(next_reader)) return run();
+      if (pool.post_to_idle(next_reader)) return std::function<void()>(std::move(run));
       pool.post(std::move(run));
     }
   };
-  read_on();
+  read_on = [&]() {
+    std::function<void()> here;
+    try {
+      here = read_until_handed_on();
+    } catch (...) {
+      return finish(1, std::current_exception());
+    }
+    if (here) here();
+  };
+  pool.post([&read_on] { read_on(); });
   std::unique_lock lock(reading.mutex);
   reading.ended.wait(lock, [&reading] { return reading.done; });
+  if (reading.failure) std::rethrow_exception(reading.failure);
   return reading.code;  // the pool finishes the commands in flight before it is destroyed
 }
 

@@ -5,7 +5,9 @@
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
+#include <functional>
 #include <mutex>
+#include <thread>
 
 namespace pemra {
 namespace {
@@ -50,6 +52,42 @@ TEST(WorkerPool, RunsAsManyJobsAtOnceAsItHasWorkers) {
     }
   }
   EXPECT_EQ(met.load(), 3 * kWorkers);
+}
+
+// A job offered to idle workers only runs on one; with every worker busy it is refused and left
+// whole for the caller, who runs it elsewhere.
+TEST(WorkerPool, HandsAJobOnOnlyToAnIdleWorker) {
+  std::mutex mutex;
+  std::condition_variable changed;
+  bool release = false;
+  int busy = 0;
+  std::atomic<int> ran{0};
+  {
+    WorkerPool pool(1);
+    std::function<void()> job = [&] {
+      std::unique_lock lock(mutex);
+      ++busy;
+      changed.notify_all();
+      changed.wait(lock, [&] { return release; });
+    };
+    // The worker may not have gone idle yet: offered until it takes the job.
+    while (!pool.post_to_idle(job)) std::this_thread::yield();
+    {
+      std::unique_lock lock(mutex);
+      ASSERT_TRUE(changed.wait_for(lock, std::chrono::seconds(10), [&] { return busy == 1; }));
+    }
+    std::function<void()> refused = [&ran] { ++ran; };
+    EXPECT_FALSE(pool.post_to_idle(refused));
+    ASSERT_TRUE(refused);
+    refused();
+    EXPECT_EQ(ran.load(), 1);
+    {
+      std::lock_guard lock(mutex);
+      release = true;
+    }
+    changed.notify_all();
+  }
+  EXPECT_EQ(busy, 1);
 }
 
 }  // namespace

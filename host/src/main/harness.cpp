@@ -3,13 +3,17 @@
 #include <sys/uio.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cctype>
 #include <cerrno>
+#include <condition_variable>
 #include <cstdio>
 #include <cstring>
+#include <exception>
 #include <memory>
 #include <mutex>
 #include <stdexcept>
+#include <thread>
 
 #include "main/json_depth.h"
 #include "main/kept_buffers.h"
@@ -199,7 +203,30 @@ int serve(Router& router, int in_fd, int out_fd) {
     if (!write_all(output->fd, head, reply.data))
       log::error(log::kHostTarget, "harness: cannot write a reply");
   };
-  WorkerPool pool;
+  // Whichever thread reads the input next says here that it ended (or was malformed), or what
+  // escaped the reading, which then leaves serve as it would have from a reader of its own.
+  struct Reading {
+    std::mutex mutex;
+    std::condition_variable ended;
+    bool done = false;
+    int code = 0;
+    std::exception_ptr failure;
+  } reading;
+  auto finish = [&reading](int code, std::exception_ptr failure = nullptr) {
+    std::lock_guard lock(reading.mutex);
+    reading.done = true;
+    reading.code = code;
+    reading.failure = std::move(failure);
+    reading.ended.notify_all();
+  };
+  // One thread at a time reads requests. For a command it hands the reading on to an idle worker
+  // and runs the command itself, where the request's bytes already are: posting the command
+  // instead woke a second thread (often on another core) between the request and its answer.
+  // The next request is read meanwhile, so no command waits for another; with every worker busy
+  // the reader posts the command and goes on reading, as a reader of its own would.
+  std::function<void()> read_on;
+  // One more worker than cores: one of them is usually the reader.
+  WorkerPool pool(std::max(1u, std::thread::hardware_concurrency()) + 1);
   // Commands that waited without a worker go on on these; unset again before the pool goes.
   router.set_executor([&pool](std::function<void()> job) { pool.post(std::move(job)); });
   struct Unset {
@@ -207,53 +234,79 @@ int serve(Router& router, int in_fd, int out_fd) {
     ~Unset() { router.set_executor(nullptr); }
   } unset{router};
   router.begin_page_load();  // the first page
-  for (;;) {
-    std::uint8_t len[4];
-    if (!read_exact(in_fd, len, 4)) break;
-    Bytes payload(get_u32(len));
-    if (!read_exact(in_fd, payload.data(), payload.size())) {
-      log::error(log::kHostTarget, "harness: input ended inside a frame");
-      return 1;
-    }
-    std::string error;
-    auto frame = decode_payload(payload, &error);
-    wipe(payload);  // the body may be a password, as in the web view
-    if (!frame) {
-      log::error(log::kHostTarget, "harness: " + error);
-      return 1;
-    }
-    const auto id_field = frame->head.find("id");
-    const std::uint64_t id = id_field != frame->head.end() && id_field->is_number_unsigned()
-                                 ? id_field->get<std::uint64_t>()
-                                 : 0;
-    if (frame->head.contains("control")) {
-      const Json& field = frame->head["control"];
-      const std::string control = field.is_string() ? field.get<std::string>() : field.type_name();
-      if (control == "reload") {
-        // Waits for nothing: the page that sent earlier commands is gone, as after a real reload.
-        send(encode_reply(id, Reply::json(router.page_loaded())));
-      } else {
-        send(encode_reply(id, Reply::error("unknown control: " + control)));
+  // Reads requests until one is to run on this thread, the reading handed on to an idle worker
+  // (that command is the answer), or until the input ends or is malformed (then none).
+  const auto read_until_handed_on = [&]() -> std::function<void()> {
+    for (;;) {
+      std::uint8_t len[4];
+      if (!read_exact(in_fd, len, 4)) {
+        finish(0);
+        return {};
       }
-      continue;
+      Bytes payload(get_u32(len));
+      if (!read_exact(in_fd, payload.data(), payload.size())) {
+        log::error(log::kHostTarget, "harness: input ended inside a frame");
+        finish(1);
+        return {};
+      }
+      std::string error;
+      auto frame = decode_payload(payload, &error);
+      wipe(payload);  // the body may be a password, as in the web view
+      if (!frame) {
+        log::error(log::kHostTarget, "harness: " + error);
+        finish(1);
+        return {};
+      }
+      const auto id_field = frame->head.find("id");
+      const std::uint64_t id = id_field != frame->head.end() && id_field->is_number_unsigned()
+                                   ? id_field->get<std::uint64_t>()
+                                   : 0;
+      if (frame->head.contains("control")) {
+        const Json& field = frame->head["control"];
+        const std::string control =
+            field.is_string() ? field.get<std::string>() : field.type_name();
+        if (control == "reload") {
+          // Waits for nothing: the page that sent earlier commands is gone, as after a real reload.
+          send(encode_reply(id, Reply::json(router.page_loaded())));
+        } else {
+          send(encode_reply(id, Reply::error("unknown control: " + control)));
+        }
+        continue;
+      }
+      Invoke inv;
+      try {
+        inv = invoke_from_frame(std::move(*frame));
+      } catch (const std::exception& e) {
+        send(encode_reply(id, Reply::error(sqlite::to_valid_utf8(e.what()))));
+        continue;
+      }
+      if (inv.page_load == 0) inv.page_load = router.current_page_load();
+      auto run = [&router, send_reply, id, inv = std::move(inv)]() mutable {
+        router.dispatch_async(inv, [send_reply, id](Reply reply) {
+          send_reply(id, reply);
+          kept_buffers::give(std::move(reply.data));
+        });
+        wipe(inv.body);
+      };
+      std::function<void()> next_reader = [&read_on] { read_on(); };
+      if (pool.post_to_idle(next_reader)) return std::function<void()>(std::move(run));
+      pool.post(std::move(run));
     }
-    Invoke inv;
+  };
+  read_on = [&]() {
+    std::function<void()> here;
     try {
-      inv = invoke_from_frame(std::move(*frame));
-    } catch (const std::exception& e) {
-      send(encode_reply(id, Reply::error(sqlite::to_valid_utf8(e.what()))));
-      continue;
+      here = read_until_handed_on();
+    } catch (...) {
+      return finish(1, std::current_exception());
     }
-    if (inv.page_load == 0) inv.page_load = router.current_page_load();
-    pool.post([&router, send_reply, id, inv = std::move(inv)]() mutable {
-      router.dispatch_async(inv, [send_reply, id](Reply reply) {
-        send_reply(id, reply);
-        kept_buffers::give(std::move(reply.data));
-      });
-      wipe(inv.body);
-    });
-  }
-  return 0;  // the pool finishes the commands in flight before it is destroyed
+    if (here) here();
+  };
+  pool.post([&read_on] { read_on(); });
+  std::unique_lock lock(reading.mutex);
+  reading.ended.wait(lock, [&reading] { return reading.done; });
+  if (reading.failure) std::rethrow_exception(reading.failure);
+  return reading.code;  // the pool finishes the commands in flight before it is destroyed
 }
 
 }  // namespace pemra::harness

@@ -42,7 +42,9 @@ Invoke invoke_from_frame(Frame frame);
 Bytes encode_reply(std::uint64_t id, const Reply& reply);
 
 // Reads frames from `in_fd` until end of input, answers each through `router` on worker threads,
-// writes the replies to `out_fd`. Returns the process exit code.
+// writes the replies to `out_fd`. Returns the process exit code. The worker that read a command
+// answers it, the reading handed on to an idle worker first (with none idle, the command is
+// posted and the reader reads on).
 int serve(Router& router, int in_fd, int out_fd);
 
 }  // namespace pemra::harness

@@ -38,6 +38,17 @@ void WorkerPool::post(std::function<void()> job) {
     jobs_.push_back(std::move(job));
     return;
   }
+  hand_to_idle(lock, job);
+}
+
+bool WorkerPool::post_to_idle(std::function<void()>& job) {
+  std::unique_lock lock(mutex_);
+  if (idle_.empty()) return false;
+  hand_to_idle(lock, job);
+  return true;
+}
+
+void WorkerPool::hand_to_idle(std::unique_lock<std::mutex>& lock, std::function<void()>& job) {
   Idle* worker = idle_.back();
   idle_.pop_back();
   worker->job = std::move(job);

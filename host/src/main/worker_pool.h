@@ -23,6 +23,9 @@ class WorkerPool {
 
   // Hands `job` to the worker that went idle last, else queues it for the first one done.
   void post(std::function<void()> job);
+  // Hands `job` to an idle worker and answers true; with every worker busy it answers false and
+  // leaves `job` as it was.
+  bool post_to_idle(std::function<void()>& job);
   std::size_t size() const { return threads_.size(); }
 
  private:
@@ -33,6 +36,8 @@ class WorkerPool {
     bool handed = false;
   };
   void run(Idle& self);
+  // Under `lock`, with a worker idle: gives `job` to the last one to go idle and wakes it.
+  void hand_to_idle(std::unique_lock<std::mutex>& lock, std::function<void()>& job);
   std::mutex mutex_;
   std::deque<std::function<void()>> jobs_;
   // The idle workers, the last one to go idle on top: commands sent one after another (a page

@@ -36,6 +36,27 @@ describe("commands that wait", () => {
     for (let id = 2; id <= 10; id++) await call("sql_transaction_rollback", { txId: id });
   });
 
+  it("a long select holds back none of the commands sent after it", async () => {
+    let answered = false;
+    const long = call<{ n: number }[]>("plugin:sql|select", {
+      db: DB,
+      query:
+        "WITH RECURSIVE c(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM c WHERE i < 3000000) " +
+        "SELECT count(*) AS n FROM c",
+      values: [],
+    }).finally(() => {
+      answered = true;
+    });
+    for (let i = 0; i < 3; i++) {
+      expect(await call("plugin:echo|echo", { i })).toEqual({ i });
+      expect(await call("plugin:sql|select", { db: DB, query: "SELECT 1 AS one", values: [] })).toEqual([
+        { one: 1 },
+      ]);
+    }
+    expect(answered).toBe(false);
+    expect(await long).toEqual([{ n: 3000000 }]);
+  });
+
   it("a close while this page's transaction is open fails at once and changes nothing", async () => {
     await begin(20);
     expect(await txExecute(20, "INSERT INTO t VALUES (20)")).toBe(1);

@@ -53,8 +53,6 @@ export class WireDecodeError extends Error {
   override name = "WireDecodeError";
 }
 
-const HEX = Array.from({ length: 256 }, (_, i) => i.toString(16).padStart(2, "0"));
-
 /** Only called with texts that match `uuidPattern`. */
 export function uuidToBytes(text: string): Uint8Array {
   const hex = text.replace(/-/g, "");
@@ -63,13 +61,22 @@ export function uuidToBytes(text: string): Uint8Array {
   return out;
 }
 
+// The character codes of a UUID text, filled in place and made into one flat string at once: built
+// by concatenation, each id was a chain of twenty pieces for the next hash to flatten (a pull page
+// turns three ids an entry into text).
+const HEX_CODES = Array.from({ length: 16 }, (_, i) => i.toString(16).charCodeAt(0));
+const uuidCodes: number[] = new Array<number>(36).fill(0);
+const DASH = 45;
+
 export function uuidToString(bytes: Uint8Array): string {
-  let s = "";
+  let at = 0;
   for (let i = 0; i < 16; i++) {
-    s += HEX[bytes[i] ?? 0];
-    if (i === 3 || i === 5 || i === 7 || i === 9) s += "-";
+    const byte = bytes[i] ?? 0;
+    uuidCodes[at++] = HEX_CODES[byte >> 4]!;
+    uuidCodes[at++] = HEX_CODES[byte & 15]!;
+    if (i === 3 || i === 5 || i === 7 || i === 9) uuidCodes[at++] = DASH;
   }
-  return s;
+  return String.fromCharCode.apply(null, uuidCodes);
 }
 
 const INT32_MIN = -2147483648;

@@ -79,6 +79,16 @@ describe("host fetch", () => {
     ]);
   });
 
+  it("hands a body of one chunk without its flag byte, a copy of its own to each reader", async () => {
+    const host = fakeHost({ chunks: [new Uint8Array([1, 2, 3, 0]), [1]] });
+    const res = await createHostFetch(host.invoke)("u");
+    const copy = res.clone();
+    const first = new Uint8Array(await res.arrayBuffer());
+    expect(first).toEqual(new Uint8Array([1, 2, 3]));
+    first[0] = 9;
+    expect(new Uint8Array(await copy.arrayBuffer())).toEqual(new Uint8Array([1, 2, 3]));
+  });
+
   it("sends null data for an empty body, and a lone end flag is an empty body", async () => {
     const host = fakeHost({ chunks: [[1]] });
     const res = await createHostFetch(host.invoke)("u", { method: "PUT", body: new Uint8Array(0) });

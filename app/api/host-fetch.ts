@@ -100,6 +100,8 @@ class HostBody {
       this.abortReading = undefined;
     }
     this.finished = true;
+    // Nearly always the whole body is one chunk: it stands as it came (each reader gets a copy).
+    if (chunks.length === 1) return chunks[0]!;
     const out = new Uint8Array(total);
     let at = 0;
     for (const c of chunks) {

@@ -136,8 +136,17 @@ describe("id normalisation", () => {
       { owed_rekeys: [new Uint8Array(16), new Uint8Array(3)] },
       { owed_rekeys: ["00000000-0000-0000-0000-000000000000", new Uint8Array(3)] },
     ],
-  ])("fromWire: %s", (_name, input, expected) => {
+    [
+      "ids in records inside lists, not in records inside id lists",
+      { entries: [{ note_id: new Uint8Array(16) }], note_ids: [{ note_id: new Uint8Array(16) }] },
+      {
+        entries: [{ note_id: "00000000-0000-0000-0000-000000000000" }],
+        note_ids: [{ note_id: new Uint8Array(16) }],
+      },
+    ],
+  ])("fromWire and decodeWire: %s", (_name, input, expected) => {
     expect(fromWire(input)).toEqual(expected);
+    expect(decodeWire(cborEncode(input))).toEqual(expected);
   });
 });
 
@@ -158,9 +167,12 @@ describe("decodeWire reading rules", () => {
     ["undefined", "F7", undefined],
     ["byte string is a plain byte array", "420102", new Uint8Array([1, 2])],
   ])("accepts %s", (_name, input, expected) => {
-    const value = decodeWire(bytes(input));
-    expect(value).toEqual(expected);
-    if (value instanceof Uint8Array) expect(Buffer.isBuffer(value)).toBe(false);
+    // A Buffer's slices are Buffers: the byte strings read from one must still be plain.
+    for (const given of [bytes(input), Buffer.from(bytes(input))]) {
+      const value = decodeWire(given);
+      expect(value).toEqual(expected);
+      if (value instanceof Uint8Array) expect(Buffer.isBuffer(value)).toBe(false);
+    }
   });
 
   it.each([

@@ -53,8 +53,6 @@ export class WireDecodeError extends Error {
   override name = "WireDecodeError";
 }
 
-const HEX = Array.from({ length: 256 }, (_, i) => i.toString(16).padStart(2, "0"));
-
 /** Only called with texts that match `uuidPattern`. */
 export function uuidToBytes(text: string): Uint8Array {
   const hex = text.replace(/-/g, "");
@@ -63,13 +61,22 @@ export function uuidToBytes(text: string): Uint8Array {
   return out;
 }
 
+// The character codes of a UUID text, filled in place and made into one flat string at once: built
+// by concatenation, each id was a chain of twenty pieces for the next hash to flatten (a pull page
+// turns three ids an entry into text).
+const HEX_CODES = Array.from({ length: 16 }, (_, i) => i.toString(16).charCodeAt(0));
+const uuidCodes: number[] = new Array<number>(36).fill(0);
+const DASH = 45;
+
 export function uuidToString(bytes: Uint8Array): string {
-  let s = "";
+  let at = 0;
   for (let i = 0; i < 16; i++) {
-    s += HEX[bytes[i] ?? 0];
-    if (i === 3 || i === 5 || i === 7 || i === 9) s += "-";
+    const byte = bytes[i] ?? 0;
+    uuidCodes[at++] = HEX_CODES[byte >> 4]!;
+    uuidCodes[at++] = HEX_CODES[byte & 15]!;
+    if (i === 3 || i === 5 || i === 7 || i === 9) uuidCodes[at++] = DASH;
   }
-  return s;
+  return String.fromCharCode.apply(null, uuidCodes);
 }
 
 const INT32_MIN = -2147483648;
@@ -171,17 +178,30 @@ export function cborEncode(value: WireValue): Uint8Array {
   return new Uint8Array(writer.encode(value));
 }
 
-// Byte strings come back as Node Buffers (or views into the input); give callers plain,
-// independent byte arrays. Anything that is not a wire value is refused rather than handed on.
-function plainBytes(value: unknown): WireValue {
+// Byte strings come back as views into the decoded input, not copies: a pull page's envelopes are
+// opened and dropped with the page, and ids are turned into text, so a copy of each would only be
+// more garbage. A view keeps the whole input alive while it is held; the input must not be
+// changed afterwards (the callers decode bytes that are theirs alone). Anything that is not a
+// wire value is refused rather than handed on. With `ids`, the id members become UUID texts
+// (as `fromWire` makes them), in place: the decoded records and lists are the reader's own.
+function checkedValue(value: unknown, key: string | undefined, ids: boolean): WireValue {
   if (typeof value !== "object" || value === null) return value as WireValue;
-  if (value instanceof Uint8Array) return new Uint8Array(value);
+  if (value instanceof Uint8Array) {
+    return ids && value.length === 16 && key !== undefined && uuidKeys.has(key) ? uuidToString(value) : value;
+  }
   if (Array.isArray(value)) {
-    for (let i = 0; i < value.length; i++) value[i] = plainBytes(value[i]);
-    return value;
+    const idList = ids && key !== undefined && uuidArrayKeys.has(key);
+    for (let i = 0; i < value.length; i++) {
+      const el: unknown = value[i];
+      value[i] =
+        idList && el instanceof Uint8Array && el.length === 16
+          ? uuidToString(el)
+          : checkedValue(el, undefined, ids && !idList);
+    }
+    return value as WireValue[];
   }
   if (!isRecord(value)) throw unsupported(value);
-  for (const name of Object.keys(value)) value[name] = plainBytes(value[name]);
+  for (const name of Object.keys(value)) value[name] = checkedValue(value[name], name, ids);
   return value;
 }
 
@@ -194,8 +214,14 @@ function unsupported(value: object): WireDecodeError {
 const decodeFailure = (reason: string): WireDecodeError =>
   new WireDecodeError(`CBOR decode failed: ${reason}`);
 
-/** The configured CBOR reader alone, without the id conversion. */
-export function cborDecode(bytes: Uint8Array): WireValue {
+/** The bytes as a plain Uint8Array view (a Node Buffer's slices would be Buffers too). */
+function plainView(bytes: Uint8Array): Uint8Array {
+  return Object.getPrototypeOf(bytes) === Uint8Array.prototype
+    ? bytes
+    : new Uint8Array(bytes.buffer, bytes.byteOffset, bytes.byteLength);
+}
+
+function decoded(bytes: Uint8Array, ids: boolean): WireValue {
   if (bytes.length === 0) throw new WireDecodeError("CBOR decode failed: empty input");
   // Tags (other than short bignums) and deep nesting are refused before anything is built.
   checkWireStructure(bytes, decodeFailure);
@@ -203,17 +229,26 @@ export function cborDecode(bytes: Uint8Array): WireValue {
   try {
     // The reader itself refuses indefinite-length strings, simple values other than 20-23,
     // keys that are neither text nor scalars, cut-short items and trailing bytes.
-    value = reader.decode(bytes);
+    value = reader.decode(plainView(bytes));
   } catch (err) {
     throw decodeFailure(err instanceof Error ? err.message : String(err));
   }
-  return plainBytes(value);
+  return checkedValue(value, undefined, ids);
+}
+
+/**
+ * The configured CBOR reader alone, without the id conversion. Byte strings are views into
+ * `bytes`, which must stay as it is while they are used.
+ */
+export function cborDecode(bytes: Uint8Array): WireValue {
+  return decoded(bytes, false);
 }
 
 export function encodeWire(value: WireValue): Uint8Array {
   return cborEncode(toWire(value));
 }
 
+/** As `fromWire(cborDecode(bytes))`, in one walk: byte strings are views into `bytes`. */
 export function decodeWire(bytes: Uint8Array): WireValue {
-  return fromWire(cborDecode(bytes));
+  return decoded(bytes, true);
 }

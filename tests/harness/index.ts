@@ -180,8 +180,12 @@ export async function startHarness(options: StartOptions = {}): Promise<Harness>
       const p = pending.get(head.id);
       if (!p) continue;
       pending.delete(head.id);
+      // A plain Uint8Array view of the frame: neither a Buffer nor a copy.
       if (head.kind === "bytes")
-        p.resolve({ kind: "bytes", data: new Uint8Array(payload.subarray(4 + headSize)) });
+        p.resolve({
+          kind: "bytes",
+          data: new Uint8Array(payload.buffer, payload.byteOffset + 4 + headSize, size - 4 - headSize),
+        });
       else if (head.kind === "rows") {
         // A plain Uint8Array view, so that the decoded BLOBs are plain copies, not Buffers.
         const body = new Uint8Array(payload.buffer, payload.byteOffset + 4 + headSize, size - 4 - headSize);

@@ -1,5 +1,6 @@
 // pemra-harness: the host's router and its window-less plugins behind stdin/stdout frames, for
 // the page's tests in Node. Log lines go to standard error; standard output carries frames only.
+#include <fcntl.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -16,6 +17,12 @@ int main() {
     return 101;
   }
   pemra::log::init_stdout();  // now standard error
+  // A pull page or a batch's statement is a few hundred KiB: through the default 64 KiB pipes it
+  // crossed in several writes and reads, each side waking the other for every one. Where the
+  // size cannot be set (not a pipe, or over the system's limit) the default stays.
+  constexpr int kPipeBytes = 512 * 1024;
+  ::fcntl(STDIN_FILENO, F_SETPIPE_SZ, kPipeBytes);
+  ::fcntl(frames_fd, F_SETPIPE_SZ, kPipeBytes);
 
   pemra::HostSetup setup;
   setup.test_seams = true;

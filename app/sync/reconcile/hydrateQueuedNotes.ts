@@ -13,6 +13,7 @@ import { HYDRATE_CHUNK } from "../projectHydration";
 import type { ApplyKeys } from "../pull/openVersion";
 import { VersionPipeline } from "../pull/versionPipeline";
 import type { SyncContext } from "../types";
+import { QueueRowDeletes } from "./queueRowDeletes";
 import type { ReconcileSteps, RunProgress } from "./reconcileSteps";
 
 // At most this many chunks are fetched and opened beyond the first that is not yet written: two
@@ -53,6 +54,7 @@ export async function hydrateQueuedNotes(
   report();
   // The chunks that wait together while one transaction is written go in the next one.
   const pipeline = new VersionPipeline(ctx, keys, () => undefined, { goOnAfterFailure: true });
+  const queueRows = new QueueRowDeletes(reconcileRepo);
   const fetched = chunks.slice(0, IN_FLIGHT).map(fetch);
   // Each chunk until its write has ended and its progress is counted, in order.
   const done: Promise<void>[] = [];
@@ -79,11 +81,12 @@ export async function hydrateQueuedNotes(
         failed: (noteId, err) =>
           void logger.info(`sync.reconcile: failed to hydrate note ${noteId}: ${errorMessage(err)}`),
         async alongside(tx) {
-          await ctx.deps.notesRepo.withTx(tx).markDirtyMany(dirtyAgain);
-          await reconcileRepo.withTx(tx).deleteItems(
-            "note",
+          // The queue rows first, so that the chunks written beside this one share their statement.
+          const left = queueRows.delete(
+            tx,
             chunk.map((item) => item.entity_id),
           );
+          await Promise.all([left, ctx.deps.notesRepo.withTx(tx).markDirtyMany(dirtyAgain)]);
         },
       });
       applying.push(

@@ -20,6 +20,10 @@ import type { ReconcileSteps, RunProgress } from "./reconcileSteps";
 // transactions' worth.
 const CHUNKS_AHEAD = 20;
 
+// While a plan this run made is being written nothing can commit, and its write can take longer
+// than opening two transactions' worth: the page opens on meanwhile, up to this many chunks.
+const CHUNKS_WHILE_PLANNING = 60;
+
 // Hydrate requests under way at a time: each waits on a few host round trips and the server, and
 // with fewer the page waits for the next reply whenever the machine is busy.
 const IN_FLIGHT = 4;
@@ -55,6 +59,11 @@ export async function hydrateQueuedNotes(
   // The chunks that wait together while one transaction is written go in the next one.
   const pipeline = new VersionPipeline(ctx, keys, () => undefined, { goOnAfterFailure: true });
   const queueRows = new QueueRowDeletes(reconcileRepo);
+  let planning = fresh !== undefined;
+  fresh?.written.then(
+    () => (planning = false),
+    () => (planning = false),
+  );
   const fetched = chunks.slice(0, IN_FLIGHT).map(fetch);
   // Each chunk until its write has ended and its progress is counted, in order.
   const done: Promise<void>[] = [];
@@ -64,7 +73,7 @@ export async function hydrateQueuedNotes(
   try {
     for (const [n, chunk] of chunks.entries()) {
       // Fetched and opened ahead of the writes, but not without end.
-      if (n >= CHUNKS_AHEAD) await done[n - CHUNKS_AHEAD];
+      if (n >= (planning ? CHUNKS_WHILE_PLANNING : CHUNKS_AHEAD)) await done[n - CHUNKS_AHEAD];
       if (failure) throw failure.err;
       const entries = await fetched[n]!;
       fetched[n] = undefined;

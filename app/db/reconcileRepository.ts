@@ -35,6 +35,16 @@ const MANIFEST_IDS_PER_INSERT = 5000;
 // SQLite's order of TEXT keys (bytewise, as UTF-8) for ids, which are ASCII.
 const compareIds = (a: string, b: string): number => (a < b ? -1 : a > b ? 1 : 0);
 
+/**
+ * The note rows by id, in the order of their keys (each row then goes at the end of the index
+ * instead of anywhere in it), one per note: of a note given twice the first is kept.
+ */
+function firstOfEachNote(rows: readonly ReconcileNotePlanRow[]): ReconcileNotePlanRow[] {
+  const seen = new Set<string>();
+  const first = rows.filter((row) => !seen.has(row.noteId) && seen.add(row.noteId));
+  return first.sort((a, b) => compareIds(a.noteId, b.noteId));
+}
+
 const CLEAR_ALL = [
   "DELETE FROM reconcile_queue",
   "DELETE FROM reconcile_manifest_notes",
@@ -76,20 +86,39 @@ export class ReconcileRepository {
   /** Fills the queue and the manifest set from `plan` and marks the run planned, all or nothing. */
   async expandPlan(plan: ReconcilePlan): Promise<void> {
     await this.db.transaction(async (tx) => {
-      await tx.execute("DELETE FROM reconcile_queue");
-      await tx.execute("DELETE FROM reconcile_manifest_notes");
-      // In the order of their keys, each row goes at the end of the index instead of anywhere in
-      // it (the sort is stable: of a note given twice the first still wins).
-      const noteRows = [...plan.noteRows].sort((a, b) => compareIds(a.noteId, b.noteId));
-      for (const chunk of chunkArray(noteRows, NOTE_ROWS_PER_INSERT)) {
+      await Promise.all([
+        tx.execute("DELETE FROM reconcile_queue"),
+        tx.execute("DELETE FROM reconcile_manifest_notes"),
+      ]);
+      // Each insert below writes rows no other one writes, and the order of the note rows and of
+      // the manifest's is their keys': they are sent together, so that the transaction waits for
+      // the host's work, not also for a round trip per statement while the page is busy.
+      const writes: Promise<unknown>[] = [];
+      for (const chunk of chunkArray(firstOfEachNote(plan.noteRows), NOTE_ROWS_PER_INSERT)) {
         const params: SqlParam[] = [];
         for (const row of chunk) params.push("note", row.noteId, flag(row.force), flag(row.wasDirty));
-        await tx.execute(
-          "INSERT OR IGNORE INTO reconcile_queue (kind, entity_id, force, was_dirty) VALUES " +
-            groups("(?, ?, ?, ?)", chunk.length),
-          params,
+        writes.push(
+          tx.execute(
+            "INSERT OR IGNORE INTO reconcile_queue (kind, entity_id, force, was_dirty) VALUES " +
+              groups("(?, ?, ?, ?)", chunk.length),
+            params,
+          ),
         );
       }
+      const manifestIds = [...plan.manifestNoteIds].sort(compareIds);
+      for (const chunk of chunkArray(manifestIds, MANIFEST_IDS_PER_INSERT)) {
+        writes.push(
+          tx.execute(
+            "INSERT OR IGNORE INTO reconcile_manifest_notes (note_id) VALUES " + groups("(?)", chunk.length),
+            chunk,
+          ),
+        );
+      }
+      writes.push(tx.execute("UPDATE reconcile_run SET planned = 1, total = ? WHERE id = 1", [plan.total]));
+      const written = Promise.all(writes);
+      // Seen below, once the project items are written; a failure meanwhile is not left unhandled.
+      written.catch(() => undefined);
+      // The project items are handed out in the order they were queued (by rowid): one after another.
       for (const chunk of chunkArray(plan.projectItems, PROJECT_ITEMS_PER_INSERT)) {
         const params: SqlParam[] = [];
         for (const item of chunk) params.push(item.kind, item.entity_id);
@@ -98,14 +127,7 @@ export class ReconcileRepository {
           params,
         );
       }
-      const manifestIds = [...plan.manifestNoteIds].sort(compareIds);
-      for (const chunk of chunkArray(manifestIds, MANIFEST_IDS_PER_INSERT)) {
-        await tx.execute(
-          "INSERT OR IGNORE INTO reconcile_manifest_notes (note_id) VALUES " + groups("(?)", chunk.length),
-          chunk,
-        );
-      }
-      await tx.execute("UPDATE reconcile_run SET planned = 1, total = ? WHERE id = 1", [plan.total]);
+      await written;
     });
   }
 

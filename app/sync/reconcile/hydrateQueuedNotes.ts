@@ -13,11 +13,16 @@ import { HYDRATE_CHUNK } from "../projectHydration";
 import type { ApplyKeys } from "../pull/openVersion";
 import { VersionPipeline } from "../pull/versionPipeline";
 import type { SyncContext } from "../types";
+import { QueueRowDeletes } from "./queueRowDeletes";
 import type { ReconcileSteps, RunProgress } from "./reconcileSteps";
 
 // At most this many chunks are fetched and opened beyond the first that is not yet written: two
 // transactions' worth.
 const CHUNKS_AHEAD = 20;
+
+// While a plan this run made is being written nothing can commit, and its write can take longer
+// than opening two transactions' worth: the page opens on meanwhile, up to this many chunks.
+const CHUNKS_WHILE_PLANNING = 60;
 
 // Hydrate requests under way at a time: each waits on a few host round trips and the server, and
 // with fewer the page waits for the next reply whenever the machine is busy.
@@ -53,6 +58,12 @@ export async function hydrateQueuedNotes(
   report();
   // The chunks that wait together while one transaction is written go in the next one.
   const pipeline = new VersionPipeline(ctx, keys, () => undefined, { goOnAfterFailure: true });
+  const queueRows = new QueueRowDeletes(reconcileRepo);
+  let planning = fresh !== undefined;
+  fresh?.written.then(
+    () => (planning = false),
+    () => (planning = false),
+  );
   const fetched = chunks.slice(0, IN_FLIGHT).map(fetch);
   // Each chunk until its write has ended and its progress is counted, in order.
   const done: Promise<void>[] = [];
@@ -62,7 +73,7 @@ export async function hydrateQueuedNotes(
   try {
     for (const [n, chunk] of chunks.entries()) {
       // Fetched and opened ahead of the writes, but not without end.
-      if (n >= CHUNKS_AHEAD) await done[n - CHUNKS_AHEAD];
+      if (n >= (planning ? CHUNKS_WHILE_PLANNING : CHUNKS_AHEAD)) await done[n - CHUNKS_AHEAD];
       if (failure) throw failure.err;
       const entries = await fetched[n]!;
       fetched[n] = undefined;
@@ -79,11 +90,12 @@ export async function hydrateQueuedNotes(
         failed: (noteId, err) =>
           void logger.info(`sync.reconcile: failed to hydrate note ${noteId}: ${errorMessage(err)}`),
         async alongside(tx) {
-          await ctx.deps.notesRepo.withTx(tx).markDirtyMany(dirtyAgain);
-          await reconcileRepo.withTx(tx).deleteItems(
-            "note",
+          // The queue rows first, so that the chunks written beside this one share their statement.
+          const left = queueRows.delete(
+            tx,
             chunk.map((item) => item.entity_id),
           );
+          await Promise.all([left, ctx.deps.notesRepo.withTx(tx).markDirtyMany(dirtyAgain)]);
         },
       });
       applying.push(

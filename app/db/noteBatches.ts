@@ -62,10 +62,14 @@ const PULLED_GROUP = "(?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)";
 /**
  * Upserts the rows (one statement per 500) and replaces their tag rows (one delete, one insert);
  * the dirty and deletion marks of existing rows are left as they were. Runs on the caller's
- * transaction.
+ * transaction. The upserts and the tag rows' delete touch rows none of the others touch (an
+ * upsert updates in place, so no tag row goes with it), so they are sent together: the
+ * transaction then waits for the host's work, not also for a round trip per statement. The new
+ * tag rows follow once the notes they name are there.
  */
 export async function savePulledNotes(tx: DbAdapter, notes: readonly PulledNote[]): Promise<void> {
   if (notes.length === 0) return;
+  const writes: Promise<unknown>[] = [];
   for (const chunk of chunkArray(notes, NOTES_PER_UPSERT)) {
     const params: SqlParam[] = [];
     for (const n of chunk) {
@@ -74,9 +78,13 @@ export async function savePulledNotes(tx: DbAdapter, notes: readonly PulledNote[
       params.push(n.crdt_doc, p.plaintext, p.html, flag(p.isTask), flag(p.isDone), flag(p.archived));
       params.push(p.reminderAt, p.importId, n.server_clock);
     }
-    await tx.execute(UPSERT_PULLED_HEAD + groups(PULLED_GROUP, chunk.length) + UPSERT_PULLED_TAIL, params);
+    writes.push(
+      tx.execute(UPSERT_PULLED_HEAD + groups(PULLED_GROUP, chunk.length) + UPSERT_PULLED_TAIL, params),
+    );
   }
-  await rewriteTagsOf(
+  writes.push(deleteTagsOf(tx, notes));
+  await Promise.all(writes);
+  await insertTagsOf(
     tx,
     notes.map((n) => ({ id: n.id, tags: n.projection.tags })),
   );
@@ -87,12 +95,24 @@ export async function rewriteTagsOf(
   tx: DbAdapter,
   notes: readonly { id: string; tags: Iterable<string> }[],
 ): Promise<void> {
+  await deleteTagsOf(tx, notes);
+  await insertTagsOf(tx, notes);
+}
+
+async function deleteTagsOf(tx: DbAdapter, notes: readonly { id: string }[]): Promise<void> {
   for (const ids of chunkArray(
     notes.map((n) => n.id),
     IDS_PER_SELECT,
   )) {
     await tx.execute(`DELETE FROM note_tags WHERE note_id IN (${groups("?", ids.length)})`, ids);
   }
+}
+
+// One insert after another: of two tags differing only in case the first one sent is kept.
+async function insertTagsOf(
+  tx: DbAdapter,
+  notes: readonly { id: string; tags: Iterable<string> }[],
+): Promise<void> {
   const pairs = notes.flatMap((n) => [...n.tags].map((tag) => [n.id, tag] as const));
   for (const chunk of chunkArray(pairs, TAGS_PER_INSERT)) {
     await tx.execute(

@@ -9,7 +9,8 @@
 //                       calls done(token) once the host holds it (done(null) when it refused).
 // The host decides what is sent where: it sends a reply's file to the web view that ran the
 // command, under a random token, and accepts bodies only from the window that may call. Tokens are
-// single-use, and every file is closed as soon as it is read or sent.
+// single-use, and every file is closed as soon as it is read or sent; the module tells the host
+// when it has read and closed a reply's file, which the host then writes the next reply into.
 //
 // The array is the engine's own, filled by one read: an ArrayBuffer over the mapped file itself
 // would save that copy, but the engine keeps byte arrays in a reserved region of its own and ends
@@ -33,6 +34,7 @@ namespace {
 using pemra::shared_bytes::kBodyMessage;
 using pemra::shared_bytes::kPageObject;
 using pemra::shared_bytes::kReplyMessage;
+using pemra::shared_bytes::kTakenMessage;
 
 constexpr std::string_view kPagePrefix = "pemra://localhost/";
 // Replies sent ahead of the page taking them: it takes each as soon as its command answers.
@@ -101,6 +103,16 @@ bool read_all(int fd, void* out, std::size_t size) {
   return true;
 }
 
+// Tells the host the file of the reply under `token` is read and closed here: it may write it
+// again for a later reply.
+void say_taken(guint64 page_id, const char* token) {
+  WebKitWebPage* page = webkit_web_extension_get_page(pemra_extension(), page_id);
+  if (page == nullptr) return;
+  webkit_web_page_send_message_to_view(
+      page, webkit_user_message_new(kTakenMessage.data(), g_variant_new("(s)", token)), nullptr,
+      nullptr, nullptr);
+}
+
 // take(token): the held reply as a new Uint8Array, its file closed.
 JSCValue* take_reply(const char* token, gpointer page_id) {
   JSCContext* context = jsc_context_get_current();
@@ -116,6 +128,7 @@ JSCValue* take_reply(const char* token, gpointer page_id) {
   void* data = held.size > 0 ? jsc_value_typed_array_get_data(array, &length) : nullptr;
   const bool read = held.size == 0 || (data != nullptr && read_all(held.fd, data, held.size));
   release(held);
+  say_taken(GPOINTER_TO_SIZE(page_id), token);
   if (read) return array;
   g_object_unref(array);
   return jsc_value_new_null(context);

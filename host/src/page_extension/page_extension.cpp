@@ -16,6 +16,7 @@
 // would save that copy, but the engine keeps byte arrays in a reserved region of its own and ends
 // the web process when handed memory from outside it.
 #include <gio/gunixfdlist.h>
+#include <sys/mman.h>
 #include <unistd.h>
 #include <webkit2/webkit-web-extension.h>
 
@@ -28,6 +29,10 @@
 
 #include "main/shared_bytes.h"
 #include "main/shared_bytes_files.h"
+
+#ifndef MADV_POPULATE_WRITE
+#define MADV_POPULATE_WRITE 23  // Linux 5.14
+#endif
 
 namespace {
 
@@ -90,6 +95,18 @@ gboolean on_page_message(WebKitWebPage* page, WebKitUserMessage* message, gpoint
   return TRUE;
 }
 
+// Maps in the pages wholly inside the `size` bytes at `data` at once, keeping what they hold. A
+// new array's memory is not yet mapped, and on this kind of machine one call mapping all of a
+// large reply's pages costs a fraction of the faults that writing into them one by one takes
+// (5 MiB: about 1 ms and a 10 ms read, against a 20 ms read). A kernel without it says no.
+void map_in(void* data, std::size_t size) {
+  const auto page = static_cast<std::size_t>(sysconf(_SC_PAGESIZE));
+  const std::size_t head = (page - reinterpret_cast<std::uintptr_t>(data) % page) % page;
+  if (size <= head) return;
+  const std::size_t length = (size - head) / page * page;
+  if (length > 0) madvise(static_cast<std::uint8_t*>(data) + head, length, MADV_POPULATE_WRITE);
+}
+
 // Reads all of `size` bytes of `fd` into `out`.
 bool read_all(int fd, void* out, std::size_t size) {
   auto* at = static_cast<std::uint8_t*>(out);
@@ -126,6 +143,7 @@ JSCValue* take_reply(const char* token, gpointer page_id) {
   JSCValue* array = jsc_value_new_typed_array(context, JSC_TYPED_ARRAY_UINT8, held.size);
   gsize length = 0;
   void* data = held.size > 0 ? jsc_value_typed_array_get_data(array, &length) : nullptr;
+  if (data != nullptr) map_in(data, held.size);
   const bool read = held.size == 0 || (data != nullptr && read_all(held.fd, data, held.size));
   release(held);
   say_taken(GPOINTER_TO_SIZE(page_id), token);

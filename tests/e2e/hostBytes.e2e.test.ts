@@ -91,6 +91,21 @@ describe.each<{ module: string; env: Record<string, string>; shared: boolean }>(
     expect(got.used).toEqual(shared ? { put: 3, take: 7 } : { put: 0, take: 0 });
   });
 
+  it("answers each reply with its own bytes when a larger one came before", async () => {
+    // Replies follow each other shrinking and growing, each filled differently: a file written
+    // again for a later reply must give the page that reply's bytes and length, nothing older.
+    const got = await session.inPage<boolean[]>(`
+      const out = [];
+      const sizes = ${JSON.stringify([5 << 20, THRESHOLD + 1, THRESHOLD, 3 << 20, THRESHOLD + 7])};
+      for (const [k, n] of sizes.entries()) {
+        const sent = new Uint8Array(n).map((_, i) => (i * 7 + k * 13 + (i >> 9)) & 255);
+        const back = await invoke("plugin:echo|echo_body", sent);
+        out.push(back.length === n && back.every((v, i) => v === sent[i]));
+      }
+      return out;`);
+    expect(got).toEqual([true, true, true, true, true]);
+  });
+
   it("still refuses what it refused, and a body token counts once and only for its page", async () => {
     const got = await session.inPage<Record<string, unknown>>(`
       const big = new Uint8Array(${THRESHOLD + 1});

@@ -1,5 +1,6 @@
 #include "main/bridge_gtk.h"
 
+#include <fcntl.h>
 #include <libsoup/soup.h>
 #include <unistd.h>
 
@@ -129,21 +130,21 @@ struct Pending {
   int status;
   const char* content_type;
   Bytes body;
-  int shared_fd = -1;  // the body as a memory file, for a page that takes shared replies
+  SharedReplyFiles::File shared;  // the body as a memory file, for a page that takes shared replies
 };
 
 Pending pending_of(WebKitURISchemeRequest* request, Reply& r) {
   switch (r.kind) {
     case Reply::Kind::Json:
-      return {request, 200, "application/json", text_bytes(r.value.dump())};
+      return {request, 200, "application/json", text_bytes(r.value.dump()), {}};
     case Reply::Kind::Bytes:
-      return {request, 200, "application/octet-stream", std::move(r.data)};
+      return {request, 200, "application/octet-stream", std::move(r.data), {}};
     case Reply::Kind::Rows:
-      return {request, 200, kRowsContentType, std::move(r.data)};
+      return {request, 200, kRowsContentType, std::move(r.data), {}};
     case Reply::Kind::Error:
       break;
   }
-  return {request, 500, "text/plain; charset=utf-8", text_bytes(r.message)};
+  return {request, 500, "text/plain; charset=utf-8", text_bytes(r.message), {}};
 }
 
 bool is_shared_kind(const char* content_type) {
@@ -151,40 +152,47 @@ bool is_shared_kind(const char* content_type) {
          std::strcmp(content_type, "application/octet-stream") == 0;
 }
 
-// For a page that takes shared replies: a large byte or row reply as a memory file, made on the
-// answering thread (the copy into it is the transfer's one copy).
-void share_if_large(Pending& out, bool page_takes_shared) {
+// For a page that takes shared replies: a large byte or row reply as a memory file, written on
+// the answering thread (the copy into it is the transfer's one copy).
+void share_if_large(Bridge* bridge, Pending& out, bool page_takes_shared) {
   if (!page_takes_shared || out.status != 200 || !is_shared_kind(out.content_type) ||
       out.body.size() < shared_bytes::kSharedFrom)
     return;
-  out.shared_fd = shared_memory_file(out.body);
+  out.shared = bridge->shared_replies.fill(out.body, bridge->router->current_page_load());
 }
 
 // Finishes `request` with `out`, through a memory file when one was made and the page takes it,
 // else through the stream. Main thread; takes the request's reference.
 void finish_pending(Bridge* bridge, std::unique_ptr<Pending> out) {
   WebKitWebView* view = webkit_uri_scheme_request_get_web_view(out->request);
-  if (out->shared_fd < 0 || !is_main_page(bridge, view)) {
-    if (out->shared_fd >= 0) close(out->shared_fd);
+  // The page gets a copy of the descriptor; the host keeps the file to write again once the page
+  // has read it (a file not lent is closed: the page may hold it still).
+  const int sent = out->shared.fd < 0 || !is_main_page(bridge, view)
+                       ? -1
+                       : fcntl(out->shared.fd, F_DUPFD_CLOEXEC, 0);
+  if (sent < 0) {
+    if (out->shared.fd >= 0) close(out->shared.fd);
     finish(out->request, out->status, out->content_type, std::move(out->body), true);
     g_object_unref(out->request);
     return;
   }
-  const int fd = std::exchange(out->shared_fd, -1);
   const std::size_t size = out->body.size();
-  send_shared_reply(
-      view, fd, size, [out = std::shared_ptr<Pending>(std::move(out))](std::string token) {
-        if (token.empty()) {
-          finish(out->request, out->status, out->content_type, std::move(out->body), true);
-        } else {
-          const bool rows = std::strcmp(out->content_type, kRowsContentType) == 0;
-          const std::string type = std::string(shared_bytes::kReplyContentType) +
-                                   (rows ? "; kind=rows" : "; kind=bytes");
-          kept_buffers::give(std::move(out->body));
-          finish(out->request, 200, type, text_bytes(token), true);
-        }
-        g_object_unref(out->request);
-      });
+  send_shared_reply(view, sent, size,
+                    [bridge, out = std::shared_ptr<Pending>(std::move(out))](std::string token) {
+                      if (token.empty()) {
+                        close(out->shared.fd);
+                        finish(out->request, out->status, out->content_type, std::move(out->body),
+                               true);
+                      } else {
+                        bridge->shared_replies.lend(token, out->shared);
+                        const bool rows = std::strcmp(out->content_type, kRowsContentType) == 0;
+                        const std::string type = std::string(shared_bytes::kReplyContentType) +
+                                                 (rows ? "; kind=rows" : "; kind=bytes");
+                        kept_buffers::give(std::move(out->body));
+                        finish(out->request, 200, type, text_bytes(token), true);
+                      }
+                      g_object_unref(out->request);
+                    });
 }
 
 std::optional<std::uint64_t> positive_number(std::string_view text) {
@@ -285,8 +293,8 @@ void serve_command(WebKitURISchemeRequest* request, gpointer data) {
       } else {
         g_object_ref(request);
         auto out = std::make_unique<Pending>(
-            Pending{request, 200, reply->content_type, std::move(reply->body)});
-        share_if_large(*out, takes_shared);
+            Pending{request, 200, reply->content_type, std::move(reply->body), {}});
+        share_if_large(bridge, *out, takes_shared);
         finish_pending(bridge, std::move(out));
       }
       return;
@@ -314,7 +322,7 @@ void serve_command(WebKitURISchemeRequest* request, gpointer data) {
   // worker moved on (a command that waits on the network answers later).
   auto answer = [bridge, request, takes_shared](Reply reply) {
     auto pending = std::make_unique<Pending>(pending_of(request, reply));
-    share_if_large(*pending, takes_shared);
+    share_if_large(bridge, *pending, takes_shared);
     struct Delivery {
       Bridge* bridge;
       std::unique_ptr<Pending> out;
@@ -468,7 +476,7 @@ void install_command_messages(WebKitUserContentManager* content, Bridge* bridge)
 }
 
 void install_shared_bytes(WebKitWebView* view, Bridge* bridge) {
-  install_shared_bodies(view, &bridge->shared_bodies,
+  install_shared_bodies(view, &bridge->shared_bodies, &bridge->shared_replies,
                         [bridge, view]() -> std::optional<std::uint64_t> {
                           if (!is_main_page(bridge, view)) return std::nullopt;
                           return bridge->router->current_page_load();

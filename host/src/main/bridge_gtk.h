@@ -49,6 +49,8 @@ struct Bridge {
   HeldReplies held_replies;
   // Bodies the main page's module sent as memory files, for the commands that name them.
   SharedBodies shared_bodies;
+  // The memory files of large replies to the main page, kept while it reads them and after.
+  SharedReplyFiles shared_replies;
 };
 
 // Registers both schemes on the context and marks them secure (and the command scheme

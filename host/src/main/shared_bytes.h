@@ -4,7 +4,9 @@
 // A reply: the host writes the bytes into a memory file and sends it to the page under a random
 // token (kReplyMessage, parameters "(st)": token and size, the file in the message's file list);
 // once the module answers "held", the command's answer is the token, with kReplyContentType (the
-// reply's own type in its "kind" parameter). The page takes the bytes once by that token.
+// reply's own type in its "kind" parameter). The page takes the bytes once by that token, and
+// the module then tells the host it has read the file and closed it (kTakenMessage, parameters
+// "(s)": the token), so that the host may write the file again (shared_reply_files.h).
 // A body: the module writes the page's bytes into a memory file and sends it to the host
 // (kBodyMessage, the same parameters); the host answers "held" and the page sends the command with
 // the token in kBodyHeader and no body.
@@ -17,6 +19,7 @@ namespace pemra::shared_bytes {
 
 inline constexpr std::string_view kReplyMessage = "pemra-shared-reply";
 inline constexpr std::string_view kBodyMessage = "pemra-shared-body";
+inline constexpr std::string_view kTakenMessage = "pemra-shared-taken";
 // The page's object (window.__pemraShared), present only where the module runs.
 inline constexpr std::string_view kPageObject = "__pemraShared";
 // A request header: the page can take shared replies (lower case as the host compares it).

@@ -57,14 +57,24 @@ void reply_sent(GObject* source, GAsyncResult* result, gpointer data) {
 
 struct BodyHandler {
   SharedBodies* bodies;
+  SharedReplyFiles* replies;
   std::function<std::optional<std::uint64_t>()> accept;
 };
 
 gboolean on_view_message(WebKitWebView*, WebKitUserMessage* message, gpointer data) {
   auto* handler = static_cast<BodyHandler*>(data);
-  if (std::string_view(webkit_user_message_get_name(message)) != shared_bytes::kBodyMessage)
-    return FALSE;
+  const std::string_view name = webkit_user_message_get_name(message);
   GVariant* params = webkit_user_message_get_parameters(message);
+  if (name == shared_bytes::kTakenMessage) {
+    if (params != nullptr && g_variant_is_of_type(params, G_VARIANT_TYPE("(s)"))) {
+      const gchar* token = nullptr;
+      g_variant_get(params, "(&s)", &token);
+      if (const std::optional<std::uint64_t> load = handler->accept())
+        handler->replies->returned(token, *load);
+    }
+    return TRUE;
+  }
+  if (name != shared_bytes::kBodyMessage) return FALSE;
   GUnixFDList* fds = webkit_user_message_get_fd_list(message);
   bool held = false;
   if (params != nullptr && fds != nullptr && g_variant_is_of_type(params, G_VARIANT_TYPE("(st)")) &&
@@ -121,10 +131,6 @@ std::optional<Bytes> SharedBodies::take(const std::string& token, std::uint64_t 
   return body;
 }
 
-int shared_memory_file(const Bytes& data) {
-  return shared_bytes::memory_file_of("pemra-reply", data.data(), data.size());
-}
-
 void send_shared_reply(WebKitWebView* view, int fd, std::size_t size,
                        std::function<void(std::string token)> done) {
   std::string token = shared_bytes::new_token();
@@ -142,9 +148,9 @@ void send_shared_reply(WebKitWebView* view, int fd, std::size_t size,
   webkit_web_view_send_message_to_page(view, message, nullptr, reply_sent, send);
 }
 
-void install_shared_bodies(WebKitWebView* view, SharedBodies* bodies,
+void install_shared_bodies(WebKitWebView* view, SharedBodies* bodies, SharedReplyFiles* replies,
                            std::function<std::optional<std::uint64_t>()> accept) {
-  auto* handler = new BodyHandler{bodies, std::move(accept)};
+  auto* handler = new BodyHandler{bodies, replies, std::move(accept)};
   g_signal_connect_data(
       view, "user-message-received", G_CALLBACK(on_view_message), handler,
       +[](gpointer data, GClosure*) { delete static_cast<BodyHandler*>(data); },

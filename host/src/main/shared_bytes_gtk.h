@@ -12,6 +12,7 @@
 #include <string>
 
 #include "main/command.h"
+#include "main/shared_reply_files.h"
 
 namespace pemra {
 
@@ -39,18 +40,16 @@ class SharedBodies {
   std::map<std::string, Held> held_;
 };
 
-// A memory file holding `data` (any thread), or -1.
-int shared_memory_file(const Bytes& data);
-
 // Sends the memory file `fd` (taken) of `size` bytes to the page of `view` under a new token, and
 // calls `done` on the main thread with the token once the page holds it, or with an empty one when
 // it did not take it.
 void send_shared_reply(WebKitWebView* view, int fd, std::size_t size,
                        std::function<void(std::string token)> done);
 
-// Handles the bodies the page of `view` sends; `accept` answers the page load they count for, or
-// nothing when the page may not call (they are refused and their files closed).
-void install_shared_bodies(WebKitWebView* view, SharedBodies* bodies,
+// Handles the bodies the page of `view` sends, and its word that it has read a reply's file (back
+// to `replies`); `accept` answers the page load they count for, or nothing when the page may not
+// call (bodies are refused and their files closed, and the word is ignored).
+void install_shared_bodies(WebKitWebView* view, SharedBodies* bodies, SharedReplyFiles* replies,
                            std::function<std::optional<std::uint64_t>()> accept);
 
 }  // namespace pemra

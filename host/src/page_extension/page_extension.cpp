@@ -9,12 +9,14 @@
 //                       calls done(token) once the host holds it (done(null) when it refused).
 // The host decides what is sent where: it sends a reply's file to the web view that ran the
 // command, under a random token, and accepts bodies only from the window that may call. Tokens are
-// single-use, and every file is closed as soon as it is read or sent.
+// single-use, and every file is closed as soon as it is read or sent; the module tells the host
+// when it has read and closed a reply's file, which the host then writes the next reply into.
 //
 // The array is the engine's own, filled by one read: an ArrayBuffer over the mapped file itself
 // would save that copy, but the engine keeps byte arrays in a reserved region of its own and ends
 // the web process when handed memory from outside it.
 #include <gio/gunixfdlist.h>
+#include <sys/mman.h>
 #include <unistd.h>
 #include <webkit2/webkit-web-extension.h>
 
@@ -28,11 +30,16 @@
 #include "main/shared_bytes.h"
 #include "main/shared_bytes_files.h"
 
+#ifndef MADV_POPULATE_WRITE
+#define MADV_POPULATE_WRITE 23  // Linux 5.14
+#endif
+
 namespace {
 
 using pemra::shared_bytes::kBodyMessage;
 using pemra::shared_bytes::kPageObject;
 using pemra::shared_bytes::kReplyMessage;
+using pemra::shared_bytes::kTakenMessage;
 
 constexpr std::string_view kPagePrefix = "pemra://localhost/";
 // Replies sent ahead of the page taking them: it takes each as soon as its command answers.
@@ -88,6 +95,18 @@ gboolean on_page_message(WebKitWebPage* page, WebKitUserMessage* message, gpoint
   return TRUE;
 }
 
+// Maps in the pages wholly inside the `size` bytes at `data` at once, keeping what they hold. A
+// new array's memory is not yet mapped, and on this kind of machine one call mapping all of a
+// large reply's pages costs a fraction of the faults that writing into them one by one takes
+// (5 MiB: about 1 ms and a 10 ms read, against a 20 ms read). A kernel without it says no.
+void map_in(void* data, std::size_t size) {
+  const auto page = static_cast<std::size_t>(sysconf(_SC_PAGESIZE));
+  const std::size_t head = (page - reinterpret_cast<std::uintptr_t>(data) % page) % page;
+  if (size <= head) return;
+  const std::size_t length = (size - head) / page * page;
+  if (length > 0) madvise(static_cast<std::uint8_t*>(data) + head, length, MADV_POPULATE_WRITE);
+}
+
 // Reads all of `size` bytes of `fd` into `out`.
 bool read_all(int fd, void* out, std::size_t size) {
   auto* at = static_cast<std::uint8_t*>(out);
@@ -99,6 +118,16 @@ bool read_all(int fd, void* out, std::size_t size) {
     done += static_cast<std::size_t>(n);
   }
   return true;
+}
+
+// Tells the host the file of the reply under `token` is read and closed here: it may write it
+// again for a later reply.
+void say_taken(guint64 page_id, const char* token) {
+  WebKitWebPage* page = webkit_web_extension_get_page(pemra_extension(), page_id);
+  if (page == nullptr) return;
+  webkit_web_page_send_message_to_view(
+      page, webkit_user_message_new(kTakenMessage.data(), g_variant_new("(s)", token)), nullptr,
+      nullptr, nullptr);
 }
 
 // take(token): the held reply as a new Uint8Array, its file closed.
@@ -114,8 +143,10 @@ JSCValue* take_reply(const char* token, gpointer page_id) {
   JSCValue* array = jsc_value_new_typed_array(context, JSC_TYPED_ARRAY_UINT8, held.size);
   gsize length = 0;
   void* data = held.size > 0 ? jsc_value_typed_array_get_data(array, &length) : nullptr;
+  if (data != nullptr) map_in(data, held.size);
   const bool read = held.size == 0 || (data != nullptr && read_all(held.fd, data, held.size));
   release(held);
+  say_taken(GPOINTER_TO_SIZE(page_id), token);
   if (read) return array;
   g_object_unref(array);
   return jsc_value_new_null(context);

@@ -89,6 +89,23 @@ describe("host fetch", () => {
     expect(new Uint8Array(await copy.arrayBuffer())).toEqual(new Uint8Array([1, 2, 3]));
   });
 
+  it.each<[string, number[][], number[]]>([
+    ["a whole body with its end", [[5, 6, 1]], [5, 6]],
+    [
+      "the last of several chunks with its end",
+      [
+        [1, 2, 0],
+        [3, 1],
+      ],
+      [1, 2, 3],
+    ],
+  ])("%s is read without a further read", async (_name, chunks, expected) => {
+    const host = fakeHost({ chunks: [...chunks, new Error("read past the end")] });
+    const res = await createHostFetch(host.invoke)("u");
+    expect(new Uint8Array(await res.arrayBuffer())).toEqual(new Uint8Array(expected));
+    expect(host.names().filter((n) => n === "fetch_read_body")).toHaveLength(chunks.length);
+  });
+
   it("sends null data for an empty body, and a lone end flag is an empty body", async () => {
     const host = fakeHost({ chunks: [[1]] });
     const res = await createHostFetch(host.invoke)("u", { method: "PUT", body: new Uint8Array(0) });

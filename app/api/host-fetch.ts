@@ -89,9 +89,13 @@ class HostBody {
           await Promise.race([this.invoke("plugin:http|fetch_read_body", { rid: this.rid }), aborted]),
         );
         if (chunk.length === 0) throw new Error("malformed body chunk from the host");
+        // The flag after the bytes: 1 when they are the body's last (a body already in comes
+        // whole with its end), 0 when more is to be read.
+        if (chunk.length > 1) {
+          chunks.push(chunk.subarray(0, chunk.length - 1));
+          total += chunk.length - 1;
+        }
         if (chunk[chunk.length - 1] === 1) break;
-        chunks.push(chunk.subarray(0, chunk.length - 1));
-        total += chunk.length - 1;
       }
     } catch (err) {
       this.cancel();

@@ -101,6 +101,16 @@ describe("id normalisation", () => {
     expect(toWire(input)).toEqual(expected);
   });
 
+  it.each([
+    "00000000-0000-0000-0000-000000000000",
+    "ffffffff-ffff-ffff-ffff-ffffffffffff",
+    "01234567-89ab-cdef-0123-456789abcdef",
+    "FEDCBA98-7654-3210-FEDC-BA9876543210",
+    "aBcDeF01-2345-6789-AbCd-Ef0123456789",
+  ])("uuidToBytes(%s) is the text's hex digits as bytes", (text) => {
+    expect(hex(uuidToBytes(text))).toBe(text.replace(/-/g, "").toUpperCase());
+  });
+
   it("round-trips, lower-casing ids", () => {
     const value = {
       id: UUID.toUpperCase(),

@@ -53,11 +53,24 @@ export class WireDecodeError extends Error {
   override name = "WireDecodeError";
 }
 
+// Each hex digit's value by its character code, and where each byte's two digits start in the
+// text (the dashes sit at 8, 13, 18 and 23): a push encodes thousands of ids, and a regex
+// replace with a parseInt per byte was a visible part of it.
+const DIGIT = new Uint8Array(128);
+for (let i = 0; i < 16; i++) {
+  const digit = i.toString(16);
+  DIGIT[digit.charCodeAt(0)] = i;
+  DIGIT[digit.toUpperCase().charCodeAt(0)] = i;
+}
+const BYTE_AT = [0, 2, 4, 6, 9, 11, 14, 16, 19, 21, 24, 26, 28, 30, 32, 34];
+
 /** Only called with texts that match `uuidPattern`. */
 export function uuidToBytes(text: string): Uint8Array {
-  const hex = text.replace(/-/g, "");
   const out = new Uint8Array(16);
-  for (let i = 0; i < 16; i++) out[i] = parseInt(hex.slice(i * 2, i * 2 + 2), 16);
+  for (let i = 0; i < 16; i++) {
+    const at = BYTE_AT[i]!;
+    out[i] = (DIGIT[text.charCodeAt(at)]! << 4) | DIGIT[text.charCodeAt(at + 1)]!;
+  }
   return out;
 }
 

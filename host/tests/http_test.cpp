@@ -86,20 +86,20 @@ class HttpPluginTest : public ::testing::Test {
     EXPECT_TRUE(r.ok()) << r.message;
     return r.value;
   }
-  // Reads the whole body; every chunk must end in the flag 0, the end is the lone flag 1.
-  std::string read_all(std::uint32_t body_rid, int* chunks = nullptr) {
+  // Reads the whole body; every chunk must end in the flag 0 but the last, whose flag 1 comes
+  // after the body's last bytes or alone. `reads`: the reads it took.
+  std::string read_all(std::uint32_t body_rid, int* reads = nullptr) {
     std::string out;
-    for (int n = 0;; ++n) {
+    for (int n = 1;; ++n) {
       const Reply r = call("fetch_read_body", {{"rid", body_rid}});
       EXPECT_EQ(r.kind, Reply::Kind::Bytes) << r.message;
       if (!r.ok() || r.data.empty()) return out;
+      EXPECT_LE(r.data.back(), 1);
+      out.append(r.data.begin(), r.data.end() - 1);
       if (r.data.back() == 1) {
-        EXPECT_EQ(r.data.size(), 1u);
-        if (chunks) *chunks = n;
+        if (reads) *reads = n;
         return out;
       }
-      EXPECT_EQ(r.data.back(), 0);
-      out.append(r.data.begin(), r.data.end() - 1);
     }
   }
 
@@ -193,18 +193,27 @@ TEST_F(HttpPluginTest, ARawBodyWithItsConfigInAHeaderArrivesExactly) {
   EXPECT_EQ(server_.seen().size(), 3u);
 }
 
-TEST_F(HttpPluginTest, LargeBodyIsReadInChunksAndEndsWithTheLoneFlag) {
+TEST_F(HttpPluginTest, LargeBodyIsReadInChunksToItsEnd) {
   const Json head = send(fetch("/bytes"));
   const std::uint32_t body = head["rid"];
-  int chunks = 0;
-  const std::string got = read_all(body, &chunks);
+  int reads = 0;
+  const std::string got = read_all(body, &reads);
   EXPECT_EQ(got.size(), 1u << 20);
   EXPECT_TRUE(got == body_of(1 << 20));
-  EXPECT_GE(chunks, 16);  // never more than 64 KiB at a time
+  EXPECT_GE(reads, 16);  // never more than 64 KiB at a time
   // After the end the body is gone.
   const Reply again = call("fetch_read_body", {{"rid", body}});
   EXPECT_FALSE(again.ok());
   EXPECT_NE(again.message.find("unknown"), std::string::npos);
+}
+
+TEST_F(HttpPluginTest, SmallBodyAlreadyInComesWithItsEndInOneRead) {
+  const Json head = send(fetch("/hello"));
+  const std::uint32_t body = head["rid"];
+  int reads = 0;
+  EXPECT_EQ(read_all(body, &reads), "hello");
+  EXPECT_EQ(reads, 1);
+  EXPECT_FALSE(call("fetch_read_body", {{"rid", body}}).ok());  // over: an unknown id
 }
 
 TEST_F(HttpPluginTest, BadRequestsFailBeforeAnyTraffic) {

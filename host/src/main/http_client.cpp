@@ -256,6 +256,8 @@ struct HttpClient::Impl {
     if (t.offset == t.buffer.size()) {
       t.buffer.clear();
       t.offset = 0;
+      // The whole body is in: this chunk is its last, and no read has to come for the end.
+      chunk.end = t.body_done && !t.body_error;
     } else if (t.offset > t.buffer.size() / 2) {
       t.buffer.erase(t.buffer.begin(), t.buffer.begin() + static_cast<std::ptrdiff_t>(t.offset));
       t.offset = 0;

@@ -43,7 +43,8 @@ struct HttpResponseHead {
 
 class HttpTransfer;
 
-// One body chunk, or the end (`end` true, no data), or a failure.
+// One body chunk, or a failure. `end` marks the last chunk: its data, if any, is the rest of a
+// body that had already arrived in full when it was read; else the end comes alone.
 struct BodyChunk {
   Bytes data;
   bool end = false;

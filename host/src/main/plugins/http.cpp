@@ -214,8 +214,7 @@ class HttpPlugin final : public Plugin {
         bodies_.erase(rid);  // the body is over: a later read is an unknown id
       }
       if (chunk.error) return done(Reply::error(*chunk.error));
-      if (chunk.end) return done(Reply::bytes(Bytes{1}));
-      chunk.data.push_back(0);
+      chunk.data.push_back(chunk.end ? 1 : 0);
       done(Reply::bytes(std::move(chunk.data)));
     });
   }

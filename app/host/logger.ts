@@ -33,10 +33,22 @@ export type RingLevel = "info" | "warn" | "error";
  * this function (1 is its caller); undefined when the stack cannot be read.
  */
 export function callerLocation(depth: number): string | undefined {
-  const stack = new Error().stack;
+  // Every info line of a large sync asks for this, so the engine captures only the frames needed
+  // (V8 and JavaScriptCore both honour the limit) and the walk stops at the one wanted.
+  const errorCtor = Error as { stackTraceLimit?: number };
+  const limit = errorCtor.stackTraceLimit;
+  errorCtor.stackTraceLimit = depth + 1;
+  let stack: string | undefined;
+  try {
+    stack = new Error().stack;
+  } finally {
+    if (limit === undefined) delete errorCtor.stackTraceLimit;
+    else errorCtor.stackTraceLimit = limit;
+  }
   if (!stack) return undefined;
   const frames: string[] = [];
   for (const line of stack.split("\n")) {
+    if (frames.length > depth) break;
     // V8: "    at fn (file:line:col)" or "    at file:line:col"
     const v8 = /^\s*at (?:(.*?) \()?(.+):(\d+):(\d+)\)?$/.exec(line);
     if (v8) {

@@ -70,6 +70,13 @@ function afterDecoding(r: Shrunk): number | undefined {
   return decoded ? r.ms - decoded.at - decoded.ms : undefined;
 }
 
+/** The engine's own steps before the shrinking proper, in each round's trace. */
+const engineSteps: [string, (what: string, r: Shrunk) => boolean][] = [
+  ["the source's blob", (what, r) => what === `new Blob ${(r.sourceBytes / 1048576).toFixed(2)} MiB`],
+  ["image load", (what) => what.startsWith("image load ")],
+  ["decode()", (what) => what === "image decode()"],
+];
+
 function report(name: string, kind: string, list: Shrunk[]): void {
   const last = list.at(-1)!;
   if ("error" in last) {
@@ -90,6 +97,15 @@ function report(name: string, kind: string, list: Shrunk[]): void {
         `[${after.map((ms) => ms.toFixed(0)).join(", ")}]`,
     );
   }
+  // The engine's steps round by round: they swing with the load more than the rest, and not
+  // always together.
+  const steps = engineSteps.flatMap(([label, match]) => {
+    const times = list.flatMap((r) => r.trace.find((e) => match(e.what, r))?.ms ?? []);
+    return times.length === list.length
+      ? [`${label} ${median(times).toFixed(0)} ms [${times.map((ms) => ms.toFixed(0)).join(", ")}]`]
+      : [];
+  });
+  if (steps.length > 0) console.log(`screenshot bench: ${name}: ${kind}: ${steps.join("; ")}`);
   // The platform calls of the median round: where the time goes.
   const middle = list.find((r) => r.ms === ms)!;
   for (const e of middle.trace) {

@@ -1,5 +1,5 @@
 // Timestamps of what a shrink does inside the engine, taken by wrapping the platform calls it goes
-// through (image loading and decoding, canvas drawing, encoding, base64 decoding, workers), so the
+// through (blobs, image loading and decoding, canvas drawing, encoding, base64 decoding, workers), so the
 // product's code and an older tree's are traced alike without a line of their own.
 
 export interface TraceEvent {
@@ -97,6 +97,20 @@ export function installTrace(): void {
     wrap(native, "fromBase64", (_s, _a, bytes) => `fromBase64 ${mib((bytes as Uint8Array).length)}`);
   wrap(window, "atob", (_s, _a, text) => `atob ${mib((text as string).length)}`);
   wrap(URL, "createObjectURL", () => "createObjectURL");
+  // Making a blob hands its bytes to the network process, synchronously: for a large source it
+  // comes before the image's load even starts.
+  // Its size is added up from the parts: a blob's own size may ask the network process.
+  const PageBlob = window.Blob;
+  const partBytes = (part: BlobPart) =>
+    typeof part === "string" ? part.length : part instanceof PageBlob ? 0 : part.byteLength;
+  window.Blob = class extends PageBlob {
+    constructor(parts?: BlobPart[], options?: BlobPropertyBag) {
+      const bytes = (parts ?? []).reduce((sum, part) => sum + partBytes(part), 0);
+      const start = performance.now();
+      super(parts, options);
+      record(`new Blob ${mib(bytes)}`, start);
+    }
+  };
   wrap(
     window,
     "createImageBitmap",

@@ -16,6 +16,7 @@ import { afterAll, beforeAll } from "vitest";
 
 import { encodeRequest, setTransport, type InvokeOptions } from "../../app/host/invoke";
 import { decodeRows } from "../../app/host/rowsCodec";
+import { frameReader } from "./frameReader";
 import type { HostRequest, HostResponse, Transport } from "../../app/host/transport";
 
 const repoRoot = path.resolve(path.dirname(fileURLToPath(import.meta.url)), "../..");
@@ -223,49 +224,8 @@ export async function startHarness(options: StartOptions = {}): Promise<Harness>
   };
   // The frames are read into one buffer used for every read: a fresh buffer for each read (the
   // stream's own way) was memory never touched before, and on this kind of machine the first write
-  // to each page of it cost more than the reply's whole trip. A frame that does not end in the read
-  // that began it is copied into memory of its own as its pieces come.
-  const lengthBytes = new Uint8Array(4);
-  let lengthHave = 0;
-  let assembling: Uint8Array | undefined;
-  let assembled = 0;
-  const onRead = (bytes: Uint8Array, end: number) => {
-    let at = 0;
-    while (at < end) {
-      if (assembling !== undefined) {
-        const n = Math.min(end - at, assembling.byteLength - assembled);
-        assembling.set(bytes.subarray(at, at + n), assembled);
-        assembled += n;
-        at += n;
-        if (assembled < assembling.byteLength) return;
-        const frameBytes = assembling;
-        assembling = undefined;
-        onFrame(frameBytes, true);
-        continue;
-      }
-      if (lengthHave > 0 || end - at < 4) {
-        const n = Math.min(end - at, 4 - lengthHave);
-        lengthBytes.set(bytes.subarray(at, at + n), lengthHave);
-        lengthHave += n;
-        at += n;
-        if (lengthHave < 4) return;
-        lengthHave = 0;
-        assembling = new Uint8Array(new DataView(lengthBytes.buffer).getUint32(0, true));
-        assembled = 0;
-        if (assembling.byteLength === 0) throw new Error("harness wrote an empty frame");
-        continue;
-      }
-      const size = new DataView(bytes.buffer, bytes.byteOffset + at, 4).getUint32(0, true);
-      at += 4;
-      if (end - at >= size) {
-        onFrame(bytes.subarray(at, at + size), false);
-        at += size;
-      } else {
-        assembling = new Uint8Array(size);
-        assembled = 0;
-      }
-    }
-  };
+  // to each page of it cost more than the reply's whole trip.
+  const onRead = frameReader(onFrame);
   const { reader, childEnd } = await framesSocket(root, onRead);
   const child = spawn(binary, [], { env, stdio: ["pipe", childEnd, "pipe"] });
   // The child has its own copy; this one would only keep the stream open after the child ended.

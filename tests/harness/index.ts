@@ -6,8 +6,9 @@
 //   await host.close();
 //
 // `harnessForFile()` does the same for a whole test file and routes the page's own `invoke` to it.
-import { spawn, type ChildProcessWithoutNullStreams } from "node:child_process";
+import { spawn } from "node:child_process";
 import { existsSync, mkdirSync, mkdtempSync, rmSync } from "node:fs";
+import { connect, createServer, type Socket } from "node:net";
 import { tmpdir } from "node:os";
 import path from "node:path";
 import { fileURLToPath } from "node:url";
@@ -15,6 +16,7 @@ import { afterAll, beforeAll } from "vitest";
 
 import { encodeRequest, setTransport, type InvokeOptions } from "../../app/host/invoke";
 import { decodeRows } from "../../app/host/rowsCodec";
+import { frameReader } from "./frameReader";
 import type { HostRequest, HostResponse, Transport } from "../../app/host/transport";
 
 const repoRoot = path.resolve(path.dirname(fileURLToPath(import.meta.url)), "../..");
@@ -100,6 +102,56 @@ function rawValue(headText: string): string | undefined {
 // Beyond this a body goes out as it stands, after the frame's head, instead of copied in with it.
 const COPY_BODY_BELOW = 16 * 1024;
 
+// What one read of the reply stream takes at most.
+const READ_BYTES = 256 * 1024;
+
+const utf8 = new TextDecoder();
+
+/**
+ * A connected pair of stream sockets: `reader` reads into `buffer` and hands each read to
+ * `onRead`; `childEnd` is for the harness's frames (its standard output).
+ */
+async function framesSocket(
+  dir: string,
+  onRead: (bytes: Uint8Array, end: number) => void,
+): Promise<{ reader: Socket; childEnd: Socket }> {
+  // A socket's path has room for about a hundred bytes.
+  let where = path.join(dir, "frames.sock");
+  let spare: string | undefined;
+  if (Buffer.byteLength(where) > 100) {
+    spare = mkdtempSync(path.join(tmpdir(), "ph-"));
+    where = path.join(spare, "f.sock");
+  }
+  rmSync(where, { force: true });
+  const server = createServer();
+  await new Promise<void>((resolve, reject) => {
+    server.once("error", reject);
+    server.listen(where, resolve);
+  });
+  try {
+    const accepted = new Promise<Socket>((resolve) => server.once("connection", resolve));
+    const buffer = Buffer.allocUnsafe(READ_BYTES);
+    const reader = connect({
+      path: where,
+      onread: {
+        buffer,
+        callback: (n: number, bytes: Uint8Array) => {
+          onRead(bytes, n);
+          return true;
+        },
+      },
+    });
+    await new Promise<void>((resolve, reject) => {
+      reader.once("connect", resolve);
+      reader.once("error", reject);
+    });
+    return { reader, childEnd: await accepted };
+  } finally {
+    server.close();
+    rmSync(spare ?? where, { recursive: true, force: true });
+  }
+}
+
 /** A frame as the pieces written one after the other: the head (with a small body), then a body. */
 function frame(headText: string, body?: Uint8Array): Uint8Array[] {
   const head = Buffer.from(headText, "utf8");
@@ -128,10 +180,8 @@ export async function startHarness(options: StartOptions = {}): Promise<Harness>
   }
   Object.assign(env, options.env ?? {});
 
-  const child: ChildProcessWithoutNullStreams = spawn(binary, [], { env, stdio: ["pipe", "pipe", "pipe"] });
   const pending = new Map<number, Pending>();
   let nextId = 1;
-  let buffered: Buffer = Buffer.alloc(0);
   let stderrText = "";
   let exited: Error | undefined;
   let pageLoad = 1;
@@ -142,58 +192,48 @@ export async function startHarness(options: StartOptions = {}): Promise<Harness>
     pending.clear();
   };
 
+  // One reply frame: handed out as views of `payload` only where `payload` is its own memory (a
+  // frame assembled from several reads); a frame read in place shares the read buffer, which the
+  // next read overwrites, so what leaves it is copied.
+  const onFrame = (payload: Uint8Array, own: boolean) => {
+    const view = new DataView(payload.buffer, payload.byteOffset, payload.byteLength);
+    const headSize = view.getUint32(0, true);
+    const headText = utf8.decode(payload.subarray(4, 4 + headSize));
+    const head = JSON.parse(headText) as {
+      id: number;
+      kind: "json" | "bytes" | "rows" | "error";
+      value?: unknown;
+      message?: string;
+    };
+    const p = pending.get(head.id);
+    if (!p) return;
+    pending.delete(head.id);
+    // A plain Uint8Array (neither a Buffer nor, for a frame of its own, a copy); the decoded BLOBs
+    // of a select are plain copies.
+    const body = new Uint8Array(
+      payload.buffer,
+      payload.byteOffset + 4 + headSize,
+      payload.byteLength - 4 - headSize,
+    );
+    if (head.kind === "bytes") p.resolve({ kind: "bytes", data: own ? body : body.slice() });
+    else if (head.kind === "rows") {
+      if (p.rawRows) p.resolve({ kind: "rows", data: body.slice() });
+      else p.resolve({ kind: "json", value: decodeRows(body) });
+    } else if (head.kind === "error") p.resolve({ kind: "error", message: head.message ?? "" });
+    else p.resolve({ kind: "json", value: head.value ?? null, raw: rawValue(headText) });
+  };
+  // The frames are read into one buffer used for every read: a fresh buffer for each read (the
+  // stream's own way) was memory never touched before, and on this kind of machine the first write
+  // to each page of it cost more than the reply's whole trip.
+  const onRead = frameReader(onFrame);
+  const { reader, childEnd } = await framesSocket(root, onRead);
+  const child = spawn(binary, [], { env, stdio: ["pipe", childEnd, "pipe"] });
+  // The child has its own copy; this one would only keep the stream open after the child ended.
+  childEnd.destroy();
+  // The stream ends with the process; a reset when it was killed says nothing the exit does not.
+  reader.on("error", () => {});
   child.stderr.on("data", (chunk: Buffer) => {
     stderrText += chunk.toString("utf8");
-  });
-  // A large frame arrives in many chunks: they are joined once it is complete, not one by one.
-  let parts: Buffer[] = [];
-  let partBytes = 0;
-  let needed = 0;
-  child.stdout.on("data", (chunk: Buffer) => {
-    if (needed > 0) {
-      parts.push(chunk);
-      partBytes += chunk.length;
-      if (buffered.length + partBytes < needed) return;
-      buffered = Buffer.concat([buffered, ...parts]);
-      parts = [];
-      partBytes = 0;
-      needed = 0;
-    } else {
-      buffered = buffered.length === 0 ? chunk : Buffer.concat([buffered, chunk]);
-    }
-    while (buffered.length >= 4) {
-      const size = buffered.readUInt32LE(0);
-      if (buffered.length < 4 + size) {
-        needed = 4 + size;
-        break;
-      }
-      const payload = buffered.subarray(4, 4 + size);
-      buffered = buffered.subarray(4 + size);
-      const headSize = payload.readUInt32LE(0);
-      const headText = payload.subarray(4, 4 + headSize).toString("utf8");
-      const head = JSON.parse(headText) as {
-        id: number;
-        kind: "json" | "bytes" | "rows" | "error";
-        value?: unknown;
-        message?: string;
-      };
-      const p = pending.get(head.id);
-      if (!p) continue;
-      pending.delete(head.id);
-      // A plain Uint8Array view of the frame: neither a Buffer nor a copy.
-      if (head.kind === "bytes")
-        p.resolve({
-          kind: "bytes",
-          data: new Uint8Array(payload.buffer, payload.byteOffset + 4 + headSize, size - 4 - headSize),
-        });
-      else if (head.kind === "rows") {
-        // A plain Uint8Array view, so that the decoded BLOBs are plain copies, not Buffers.
-        const body = new Uint8Array(payload.buffer, payload.byteOffset + 4 + headSize, size - 4 - headSize);
-        if (p.rawRows) p.resolve({ kind: "rows", data: body.slice() });
-        else p.resolve({ kind: "json", value: decodeRows(body) });
-      } else if (head.kind === "error") p.resolve({ kind: "error", message: head.message ?? "" });
-      else p.resolve({ kind: "json", value: head.value ?? null, raw: rawValue(headText) });
-    }
   });
   const exit = new Promise<number | null>((resolve) => {
     child.on("exit", (code) => {

@@ -188,8 +188,10 @@ void finish_pending(Bridge* bridge, std::unique_ptr<Pending> out) {
                         const bool rows = std::strcmp(out->content_type, kRowsContentType) == 0;
                         const std::string type = std::string(shared_bytes::kReplyContentType) +
                                                  (rows ? "; kind=rows" : "; kind=bytes");
-                        kept_buffers::give(std::move(out->body));
                         finish(out->request, 200, type, text_bytes(token), true);
+                        // After the token is on its way: giving the buffer back wipes it, which
+                        // for a large reply is time the page need not wait.
+                        kept_buffers::give(std::move(out->body));
                       }
                       g_object_unref(out->request);
                     });

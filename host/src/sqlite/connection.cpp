@@ -84,7 +84,9 @@ Result<std::unique_ptr<Connection>> Connection::open(const std::filesystem::path
   std::unique_ptr<Connection> conn(new Connection(db, options));
   sqlite3_set_authorizer(db, authorize, &conn->authorizer_);
   // Reading the schema makes an unreadable or foreign file fail here, not at the first query.
-  for (const char* setup : {"PRAGMA foreign_keys = ON", "SELECT count(*) FROM sqlite_schema"}) {
+  const std::string cache = "PRAGMA cache_size = -" + std::to_string(options.cache_kib);
+  for (const char* setup :
+       {"PRAGMA foreign_keys = ON", cache.c_str(), "SELECT count(*) FROM sqlite_schema"}) {
     Status st = conn->exec(setup);
     if (!st.ok()) return R::fail(to_valid_utf8(st.error() + " (" + path.string() + ")"));
   }

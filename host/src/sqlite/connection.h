@@ -32,6 +32,11 @@ struct ConnectionOptions {
   // The largest string or BLOB SQLite may make (SQLITE_LIMIT_LENGTH): no value larger than one
   // select reply may carry to the page is ever built, e.g. by zeroblob() or randomblob().
   int max_value_bytes = 256 << 20;
+  // The most of the file's pages the connection keeps in memory, in KiB (SQLite's own default is
+  // 2,000). A statement that reads more pages than the cache holds reads every one of them from
+  // the file again each time it runs: 1,000 rows of 4 KiB BLOBs (4.6 MB of pages) took about 6 ms
+  // to select that way, 1.4 ms from the cache. Pages take memory only once they are read.
+  int cache_kib = 8 << 10;
 };
 
 struct RunSummary {

@@ -33,10 +33,11 @@ function loaded(base: Uint8Array | null): Y.Doc {
   return doc;
 }
 
-function stateOf(doc: Y.Doc, projection: NoteProjection): MergedState {
+/** `state` is the document's encoding when it is already at hand, else it is encoded here. */
+function stateOf(doc: Y.Doc, projection: NoteProjection, state?: Uint8Array): MergedState {
   const meta = doc.getMap<unknown>("meta");
   return {
-    state: Y.encodeStateAsUpdate(doc),
+    state: state ?? Y.encodeStateAsUpdate(doc),
     projection,
     timestamp: meta.get("timestamp"),
     minVersion: meta.get("m"),
@@ -48,7 +49,10 @@ export function mergeVersions(base: Uint8Array | null, updates: readonly Uint8Ar
   let doc = loaded(base);
   try {
     for (const update of updates) Y.applyUpdate(doc, update);
-    return { merged: stateOf(doc, computeNoteProjection(doc)), failures: updates.map(() => null) };
+    // A note new here with a single version (nearly every note of a first pull) is that version's
+    // update, which loads to this very document: it is stored as it came, not encoded once more.
+    const whole = base === null && updates.length === 1 ? updates[0] : undefined;
+    return { merged: stateOf(doc, computeNoteProjection(doc), whole), failures: updates.map(() => null) };
   } catch {
     // Found out below, version by version.
   } finally {

@@ -70,11 +70,21 @@ async function pageLoop(
   const pulled: Pulled = { clock: since, stored: false };
   const pipeline = new VersionPipeline(ctx, keys, (outcomes) => recordOutcomes(ctx, tracker, outcomes));
   let next = first ?? fetchPage(ctx, since);
+  // The opening of the pages handed in up to the one before the last, and up to the last.
+  let twoBack: Promise<unknown> = Promise.resolve();
+  let oneBack: Promise<unknown> = Promise.resolve();
   try {
     for (;;) {
       const page = await next;
       pulled.clock = reachedBy(page, pulled.clock);
-      if (page.has_more) next = fetchPage(ctx, pulled.clock);
+      if (page.has_more) {
+        // The page after this one is asked for once every page but the one before this is opened:
+        // with a server faster than the opening, every page of the log would otherwise come in
+        // and be held here at once. One page is opened while the next is at hand and the one
+        // after it is on its way.
+        await twoBack;
+        next = fetchPage(ctx, pulled.clock);
+      }
       if (page.bytes_used !== undefined) pulled.bytesUsed = page.bytes_used;
       if (page.bytes_limit !== undefined) pulled.bytesLimit = page.bytes_limit;
       if (page.grants !== undefined) pulled.grants = page.grants;
@@ -94,6 +104,8 @@ async function pageLoop(
         if (run.type !== "crdt_update") keys.keySets.clear();
       }
       if (!page.has_more) break;
+      twoBack = oneBack;
+      oneBack = pipeline.opened();
     }
     await pipeline.flush();
   } catch (err) {

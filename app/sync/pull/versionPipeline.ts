@@ -67,6 +67,11 @@ export class VersionPipeline {
     return this.submitOpened(opened, entries.length, alongside);
   }
 
+  /** Settles once every batch handed in to `submit` so far is opened (whether or not it could be). */
+  opened(): Promise<unknown> {
+    return this.opening;
+  }
+
   /**
    * Hands in a batch of `size` versions being opened. Answers its outcomes once its transaction
    * has committed; rejects when it cannot be opened or written (or was never written, after an

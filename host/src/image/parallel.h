@@ -1,0 +1,16 @@
+// Work split over the machine's cores: decoding a screenshot is one long stream, but scaling and
+// PNG encoding fall apart into bands that do not depend on each other.
+#pragma once
+
+#include <cstddef>
+#include <functional>
+
+namespace pemra::image {
+
+// Calls `work(i)` for every i below `count`, on up to one thread per core (the calling thread
+// among them), handing out the indices in order; returns once all calls have. The first exception
+// a call throws is rethrown here, after the others have returned; the indices not yet handed out
+// are then skipped.
+void parallel_for(std::size_t count, const std::function<void(std::size_t)>& work);
+
+}  // namespace pemra::image

@@ -7,7 +7,6 @@
 #include <cstdint>
 #include <new>
 #include <stdexcept>
-#include <thread>
 #include <vector>
 
 #include "image/parallel.h"
@@ -21,9 +20,11 @@ constexpr std::uint8_t kSignature[8] = {137, 80, 78, 71, 13, 10, 26, 10};
 constexpr std::uint8_t kZlibHeader[2] = {0x78, 0x9c};
 constexpr std::size_t kWindow = 32768;
 // Filtered bytes a strip: large enough that the few bytes each strip adds do not count, small
-// enough that every core gets several.
+// enough that every core gets several. The cut depends on the picture alone, so that a picture
+// comes out the same on any machine.
 constexpr std::size_t kMinStripBytes = 128 * 1024;
 constexpr std::size_t kMaxStripBytes = 1024 * 1024;
+constexpr std::size_t kStripsWanted = 32;
 constexpr std::size_t kOutputStep = 16 * 1024;
 // Signature, IHDR, IEND, the zlib header and its closing Adler-32; each strip adds a chunk's 12.
 constexpr std::size_t kFixedBytes = 8 + 25 + 12 + 2 + 4;
@@ -80,9 +81,8 @@ Encoding encode_png(const Pixels& pixels, std::size_t max_bytes) {
   const std::size_t row_bytes = static_cast<std::size_t>(pixels.width) * pixels.channels;
   const std::size_t line = row_bytes + 1;
   const auto height = static_cast<std::size_t>(pixels.height);
-  const std::size_t cores = std::max(1u, std::thread::hardware_concurrency());
   const std::size_t strip_bytes =
-      std::clamp(line * height / (4 * cores), kMinStripBytes, kMaxStripBytes);
+      std::clamp(line * height / kStripsWanted, kMinStripBytes, kMaxStripBytes);
   const std::size_t strip_rows = std::max<std::size_t>(1, strip_bytes / line);
   const std::size_t strips = (height + strip_rows - 1) / strip_rows;
   // Rows before a strip whose filtered bytes fill its dictionary.

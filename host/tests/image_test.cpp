@@ -11,6 +11,7 @@
 
 #include "image/decode.h"
 #include "image/jpeg_encode.h"
+#include "image/png_decode.h"
 #include "image/png_encode.h"
 #include "image/shrink.h"
 #include "main/plugins/image.h"
@@ -66,6 +67,24 @@ Bytes saved(GdkPixbuf* p, const char* type) {
   return out;
 }
 
+// Decoded by gdk-pixbuf's own loader, the second implementation the host's PNG code is checked
+// against.
+Pixbuf loaded(const Bytes& bytes) {
+  GdkPixbufLoader* loader = gdk_pixbuf_loader_new();
+  GError* error = nullptr;
+  const bool ok = gdk_pixbuf_loader_write(loader, bytes.data(), bytes.size(), &error) &&
+                  gdk_pixbuf_loader_close(loader, &error);
+  if (!ok) {
+    ADD_FAILURE() << (error ? error->message : "no pixbuf");
+    g_clear_error(&error);
+    gdk_pixbuf_loader_close(loader, nullptr);
+  }
+  GdkPixbuf* p = ok ? gdk_pixbuf_loader_get_pixbuf(loader) : nullptr;
+  Pixbuf out(p ? static_cast<GdkPixbuf*>(g_object_ref(p)) : nullptr);
+  g_object_unref(loader);
+  return out;
+}
+
 Pixbuf decoded(const Bytes& bytes) {
   auto result = decode_image(bytes);
   if (auto* error = std::get_if<std::string>(&result)) ADD_FAILURE() << *error;
@@ -93,7 +112,7 @@ std::vector<std::string> png_chunks(const Bytes& png) {
   return types;
 }
 
-TEST(PngEncoder, GivesBackThePixelsAndOnlyTheCriticalChunks) {
+TEST(PngEncoder, WritesThePixelsAndOnlyTheCriticalChunks) {
   struct Case {
     const char* name;
     int width, height;
@@ -113,7 +132,7 @@ TEST(PngEncoder, GivesBackThePixelsAndOnlyTheCriticalChunks) {
     auto encoded = encode_png(pixels_of(source.get()), std::size_t{1} << 30);
     ASSERT_TRUE(std::holds_alternative<Bytes>(encoded));
     const Bytes& png = std::get<Bytes>(encoded);
-    Pixbuf back = decoded(png);
+    Pixbuf back = loaded(png);
     ASSERT_TRUE(back);
     EXPECT_TRUE(same_pixels(source.get(), back.get()));
     auto chunks = png_chunks(png);
@@ -121,6 +140,47 @@ TEST(PngEncoder, GivesBackThePixelsAndOnlyTheCriticalChunks) {
     EXPECT_EQ(chunks.back(), "IEND");
     for (std::size_t i = 1; i + 1 < chunks.size(); ++i) EXPECT_EQ(chunks[i], "IDAT");
   }
+}
+
+// The PNG with `chunk` (its CRC made good, or not) after the header.
+Bytes with_chunk(const Bytes& png, const char* type, Bytes data, bool good_crc = true) {
+  Bytes chunk;
+  for (int s = 24; s >= 0; s -= 8) chunk.push_back(static_cast<std::uint8_t>(data.size() >> s));
+  chunk.insert(chunk.end(), type, type + 4);
+  chunk.insert(chunk.end(), data.begin(), data.end());
+  const auto crc = static_cast<std::uint32_t>(crc32(0, chunk.data() + 4, chunk.size() - 4)) ^
+                   (good_crc ? 0u : 1u);
+  for (int s = 24; s >= 0; s -= 8) chunk.push_back(static_cast<std::uint8_t>(crc >> s));
+  Bytes out(png.begin(), png.begin() + 33);
+  out.insert(out.end(), chunk.begin(), chunk.end());
+  out.insert(out.end(), png.begin() + 33, png.end());
+  return out;
+}
+
+TEST(PlainPngDecoder, ReadsWhatLibpngWritesAndLeavesTheRestToGdkPixbuf) {
+  // libpng (through gdk-pixbuf's saver) picks every filter type across the rows of noise.
+  const Bytes rgb = saved(painted(701, 300, false, noise(6)).get(), "png");
+  const Bytes rgba = saved(painted(300, 701, true, noise(4)).get(), "png");
+  struct Case {
+    const char* name;
+    Bytes png;
+    bool plain;  // decoded here, else by gdk-pixbuf
+  };
+  const Case cases[] = {
+      {"RGB", rgb, true},
+      {"RGBA", rgba, true},
+      {"with a text chunk", with_chunk(rgb, "tEXt", {'a', 0, 'b'}), true},
+      {"a transparent colour", with_chunk(rgb, "tRNS", {0, 1, 0, 2, 0, 3}), false},
+      {"a broken CRC", with_chunk(rgb, "tEXt", {'a', 0, 'b'}, false), false},
+      {"cut short", Bytes(rgb.begin(), rgb.end() - 100), false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto plain = decode_plain_png(c.png, kMaxSourcePixels);
+    EXPECT_EQ(plain.has_value(), c.plain);
+    if (plain) EXPECT_TRUE(same_pixels(plain->get(), loaded(c.png).get()));
+  }
+  EXPECT_FALSE(decode_plain_png(rgb, 701 * 300 - 1));
 }
 
 TEST(Encoders, StopExactlyAtTheLimit) {

@@ -2,6 +2,8 @@
 
 #include <utility>
 
+#include "image/png_decode.h"
+
 namespace pemra::image {
 namespace {
 
@@ -35,6 +37,7 @@ std::string undecodable(const GError* error) {
 
 std::variant<Pixbuf, std::string> decode_image(const Bytes& bytes, std::uint64_t max_pixels) {
   if (bytes.empty()) return std::string("The image could not be decoded: no bytes");
+  if (auto png = decode_plain_png(bytes, max_pixels)) return std::move(*png);
   GdkPixbufLoader* loader = gdk_pixbuf_loader_new();
   SizeCheck check{max_pixels};
   g_signal_connect(loader, "size-prepared", G_CALLBACK(on_size_prepared), &check);

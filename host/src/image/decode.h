@@ -1,5 +1,6 @@
 // The source of a screenshot decoded into pixels: any format gdk-pixbuf reads here (PNG, JPEG,
-// GIF, WebP with its loader), upright as the web view shows it.
+// GIF, WebP with its loader), upright as the web view shows it; the PNGs screenshots are written as
+// by a faster way of our own (png_decode.h).
 #pragma once
 
 #include <cstdint>

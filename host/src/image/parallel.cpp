@@ -39,4 +39,16 @@ void parallel_for(std::size_t count, const std::function<void(std::size_t)>& wor
   if (failure) std::rethrow_exception(failure);
 }
 
+std::unique_ptr<std::uint8_t[]> touched_buffer(std::size_t size) {
+  std::unique_ptr<std::uint8_t[]> buffer(new std::uint8_t[size]);
+  constexpr std::size_t kPage = 4096;
+  constexpr std::size_t kSpan = 512 * kPage;
+  std::uint8_t* data = buffer.get();
+  parallel_for((size + kSpan - 1) / kSpan, [data, size](std::size_t span) {
+    const std::size_t end = std::min(size, (span + 1) * kSpan);
+    for (std::size_t at = span * kSpan; at < end; at += kPage) data[at] = 0;
+  });
+  return buffer;
+}
+
 }  // namespace pemra::image

@@ -3,7 +3,9 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <functional>
+#include <memory>
 
 namespace pemra::image {
 
@@ -12,5 +14,10 @@ namespace pemra::image {
 // a call throws is rethrown here, after the others have returned; the indices not yet handed out
 // are then skipped.
 void parallel_for(std::size_t count, const std::function<void(std::size_t)>& work);
+
+// A new buffer of `size` bytes, each of its pages written once by all cores together: the first
+// write to a page costs a fault, which the one thread that fills a buffer would otherwise pay for
+// every page alone (about 100 ms for 100 MB on a virtual machine here, a third of that shared).
+std::unique_ptr<std::uint8_t[]> touched_buffer(std::size_t size);
 
 }  // namespace pemra::image

@@ -83,4 +83,53 @@ void RowFilter::filter(const std::uint8_t* prior, const std::uint8_t* row, std::
   }
 }
 
+namespace {
+
+// With the pixel's size known to the compiler, the loops over a row's bytes run without a
+// division of their own. The first pixel has no left neighbour (zero).
+template <std::size_t Bpp>
+bool unfilter(std::uint8_t type, const std::uint8_t* up, const std::uint8_t* in, std::uint8_t* out,
+              std::size_t n) {
+  const std::size_t first = Bpp < n ? Bpp : n;
+  switch (type) {
+    case kNone:
+      for (std::size_t i = 0; i < n; ++i) out[i] = in[i];
+      return true;
+    case kSub:
+      for (std::size_t i = 0; i < first; ++i) out[i] = in[i];
+      for (std::size_t i = Bpp; i < n; ++i)
+        out[i] = static_cast<std::uint8_t>(in[i] + out[i - Bpp]);
+      return true;
+    case kUp:
+      for (std::size_t i = 0; i < n; ++i) out[i] = static_cast<std::uint8_t>(in[i] + up[i]);
+      return true;
+    case kAverage:
+      for (std::size_t i = 0; i < first; ++i)
+        out[i] = static_cast<std::uint8_t>(in[i] + (up[i] >> 1));
+      for (std::size_t i = Bpp; i < n; ++i)
+        out[i] = static_cast<std::uint8_t>(in[i] + ((out[i - Bpp] + up[i]) >> 1));
+      return true;
+    case kPaeth:
+      for (std::size_t i = 0; i < first; ++i) out[i] = static_cast<std::uint8_t>(in[i] + up[i]);
+      for (std::size_t i = Bpp; i < n; ++i)
+        out[i] = static_cast<std::uint8_t>(in[i] + paeth(out[i - Bpp], up[i], up[i - Bpp]));
+      return true;
+    default:
+      return false;
+  }
+}
+
+}  // namespace
+
+bool unfilter_row(std::uint8_t type, const std::uint8_t* prior, const std::uint8_t* filtered,
+                  std::uint8_t* row, std::size_t row_bytes, int pixel_bytes) {
+  std::vector<std::uint8_t> zeros;
+  if (prior == nullptr) {
+    zeros.assign(row_bytes, 0);
+    prior = zeros.data();
+  }
+  return pixel_bytes == 4 ? unfilter<4>(type, prior, filtered, row, row_bytes)
+                          : unfilter<3>(type, prior, filtered, row, row_bytes);
+}
+
 }  // namespace pemra::image

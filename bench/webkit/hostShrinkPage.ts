@@ -3,6 +3,7 @@
 // bytes in the page to the screenshot returned, and what came out.
 import { hostShrinkScreenshot } from "../../app/settings/bugReport/hostShrink";
 import { source } from "./shrinkSources";
+import { timedShrink } from "./timedShrink";
 
 declare global {
   interface Window {
@@ -10,19 +11,7 @@ declare global {
   }
 }
 
-window.benchHostShrink = async (kind) => {
-  const bytes = await source(kind);
-  const t0 = performance.now();
-  const shot = await hostShrinkScreenshot(bytes);
-  const ms = performance.now() - t0;
-  URL.revokeObjectURL(shot.uri);
-  return {
-    ms,
-    sourceBytes: bytes.length,
-    bytes: shot.bytes.length,
-    width: shot.width,
-    height: shot.height,
-    format: shot.bytes[0] === 0x89 ? "png" : "jpeg",
-    trace: [],
-  };
-};
+window.benchHostShrink = async (kind) => ({
+  ...(await timedShrink(await source(kind), hostShrinkScreenshot)),
+  trace: [],
+});

@@ -5,6 +5,7 @@ import { shrinkScreenshot } from "../../app/settings/bugReport/shrinkScreenshot"
 import { shrinkScreenshot as baseShrinkScreenshot } from "./baseShrinkScreenshot";
 import { source } from "./shrinkSources";
 import { installTrace, startTrace, stopTrace } from "./shrinkTrace";
+import { timedShrink } from "./timedShrink";
 
 declare global {
   interface Window {
@@ -17,19 +18,6 @@ installTrace();
 window.benchShrink = async (kind, tree) => {
   const bytes = await source(kind);
   startTrace();
-  const t0 = performance.now();
-  const shot = await (tree === "old" ? baseShrinkScreenshot : shrinkScreenshot)(bytes);
-  const ms = performance.now() - t0;
-  const trace = stopTrace();
-  URL.revokeObjectURL(shot.uri);
-  const format = shot.bytes[0] === 0x89 ? "png" : "jpeg";
-  return {
-    ms,
-    sourceBytes: bytes.length,
-    bytes: shot.bytes.length,
-    width: shot.width,
-    height: shot.height,
-    format,
-    trace,
-  };
+  const shrunk = await timedShrink(bytes, tree === "old" ? baseShrinkScreenshot : shrinkScreenshot);
+  return { ...shrunk, trace: stopTrace() };
 };

@@ -19,10 +19,11 @@ constexpr std::uint8_t kSignature[8] = {137, 80, 78, 71, 13, 10, 26, 10};
 // The zlib stream's header: deflate with a 32 KiB window, default level, no dictionary.
 constexpr std::uint8_t kZlibHeader[2] = {0x78, 0x9c};
 constexpr std::size_t kWindow = 32768;
-// zlib's level 6 searching fewer candidates for a match and keeping the longest it may find: on
-// a 24-megapixel photograph's grain four times as fast as level 6, which an encoding that cannot
-// fit pays until it passes the limit, at about the size the web view's own encoder gives (+0.5%;
-// level 6: -9%); on screens a little smaller than level 6 (flat areas make long matches).
+// zlib's level 6 searching fewer candidates for a match and keeping the longest it may find. On a
+// 24-megapixel photograph's grain that is three to four times as fast as level 6 (an encoding that
+// cannot fit pays for its bytes up to the limit), at about the size the web view's own encoder
+// gives (+0.5%; level 6: -9%); on screens it comes out a little smaller than level 6, since flat
+// areas make long matches.
 constexpr int kGoodMatch = 8;
 constexpr int kLazyMatch = 16;
 constexpr int kNiceMatch = 258;
@@ -70,9 +71,9 @@ struct Strip {
 class Deflater {
  public:
   Deflater() {
-    if (deflateInit2(&z_, 6, Z_DEFLATED, -15, 8, Z_DEFAULT_STRATEGY) != Z_OK ||
-        deflateTune(&z_, kGoodMatch, kLazyMatch, kNiceMatch, kMaxChain) != Z_OK)
+    if (deflateInit2(&z_, 6, Z_DEFLATED, -15, 8, Z_DEFAULT_STRATEGY) != Z_OK)
       throw std::bad_alloc();
+    deflateTune(&z_, kGoodMatch, kLazyMatch, kNiceMatch, kMaxChain);
   }
   ~Deflater() { deflateEnd(&z_); }
   Deflater(const Deflater&) = delete;

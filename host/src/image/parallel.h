@@ -17,7 +17,7 @@ void parallel_for(std::size_t count, const std::function<void(std::size_t)>& wor
 
 // A new buffer of `size` bytes, each of its pages written once by all cores together: the first
 // write to a page costs a fault, which the one thread that fills a buffer would otherwise pay for
-// every page alone (about 100 ms for 100 MB on a virtual machine here, a third of that shared).
+// every page alone (for 96 MiB about 115 ms on this machine's virtual cores, 45 ms shared out).
 std::unique_ptr<std::uint8_t[]> touched_buffer(std::size_t size);
 
 }  // namespace pemra::image

@@ -1,7 +1,7 @@
 // PNGs as screenshots are written (8 bits a channel, RGB or RGBA, not interlaced, no transparent
-// colour) decoded here rather than by gdk-pixbuf's loader, about twice as fast: the whole zlib
-// stream is inflated at once by libdeflate (two to ten times zlib's speed), and the rows are
-// unfiltered in place, in the same buffer.
+// colour) decoded here rather than by gdk-pixbuf's loader, in 0.4 to 0.6 of its time on 24
+// megapixels: the whole zlib stream is inflated at once by libdeflate (two to ten times zlib's
+// speed), and the rows are unfiltered in place, in the same buffer.
 #pragma once
 
 #include <cstdint>

@@ -9,11 +9,14 @@ cd "$(dirname "$0")/.."
 # runs where a newer one is installed and says why it skipped elsewhere, while PQClean (an npm
 # package) checks the same keys on every machine. iproute2 brings up the loopback of the tests'
 # own network namespace; xclip reads and fills the test display's clipboard; locales brings the
-# locale sources the tests compile a Finnish locale from.
+# locale sources the tests compile a Finnish locale from. The host shrinks screenshots with
+# gdk-pixbuf (its own package reads PNG, JPEG and GIF; webp-pixbuf-loader adds WebP), zlib, and
+# libdeflate, which inflates a large PNG several times faster than zlib.
 APT_PACKAGES=(
   cmake g++ pkg-config git clang-format clang-tidy
   libwebkit2gtk-4.1-dev libgtk-3-dev libbrotli-dev brotli nlohmann-json3-dev
   libsqlite3-dev libcurl4-openssl-dev libsecret-1-dev libsecret-tools libnotify-dev libnotify-bin libargon2-dev
+  libgdk-pixbuf-2.0-dev webp-pixbuf-loader zlib1g-dev libdeflate-dev
   libsodium-dev minisign libgtest-dev googletest argon2 python3-cryptography-vectors
   xvfb xauth dbus-daemon dbus-x11 openbox gnome-keyring webkit2gtk-driver x11-utils xdotool xclip zip unzip
   python3 python3-cbor2 sqlite3 iproute2 openssl chromium pngcheck libimage-exiftool-perl locales

@@ -24,7 +24,7 @@ const std::vector<PluginCommands>& allowed_commands() {
        {"exists", "mkdir", "open", "read_dir", "read_file", "read_text_file", "remove", "write",
         "write_file", "write_text_file"}},
       {"http", {"fetch", "fetch_cancel", "fetch_cancel_body", "fetch_read_body", "fetch_send"}},
-      {"image", {"from_bytes", "from_path", "new", "rgba", "size"}},
+      {"image", {"from_bytes", "from_path", "new", "rgba", "shrink", "size"}},
       {"keyring",
        {"delete_password", "delete_secret", "get_password", "get_secret", "set_password",
         "set_secret"}},

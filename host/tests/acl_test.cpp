@@ -7,7 +7,7 @@ namespace {
 
 TEST(Acl, EveryGrantedCommandIsOpenToMainOnly) {
   const auto& table = capability_table();
-  ASSERT_EQ(table.allowed.size(), 149u);
+  ASSERT_EQ(table.allowed.size(), 150u);
   std::size_t scoped = 0;
   for (const auto& [name, grants] : table.allowed) {
     ASSERT_EQ(grants.size(), 1u) << name;

@@ -1,7 +1,8 @@
-import { readdirSync, readFileSync, readlinkSync } from "node:fs";
+import { readdirSync, readFileSync } from "node:fs";
 import { afterAll, beforeAll, describe, expect, it } from "vitest";
 
 import { makeProfile, startDriverSession, type DriverSession } from "./app";
+import { processesOf } from "./appProcesses";
 
 // Large bodies and byte replies take memory files where the host's module runs in the page's
 // process, and the scheme's stream where it does not; both must carry the same bytes and leave
@@ -9,30 +10,6 @@ import { makeProfile, startDriverSession, type DriverSession } from "./app";
 
 const THRESHOLD = 256 * 1024;
 const sizes = [0, 1, THRESHOLD - 1, THRESHOLD, THRESHOLD + 1, 5 * 1024 * 1024];
-
-// The processes of the application started with this profile: the host and its web processes.
-function processesOf(profileRoot: string): { host: number; web: number[] } {
-  const all: { pid: number; ppid: number; exe: string; env: string }[] = [];
-  for (const name of readdirSync("/proc")) {
-    if (!/^\d+$/.test(name)) continue;
-    try {
-      const stat = readFileSync(`/proc/${name}/stat`, "utf8");
-      const ppid = Number(stat.slice(stat.lastIndexOf(")") + 2).split(" ")[1]);
-      all.push({
-        pid: Number(name),
-        ppid,
-        exe: readlinkSync(`/proc/${name}/exe`),
-        env: readFileSync(`/proc/${name}/environ`, "latin1"),
-      });
-    } catch {
-      // gone, or not ours
-    }
-  }
-  const host = all.find((p) => p.exe.endsWith("/pemra") && p.env.includes(profileRoot));
-  if (!host) throw new Error("no host process for the profile");
-  const web = all.filter((p) => p.exe.includes("WebKitWebProcess") && p.env.includes(profileRoot));
-  return { host: host.pid, web: web.map((p) => p.pid) };
-}
 
 const openFiles = (pid: number) => readdirSync(`/proc/${pid}/fd`).length;
 const memoryFileMappings = (pid: number) =>

@@ -1,5 +1,5 @@
-// What `shrinkScreenshot` must give in any engine, for the probe's three sources; shared by the
-// chromium and the WebKitGTK test.
+// What a screenshot's shrink must give in any engine and by either way (the page's own or the
+// host's), for the probe's sources; shared by the chromium, the WebKitGTK and the window's test.
 import { expect } from "vitest";
 import { keptPngChunks, screenshotMaxBytes } from "../../app/settings/bugReport/screenshot";
 import type { ShrinkResult } from "./shrinkProbe";
@@ -36,14 +36,7 @@ export const shrinkCases: [string, (r: ShrinkResult) => void][] = [
     },
   ],
   [
-    "a large noisy PNG, judged by samples, still ends where the ladder does: a JPEG at half size",
-    (r) => {
-      expect([r.format, r.width, r.height]).toEqual(["jpeg", 1200, 900]);
-      expect(r.bytes).toBeLessThanOrEqual(screenshotMaxBytes);
-    },
-  ],
-  [
-    "the same where the workers that encode samples fail: the samples are encoded in the page",
+    "a large noisy PNG ends where the ladder does: a JPEG at half size",
     (r) => {
       expect([r.format, r.width, r.height]).toEqual(["jpeg", 1200, 900]);
       expect(r.bytes).toBeLessThanOrEqual(screenshotMaxBytes);
@@ -62,11 +55,4 @@ export const shrinkCases: [string, (r: ShrinkResult) => void][] = [
   ],
 ];
 
-export const shrinkSources = [
-  "noise",
-  "gif",
-  "dot",
-  "large-noise",
-  "large-noise without workers",
-  "large-panels",
-];
+export const shrinkSources = ["noise", "gif", "dot", "large-noise", "large-panels"];

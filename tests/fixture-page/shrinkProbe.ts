@@ -1,7 +1,8 @@
 // What the screenshot tests run inside an engine: images made with the engine's own canvas (or by
-// hand, for a GIF), shrunk by the product's code, and what came out.
+// hand, for a GIF), shrunk by the product's code (the page's own way, or the host's), and what came
+// out.
 import { joinBytes } from "../../app/crypto/bytes";
-import { detectImageFormat } from "../../app/settings/bugReport/screenshot";
+import { detectImageFormat, type Screenshot } from "../../app/settings/bugReport/screenshot";
 import { shrinkScreenshot } from "../../app/settings/bugReport/shrinkScreenshot";
 
 async function canvasPng(width: number, height: number, draw: (c: CanvasRenderingContext2D) => void) {
@@ -146,7 +147,6 @@ function panelsPng(width: number, height: number) {
 
 const sources: Record<string, () => Promise<{ bytes: Uint8Array; points: [number, number][] }>> = {
   noise: async () => ({ bytes: withTextChunk(await noisePng(1600, 1200)), points: [] }),
-  // Over the size from which a step is first judged by a sample.
   "large-noise": async () => ({ bytes: await noisePng(2400, 1800), points: [] }),
   // The page's background and a panel.
   "large-panels": async () => ({ bytes: await panelsPng(2400, 1800), points: [[10, 10], [30, 30]] }), // prettier-ignore
@@ -157,50 +157,35 @@ const sources: Record<string, () => Promise<{ bytes: Uint8Array; points: [number
   }),
 };
 
-/** Workers whose program fails as it starts, as where the page may not run any. */
-class FailingWorker extends Worker {
-  constructor() {
-    super(URL.createObjectURL(new Blob(["throw new Error('no workers here')"], { type: "text/javascript" })));
-  }
-}
+type Shrink = (bytes: Uint8Array) => Promise<Screenshot>;
 
-/** `name`, or `name` without working workers when it ends in " without workers". */
-async function shrinkSource(name: string) {
-  const plain = name.replace(/ without workers$/, "");
-  const source = await sources[plain]!();
-  if (plain === name) return { source, shot: await shrinkScreenshot(source.bytes) };
-  const pageWorker = window.Worker;
-  window.Worker = FailingWorker;
-  try {
-    return { source, shot: await shrinkScreenshot(source.bytes) };
-  } finally {
-    window.Worker = pageWorker;
-  }
-}
-
-export async function shrinkProbe(name: string): Promise<ShrinkResult> {
-  const { source, shot } = await shrinkSource(name);
-  const format = detectImageFormat(shot.bytes);
-  return {
-    sourceBytes: source.bytes.length,
-    bytes: shot.bytes.length,
-    width: shot.width,
-    height: shot.height,
-    format,
-    pngChunks: format === "png" ? pngChunkTypes(shot.bytes) : [],
-    jpegMarkers: format === "jpeg" ? jpegMarkers(shot.bytes) : [],
-    shown: await showsImage(shot.uri),
-    pixels: await pixels(shot.bytes, source.points),
+/** The probe for the sources by name, shrunk by `shrink`. */
+export function makeShrinkProbe(shrink: Shrink) {
+  return async (name: string): Promise<ShrinkResult> => {
+    const source = await sources[name]!();
+    const shot = await shrink(source.bytes);
+    const format = detectImageFormat(shot.bytes);
+    return {
+      sourceBytes: source.bytes.length,
+      bytes: shot.bytes.length,
+      width: shot.width,
+      height: shot.height,
+      format,
+      pngChunks: format === "png" ? pngChunkTypes(shot.bytes) : [],
+      jpegMarkers: format === "jpeg" ? jpegMarkers(shot.bytes) : [],
+      shown: await showsImage(shot.uri),
+      pixels: await pixels(shot.bytes, source.points),
+    };
   };
 }
 
 declare global {
   interface Window {
-    shrinkProbe?: typeof shrinkProbe;
+    shrinkProbe?: (name: string) => Promise<ShrinkResult>;
   }
 }
 
 export function ShrinkProbeFixture() {
-  window.shrinkProbe = shrinkProbe;
+  window.shrinkProbe = makeShrinkProbe(shrinkScreenshot);
   return null;
 }

@@ -5,12 +5,12 @@ import { clientAppVersion } from "../../api";
 import { getApiClient, getNotesStore } from "../../stores/session/sessionState";
 import { bugReportDiagnostics } from "./bugReport";
 import type { BugReportServices } from "./bugReportStore";
-import { shrinkScreenshot } from "./shrinkScreenshot";
+import { hostShrinkScreenshot } from "./hostShrink";
 
 export const pageBugReportServices: BugReportServices = {
   submitBugReport: (report) => getApiClient().submitBugReport(report),
   showToast: (message) => getNotesStore().operations.showToast({ message }),
-  shrinkScreenshot,
+  shrinkScreenshot: hostShrinkScreenshot,
   bugReportDiagnostics,
   appVersion: clientAppVersion,
   releaseUri: (uri) => URL.revokeObjectURL(uri),

@@ -67,11 +67,3 @@ export function detectImageFormat(bytes: Uint8Array): ImageFormat | null {
   if (bytes.length >= 3 && bytes[0] === 0xff && bytes[1] === 0xd8 && bytes[2] === 0xff) return "jpeg";
   return null;
 }
-
-/** The width and height a PNG's header (its first chunk, IHDR) gives; undefined without one. */
-export function pngSize(bytes: Uint8Array): { width: number; height: number } | undefined {
-  if (detectImageFormat(bytes) !== "png" || bytes.length < 24) return undefined;
-  if (String.fromCharCode(...bytes.subarray(12, 16)) !== "IHDR") return undefined;
-  const view = new DataView(bytes.buffer, bytes.byteOffset, 24);
-  return { width: view.getUint32(16), height: view.getUint32(20) };
-}

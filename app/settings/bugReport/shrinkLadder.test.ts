@@ -1,7 +1,7 @@
 import { describe, expect, it } from "vitest";
 import { joinBytes } from "../../crypto/bytes";
 import { ScreenshotTooLargeError, screenshotMaxBytes, type ImageFormat } from "./screenshot";
-import { likelyFirstStep, shrinkUntilFits, type RenderedImage } from "./shrinkLadder";
+import { shrinkUntilFits, type RenderedImage } from "./shrinkLadder";
 import { scaledSize } from "./shrinkScreenshot";
 
 const chunk = (type: string, length: number) => {
@@ -98,101 +98,6 @@ describe("shrinkUntilFits", () => {
   });
 });
 
-describe("shrinkUntilFits with estimates", () => {
-  // The estimate of each step in the PNG ladder, and the steps that are rendered.
-  const limit = screenshotMaxBytes;
-  it.each<[string, (number | undefined)[], number[], [number, ImageFormat][]]>([
-    [
-      "passes over steps estimated at more than twice the limit",
-      [5 * limit, 3 * limit, 2 * limit + 1, undefined, undefined],
-      [10],
-      [[0.5, "jpeg"]],
-    ],
-    [
-      "renders a step estimated within twice the limit, and goes on when it does not fit",
-      [2 * limit, undefined, undefined, undefined, undefined],
-      [big, 500],
-      [
-        [1, "png"],
-        [0.75, "png"],
-      ],
-    ],
-    [
-      "always renders the last step, whatever its estimate",
-      [9 * limit, 9 * limit, 9 * limit, 9 * limit, 9 * limit],
-      [10],
-      [[0.35, "jpeg"]],
-    ],
-  ])("%s", async (_name, estimates, sizes, rendered) => {
-    const { steps, render } = recording(sizes);
-    const asked: [number, ImageFormat][] = [];
-    const estimate = async (scale: number, format: ImageFormat) => {
-      asked.push([scale, format]);
-      return estimates[asked.length - 1];
-    };
-    await shrinkUntilFits("png", render, estimate);
-    expect(steps).toEqual(rendered);
-  });
-});
-
-describe("shrinkUntilFits judging the step above the likely one first", () => {
-  const limit = screenshotMaxBytes;
-  const far = 3 * limit;
-  // Estimates by step; a step not listed is estimated within the margin.
-  type Case = [string, ImageFormat, [number, ImageFormat], Record<string, number>, string[], string[]];
-  it.each<Case>([
-    [
-      "passes over the larger PNG steps unjudged when the one above a JPEG guess is far over",
-      "png",
-      [0.5, "jpeg"],
-      { "0.5 png": far },
-      ["0.5 png", "0.5 jpeg"],
-      ["0.5 jpeg"],
-    ],
-    [
-      "walks the ladder as ever when that step is within the margin, judging it once",
-      "png",
-      [0.5, "jpeg"],
-      { "1 png": far },
-      ["0.5 png", "1 png", "0.75 png", "0.5 jpeg"],
-      ["0.75 png", "0.5 png", "0.5 jpeg"],
-    ],
-    [
-      "still judges the steps below the probe, and renders the first within the margin",
-      "png",
-      [0.5, "png"],
-      { "0.75 png": far, "0.5 png": far, "0.5 jpeg": far },
-      ["0.75 png", "0.5 png", "0.5 jpeg"],
-      ["0.35 jpeg"],
-    ],
-    ["judges nothing first when the guess is the top step", "png", [1, "png"], {}, ["1 png"], ["1 png"]],
-    [
-      "does the same down the JPEG ladder",
-      "jpeg",
-      [0.35, "jpeg"],
-      { "0.5 jpeg": far },
-      ["0.5 jpeg"],
-      ["0.35 jpeg"],
-    ],
-  ])("%s", async (_name, source, [scale, format], estimates, asked, rendered) => {
-    // Every rendered step but the last of the list is too large, so the walk goes on to it.
-    const steps: string[] = [];
-    const render = async (s: number, f: ImageFormat): Promise<RenderedImage> => {
-      steps.push(`${s} ${f}`);
-      const size = steps.length < rendered.length ? big : 500;
-      return { bytes: f === "png" ? png(size) : jpeg(size), width: 1, height: 1, format: f };
-    };
-    const judged: string[] = [];
-    const estimate = async (s: number, f: ImageFormat) => {
-      judged.push(`${s} ${f}`);
-      return estimates[`${s} ${f}`] ?? limit;
-    };
-    await shrinkUntilFits(source, render, estimate, { scale, format });
-    expect(judged).toEqual(asked);
-    expect(steps).toEqual(rendered);
-  });
-});
-
 it.each([
   [1, 0.35, 1],
   [3, 0.5, 2],
@@ -200,18 +105,4 @@ it.each([
   [1001, 0.75, 751],
 ])("a side of %d at scale %d is %d pixels", (size, scale, expected) => {
   expect(scaledSize(size, scale)).toBe(expected);
-});
-
-describe("likelyFirstStep", () => {
-  const mib = 1048576;
-  it.each<[string, ImageFormat | null, number, [number, ImageFormat]]>([
-    ["a PNG within twice the limit: as it is", "png", 4 * mib, [1, "png"]],
-    ["a PNG whose half size would be over twice the limit: the first JPEG", "png", 27 * mib, [0.5, "jpeg"]],
-    ["a PNG whose half size would be within it: that PNG", "png", 12 * mib, [0.5, "png"]],
-    ["a JPEG over at every step: the last", "jpeg", 40 * mib, [0.35, "jpeg"]],
-    ["a JPEG within at three quarters", "jpeg", 7 * mib, [0.75, "jpeg"]],
-    ["any other format, whose size says nothing of a JPEG's: the first step", null, 40 * mib, [1, "jpeg"]],
-  ])("%s", (_name, format, bytes, [scale, stepFormat]) => {
-    expect(likelyFirstStep(format, bytes)).toEqual({ scale, format: stepFormat });
-  });
 });

@@ -14,6 +14,7 @@
 #include "main/plugins/event.h"
 #include "main/plugins/fs.h"
 #include "main/plugins/http.h"
+#include "main/plugins/image.h"
 #include "main/plugins/keyring.h"
 #include "main/plugins/log.h"
 #include "main/plugins/notification.h"
@@ -90,11 +91,13 @@ void register_plugins(Router& router, HostSetup& setup) {
                                      : make_headless_clipboard_plugin());
   // The host's own: Argon2id for the password derivation, its lanes on threads of their own.
   add(make_crypto_plugin());
+  // The host's own: a bug report's screenshot shrunk natively (the framework's image commands
+  // beside it stay unsupported).
+  add(make_image_plugin());
 
   // The framework's own plugins, after the host's.
   add(make_app_plugin(setup.config));
   add(make_event_plugin());
-  add_unavailable("image");
   add_unavailable("menu");
   add(make_path_plugin());
   add(make_resources_plugin());

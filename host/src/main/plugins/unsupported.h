@@ -1,6 +1,7 @@
 // Commands the page is granted but this platform does not have: whole plugins (the framework's
-// menu, tray and image), and the granted commands a plugin leaves out (the notification channels,
-// the updater's separate download and install). Each answers with a clear error instead of being
+// menu and tray), and the granted commands a plugin leaves out (the framework's image commands
+// beside the host's shrink, the notification channels, the updater's separate download and
+// install). Each answers with a clear error instead of being
 // an unknown command.
 #pragma once
 

@@ -7,9 +7,10 @@
 // sub-millisecond statements a plain ratio says nothing, and on a loaded machine a round trip
 // timed once at the start drifts away from the figures timed later. The feed page's
 // commands are also replayed in the real web view (under scripts/headless.sh; skipped without a
-// display), against the web view's own round trip. The warm rounds and the web view's time the
-// statements through SQLite alone again in each round, beside them. PEMRA_BASE_TREE=<an older
-// checkout, built> adds its harness and application to the same rounds, old and new taking turns.
+// display), against the web view's own round trip. The warm rounds and the web view's are each
+// set against the statements through SQLite alone timed before and after them. PEMRA_BASE_TREE=
+// <an older checkout, built> adds its page code, harness and application to the same rounds, old
+// and new taking turns, and prints what the new reads took less per round.
 import { noteProjector } from "../app/docs";
 import { execFileSync, spawnSync } from "node:child_process";
 import { copyFileSync, mkdirSync, mkdtempSync, rmSync } from "node:fs";
@@ -112,7 +113,7 @@ function timeDirect(timer: string, dbPath: string, jobs: string[]): Record<strin
   return out;
 }
 
-/** One warm round: each host's mean read and round trip, and SQLite alone right after. */
+/** One warm round: each host's mean read and round trip, and SQLite alone before and after. */
 interface WarmRound {
   hosts: { ms: number; rtMs: number }[];
   directMs: number;
@@ -163,7 +164,7 @@ async function replaySession(binary: string, replays: Replay[]): Promise<WebFigu
 }
 
 // Each round replays in this build's web view and the older one's (in turns, the first changing
-// each round), then times the statements through SQLite alone.
+// each round), between two timings of the statements through SQLite alone.
 async function replayInWebView(timer: string, replays: Replay[]): Promise<void> {
   if (!process.env.DISPLAY) {
     console.log("notes bench: web view skipped (no display; run under scripts/headless.sh)");
@@ -173,13 +174,15 @@ async function replayInWebView(timer: string, replays: Replay[]): Promise<void> 
   if (baseTree) sides.push({ name: "base web view", binary: path.join(baseTree, "build", "pemra") });
   const overheads = sides.map(() => replays.map((): number[] => []));
   const rts = sides.map((): number[] => []);
+  const directNow = () => replays.map((r) => timeDirect(timer, r.dbPath, [r.job])[r.jobName]!);
   for (let round = 0; round < WEB_ROUNDS; round++) {
+    const directBefore = directNow();
     const figures: WebFigures[] = [];
     for (let k = 0; k < sides.length; k++) {
       const side = (k + round) % sides.length;
       figures[side] = await replaySession(sides[side]!.binary, replays);
     }
-    const direct = replays.map((r) => timeDirect(timer, r.dbPath, [r.job])[r.jobName]!);
+    const direct = directNow().map((after, i) => (directBefore[i]! + after) / 2);
     sides.forEach((_, side) => {
       rts[side]!.push(figures[side]!.rtMs);
       replays.forEach((r, i) =>
@@ -195,7 +198,7 @@ async function replayInWebView(timer: string, replays: Replay[]): Promise<void> 
       const o = overheads[s]![i]!;
       console.log(
         `notes bench: ${r.n} notes, ${r.name}: ${side.name} overhead ${median(o).toFixed(1)} round trips ` +
-          `(rounds: ${o.map((x) => x.toFixed(1)).join(" ")}; SQLite alone timed after each round)`,
+          `(rounds: ${o.map((x) => x.toFixed(1)).join(" ")}; SQLite alone timed before and after each round)`,
       );
     });
   });
@@ -280,10 +283,14 @@ test("notes repository against direct SQLite", async () => {
   const timer = compileTimer(dir);
   const host = await startHarness();
   const base = baseTree ? await baseSide(baseTree) : undefined;
+  // The commands of one run of an operation, recorded while `recording` (and only then: the
+  // recording is not part of what the runs timed cost).
   const sent: Sent[] = [];
+  let recording = false;
   setTransport({
     send(request) {
-      if (request.json) sent.push({ cmd: request.cmd, args: JSON.parse(request.json) as Sent["args"] });
+      if (recording && request.json)
+        sent.push({ cmd: request.cmd, args: JSON.parse(request.json) as Sent["args"] });
       return host.transport.send(request);
     },
   });
@@ -385,7 +392,9 @@ test("notes repository against direct SQLite", async () => {
         // warm up the code paths (and the page cache) before recording and timing
         for (let i = 0; i < 3; i++) await op.run();
         sent.length = 0;
+        recording = true;
         const result = await op.run();
+        recording = false;
         const commands = sent.length;
         jobs.push(job(op.name, op.reps, [...sent]));
         const opLoad = load();
@@ -393,7 +402,7 @@ test("notes repository against direct SQLite", async () => {
         const ms = await timeRuns(op.reps, op.run);
         const rtMs = (rtBefore + (await roundTrip())) / 2;
         // Each warm round: the 200 reads of each tree between two round trips (the trees in turns,
-        // the first changing each round), then the statements through SQLite alone.
+        // the first changing each round), the round between two timings of SQLite alone.
         let warm: WarmRound[] | undefined;
         const warmRun = warmed[op.name];
         if (warmRun !== undefined) {
@@ -401,8 +410,10 @@ test("notes repository against direct SQLite", async () => {
           const sides = [{ send: invoke, run: () => warmRun(repo) }];
           if (base && baseRepo) sides.push({ send: base.invoke, run: () => warmRun(baseRepo) });
           for (const side of sides) for (let i = 0; i < 200; i++) await side.run();
-          const warmJob = job(op.name, 200, sent.slice(0, commands));
+          const warmJob = job(op.name, 200, sent);
+          const directNow = () => timeDirect(timer, dbPath, [warmJob])[op.name]!;
           for (let round = 0; round < WARM_ROUNDS; round++) {
+            const directBefore = directNow();
             const hosts: { ms: number; rtMs: number }[] = [];
             for (let k = 0; k < sides.length; k++) {
               const side = sides[(k + round) % sides.length]!;
@@ -415,7 +426,7 @@ test("notes repository against direct SQLite", async () => {
                 rtMs: (before + (await roundTripOf(side.send))) / 2,
               };
             }
-            warm.push({ hosts, directMs: timeDirect(timer, dbPath, [warmJob])[op.name]! });
+            warm.push({ hosts, directMs: (directBefore + directNow()) / 2 });
           }
         }
         const rows = Array.isArray(result)
@@ -430,7 +441,7 @@ test("notes repository against direct SQLite", async () => {
           warm,
           commands,
           rows,
-          sent: [...sent].slice(0, commands),
+          sent: [...sent],
         };
       }
       const directOf = timeDirect(timer, dbPath, jobs);
@@ -462,11 +473,18 @@ test("notes repository against direct SQLite", async () => {
             console.log(
               `notes bench: ${n} notes, ${name}, warm: ${side} ${median(warm.map((w) => w.hosts[k]!.ms)).toFixed(3)} ms, ` +
                 `direct ${median(warm.map((w) => w.directMs)).toFixed(3)} ms, overhead ${median(overheads).toFixed(2)} round trips ` +
-                `(median of ${WARM_ROUNDS} rounds of 200, each against the round trips beside it and SQLite alone ` +
-                `right after: ${overheads.map((o) => o.toFixed(2)).join(" ")}; round trip ` +
+                `(median of ${WARM_ROUNDS} rounds of 200, each against the round trips and SQLite alone ` +
+                `beside it: ${overheads.map((o) => o.toFixed(2)).join(" ")}; round trip ` +
                 `${(median(warm.map((w) => w.hosts[k]!.rtMs)) * 1000).toFixed(0)} us, load ${h.load})`,
             );
           });
+          if (base) {
+            const saved = warm.map((w) => w.hosts[1]!.ms - w.hosts[0]!.ms);
+            console.log(
+              `notes bench: ${n} notes, ${name}, warm: the base harness's read less this one's, per round: ` +
+                `median ${(median(saved) * 1000).toFixed(0)} us (${saved.map((d) => (d * 1000).toFixed(0)).join(" ")})`,
+            );
+          }
         }
       }
       const shown = harness["seq:search-common-shown"]!.ms;

@@ -89,25 +89,13 @@ function text(bytes: Uint8Array, start: number, end: number): string {
 /**
  * An object with every column, in column order, that each row of a block starts as a copy of:
  * a copy takes the template's shape at once, where adding the columns one by one built it anew
- * for every row. A repeated name keeps its first position.
+ * for every row. A repeated name keeps its first position. Parsed from JSON, whose objects keep
+ * the engine's fast form however many members they have: assigned one by one, a template of 20
+ * columns or more fell into the slow dictionary form, and each of its rows took ten times as long
+ * (a feed's first window, a page and its count, has 20). Every member is its own, "__proto__" too.
  */
 function rowTemplate(names: readonly string[]): Row {
-  const template: Row = {};
-  for (const name of names) {
-    // A plain assignment to "__proto__" would change the object's prototype instead. Once it is
-    // an own property, assignments to it in each copy set that property.
-    if (name === "__proto__") {
-      Object.defineProperty(template, name, {
-        value: null,
-        writable: true,
-        enumerable: true,
-        configurable: true,
-      });
-    } else {
-      template[name] = null;
-    }
-  }
-  return template;
+  return JSON.parse(`{${names.map((name) => `${JSON.stringify(name)}:null`).join(",")}}`) as Row;
 }
 
 /** A block's column names as they came, with what they were decoded into. */

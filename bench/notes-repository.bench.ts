@@ -7,7 +7,10 @@
 // sub-millisecond statements a plain ratio says nothing, and on a loaded machine a round trip
 // timed once at the start drifts away from the figures timed later. The feed page's
 // commands are also replayed in the real web view (under scripts/headless.sh; skipped without a
-// display), against the web view's own round trip.
+// display), against the web view's own round trip. The warm rounds and the web view's are each
+// set against the statements through SQLite alone timed before and after them. PEMRA_BASE_TREE=
+// <an older checkout, built> adds its page code, harness and application to the same rounds, old
+// and new taking turns, and prints what the new reads took less per round.
 import { noteProjector } from "../app/docs";
 import { execFileSync, spawnSync } from "node:child_process";
 import { copyFileSync, mkdirSync, mkdtempSync, rmSync } from "node:fs";
@@ -20,7 +23,7 @@ import { test } from "vitest";
 import { closeDatabase, NotesRepository, openDatabase } from "../app/db";
 import { makeUpdate, p, tag } from "../app/docs/testSupport";
 import { invoke, setTransport } from "../app/host/invoke";
-import { makeProfile, startDriverSession } from "../tests/e2e/app";
+import { appPath, makeProfile, startDriverSession } from "../tests/e2e/app";
 import { startHarness } from "../tests/harness";
 
 const here = path.dirname(fileURLToPath(import.meta.url));
@@ -72,8 +75,16 @@ const replayed = ["feed-page-50", "feed-page-50-ids", "seq:feed-first-window-two
 // many): the median after three runs counts the page's code while it is still being compiled.
 // Each warm round is the mean of 200 reads between two round trips; the figure is the median of
 // the rounds' overheads.
-const warmed = ["feed-page-50", "feed-first-window"];
+type FeedReads = Pick<NotesRepository, "listPage" | "newestPage">;
+const warmed: Record<string, (repo: FeedReads) => Promise<unknown>> = {
+  "feed-page-50": (repo) => repo.listPage(null, "older", 50, { archived: false }),
+  "feed-first-window": (repo) => repo.newestPage(50, { archived: false }),
+};
 const WARM_ROUNDS = 6;
+
+// Web-view rounds: one session each, of this build and (with PEMRA_BASE_TREE) of the older one.
+const baseTree = process.env.PEMRA_BASE_TREE;
+const WEB_ROUNDS = baseTree ? 3 : 1;
 
 const load = () => loadavg()[0]!.toFixed(1);
 
@@ -85,24 +96,46 @@ interface Replay {
   dbPath: string;
   file: string;
   sent: Sent[];
+  /** Its statements for the timer (named `jobName`), timed again in each web-view round. */
+  job: string;
+  jobName: string;
+}
+
+/** The timer's median per job name, in ms, for jobs on the database at `dbPath`. */
+function timeDirect(timer: string, dbPath: string, jobs: string[]): Record<string, number> {
+  const direct = spawnSync(timer, [dbPath], { input: `${jobs.join("\n")}\n`, encoding: "utf8" });
+  if (direct.status !== 0) throw new Error(`sqlite-timer failed: ${direct.stderr}`);
+  const out: Record<string, number> = {};
+  for (const line of direct.stdout.trim().split("\n")) {
+    const [name, us] = line.split(" ");
+    out[name!] = Number(us) / 1000;
+  }
+  return out;
+}
+
+/** One warm round: each host's mean read and round trip, and SQLite alone before and after. */
+interface WarmRound {
+  hosts: { ms: number; rtMs: number }[];
   directMs: number;
 }
 
-// The recorded commands of one feed page, sent again from the page in the real web view.
-async function replayInWebView(replays: Replay[]): Promise<void> {
-  if (!process.env.DISPLAY) {
-    console.log("notes bench: web view skipped (no display; run under scripts/headless.sh)");
-    return;
-  }
+interface WebFigures {
+  rtMs: number;
+  ms: number[];
+}
+
+// The recorded commands of one feed page, sent again from the page in the real web view of
+// `binary`.
+async function replaySession(binary: string, replays: Replay[]): Promise<WebFigures> {
   const profile = makeProfile();
   const appDir = path.join(profile.env.XDG_DATA_HOME!, "app.pemra.desktop");
   mkdirSync(appDir, { recursive: true, mode: 0o700 });
   for (const r of replays) copyFileSync(r.dbPath, path.join(appDir, r.file));
-  const session = await startDriverSession(profile.env);
+  const session = await startDriverSession(profile.env, binary);
   try {
     await session.pageReady();
     await session.driver.manage().setTimeouts({ script: 300_000 });
-    const figures = await session.inPage<{ rtMs: number; ms: number[] }>(`
+    return await session.inPage<WebFigures>(`
       const replays = ${JSON.stringify(replays.map((r) => ({ file: r.file, sent: r.sent })))};
       const median = (xs) => [...xs].sort((a, b) => a - b)[Math.floor(xs.length / 2)];
       for (let i = 0; i < 200; i++) await invoke("plugin:echo|echo", { i });
@@ -124,18 +157,95 @@ async function replayInWebView(replays: Replay[]): Promise<void> {
         ms.push(median(times));
       }
       return { rtMs, ms };`);
-    console.log(`notes bench: web view: one small-command round trip ${(figures.rtMs * 1000).toFixed(0)} us`);
-    replays.forEach((r, i) => {
-      const ms = figures.ms[i]!;
-      console.log(
-        `notes bench: ${r.n} notes, ${r.name}: web view ${ms.toFixed(2)} ms, direct ${r.directMs.toFixed(3)} ms, ` +
-          `overhead ${((ms - r.directMs) / figures.rtMs).toFixed(1)} round trips`,
-      );
-    });
   } finally {
     await session.close();
     profile.remove();
   }
+}
+
+// Each round replays in this build's web view and the older one's (in turns, the first changing
+// each round), between two timings of the statements through SQLite alone.
+async function replayInWebView(timer: string, replays: Replay[]): Promise<void> {
+  if (!process.env.DISPLAY) {
+    console.log("notes bench: web view skipped (no display; run under scripts/headless.sh)");
+    return;
+  }
+  const sides = [{ name: "web view", binary: appPath() }];
+  if (baseTree) sides.push({ name: "base web view", binary: path.join(baseTree, "build", "pemra") });
+  const overheads = sides.map(() => replays.map((): number[] => []));
+  const rts = sides.map((): number[] => []);
+  const directNow = () => replays.map((r) => timeDirect(timer, r.dbPath, [r.job])[r.jobName]!);
+  for (let round = 0; round < WEB_ROUNDS; round++) {
+    const directBefore = directNow();
+    const figures: WebFigures[] = [];
+    for (let k = 0; k < sides.length; k++) {
+      const side = (k + round) % sides.length;
+      figures[side] = await replaySession(sides[side]!.binary, replays);
+    }
+    const direct = directNow().map((after, i) => (directBefore[i]! + after) / 2);
+    sides.forEach((_, side) => {
+      rts[side]!.push(figures[side]!.rtMs);
+      replays.forEach((r, i) =>
+        overheads[side]![i]!.push((figures[side]!.ms[i]! - direct[i]!) / figures[side]!.rtMs),
+      );
+    });
+  }
+  sides.forEach((side, s) => {
+    console.log(
+      `notes bench: ${side.name}: one small-command round trip ${(median(rts[s]!) * 1000).toFixed(0)} us (load ${load()})`,
+    );
+    replays.forEach((r, i) => {
+      const o = overheads[s]![i]!;
+      console.log(
+        `notes bench: ${r.n} notes, ${r.name}: ${side.name} overhead ${median(o).toFixed(1)} round trips ` +
+          `(rounds: ${o.map((x) => x.toFixed(1)).join(" ")}; SQLite alone timed before and after each round)`,
+      );
+    });
+  });
+}
+
+/** The older tree's page code (its own modules) on its own build's harness. */
+interface BaseSide {
+  invoke: typeof invoke;
+  /** Its repository on a copy of the notes at `dbPath`, opened there as `file`. */
+  open(dbPath: string, file: string): Promise<FeedReads>;
+  close(): Promise<void>;
+}
+
+async function baseSide(tree: string): Promise<BaseSide> {
+  const db = (await import(path.join(tree, "app/db/index.ts"))) as typeof import("../app/db");
+  const docs = (await import(path.join(tree, "app/docs/index.ts"))) as typeof import("../app/docs");
+  const page = (await import(path.join(tree, "app/host/invoke.ts"))) as typeof import("../app/host/invoke");
+  const codec = (await import(
+    path.join(tree, "app/host/rowsCodec.ts")
+  )) as typeof import("../app/host/rowsCodec");
+  const host = await startHarness({
+    binary: path.join(tree, "build", "pemra-harness"),
+    decodeRows: codec.decodeRows,
+  });
+  page.setTransport(host.transport);
+  return {
+    invoke: page.invoke,
+    async open(dbPath, file) {
+      await db.closeDatabase();
+      const dir = await page.invoke<string>("plugin:path|resolve_directory", { directory: 13 });
+      mkdirSync(dir, { recursive: true });
+      execFileSync("sqlite3", [dbPath, `VACUUM INTO '${path.join(dir, file)}'`]);
+      return new db.NotesRepository(await db.openDatabase(file), docs.noteProjector, "0.5.0");
+    },
+    async close() {
+      await db.closeDatabase();
+      await host.close();
+    },
+  };
+}
+
+/** One small-command round trip through `send`: the mean of 1,000 after 200 to warm up. */
+async function roundTripOf(send: typeof invoke): Promise<number> {
+  for (let i = 0; i < 200; i++) await send("plugin:echo|echo", { i });
+  const t0 = performance.now();
+  for (let i = 0; i < 1000; i++) await send("plugin:echo|echo", { i });
+  return (performance.now() - t0) / 1000;
 }
 
 async function timeRuns(reps: number, run: () => Promise<unknown>): Promise<number> {
@@ -172,23 +282,20 @@ test("notes repository against direct SQLite", async () => {
   const dir = mkdtempSync(path.join(tmpdir(), "pemra-notes-bench-"));
   const timer = compileTimer(dir);
   const host = await startHarness();
+  const base = baseTree ? await baseSide(baseTree) : undefined;
+  // The commands of one run of an operation, recorded while `recording` (and only then: the
+  // recording is not part of what the runs timed cost).
   const sent: Sent[] = [];
+  let recording = false;
   setTransport({
     send(request) {
-      if (request.json) sent.push({ cmd: request.cmd, args: JSON.parse(request.json) as Sent["args"] });
+      if (recording && request.json)
+        sent.push({ cmd: request.cmd, args: JSON.parse(request.json) as Sent["args"] });
       return host.transport.send(request);
     },
   });
   try {
-    /** One small-command round trip: the mean of 1,000 after 200 to warm up. */
-    const roundTrip = async () => {
-      for (let i = 0; i < 200; i++) await invoke("plugin:echo|echo", { i });
-      return (
-        (await timeRuns(1, async () => {
-          for (let i = 0; i < 1000; i++) await invoke("plugin:echo|echo", { i });
-        })) / 1000
-      );
-    };
+    const roundTrip = () => roundTripOf(invoke);
     console.log(
       `notes bench: one small-command round trip ${((await roundTrip()) * 1000).toFixed(0)} us ` +
         `(mean of 1,000), load ${load()}`,
@@ -207,6 +314,8 @@ test("notes repository against direct SQLite", async () => {
         `notes bench: ${n} notes generated with the sqlite3 CLI in ${(performance.now() - t0).toFixed(0)} ms`,
       );
       const repo = new NotesRepository(db, noteProjector, "0.5.0");
+      // The older tree's repository on a copy of the same notes in its own host.
+      const baseRepo = base ? await base.open(dbPath, file) : undefined;
       const saveDoc = makeUpdate([
         p("A saved note about the weekly meeting "),
         p(tag("work")),
@@ -273,7 +382,7 @@ test("notes repository against direct SQLite", async () => {
           ms: number;
           rtMs: number;
           load: string;
-          warm?: { ms: number; rtMs: number }[];
+          warm?: WarmRound[];
           commands: number;
           rows: number;
           sent: Sent[];
@@ -283,24 +392,41 @@ test("notes repository against direct SQLite", async () => {
         // warm up the code paths (and the page cache) before recording and timing
         for (let i = 0; i < 3; i++) await op.run();
         sent.length = 0;
+        recording = true;
         const result = await op.run();
+        recording = false;
         const commands = sent.length;
         jobs.push(job(op.name, op.reps, [...sent]));
         const opLoad = load();
         const rtBefore = await roundTrip();
         const ms = await timeRuns(op.reps, op.run);
         const rtMs = (rtBefore + (await roundTrip())) / 2;
-        let warm: { ms: number; rtMs: number }[] | undefined;
-        if (warmed.includes(op.name)) {
+        // Each warm round: the 200 reads of each tree between two round trips (the trees in turns,
+        // the first changing each round), the round between two timings of SQLite alone.
+        let warm: WarmRound[] | undefined;
+        const warmRun = warmed[op.name];
+        if (warmRun !== undefined) {
           warm = [];
-          for (let i = 0; i < 200; i++) await op.run();
+          const sides = [{ send: invoke, run: () => warmRun(repo) }];
+          if (base && baseRepo) sides.push({ send: base.invoke, run: () => warmRun(baseRepo) });
+          for (const side of sides) for (let i = 0; i < 200; i++) await side.run();
+          const warmJob = job(op.name, 200, sent);
+          const directNow = () => timeDirect(timer, dbPath, [warmJob])[op.name]!;
           for (let round = 0; round < WARM_ROUNDS; round++) {
-            const before = await roundTrip();
-            const roundMs =
-              (await timeRuns(1, async () => {
-                for (let i = 0; i < 200; i++) await op.run();
-              })) / 200;
-            warm.push({ ms: roundMs, rtMs: (before + (await roundTrip())) / 2 });
+            const directBefore = directNow();
+            const hosts: { ms: number; rtMs: number }[] = [];
+            for (let k = 0; k < sides.length; k++) {
+              const side = sides[(k + round) % sides.length]!;
+              const before = await roundTripOf(side.send);
+              const t0 = performance.now();
+              for (let i = 0; i < 200; i++) await side.run();
+              const roundMs = (performance.now() - t0) / 200;
+              hosts[(k + round) % sides.length] = {
+                ms: roundMs,
+                rtMs: (before + (await roundTripOf(side.send))) / 2,
+              };
+            }
+            warm.push({ hosts, directMs: (directBefore + directNow()) / 2 });
           }
         }
         const rows = Array.isArray(result)
@@ -315,33 +441,50 @@ test("notes repository against direct SQLite", async () => {
           warm,
           commands,
           rows,
-          sent: [...sent].slice(0, commands),
+          sent: [...sent],
         };
       }
-      const direct = spawnSync(timer, [dbPath], { input: `${jobs.join("\n")}\n`, encoding: "utf8" });
-      if (direct.status !== 0) throw new Error(`sqlite-timer failed: ${direct.stderr}`);
-      const directOf: Record<string, number> = {};
-      for (const out of direct.stdout.trim().split("\n")) {
-        const [name, us] = out.split(" ");
-        const h = harness[name!]!;
-        const directMs = Number(us) / 1000;
-        directOf[name!] = directMs;
+      const directOf = timeDirect(timer, dbPath, jobs);
+      for (const [name, directMs] of Object.entries(directOf)) {
+        const h = harness[name]!;
         const overhead = (h.ms - directMs) / h.rtMs;
-        if (replayed.includes(name!))
-          replays.push({ n, name: name!.replace(/^seq:/, ""), dbPath, file, sent: h.sent, directMs });
+        if (replayed.includes(name)) {
+          const replay = h.sent.filter((s) => s.args.query !== undefined);
+          replays.push({
+            n,
+            name: name.replace(/^seq:/, ""),
+            dbPath,
+            file,
+            sent: h.sent,
+            job: job(name, 20, replay),
+            jobName: name,
+          });
+        }
         console.log(
-          `notes bench: ${n} notes, ${name!.replace(/^(tx|seq):/, "")}: harness ${h.ms.toFixed(2)} ms ` +
+          `notes bench: ${n} notes, ${name.replace(/^(tx|seq):/, "")}: harness ${h.ms.toFixed(2)} ms ` +
             `(${h.commands} host commands, ${h.rows} rows/count), direct ${directMs.toFixed(3)} ms, ` +
             `overhead ${overhead.toFixed(1)} round trips of ${(h.rtMs * 1000).toFixed(0)} us (load ${h.load})`,
         );
         if (h.warm !== undefined) {
-          const overheads = h.warm.map((w) => (w.ms - directMs) / w.rtMs);
-          console.log(
-            `notes bench: ${n} notes, ${name!}, warm: harness ${median(h.warm.map((w) => w.ms)).toFixed(3)} ms, ` +
-              `overhead ${median(overheads).toFixed(2)} round trips (median of ${WARM_ROUNDS} rounds of 200, ` +
-              `each against the round trips beside it: ${overheads.map((o) => o.toFixed(2)).join(" ")}; ` +
-              `round trip ${(median(h.warm.map((w) => w.rtMs)) * 1000).toFixed(0)} us, load ${h.load})`,
-          );
+          const warm = h.warm;
+          const sides = base ? ["harness", "base harness"] : ["harness"];
+          sides.forEach((side, k) => {
+            const overheads = warm.map((w) => (w.hosts[k]!.ms - w.directMs) / w.hosts[k]!.rtMs);
+            console.log(
+              `notes bench: ${n} notes, ${name}, warm: ${side} ${median(warm.map((w) => w.hosts[k]!.ms)).toFixed(3)} ms, ` +
+                `direct ${median(warm.map((w) => w.directMs)).toFixed(3)} ms, overhead ${median(overheads).toFixed(2)} round trips ` +
+                `(median of ${WARM_ROUNDS} rounds of 200, each against the round trips and SQLite alone ` +
+                `beside it: ${overheads.map((o) => o.toFixed(2)).join(" ")}; round trip ` +
+                `${(median(warm.map((w) => w.hosts[k]!.rtMs)) * 1000).toFixed(0)} us, load ${h.load})`,
+            );
+          });
+          if (base) {
+            const saved = warm.map((w) => w.hosts[1]!.ms - w.hosts[0]!.ms);
+            console.log(
+              `notes bench: ${n} notes, ${name}, warm: the base harness's read less this one's, per round: ` +
+                `median ${(median(saved) * 1000).toFixed(0)} us (${saved.map((d) => (d * 1000).toFixed(0)).join(" ")})`,
+            );
+          }
         }
       }
       const shown = harness["seq:search-common-shown"]!.ms;
@@ -352,10 +495,11 @@ test("notes repository against direct SQLite", async () => {
       );
       await closeDatabase();
     }
-    await replayInWebView(replays);
+    await replayInWebView(timer, replays);
   } finally {
     await closeDatabase();
     await host.close();
+    await base?.close();
     rmSync(dir, { recursive: true, force: true });
   }
 });

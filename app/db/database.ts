@@ -1,6 +1,8 @@
+import { addRowShape } from "../host/rowsCodec";
 import { markStartup } from "../host/startupMarks";
 import { removeFile, resolveAppConfigDir, sqlClose, sqlExecute, sqlLoad } from "./commands";
 import { logger } from "../host/logger";
+import { noteRowShape } from "./noteRowShape";
 import { OuterAdapter } from "./outerAdapter";
 import { SerialQueue } from "./queue";
 import { runMigrations } from "./runMigrations";
@@ -27,6 +29,8 @@ export function openDatabase(fileName = "qira.db"): Promise<DbAdapter> {
     assertPlainFileName(fileName);
     if (openAdapter && openFileName === fileName) return openAdapter;
     if (openAdapter) await close();
+    // The rows the repositories read most, made whole by the decoder (rowsCodec.ts).
+    addRowShape(noteRowShape);
     const handle = await sqlLoad(`sqlite:${fileName}`);
     markStartup("database loaded");
     // Recorded before the next steps, so a failed open can still be closed or deleted.

@@ -10,6 +10,11 @@
 // ArrayBuffer each cost more than the rest of a value's decoding. Larger ones are copies of their
 // own, and no block is larger than the reply: one copy of a whole large reply faulted in fresh
 // pages for every byte of it.
+//
+// A row of a shape the page reads often (`addRowShape`: a feed's note rows) is made by the shape's
+// own function, an object literal of its columns: a row copied from a template and given each
+// value by the column's name took the engine's slowest path for every one of those stores (one
+// line stores every column), nearly half of a feed page's decoding.
 
 export const ROWS_CONTENT_TYPE = "application/vnd.pemra.rows";
 
@@ -17,6 +22,40 @@ export const ROWS_CONTENT_TYPE = "application/vnd.pemra.rows";
 const Tag = { Null: 0, Int32: 1, Int64: 2, Real: 3, Text: 4, Blob: 5, ShortAscii: 6 } as const;
 
 type Row = Record<string, unknown>;
+
+/**
+ * Rows whose first columns are `columns`, in that order: `make` turns their values (in column order)
+ * into the row, each column a property, in that order; columns after them are added as they come.
+ */
+export interface RowShape {
+  readonly columns: readonly string[];
+  make(values: readonly unknown[]): Row;
+}
+
+const rowShapes: RowShape[] = [];
+
+/** Rows of `shape` are made by its `make` from now on (adding one twice changes nothing). */
+export function addRowShape(shape: RowShape): void {
+  if (rowShapes.includes(shape)) return;
+  rowShapes.push(shape);
+  // Column lists seen before may be of this shape.
+  knownColumns.length = 0;
+}
+
+/**
+ * The longest shape whose columns begin `names`; none when a column after it is "__proto__" (a
+ * row made by a shape is given those later columns by plain assignment).
+ */
+function shapeOf(names: readonly string[]): RowShape | undefined {
+  let found: RowShape | undefined;
+  for (const shape of rowShapes) {
+    const n = shape.columns.length;
+    if (n > names.length || (found !== undefined && n <= found.columns.length)) continue;
+    if (shape.columns.every((name, i) => names[i] === name)) found = shape;
+  }
+  if (found !== undefined && names.indexOf("__proto__", found.columns.length) >= 0) return undefined;
+  return found;
+}
 
 // The most of a block's ASCII decoded at once: a string much larger is made outside the young
 // generation, and a large select of short texts then cost a full collection every few replies.
@@ -50,25 +89,13 @@ function text(bytes: Uint8Array, start: number, end: number): string {
 /**
  * An object with every column, in column order, that each row of a block starts as a copy of:
  * a copy takes the template's shape at once, where adding the columns one by one built it anew
- * for every row. A repeated name keeps its first position.
+ * for every row. A repeated name keeps its first position. Parsed from JSON, whose objects keep
+ * the engine's fast form however many members they have: assigned one by one, a template of 20
+ * columns or more fell into the slow dictionary form, and each of its rows took ten times as long
+ * (a feed's first window, a page and its count, has 20). Every member is its own, "__proto__" too.
  */
 function rowTemplate(names: readonly string[]): Row {
-  const template: Row = {};
-  for (const name of names) {
-    // A plain assignment to "__proto__" would change the object's prototype instead. Once it is
-    // an own property, assignments to it in each copy set that property.
-    if (name === "__proto__") {
-      Object.defineProperty(template, name, {
-        value: null,
-        writable: true,
-        enumerable: true,
-        configurable: true,
-      });
-    } else {
-      template[name] = null;
-    }
-  }
-  return template;
+  return JSON.parse(`{${names.map((name) => `${JSON.stringify(name)}:null`).join(",")}}`) as Row;
 }
 
 /** A block's column names as they came, with what they were decoded into. */
@@ -76,6 +103,7 @@ interface KnownColumns {
   bytes: Uint8Array;
   names: string[];
   template: Row;
+  shape: RowShape | undefined;
 }
 
 // The column lists of the latest replies: most replies repeat one a page read before (each page of
@@ -110,7 +138,12 @@ function columnsOf(
     names.push(text(bytes, at, at + n));
     at += n;
   }
-  const known = { bytes: bytes.slice(start, end), names, template: rowTemplate(names) };
+  const known = {
+    bytes: bytes.slice(start, end),
+    names,
+    template: rowTemplate(names),
+    shape: shapeOf(names),
+  };
   if (knownColumns.length >= KNOWN_COLUMNS) knownColumns.pop();
   knownColumns.unshift(known);
   return known;
@@ -139,7 +172,10 @@ export function decodeRows(bytes: Uint8Array): Row[] {
       if (n > end - at) throw malformed();
       at += n;
     }
-    const { names, template } = columnsOf(bytes, view, namesAt, at, columns);
+    const { names, template, shape } = columnsOf(bytes, view, namesAt, at, columns);
+    // A shaped row's values, kept until its last value is read (`make` copies them out).
+    const shaped = shape === undefined ? 0 : shape.columns.length;
+    const values: unknown[] = shape === undefined ? [] : new Array<unknown>(columns).fill(null);
     if (at + 8 > end) throw malformed();
     const count = view.getUint32(at, true);
     const valuesEnd = at + 8 + view.getUint32(at + 4, true);
@@ -153,7 +189,7 @@ export function decodeRows(bytes: Uint8Array): Row[] {
     let window = "";
     let windowAt = 0;
     for (let r = 0; r < count; r++) {
-      const row = { ...template };
+      let row = shape === undefined ? { ...template } : undefined;
       for (let c = 0; c < columns; c++) {
         if (at >= valuesEnd) throw malformed();
         const tag = bytes[at++]!;
@@ -204,7 +240,12 @@ export function decodeRows(bytes: Uint8Array): Row[] {
         } else if (tag !== Tag.Null) {
           throw malformed(`: value tag ${tag}`);
         }
-        row[names[c]!] = value;
+        if (row !== undefined) row[names[c]!] = value;
+        else values[c] = value;
+      }
+      if (row === undefined) {
+        row = shape!.make(values);
+        for (let c = shaped; c < columns; c++) row[names[c]!] = values[c];
       }
       rows.push(row);
     }

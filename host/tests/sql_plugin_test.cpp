@@ -83,6 +83,30 @@ TEST(SqlConnection, StatementCacheKeepsAtMostItsCapacity) {
   std::filesystem::remove_all(dir);
 }
 
+TEST(RowsWriter, ARowPastTheLimitIsRefusedAndLeavesNothingOfItself) {
+  const auto dir = make_temp_dir();
+  auto opened = sqlite::Connection::open(dir / "l.db");
+  ASSERT_TRUE(opened.ok()) << opened.error();
+  auto conn = opened.take();
+  // The second row passes the limit at its last value, after an integer and a short text of its
+  // own were written; each kind of value that can do so.
+  constexpr std::size_t kLimit = 256;
+  for (const char* last : {"randomblob(300)", "printf('%.300c', 'x')", "printf('%.2000c', 'x')",
+                           "'é' || printf('%.300c', 'x')"}) {
+    SCOPED_TRACE(last);
+    RowsWriter writer(kLimit);
+    const std::string sql = std::string("WITH v(i, t) AS (VALUES (1, 'short'), (2, ") + last +
+                            ")) SELECT i, 'abc' AS s, t FROM v";
+    auto r =
+        conn->run(sql, {}, [&](sqlite3_stmt* stmt, bool first) { return writer.add(stmt, first); });
+    ASSERT_FALSE(r.ok());
+    EXPECT_EQ(r.error(), rows_too_large_text(kLimit));
+    EXPECT_EQ(rows_to_json(writer.take()).dump(), R"([{"i":1,"s":"abc","t":"short"}])");
+  }
+  conn.reset();
+  std::filesystem::remove_all(dir);
+}
+
 TEST(RowsWriter, ALargeReplyInABufferKeptFromALongerOneIsExactlyItsRows) {
   const auto dir = make_temp_dir();
   auto opened = sqlite::Connection::open(dir / "r.db");

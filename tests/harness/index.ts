@@ -73,6 +73,10 @@ export interface Harness {
 }
 
 export interface StartOptions {
+  /** The harness binary to run (default `harnessPath()`), e.g. an older build's for a benchmark. */
+  binary?: string;
+  /** What makes a select's rows of its reply (default the page's own `decodeRows`). */
+  decodeRows?: (bytes: Uint8Array) => unknown[];
   /** Extra environment for the harness process. */
   env?: Record<string, string>;
   /** Keep the temp folder after `close` (for debugging). */
@@ -166,7 +170,8 @@ function frame(headText: string, body?: Uint8Array): Uint8Array[] {
 }
 
 export async function startHarness(options: StartOptions = {}): Promise<Harness> {
-  const binary = harnessPath();
+  const binary = options.binary ?? harnessPath();
+  const rowsOf = options.decodeRows ?? decodeRows;
   if (!existsSync(binary)) {
     throw new Error(`harness not built: ${binary} (run scripts/build-host.sh, or set PEMRA_HARNESS)`);
   }
@@ -218,7 +223,7 @@ export async function startHarness(options: StartOptions = {}): Promise<Harness>
     if (head.kind === "bytes") p.resolve({ kind: "bytes", data: own ? body : body.slice() });
     else if (head.kind === "rows") {
       if (p.rawRows) p.resolve({ kind: "rows", data: body.slice() });
-      else p.resolve({ kind: "json", value: decodeRows(body) });
+      else p.resolve({ kind: "json", value: rowsOf(body) });
     } else if (head.kind === "error") p.resolve({ kind: "error", message: head.message ?? "" });
     else p.resolve({ kind: "json", value: head.value ?? null, raw: rawValue(headText) });
   };

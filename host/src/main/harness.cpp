@@ -15,6 +15,7 @@
 #include <stdexcept>
 #include <thread>
 
+#include "main/harness_input.h"
 #include "main/json_depth.h"
 #include "main/kept_buffers.h"
 #include "main/log.h"
@@ -32,21 +33,6 @@ void put_u32(Bytes& out, std::uint32_t v) {
 std::uint32_t get_u32(const std::uint8_t* p) {
   return std::uint32_t(p[0]) | std::uint32_t(p[1]) << 8 | std::uint32_t(p[2]) << 16 |
          std::uint32_t(p[3]) << 24;
-}
-
-// false at end of input (or on a read error) before `size` bytes arrived.
-bool read_exact(int fd, std::uint8_t* buf, std::size_t size) {
-  std::size_t done = 0;
-  while (done < size) {
-    const ssize_t n = ::read(fd, buf + done, size - done);
-    if (n == 0) return false;
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      return false;
-    }
-    done += static_cast<std::size_t>(n);
-  }
-  return true;
 }
 
 bool write_all(int fd, const Bytes& data) {
@@ -121,7 +107,7 @@ Bytes encode_frame(const Json& head, const Bytes& body) {
   return out;
 }
 
-std::optional<Frame> decode_payload(const Bytes& payload, std::string* error) {
+std::optional<Frame> decode_payload(std::span<const std::uint8_t> payload, std::string* error) {
   if (payload.size() < 4) {
     *error = "frame shorter than its head length";
     return std::nullopt;
@@ -234,24 +220,25 @@ int serve(Router& router, int in_fd, int out_fd) {
     ~Unset() { router.set_executor(nullptr); }
   } unset{router};
   router.begin_page_load();  // the first page
+  RequestReader input(in_fd);
   // Reads requests until one is to run on this thread, the reading handed on to an idle worker
   // (that command is the answer), or until the input ends or is malformed (then none).
   const auto read_until_handed_on = [&]() -> std::function<void()> {
     for (;;) {
-      std::uint8_t len[4];
-      if (!read_exact(in_fd, len, 4)) {
+      std::span<const std::uint8_t> payload;
+      const RequestReader::Next next = input.next(&payload);
+      if (next == RequestReader::Next::End) {
         finish(0);
         return {};
       }
-      Bytes payload(get_u32(len));
-      if (!read_exact(in_fd, payload.data(), payload.size())) {
+      if (next == RequestReader::Next::Cut) {
         log::error(log::kHostTarget, "harness: input ended inside a frame");
         finish(1);
         return {};
       }
       std::string error;
       auto frame = decode_payload(payload, &error);
-      wipe(payload);  // the body may be a password, as in the web view
+      input.done();
       if (!frame) {
         log::error(log::kHostTarget, "harness: " + error);
         finish(1);

@@ -18,6 +18,7 @@
 
 #include <cstdint>
 #include <optional>
+#include <span>
 #include <string>
 
 #include "main/command.h"
@@ -32,7 +33,7 @@ struct Frame {
 
 Bytes encode_frame(const Json& head, const Bytes& body);
 // Decodes one payload (the bytes after the outer length); an error text on a malformed payload.
-std::optional<Frame> decode_payload(const Bytes& payload, std::string* error);
+std::optional<Frame> decode_payload(std::span<const std::uint8_t> payload, std::string* error);
 
 // Builds the invocation that a request head and body describe; the arguments are moved, never
 // copied (a copy recurses once per level of nesting, before the router measured it). Throws on a

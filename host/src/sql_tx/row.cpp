@@ -30,10 +30,17 @@ std::uint8_t* store_u64(std::uint8_t* p, std::uint64_t v) {
                    static_cast<std::uint32_t>(v >> 32));
 }
 
+// Eight bytes at a time: byte by byte this loop was a third of the writer's own time.
 bool is_ascii(const char* text, std::size_t n) {
-  unsigned char any = 0;
-  for (std::size_t i = 0; i < n; ++i) any |= static_cast<unsigned char>(text[i]);
-  return any < 0x80;
+  std::uint64_t any = 0;
+  std::size_t i = 0;
+  for (; i + 8 <= n; i += 8) {
+    std::uint64_t word = 0;
+    std::memcpy(&word, text + i, sizeof word);
+    any |= word;
+  }
+  for (; i < n; ++i) any |= static_cast<unsigned char>(text[i]);
+  return (any & 0x8080808080808080ULL) == 0;
 }
 
 std::uint8_t* store_tag(std::uint8_t* p, RowTag tag) {
@@ -52,35 +59,29 @@ std::string RowsWriter::too_large() const {
   return rows_too_large_text(limit_);
 }
 
-std::uint8_t* RowsWriter::room(std::size_t more) {
-  const std::size_t want = used_ + more;
-  if (want > out_.size()) {
-    if (want > kReserveWholeFrom && want <= kKeptRoom && out_.capacity() < kKeptRoom) {
-      // A buffer kept from an earlier large reply first: its pages are mapped already, where fresh
-      // ones cost a fault each (kept_buffers.h). The reply goes back there once it is sent.
-      Bytes kept = kept_buffers::room(kKeptRoom);
-      kept.assign(out_.begin(), out_.end());
-      out_.swap(kept);
-    } else if (want <= kFirstRoom && out_.capacity() < kFirstRoom) {
-      // A small reply takes one block of memory for all of it: grown from nothing, a feed page's
-      // buffer was allocated, zeroed and copied a dozen times over before it held its rows.
-      out_.reserve(kFirstRoom);
-    } else if (want > out_.capacity() && want > kReserveWholeFrom && out_.capacity() < limit_) {
-      // Address space only: the pages are touched as rows arrive. Where the system refuses that
-      // much, the buffer grows as before.
-      try {
-        out_.reserve(limit_);
-      } catch (const std::bad_alloc&) {  // NOLINT(bugprone-empty-catch): doubling goes on instead
-      }
+void RowsWriter::grow(std::size_t want) {
+  if (want > kReserveWholeFrom && want <= kKeptRoom && out_.capacity() < kKeptRoom) {
+    // A buffer kept from an earlier large reply first: its pages are mapped already, where fresh
+    // ones cost a fault each (kept_buffers.h). The reply goes back there once it is sent.
+    Bytes kept = kept_buffers::room(kKeptRoom);
+    kept.assign(out_.begin(), out_.end());
+    out_.swap(kept);
+  } else if (want <= kFirstRoom && out_.capacity() < kFirstRoom) {
+    // A small reply takes one block of memory for all of it: grown from nothing, a feed page's
+    // buffer was allocated, zeroed and copied a dozen times over before it held its rows.
+    out_.reserve(kFirstRoom);
+  } else if (want > out_.capacity() && want > kReserveWholeFrom && out_.capacity() < limit_) {
+    // Address space only: the pages are touched as rows arrive. Where the system refuses that
+    // much, the buffer grows as before.
+    try {
+      out_.reserve(limit_);
+    } catch (const std::bad_alloc&) {  // NOLINT(bugprone-empty-catch): doubling goes on instead
     }
-    std::size_t size = want + std::min(want, kZeroedAhead);
-    // Up to the end of the block there is, not into a larger one for the room ahead alone.
-    if (size > out_.capacity() && want <= out_.capacity()) size = out_.capacity();
-    out_.resize(size);
   }
-  std::uint8_t* at = out_.data() + used_;
-  used_ = want;
-  return at;
+  std::size_t size = want + std::min(want, kZeroedAhead);
+  // Up to the end of the block there is, not into a larger one for the room ahead alone.
+  if (size > out_.capacity() && want <= out_.capacity()) size = out_.capacity();
+  out_.resize(size);
 }
 
 void RowsWriter::put_u32(std::uint32_t v) {
@@ -124,86 +125,81 @@ std::string RowsWriter::add(sqlite3_stmt* stmt, bool first) {
     rows_ = 0;
     open_ = true;
   }
-  // Each column's value is looked up once. The connection is used by one thread at a time, so the
-  // value objects may be read directly (what makes sqlite3_column_value's "unprotected" values
-  // unsafe is a connection shared between threads). The sizes are known before any value is
-  // copied (a zeroblob is not expanded to learn its size), so an oversized row is refused before
-  // it is built.
-  values_.resize(static_cast<std::size_t>(columns));
-  types_.resize(static_cast<std::size_t>(columns));
-  std::size_t need = 0;
+  // Each value is looked up once and written as it is read. The connection is used by one thread
+  // at a time, so the value objects may be read directly (what makes sqlite3_column_value's
+  // "unprotected" values unsafe is a connection shared between threads). A value's size is known
+  // before it is copied (a zeroblob is not expanded to learn its size): one that would take the
+  // reply past the limit is refused, and the values of its row written before it are taken back.
+  const std::size_t row_at = used_;
+  const std::size_t ascii_at = ascii_.size();
+  const auto refuse = [&] {
+    used_ = row_at;
+    ascii_.resize(ascii_at);
+    return too_large();
+  };
   for (int i = 0; i < columns; ++i) {
     sqlite3_value* value = sqlite3_column_value(stmt, i);
-    values_[static_cast<std::size_t>(i)] = value;
-    const int type = sqlite3_value_type(value);
-    types_[static_cast<std::size_t>(i)] = type;
-    need += 9;
-    if (type == SQLITE_TEXT || type == SQLITE_BLOB) {
-      need += static_cast<std::size_t>(sqlite3_value_bytes(value));
-    }
-    if (need > limit_) return too_large();
-  }
-  if (!fits(need)) return too_large();
-  std::uint8_t* const start = room(need);
-  std::uint8_t* p = start;
-  for (std::size_t i = 0; i < values_.size(); ++i) {
-    sqlite3_value* value = values_[i];
-    switch (types_[i]) {
+    switch (sqlite3_value_type(value)) {
       case SQLITE_INTEGER: {
+        if (!fits(9)) return refuse();
         const std::int64_t n = sqlite3_value_int64(value);
+        std::uint8_t* p = room(9);
         if (n >= std::numeric_limits<std::int32_t>::min() &&
             n <= std::numeric_limits<std::int32_t>::max()) {
-          p = store_u32(store_tag(p, RowTag::Int32),
-                        static_cast<std::uint32_t>(static_cast<std::int32_t>(n)));
+          store_u32(store_tag(p, RowTag::Int32),
+                    static_cast<std::uint32_t>(static_cast<std::int32_t>(n)));
+          used_ -= 4;
         } else {
-          p = store_u64(store_tag(p, RowTag::Int64), static_cast<std::uint64_t>(n));
+          store_u64(store_tag(p, RowTag::Int64), static_cast<std::uint64_t>(n));
         }
         break;
       }
       case SQLITE_FLOAT: {
+        if (!fits(9)) return refuse();
         const double d = sqlite3_value_double(value);
         if (!std::isfinite(d)) {
-          p = store_tag(p, RowTag::Null);
+          store_tag(room(1), RowTag::Null);
           break;
         }
         std::uint64_t bits = 0;
         std::memcpy(&bits, &d, sizeof bits);
-        p = store_u64(store_tag(p, RowTag::Real), bits);
+        store_u64(store_tag(room(9), RowTag::Real), bits);
         break;
       }
       case SQLITE_TEXT: {
-        const auto* text = reinterpret_cast<const char*>(sqlite3_value_text(value));
         const auto n = static_cast<std::size_t>(sqlite3_value_bytes(value));
+        if (n > limit_ || !fits(5 + n)) return refuse();
+        const auto* text = reinterpret_cast<const char*>(sqlite3_value_text(value));
         if (text != nullptr && n <= kShortText && is_ascii(text, n)) {
-          // Its room in the values, counted in `need`, is given back below: the reply's size stays
-          // the same, only where the characters go.
-          p = store_u32(store_tag(p, RowTag::ShortAscii), static_cast<std::uint32_t>(n));
+          // The characters go to the block's ASCII; the reply's size is the same.
+          store_u32(store_tag(room(5), RowTag::ShortAscii), static_cast<std::uint32_t>(n));
           ascii_.append(text, n);
           break;
         }
         if (text == nullptr || !sqlite::is_valid_utf8(std::string_view(text, n))) {
-          p = store_tag(p, RowTag::Null);
+          store_tag(room(1), RowTag::Null);
           break;
         }
-        p = store_u32(store_tag(p, RowTag::Text), static_cast<std::uint32_t>(n));
+        std::uint8_t* p =
+            store_u32(store_tag(room(5 + n), RowTag::Text), static_cast<std::uint32_t>(n));
         if (n > 0) std::memcpy(p, text, n);
-        p += n;
         break;
       }
       case SQLITE_BLOB: {
-        const void* blob = sqlite3_value_blob(value);
         const auto n = static_cast<std::size_t>(sqlite3_value_bytes(value));
-        p = store_u32(store_tag(p, RowTag::Blob), static_cast<std::uint32_t>(n));
+        if (n > limit_ || !fits(5 + n)) return refuse();
+        const void* blob = sqlite3_value_blob(value);
+        std::uint8_t* p =
+            store_u32(store_tag(room(5 + n), RowTag::Blob), static_cast<std::uint32_t>(n));
         if (n > 0) std::memcpy(p, blob, n);
-        p += n;
         break;
       }
       default:
-        p = store_tag(p, RowTag::Null);
+        if (!fits(1)) return refuse();
+        store_tag(room(1), RowTag::Null);
         break;
     }
   }
-  used_ -= need - static_cast<std::size_t>(p - start);  // the room a value did not take
   ++rows_;
   return {};
 }

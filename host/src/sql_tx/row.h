@@ -49,8 +49,8 @@ class RowsWriter {
   explicit RowsWriter(std::size_t limit = kMaxRowsReplyBytes) : limit_(limit) {}
 
   // Appends the row `stmt` is on (a RowSink); `first` starts a new block with the statement's
-  // column names. Refuses, before copying anything, a row that would take the reply past the
-  // limit: the error text then names the limit.
+  // column names. Refuses, before copying it, a value that would take the reply past the limit,
+  // and takes back what it wrote of that row: the error text then names the limit.
   std::string add(sqlite3_stmt* stmt, bool first);
 
   // The reply; the writer is empty afterwards.
@@ -62,7 +62,15 @@ class RowsWriter {
   bool fits(std::size_t more) const { return more <= limit_ - size(); }
   std::string too_large() const;
   // Room for `more` bytes after what is written; the caller fills all of it.
-  std::uint8_t* room(std::size_t more);
+  std::uint8_t* room(std::size_t more) {
+    const std::size_t want = used_ + more;
+    if (want > out_.size()) grow(want);
+    std::uint8_t* at = out_.data() + used_;
+    used_ = want;
+    return at;
+  }
+  // Makes out_ at least `want` bytes long.
+  void grow(std::size_t want);
   void put_u32(std::uint32_t v);
   void put_raw(const void* data, std::size_t size);
   void close_block();
@@ -87,8 +95,6 @@ class RowsWriter {
   std::string ascii_;         // the open block's short ASCII texts
   std::uint32_t rows_ = 0;
   bool open_ = false;
-  std::vector<sqlite3_value*> values_;  // the row's values as `add` reads them
-  std::vector<int> types_;              // and their types, looked up once
 };
 
 // The refusal of a select reply larger than `limit` bytes.

@@ -9,6 +9,7 @@ import { createDb } from "../state/tarnlet";
 import { createAppEventsStore } from "../sync/appEvents";
 import { DeviceSettingsFile } from "../stores/device/deviceSettingsFile";
 import { createSettingsStore } from "../stores/page/settingsStore";
+import { familyList, sansFamily } from "../ui/fonts";
 import { setUpI18n } from "../ui/i18n";
 import { bootApp } from "./boot";
 import type { ShellStores } from "./shellStores";
@@ -95,6 +96,18 @@ describe("the boot", () => {
     const { stores, initStore } = pageStores();
     await boot(initStore, stores);
     expect(zoomCommands().map((c) => c.args)).toEqual([{ label: "main", value }]);
+  });
+
+  it("draws the text with the family list the last start kept", async () => {
+    const kept = { families: familyList(sansFamily), present: "sans-serif" };
+    localStorage.setItem("qira:font-families", JSON.stringify(kept));
+    vi.spyOn(logger, "error");
+    const { stores, initStore } = pageStores();
+    await boot(initStore, stores);
+    const rootStyle = document.documentElement.style;
+    expect([rootStyle.getPropertyValue("--font-body"), rootStyle.getPropertyValue("--font-heading")]).toEqual(
+      ["sans-serif", "sans-serif"],
+    );
   });
 
   it("a failing initStore logs one line, renders nothing and applies no zoom", async () => {

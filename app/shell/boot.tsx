@@ -11,11 +11,16 @@ import type { AccountRepository } from "../db/accountRepository";
 import { AccountRepoContext } from "../sharing/accountRepoContext";
 import type { Db } from "../state/tarnlet";
 import { DbProvider } from "../state/tarnlet-react";
-import { firstScreenShown, firstScreenShownAfter, holdUntilFirstScreen } from "../stores/session/firstScreen";
+import {
+  afterFirstScreen,
+  firstScreenShown,
+  firstScreenShownAfter,
+  holdUntilFirstScreen,
+} from "../stores/session/firstScreen";
 import { readStoredZoom } from "../stores/device/zoom";
 import { ErrorBoundary } from "../ui/ErrorBoundary";
 import { monoFontFamily, sansFamily } from "../ui/fonts";
-import { presentFamilyList } from "../ui/presentFamilies";
+import { measureFamilyList, rememberedFamilyList } from "../ui/rememberedFamilies";
 import { App } from "./App";
 import { AppThemeProvider } from "./AppThemeProvider";
 import { LanguageProvider } from "./LanguageProvider";
@@ -50,10 +55,14 @@ export async function bootApp(deps: BootDeps): Promise<Root | undefined> {
     rootStyle.setProperty("--font-mono", monoFontFamily);
     const opened = deps.initStore();
     // While the account's first commands are under way: the text styles' family list from its
-    // first family this machine has, in place before anything is drawn with it.
-    const sans = presentFamilyList(sansFamily);
+    // first family this machine has, in place before anything is drawn with it. The list the last
+    // start measured is measured again once the first screen is up, for the next start.
+    const remembered = rememberedFamilyList(sansFamily);
+    const sans = remembered ?? measureFamilyList(sansFamily);
     rootStyle.setProperty("--font-body", sans);
     rootStyle.setProperty("--font-heading", sans);
+    if (remembered !== undefined)
+      void afterFirstScreen().then(() => setTimeout(() => measureFamilyList(sansFamily), 0));
     await opened;
     const firstScreen = (deps.loadFirstScreen?.() ?? Promise.resolve(false)).catch((error: unknown) => {
       void logger.warn(`boot: the first screen's feed was not read ahead: ${errorMessage(error)}`);

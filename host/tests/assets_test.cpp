@@ -2,12 +2,15 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <set>
 #include <string>
 #include <vector>
+
+#include "main/asset_prefetch.h"
 
 namespace pemra {
 namespace {
@@ -68,6 +71,25 @@ TEST(AssetTable, UnknownPathsYieldNothing) {
        {"/nope", "", "/", "index.html", "/index.html/", "/INDEX.HTML", "/assets/"}) {
     EXPECT_FALSE(embedded_assets().get(path).has_value()) << path;
   }
+}
+
+TEST(AssetPrefetch, HandsEachFileOverOnceAsTheTableServesIt) {
+  AssetPrefetch prefetched(embedded_assets());
+  // The script first: it is decompressed last, so this waits for the thread.
+  std::vector<std::string_view> paths;
+  for (const auto& a : embedded_assets().assets()) paths.push_back(a.path);
+  std::ranges::sort(paths, [](std::string_view a, std::string_view b) {
+    return embedded_assets().find(a)->raw_size > embedded_assets().find(b)->raw_size;
+  });
+  for (std::string_view path : paths) {
+    const auto taken = prefetched.take(path);
+    ASSERT_TRUE(taken.has_value()) << path;
+    EXPECT_EQ(*taken, *embedded_assets().get(path)) << path;
+    EXPECT_FALSE(prefetched.take(path).has_value()) << path << " taken twice";
+  }
+  EXPECT_FALSE(prefetched.take("/nope").has_value());
+  // One whose files nobody takes ends all the same.
+  AssetPrefetch untouched(embedded_assets());
 }
 
 TEST(AssetTable, RecordsTheStartupScriptHashInPolicyForm) {

@@ -1,3 +1,4 @@
+#include <dlfcn.h>
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -418,6 +419,20 @@ TEST_F(HttpPluginTest, ConnectionFailureIsAnErrorOfTheSend) {
   const Reply r = plugin->call("fetch_send", inv);
   EXPECT_FALSE(r.ok());
   EXPECT_FALSE(r.message.empty());
+}
+
+TEST_F(HttpPluginTest, LibcurlIsOpenedByTheFirstRequestOnly) {
+  const auto open = [] {
+    void* handle = dlopen("libcurl.so.4", RTLD_NOW | RTLD_NOLOAD);
+    if (handle != nullptr) dlclose(handle);
+    return handle != nullptr;
+  };
+  // A test before this one in the same process may have opened it.
+  if (open()) GTEST_SKIP() << "libcurl was open before this test";
+  make_http_plugin(UrlScope({server_.origin() + "/**"}, {})).reset();
+  EXPECT_FALSE(open());
+  send(fetch("/hello"));
+  EXPECT_TRUE(open());
 }
 
 }  // namespace

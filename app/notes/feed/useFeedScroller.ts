@@ -81,6 +81,16 @@ function opensAtBottom(
   return !isLoading && totalCount > 0 && !justJumped.current;
 }
 
+/**
+ * The note of row `index` when the window holds it. The position is checked first: a row above
+ * the window would read the array at a negative position, which is no array index but a property
+ * name made from the number, and most rows of a long list are above the window.
+ */
+function loadedNote<T>(notes: readonly T[], startIndex: number, index: number): T | undefined {
+  const position = index - startIndex;
+  return position >= 0 && position < notes.length ? notes[position] : undefined;
+}
+
 function distanceFromEnd(element: HTMLElement): number {
   return element.scrollHeight - element.scrollTop - element.clientHeight;
 }
@@ -131,9 +141,11 @@ export function useFeedScroller(view: NoteFeedView, options: FeedScrollerOptions
   const latest = useRef({ view, editingNoteIds, isGuideNoteJustAdded });
   latest.current = { view, editingNoteIds, isGuideNoteJustAdded };
 
+  // Both are asked for every row of the list (10^4 and more), loaded or not, whenever the rows'
+  // positions are worked out again.
   const estimateSize = useCallback(
     (index: number): number => {
-      const note = notes[index - startIndex];
+      const note = loadedNote(notes, startIndex, index);
       if (note === undefined) return unloadedRowHeight;
       return heightCache.get(note.id) ?? estimateNoteHeight(note);
     },
@@ -141,7 +153,7 @@ export function useFeedScroller(view: NoteFeedView, options: FeedScrollerOptions
   );
   // Loaded rows are keyed by note, so a size measured once follows the note wherever it lands.
   const getItemKey = useCallback(
-    (index: number): string | number => notes[index - startIndex]?.id ?? index,
+    (index: number): string | number => loadedNote(notes, startIndex, index)?.id ?? index,
     [notes, startIndex],
   );
 
@@ -170,11 +182,13 @@ export function useFeedScroller(view: NoteFeedView, options: FeedScrollerOptions
     getItemKey,
     overscan: opened ? feedOverscan : openingOverscan,
     paddingStart: listPaddingTop,
-    // The list opens at its end: a window already loaded when it mounts has its last rows in the
-    // very first render, measured against the window's height until the list's own is known, so
-    // that the first frame shows them instead of placeholders from the top.
-    initialRect: { width: window.innerWidth, height: window.innerHeight },
-    initialOffset: (instance) => Math.max(0, instance.getTotalSize() - window.innerHeight),
+    // The list opens at its end and renders no rows until its own height is known, which the
+    // virtualizer reads as it mounts: the render that follows before the first paint has the last
+    // rows that fill the view (a position past the end counts as the end). Against the window's
+    // height the first render had a third more rows than the view, and the rows moved again in a
+    // third render once the opening scroll reached the virtualizer.
+    initialRect: { width: window.innerWidth, height: 0 },
+    initialOffset: (instance) => instance.getTotalSize(),
   });
   const virtualItems = virtualizer.getVirtualItems();
   const totalSize = virtualizer.getTotalSize();

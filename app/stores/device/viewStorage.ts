@@ -5,6 +5,8 @@ export const zoomStorageKey = "qira:zoom";
 export const sidebarCollapsedStorageKey = "qira:sidebar-collapsed";
 /** The scheme the window last showed, read by the start-up script of index.html before any bundle. */
 export const themeResolvedStorageKey = "qira:theme-resolved";
+/** The text styles' family list as the last start measured it (`rememberedFamilies.ts`). */
+export const fontFamiliesStorageKey = "qira:font-families";
 
 function storage(): Storage | undefined {
   try {

@@ -83,7 +83,10 @@ const loggedIn = () => vi.waitFor(() => expect(session.getReminderScheduler()).n
 
 describe("opening the login database", () => {
   it("opens qira_login.db logged out, and a second call builds nothing", async () => {
-    const store = await session.initStore();
+    const opening = session.initStore();
+    // The first command has left by the time the call returns.
+    expect(host.sent).not.toEqual([]);
+    const store = await opening;
     expect(loads()).toEqual(["sqlite:qira_login.db"]);
     expect(session.getAttachmentsDir()).toBe(`${host.host.current.appDataDir}/attachments/_login`);
     expect([store.get("isLoggedIn"), session.getAppEventsStore().get("storeReady")]).toEqual([false, true]);

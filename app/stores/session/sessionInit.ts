@@ -186,10 +186,10 @@ let opening: Promise<NotesStore> | undefined;
 /** Opens the account of `userId`, else the registry's active one, else the login database. */
 export function initStore(userId?: string): Promise<NotesStore> {
   const before = opening;
-  const run = (async () => {
-    await before?.catch(() => {});
-    return account.notesStore ?? openAccount(userId);
-  })();
+  const open = (): Promise<NotesStore> =>
+    account.notesStore ? Promise.resolve(account.notesStore) : openAccount(userId);
+  // With none under way the open starts at once: its first commands leave before the caller goes on.
+  const run = before === undefined ? open() : before.catch(() => {}).then(open);
   opening = run;
   const clear = () => {
     if (opening === run) opening = undefined;

@@ -21,6 +21,7 @@
 #include <string>
 
 #include "app_config.h"
+#include "main/asset_prefetch.h"
 #include "main/assets.h"
 #include "main/bridge_gtk.h"
 #include "main/clipboard_gtk.h"
@@ -76,6 +77,7 @@ struct Host {
   GApplication* app = nullptr;
   Router router;
   std::optional<AppContext> context;
+  std::unique_ptr<AssetPrefetch> prefetched;
   std::unique_ptr<WorkerPool> pool;
   Bridge bridge;
   GtkWidget* window = nullptr;  // window "main"
@@ -436,6 +438,8 @@ int pemra_main(int, char** argv) {
     return 0;
   }
 
+  // The first instance: its window follows, and the page's files are decompressed meanwhile.
+  host.prefetched = std::make_unique<AssetPrefetch>(*host.context->assets);
   log::init_stdout();
   if (auto err = host.router.initialise_plugins()) {
     std::fprintf(stderr, "error while running application: %s\n", err->c_str());
@@ -443,6 +447,7 @@ int pemra_main(int, char** argv) {
   }
   host.pool = std::make_unique<WorkerPool>();
   host.bridge.assets = host.context->assets;
+  host.bridge.prefetched = host.prefetched.get();
   host.bridge.content_security_policy = host.context->config.csp;
   host.bridge.router = &host.router;
   host.bridge.pool = host.pool.get();

@@ -73,7 +73,9 @@ void serve_asset(WebKitURISchemeRequest* request, gpointer data) {
   std::string path = webkit_uri_scheme_request_get_path(request);
   if (path.empty() || path == "/") path = "/index.html";
   const EmbeddedAsset* asset = bridge->assets->find(path);
-  auto bytes = asset ? bridge->assets->get(path) : std::nullopt;
+  std::optional<Bytes> bytes;
+  if (asset && bridge->prefetched) bytes = bridge->prefetched->take(path);
+  if (asset && !bytes) bytes = bridge->assets->get(path);
   if (!bytes) {
     finish(request, 404, "text/plain; charset=utf-8", text_bytes("not found: " + path), false,
            &bridge->content_security_policy);

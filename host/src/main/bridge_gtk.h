@@ -11,6 +11,7 @@
 #include <optional>
 #include <string>
 
+#include "main/asset_prefetch.h"
 #include "main/assets.h"
 #include "main/router.h"
 #include "main/shared_bytes_gtk.h"
@@ -40,6 +41,8 @@ class HeldReplies {
 
 struct Bridge {
   const AssetTable* assets = nullptr;
+  // The same files decompressed ahead, each taken by its first request (null: none are).
+  AssetPrefetch* prefetched = nullptr;
   const Router* router = nullptr;
   WorkerPool* pool = nullptr;
   // Sent as the Content-Security-Policy of every answer of the page's scheme.

@@ -121,11 +121,6 @@ bool has_header(const HeaderList& headers, std::string_view name) {
                      [&](const auto& h) { return lower(h.first) == name; });
 }
 
-void curl_global() {
-  static std::once_flag once;
-  std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
-}
-
 }  // namespace
 
 class HttpTransfer {
@@ -177,7 +172,23 @@ struct HttpClient::Impl {
   // Transfers with a handle in the multi handle.
   std::map<CURL*, std::shared_ptr<HttpTransfer>> active;
 
+  // The handles and the thread are made with the first request, so a run without one never opens
+  // libcurl (`curl_library.cpp`).
+  std::once_flag started;
+
+  void start() {
+    std::call_once(started, [this] {
+      multi = curl_multi_init();
+      share = curl_share_init();
+      // Every handle lives on the one client thread: the share needs no locks.
+      curl_share_setopt(share, CURLSHOPT_SHARE, CURL_LOCK_DATA_COOKIE);
+      curl_share_setopt(share, CURLSHOPT_SHARE, CURL_LOCK_DATA_DNS);
+      thread = std::thread([this] { run(); });
+    });
+  }
+
   void post(std::function<void()> job) {
+    start();
     {
       std::lock_guard lock(mutex);
       jobs.push_back(std::move(job));
@@ -474,18 +485,12 @@ struct HttpClient::Impl {
 HttpClient::HttpClient(UrlScope scope) : HttpClient(std::move(scope), Options()) {}
 
 HttpClient::HttpClient(UrlScope scope, Options options) : impl_(std::make_unique<Impl>()) {
-  curl_global();
   impl_->scope = std::move(scope);
   impl_->options = options;
-  impl_->multi = curl_multi_init();
-  impl_->share = curl_share_init();
-  // Every handle lives on the one client thread: the share needs no locks.
-  curl_share_setopt(impl_->share, CURLSHOPT_SHARE, CURL_LOCK_DATA_COOKIE);
-  curl_share_setopt(impl_->share, CURLSHOPT_SHARE, CURL_LOCK_DATA_DNS);
-  impl_->thread = std::thread([impl = impl_.get()] { impl->run(); });
 }
 
 HttpClient::~HttpClient() {
+  if (!impl_->thread.joinable()) return;
   {
     std::lock_guard lock(impl_->mutex);
     impl_->stopping = true;

@@ -151,10 +151,14 @@ export async function writeVersions(
         }
       }
       ahead?.found(fresh, notes.size - fresh);
-      await savePulledNotes(tx, rows);
+      // The host runs the transaction's statements in the order they are sent: everything that
+      // is left goes at once, and the transaction waits for the host's work alone.
       const reeval = reevalRepo.withTx(tx);
-      for (const [noteId, m] of newer) await reeval.upsert(noteId, m);
-      await alongside?.(tx, outcomes);
+      await Promise.all([
+        savePulledNotes(tx, rows),
+        ...newer.map(([noteId, m]) => reeval.upsert(noteId, m)),
+        alongside?.(tx, outcomes),
+      ]);
     });
   }
   for (const index of stored.sort((x, y) => x - y)) {

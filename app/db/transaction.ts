@@ -16,6 +16,10 @@ export class TransactionHandle implements DbAdapter {
   private readonly inFlight = new Set<Promise<unknown>>();
   /** The place of the last command sent (the begin's is 0). */
   private seq = 0;
+  /** The function has sent every statement: the commit need not wait for their replies. */
+  private sentAll = false;
+  /** The commit or rollback has been sent: nothing may follow it. */
+  private ended = false;
   /** The first statement that failed, by its error. */
   failure: { err: unknown } | undefined;
 
@@ -40,14 +44,27 @@ export class TransactionHandle implements DbAdapter {
     this.callbacks.push(callback);
   }
 
+  allSent(): void {
+    this.sentAll = true;
+  }
+
+  /** Whether the function said it has sent every statement (`allSent`). */
+  get everythingSent(): boolean {
+    return this.sentAll;
+  }
+
   /** Sends the commit behind every statement sent; the host commits only when none failed. */
   commit(): Promise<void> {
-    return this.send((seq) => txCommit(this.txId, seq));
+    const committed = this.send((seq) => txCommit(this.txId, seq));
+    this.ended = true;
+    return committed;
   }
 
   /** Sends the rollback behind every statement sent. Never fails. */
   rollback(): Promise<void> {
-    return this.send((seq) => txRollback(this.txId, seq)).catch(() => undefined);
+    const rolledBack = this.send((seq) => txRollback(this.txId, seq));
+    this.ended = true;
+    return rolledBack.catch(() => undefined);
   }
 
   /** Waits until no statement of this transaction is in flight. Never fails. */
@@ -74,6 +91,7 @@ export class TransactionHandle implements DbAdapter {
    * left empty would keep every command after it waiting in the host.
    */
   private send<T>(command: (seq: number) => Promise<T>): Promise<T> {
+    if (this.ended) throw new Error(`transaction ${this.txId} has ended: nothing can be sent in it`);
     const sent = command(this.seq + 1);
     this.seq += 1;
     return sent;
@@ -97,7 +115,8 @@ export class TransactionHandle implements DbAdapter {
  * BEGIN, the function, COMMIT, then the commit callbacks. The statements follow
  * the begin without waiting for its reply, and the host runs them in their
  * order. The commit goes once the function has returned and none of its
- * statements is in flight. When a statement fails, the host rolls the
+ * statements is in flight, or at once when the function said it has sent them
+ * all (`allSent`). When a statement fails, the host rolls the
  * transaction back at its commit (even when the function went on), and the
  * statement's error is rethrown; when the function fails, the transaction is
  * rolled back and its error rethrown. When the begin failed, its error is the
@@ -112,7 +131,7 @@ export async function runTransaction<T>(db: string, fn: (tx: DbAdapter) => Promi
   let value: T;
   try {
     value = await fn(handle);
-    await handle.settle();
+    if (!handle.everythingSent) await handle.settle();
   } catch (err) {
     await handle.settle();
     await handle.rollback();
@@ -121,8 +140,11 @@ export async function runTransaction<T>(db: string, fn: (tx: DbAdapter) => Promi
   try {
     await handle.commit();
   } catch (err) {
+    await handle.settle();
     throw await failureOf(begun, handle.failure ? handle.failure.err : err);
   }
+  // The replies of statements sent with the commit: the host answered them before it.
+  await handle.settle();
   handle.runCommitCallbacks();
   return value;
 }

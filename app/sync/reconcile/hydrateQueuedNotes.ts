@@ -95,7 +95,12 @@ export async function hydrateQueuedNotes(
             tx,
             chunk.map((item) => item.entity_id),
           );
-          await Promise.all([left, ctx.deps.notesRepo.withTx(tx).markDirtyMany(dirtyAgain)]);
+          // Sent at once; a failure fails the transaction.
+          ctx.deps.notesRepo
+            .withTx(tx)
+            .markDirtyMany(dirtyAgain)
+            .catch(() => undefined);
+          await left;
         },
       });
       applying.push(

@@ -57,7 +57,10 @@ export async function hydrateQueuedNotes(
   };
   report();
   // The chunks that wait together while one transaction is written go in the next one.
-  const pipeline = new VersionPipeline(ctx, keys, () => undefined, { goOnAfterFailure: true });
+  const pipeline = new VersionPipeline(ctx, keys, () => undefined, {
+    goOnAfterFailure: true,
+    mergeAheadAlways: true,
+  });
   const queueRows = new QueueRowDeletes(reconcileRepo);
   let planning = fresh !== undefined;
   fresh?.written.then(

@@ -10,7 +10,7 @@ import { withQueryTiming, setQueryTimingSink, type QueryTiming } from "./queryTi
 import { dbHostForFile } from "./testHost";
 import type { DbAdapter } from "./types";
 
-const { sent, sentNames, freshFile, configDir } = dbHostForFile();
+const { sent, sentNames, timeline, freshFile, configDir } = dbHostForFile();
 afterEach(async () => {
   vi.restoreAllMocks();
   await closeDatabase();
@@ -284,19 +284,49 @@ describe("transactions", () => {
       await tx.execute("INSERT INTO note_tags (note_id, tag) VALUES ('missing', 'x')");
     });
     await expect(failing).rejects.toThrow(/FOREIGN KEY constraint failed/);
-    expect(sentNames().slice(-2)).toEqual(["sql_transaction_commit", "sql_transaction_rollback"]);
+    // The host rolls back a commit that fails: nothing follows it.
+    expect(sentNames().at(-1)).toBe("sql_transaction_commit");
     expect(callback).not.toHaveBeenCalled();
     expect(await db.select("SELECT * FROM note_tags")).toEqual([]);
   });
 
-  it("a BEGIN that fails leaves the function uncalled and sends no rollback", async () => {
+  it("a BEGIN that fails fails the transaction with its error, and nothing of it is written", async () => {
     const db = await withTable();
     await closeDatabase();
-    sent.length = 0;
-    const fn = vi.fn();
-    await expect(db.transaction(fn)).rejects.toThrow();
-    expect(fn).not.toHaveBeenCalled();
-    expect(sentNames()).toEqual(["sql_transaction_begin"]);
+    const callback = vi.fn();
+    const failing = db.transaction(async (tx) => {
+      tx.onCommit(callback);
+      await tx.execute("INSERT INTO t (k, v) VALUES ('a', 1)");
+    });
+    await expect(failing).rejects.toThrow("the database pool is closed");
+    expect(callback).not.toHaveBeenCalled();
+  });
+
+  it("sends the statements behind the begin without waiting for a reply, and the host keeps their order", async () => {
+    const db = await withTable();
+    timeline.length = 0;
+    await db.transaction((tx) => {
+      void tx.execute("INSERT INTO t (k, v) VALUES ('a', 1)");
+      // Binding enough bytes, it goes packed: a turn later than the JSON one after it.
+      void tx.execute("UPDATE t SET k = CAST(? AS TEXT) || k", [new Uint8Array(4096).fill(98)]);
+      void tx.execute("UPDATE t SET v = length(k)");
+    });
+    expect(timeline.slice(0, 4).every((r) => r.startsWith("sent"))).toBe(true);
+    expect(await db.select("SELECT v FROM t")).toEqual([{ v: 4097 }]);
+  });
+
+  it("a statement it did not wait for that fails rolls it back with that statement's error", async () => {
+    const db = await withTable();
+    const callback = vi.fn();
+    const failing = db.transaction((tx) => {
+      tx.onCommit(callback);
+      void tx.execute("INSERT INTO t (k, v) VALUES ('a', 1)").catch(() => undefined);
+      void tx.execute("INSERT INTO t (k, v) VALUES ('a', 2)").catch(() => undefined);
+      void tx.execute("INSERT INTO t (k, v) VALUES ('b', 3)").catch(() => undefined);
+    });
+    await expect(failing).rejects.toThrow(/UNIQUE constraint failed/);
+    expect(callback).not.toHaveBeenCalled();
+    expect(await db.select("SELECT * FROM t")).toEqual([]);
   });
 
   it("a throwing callback is logged, the next one runs and the value still arrives", async () => {

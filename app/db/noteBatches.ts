@@ -62,13 +62,12 @@ const PULLED_GROUP = "(?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)";
 /**
  * Upserts the rows (one statement per 500) and replaces their tag rows (one delete, one insert);
  * the dirty and deletion marks of existing rows are left as they were. Runs on the caller's
- * transaction. The upserts and the tag rows' delete touch rows none of the others touch (an
- * upsert updates in place, so no tag row goes with it), so they are sent together: the
- * transaction then waits for the host's work, not also for a round trip per statement. The new
- * tag rows follow once the notes they name are there.
+ * transaction, whose host runs its statements in the order they were sent: they all go at once,
+ * the new tag rows after the notes they name, so that the transaction waits for the host's work
+ * and not also for a round trip per statement.
  */
-export async function savePulledNotes(tx: DbAdapter, notes: readonly PulledNote[]): Promise<void> {
-  if (notes.length === 0) return;
+export function savePulledNotes(tx: DbAdapter, notes: readonly PulledNote[]): Promise<unknown> {
+  if (notes.length === 0) return Promise.resolve();
   const writes: Promise<unknown>[] = [];
   for (const chunk of chunkArray(notes, NOTES_PER_UPSERT)) {
     const params: SqlParam[] = [];
@@ -82,12 +81,14 @@ export async function savePulledNotes(tx: DbAdapter, notes: readonly PulledNote[
       tx.execute(UPSERT_PULLED_HEAD + groups(PULLED_GROUP, chunk.length) + UPSERT_PULLED_TAIL, params),
     );
   }
-  writes.push(deleteTagsOf(tx, notes));
-  await Promise.all(writes);
-  await insertTagsOf(
-    tx,
-    notes.map((n) => ({ id: n.id, tags: n.projection.tags })),
+  writes.push(
+    ...deleteTagsOf(tx, notes),
+    ...insertTagsOf(
+      tx,
+      notes.map((n) => ({ id: n.id, tags: n.projection.tags })),
+    ),
   );
+  return Promise.all(writes);
 }
 
 /** Replaces the tag rows of every note given; of tags differing only in case the first is kept. */
@@ -95,32 +96,31 @@ export async function rewriteTagsOf(
   tx: DbAdapter,
   notes: readonly { id: string; tags: Iterable<string> }[],
 ): Promise<void> {
-  await deleteTagsOf(tx, notes);
-  await insertTagsOf(tx, notes);
+  await Promise.all([...deleteTagsOf(tx, notes), ...insertTagsOf(tx, notes)]);
 }
 
-async function deleteTagsOf(tx: DbAdapter, notes: readonly { id: string }[]): Promise<void> {
-  for (const ids of chunkArray(
+// The statements are sent in order, all at once: a transaction's host and the outer adapter's
+// queue both run them in that order.
+function deleteTagsOf(tx: DbAdapter, notes: readonly { id: string }[]): Promise<unknown>[] {
+  return chunkArray(
     notes.map((n) => n.id),
     IDS_PER_SELECT,
-  )) {
-    await tx.execute(`DELETE FROM note_tags WHERE note_id IN (${groups("?", ids.length)})`, ids);
-  }
+  ).map((ids) => tx.execute(`DELETE FROM note_tags WHERE note_id IN (${groups("?", ids.length)})`, ids));
 }
 
-// One insert after another: of two tags differing only in case the first one sent is kept.
-async function insertTagsOf(
+// Of two tags differing only in case the first one sent is kept.
+function insertTagsOf(
   tx: DbAdapter,
   notes: readonly { id: string; tags: Iterable<string> }[],
-): Promise<void> {
+): Promise<unknown>[] {
   const pairs = notes.flatMap((n) => [...n.tags].map((tag) => [n.id, tag] as const));
-  for (const chunk of chunkArray(pairs, TAGS_PER_INSERT)) {
-    await tx.execute(
+  return chunkArray(pairs, TAGS_PER_INSERT).map((chunk) =>
+    tx.execute(
       `INSERT INTO note_tags (note_id, tag) VALUES ${groups("(?, ?)", chunk.length)} ` +
         "ON CONFLICT(note_id, tag) DO NOTHING",
       chunk.flat(),
-    );
-  }
+    ),
+  );
 }
 
 /** The live rows among `ids` a merge starts from, by id. */

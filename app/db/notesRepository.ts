@@ -484,14 +484,17 @@ export class NotesRepository {
     await this.db.execute(MARK_DIRTY, [Date.now(), noteId]);
   }
 
+  /** Every statement is sent at once, in order (the adapter runs them in that order). */
   async markDirtyMany(noteIds: readonly string[]): Promise<void> {
     const now = Date.now();
-    for (const chunk of chunkArray(noteIds, 500)) {
-      await this.db.execute(
-        `UPDATE notes SET dirty = 1, dirty_at = ? WHERE id IN (${groups("?", chunk.length)})`,
-        [now, ...chunk],
-      );
-    }
+    await Promise.all(
+      chunkArray(noteIds, 500).map((chunk) =>
+        this.db.execute(
+          `UPDATE notes SET dirty = 1, dirty_at = ? WHERE id IN (${groups("?", chunk.length)})`,
+          [now, ...chunk],
+        ),
+      ),
+    );
   }
 
   /**

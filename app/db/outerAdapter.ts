@@ -42,6 +42,9 @@ export class OuterAdapter implements DbAdapter {
     return callback();
   }
 
+  /** Outside a transaction each statement is on its own. */
+  allSent(): void {}
+
   /** Resolves when every item queued so far (and meanwhile) has finished. */
   drain(): Promise<void> {
     return this.queue.drain();

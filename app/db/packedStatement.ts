@@ -2,7 +2,9 @@
 // arguments: its byte strings go as they are, where JSON made each byte a number for the page to
 // write and the host to parse. Little-endian throughout:
 //
-//   packed := u8 1 (the form), u64 txId, u32 Q, Q bytes of UTF-8 (the query), u32 P, P x value
+//   packed := u8 1 (the form), u64 txId, statement
+//           | u8 2 (the form of a step in order), u64 txId, u64 seq, statement
+//   statement := u32 Q, Q bytes of UTF-8 (the query), u32 P, P x value
 //   value  := u8 tag, then by tag: 0 NULL | 1 f64 | 2 u32 N, N bytes of UTF-8 text
 //             | 3 u32 N, N bytes of a BLOB
 //
@@ -11,6 +13,7 @@
 import type { SqlParam } from "./types";
 
 const FORM = 1;
+const STEP_FORM = 2;
 const NULL = 0;
 const REAL = 1;
 const TEXT = 2;
@@ -58,11 +61,20 @@ function utf8Length(text: string): number {
   return n;
 }
 
-/** Packs one statement of transaction `txId`. Values outside SqlParam are refused (the JSON form takes them). */
-export function packStatement(txId: number, query: string, values: readonly SqlParam[]): Uint8Array {
+/**
+ * Packs one statement of transaction `txId`, in its place `seq` when it has one. Values outside
+ * SqlParam are refused (the JSON form takes them).
+ */
+export function packStatement(
+  txId: number,
+  query: string,
+  values: readonly SqlParam[],
+  seq?: number,
+): Uint8Array {
   const queryLength = utf8Length(query);
   const lengths: number[] = new Array<number>(values.length);
-  let size = 1 + 8 + 4 + queryLength + 4;
+  const head = seq === undefined ? 9 : 17;
+  let size = head + 4 + queryLength + 4;
   for (let i = 0; i < values.length; i++) {
     const value = values[i];
     if (value === null || value === undefined) size += 1;
@@ -73,9 +85,10 @@ export function packStatement(txId: number, query: string, values: readonly SqlP
   }
   const out = new Uint8Array(size);
   const view = new DataView(out.buffer);
-  out[0] = FORM;
+  out[0] = seq === undefined ? FORM : STEP_FORM;
   view.setBigUint64(1, BigInt(txId), true);
-  let at = 9;
+  if (seq !== undefined) view.setBigUint64(9, BigInt(seq), true);
+  let at = head;
   const putText = (text: string, length: number) => {
     view.setUint32(at, length, true);
     at += 4;

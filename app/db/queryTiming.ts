@@ -39,6 +39,7 @@ export function withQueryTiming(inner: DbAdapter): DbAdapter {
     transaction: <T>(fn: (tx: DbAdapter) => Promise<T> | T): Promise<T> =>
       inner.transaction((tx) => fn(withQueryTiming(tx))),
     onCommit: (callback: () => void): void => inner.onCommit(callback),
+    allSent: (): void => inner.allSent(),
   };
   wrappers.set(inner, wrapped);
   return wrapped;

@@ -83,17 +83,20 @@ export class ReconcileRepository {
     });
   }
 
-  /** Fills the queue and the manifest set from `plan` and marks the run planned, all or nothing. */
+  /**
+   * Fills the queue and the manifest set from `plan` and marks the run planned, all or nothing.
+   * The host runs a transaction's statements in the order they are sent: they all go at once, the
+   * commit with them, so that the transaction waits for the host's work and not also for the page
+   * between statements.
+   */
   async expandPlan(plan: ReconcilePlan): Promise<void> {
-    await this.db.transaction(async (tx) => {
-      await Promise.all([
+    await this.db.transaction((tx) => {
+      const writes: Promise<unknown>[] = [
         tx.execute("DELETE FROM reconcile_queue"),
         tx.execute("DELETE FROM reconcile_manifest_notes"),
-      ]);
-      // Each insert below writes rows no other one writes, and the order of the note rows and of
-      // the manifest's is their keys': they are sent together, so that the transaction waits for
-      // the host's work, not also for a round trip per statement while the page is busy.
-      const writes: Promise<unknown>[] = [];
+      ];
+      // The note rows and the manifest's go in the order of their keys; the project items are
+      // handed out in the order they were queued (by rowid).
       for (const chunk of chunkArray(firstOfEachNote(plan.noteRows), NOTE_ROWS_PER_INSERT)) {
         const params: SqlParam[] = [];
         for (const row of chunk) params.push("note", row.noteId, flag(row.force), flag(row.wasDirty));
@@ -114,20 +117,21 @@ export class ReconcileRepository {
           ),
         );
       }
-      writes.push(tx.execute("UPDATE reconcile_run SET planned = 1, total = ? WHERE id = 1", [plan.total]));
-      const written = Promise.all(writes);
-      // Seen below, once the project items are written; a failure meanwhile is not left unhandled.
-      written.catch(() => undefined);
-      // The project items are handed out in the order they were queued (by rowid): one after another.
       for (const chunk of chunkArray(plan.projectItems, PROJECT_ITEMS_PER_INSERT)) {
         const params: SqlParam[] = [];
         for (const item of chunk) params.push(item.kind, item.entity_id);
-        await tx.execute(
-          "INSERT OR IGNORE INTO reconcile_queue (kind, entity_id) VALUES " + groups("(?, ?)", chunk.length),
-          params,
+        writes.push(
+          tx.execute(
+            "INSERT OR IGNORE INTO reconcile_queue (kind, entity_id) VALUES " +
+              groups("(?, ?)", chunk.length),
+            params,
+          ),
         );
       }
-      await written;
+      writes.push(tx.execute("UPDATE reconcile_run SET planned = 1, total = ? WHERE id = 1", [plan.total]));
+      // A failure fails the commit, with its error.
+      Promise.all(writes).catch(() => undefined);
+      tx.allSent();
     });
   }
 
@@ -191,13 +195,16 @@ export class ReconcileRepository {
     await this.db.execute("DELETE FROM reconcile_queue WHERE kind = ? AND entity_id = ?", [kind, entityId]);
   }
 
+  /** Every statement is sent at once, in order (the adapter runs them in that order). */
   async deleteItems(kind: ReconcileKind, entityIds: readonly string[]): Promise<void> {
-    for (const chunk of chunkArray(entityIds, MANIFEST_IDS_PER_INSERT)) {
-      await this.db.execute(
-        `DELETE FROM reconcile_queue WHERE kind = ? AND entity_id IN (${groups("?", chunk.length)})`,
-        [kind, ...chunk],
-      );
-    }
+    await Promise.all(
+      chunkArray(entityIds, MANIFEST_IDS_PER_INSERT).map((chunk) =>
+        this.db.execute(
+          `DELETE FROM reconcile_queue WHERE kind = ? AND entity_id IN (${groups("?", chunk.length)})`,
+          [kind, ...chunk],
+        ),
+      ),
+    );
   }
 
   /** Ends the pass: all three tables emptied in one transaction. */

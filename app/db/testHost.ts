@@ -13,23 +13,28 @@ export interface SentCommand {
 export function dbHostForFile(options: StartOptions = {}) {
   const host = harnessForFile(options);
   const sent: SentCommand[] = [];
+  const timeline: string[] = [];
   beforeAll(() => {
     const inner = host.current.transport;
     setTransport({
       send(request) {
         sent.push({ cmd: request.cmd, args: request.json ? JSON.parse(request.json) : {} });
-        return inner.send(request);
+        timeline.push(`sent ${request.cmd}`);
+        return inner.send(request).finally(() => timeline.push(`replied ${request.cmd}`));
       },
     });
   });
   beforeEach(() => {
     sent.length = 0;
+    timeline.length = 0;
   });
   let files = 0;
   return {
     host,
     /** Commands sent since the current test began. */
     sent,
+    /** "sent <command>" and "replied <command>" since the current test began, as they happened. */
+    timeline,
     /** Names of the commands sent since the current test began. */
     sentNames: () => sent.map((s) => s.cmd),
     /** A database file name no other test of the file uses. */

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <optional>
 #include <string>
 #include <variant>
 #include <vector>
@@ -32,9 +33,11 @@ void put_sized(Bytes& out, const void* data, std::size_t size) {
   out.insert(out.end(), p, p + size);
 }
 
-Bytes pack(std::uint64_t tx_id, const std::string& query, const std::vector<Value>& values) {
-  Bytes out{1};
+Bytes pack(std::uint64_t tx_id, const std::string& query, const std::vector<Value>& values,
+           std::optional<std::uint64_t> seq = std::nullopt) {
+  Bytes out{static_cast<std::uint8_t>(seq ? 2 : 1)};
   put_u64(out, tx_id);
+  if (seq) put_u64(out, *seq);
   put_sized(out, query.data(), query.size());
   put_u32(out, static_cast<std::uint32_t>(values.size()));
   for (const Value& v : values) {
@@ -123,8 +126,10 @@ TEST_F(SqlPacked, MalformedBodiesAreRefusedAndNothingRuns) {
   };
   const std::string head = "error: command sql_transaction_execute: packed statement ";
   const Case cases[] = {
-      {"unknown form", Bytes{2, 0}, "of an unknown form"},
+      {"unknown form", Bytes{3, 0}, "of an unknown form"},
       {"id cut", Bytes{1, 1, 0, 0}, "cut short"},
+      {"step cut", Bytes{2, 1, 0, 0, 0, 0, 0, 0, 0, 1, 0}, "cut short"},
+      {"step 0", pack(1, insert, {Bytes{7}}, 0), "has step 0, the begin's"},
       {"query cut", Bytes(good.begin(), good.begin() + 20), "cut short"},
       {"no count", Bytes(good.begin(), good.begin() + static_cast<long>(values_at)), "cut short"},
       {"tag alone", Bytes(good.begin(), good.begin() + static_cast<long>(values_at + 5)),
@@ -143,6 +148,25 @@ TEST_F(SqlPacked, MalformedBodiesAreRefusedAndNothingRuns) {
   EXPECT_EQ(count(), R"([{"n":0}])");
   EXPECT_EQ(packed("sql_transaction_execute", good), "1");
   EXPECT_TRUE(tx_->is_open(1));
+}
+
+TEST_F(SqlPacked, AStepInThePackedFormRunsInItsPlace) {
+  ASSERT_EQ(begin(2), "null");
+  std::string second;
+  Invoke early;
+  early.cmd = "sql_transaction_select";
+  early.body = pack(2, "SELECT count(*) AS n FROM v", {}, 2);
+  // Step 2 comes first and waits for step 1, which comes as JSON.
+  run_transaction_command_async(tx_, databases_, nullptr, early,
+                                [&](Reply r) { second = text(r); });
+  EXPECT_EQ(tx_->steps_waiting(), 1u);
+  EXPECT_EQ(call("sql_transaction_execute", {{"txId", 2},
+                                             {"seq", 1},
+                                             {"query", "INSERT INTO v (i) VALUES (1)"},
+                                             {"values", Json::array()}}),
+            "1");
+  EXPECT_EQ(second, R"([{"n":1}])");
+  EXPECT_EQ(call("sql_transaction_rollback", {{"txId", 2}, {"seq", 3}}), "null");
 }
 
 TEST_F(SqlPacked, AnUnknownIdWinsOverBadValues) {

@@ -17,7 +17,10 @@ export interface HydratedHooks {
   applied(entry: NoteEntry, result: ApplyResult): void;
   /** A version that cannot be read or stored; the others go on. */
   failed(noteId: string, err: unknown): void;
-  /** Writes of the chunk's own, in the batch's transaction when it commits. */
+  /**
+   * Writes of the chunk's own, in the batch's transaction when it commits; resolves once they are
+   * sent (see `Alongside`).
+   */
   alongside?(tx: DbAdapter): Promise<void>;
   /** The run's writer: the chunk's batch goes in its next transaction, with the chunks waiting there. */
   pipeline?: VersionPipeline;

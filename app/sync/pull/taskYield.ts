@@ -7,7 +7,7 @@
 const SLICE_MS = 1;
 
 /** A promise settled in a later task (not a microtask). */
-function nextTask(): Promise<void> {
+export function nextTask(): Promise<void> {
   // Node (the tests) has setImmediate; the web view a channel, which unlike setTimeout is not
   // clamped to a few milliseconds once nested.
   if (typeof setImmediate === "function") return new Promise((resolve) => setImmediate(resolve));

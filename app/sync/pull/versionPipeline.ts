@@ -36,6 +36,11 @@ export interface PipelineOptions {
    * each failing alone, and the batches after them go on.
    */
   goOnAfterFailure?: boolean;
+  /**
+   * Notes are merged ahead whenever they look new here, not only while a batch is being written:
+   * for batches of notes this device is not expected to hold (a fresh device's reconcile).
+   */
+  mergeAheadAlways?: boolean;
 }
 
 export class VersionPipeline {
@@ -93,7 +98,7 @@ export class VersionPipeline {
     // held here (an edit from another device, as a nudge brings it).
     const opened = versions.then(async (v) => ({
       versions: v,
-      ahead: await this.ahead.prepare(this.inWrite ? v : []),
+      ahead: await this.ahead.prepare(this.inWrite || this.options.mergeAheadAlways ? v : []),
     }));
     // Its failure is seen when the write waits for it (or never, after an earlier failure).
     opened.catch(() => undefined);

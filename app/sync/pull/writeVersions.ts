@@ -25,7 +25,11 @@ import type { UnreadableVersionError } from "./unreadable";
 export type VersionOutcome =
   { entry: NoteEntry; result: ApplyResult } | { entry: NoteEntry; unreadable: UnreadableVersionError };
 
-/** Writes that belong in the batch's own transaction (a reconcile's queue rows, a drain's parked rows). */
+/**
+ * Writes that belong in the batch's own transaction (a reconcile's queue rows, a drain's parked
+ * rows). Resolves once it has sent every statement it sends; it need not wait for their replies
+ * (one that fails fails the transaction).
+ */
 export type Alongside = (tx: DbAdapter, outcomes: readonly VersionOutcome[]) => Promise<void>;
 
 /** An ordinary note's version (a metadata note without a project counts as one): these go in batches. */
@@ -151,10 +155,17 @@ export async function writeVersions(
         }
       }
       ahead?.found(fresh, notes.size - fresh);
-      await savePulledNotes(tx, rows);
+      // The host runs the transaction's statements in the order they are sent: everything that
+      // is left goes at once, the commit with it, and the transaction waits for the host's work
+      // alone. A write that fails fails the commit, with its error.
       const reeval = reevalRepo.withTx(tx);
-      for (const [noteId, m] of newer) await reeval.upsert(noteId, m);
+      const writes = Promise.all([
+        savePulledNotes(tx, rows),
+        ...newer.map(([noteId, m]) => reeval.upsert(noteId, m)),
+      ]);
+      writes.catch(() => undefined);
       await alongside?.(tx, outcomes);
+      tx.allSent();
     });
   }
   for (const index of stored.sort((x, y) => x - y)) {

@@ -57,7 +57,10 @@ export async function hydrateQueuedNotes(
   };
   report();
   // The chunks that wait together while one transaction is written go in the next one.
-  const pipeline = new VersionPipeline(ctx, keys, () => undefined, { goOnAfterFailure: true });
+  const pipeline = new VersionPipeline(ctx, keys, () => undefined, {
+    goOnAfterFailure: true,
+    mergeAheadAlways: true,
+  });
   const queueRows = new QueueRowDeletes(reconcileRepo);
   let planning = fresh !== undefined;
   fresh?.written.then(
@@ -83,6 +86,8 @@ export async function hydrateQueuedNotes(
       const dirtyAgain = chunk
         .filter((item) => item.was_dirty === 1 && returned.has(item.entity_id))
         .map((item) => item.entity_id);
+      // Whether the transaction this chunk last went in gave the attempts back.
+      let resetIn = false;
       const applied = steps.applyHydrated(ctx, entries, keys, {
         applied: (entry, result) => tracker.recordCrdtResult(result, entry),
         pipeline,
@@ -95,7 +100,13 @@ export async function hydrateQueuedNotes(
             tx,
             chunk.map((item) => item.entity_id),
           );
-          await Promise.all([left, ctx.deps.notesRepo.withTx(tx).markDirtyMany(dirtyAgain)]);
+          resetIn = progress.resetIn(tx);
+          // Sent at once; a failure fails the transaction.
+          ctx.deps.notesRepo
+            .withTx(tx)
+            .markDirtyMany(dirtyAgain)
+            .catch(() => undefined);
+          await left;
         },
       });
       applying.push(
@@ -105,7 +116,7 @@ export async function hydrateQueuedNotes(
       );
       const counted = Promise.all([done[n - 1], applied]).then(async () => {
         pending -= chunk.length;
-        await progress.completed();
+        await progress.completed(resetIn);
         report();
       });
       // A failure may come while later chunks are fetched; it is seen when this one is awaited.

@@ -10,6 +10,7 @@ import { KeySetCache } from "../keySetCache";
 import { tryRefetchProjectKey } from "../projectKeys";
 import { raise } from "../raise";
 import type { SyncContext } from "../types";
+import { nextTask } from "../pull/taskYield";
 import { hydrateQueuedNotes, type FreshPlan } from "./hydrateQueuedNotes";
 import { makePlan, writePlan } from "./planReconcile";
 import { RunProgress, type ReconcileSteps } from "./reconcileSteps";
@@ -79,13 +80,15 @@ async function planOrResume(ctx: SyncContext, steps: ReconcileSteps, run: Reconc
   if (run.planned !== 0) return { total: run.total, projectIds: await onServer() };
   const plan = await makePlan(ctx, steps, run.force === 1);
   const projectIds = await onServer();
-  const written = writePlan(ctx, plan);
   // With no project to load or purge and none whose keys are fetched again first, nothing has to
   // come before the notes: they are fetched and opened while the plan is written.
   if (plan.projectItems.length > 0 || projectIds.length > 0) {
-    await written;
+    await writePlan(ctx, plan);
     return { total: plan.total, projectIds };
   }
+  // The plan's statements are made in a later task, so that the notes' first fetches go out
+  // before them and the server answers those while the page makes them.
+  const written = nextTask().then(() => writePlan(ctx, plan));
   written.catch(() => undefined);
   return { total: plan.total, projectIds, fresh: { items: plan.noteItems, written } };
 }

@@ -38,6 +38,18 @@ sqlite::Result<std::uint64_t> u64_arg(const Json& args, std::string_view command
   return sqlite::Result<std::uint64_t>::ok(v->get<std::uint64_t>());
 }
 
+sqlite::Result<std::optional<std::uint64_t>> seq_arg(const Json& args, std::string_view command,
+                                                     std::string_view key) {
+  using R = sqlite::Result<std::optional<std::uint64_t>>;
+  const Json* v = member(args, key);
+  if (v == nullptr) return R::ok(std::nullopt);
+  if (!is_non_negative_integer(*v) || v->get<std::uint64_t>() == 0) {
+    return refuse<std::optional<std::uint64_t>>(command, key,
+                                                "an integer from 1 to 18446744073709551615");
+  }
+  return R::ok(v->get<std::uint64_t>());
+}
+
 sqlite::Result<const Json*> array_arg(const Json& args, std::string_view command,
                                       std::string_view key) {
   const Json* v = member(args, key);

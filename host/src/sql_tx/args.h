@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -19,6 +20,9 @@ sqlite::Result<std::string> string_arg(const Json& args, std::string_view comman
 // A JSON integer from 0 to 2^64 - 1 written without fraction or exponent.
 sqlite::Result<std::uint64_t> u64_arg(const Json& args, std::string_view command,
                                       std::string_view key);
+// A step's place in its transaction (tx_state.h), from 1; none when `key` is absent.
+sqlite::Result<std::optional<std::uint64_t>> seq_arg(const Json& args, std::string_view command,
+                                                     std::string_view key);
 // The array itself, inside `args`, not a copy: valid as long as `args` is.
 sqlite::Result<const Json*> array_arg(const Json& args, std::string_view command,
                                       std::string_view key);

@@ -28,39 +28,56 @@ sqlite::Result<TxStatementArgs> packed_args(const Invoke& inv) {
   if (!packed.ok()) return R::fail(packed.error());
   PackedStatement& p = packed.value();
   return R::ok(TxStatementArgs{p.tx_id, std::move(p.query), unpack_values(p.values, inv.cmd),
-                               inv.page_load});
+                               inv.page_load, p.seq});
 }
 
-Reply statement(TxState& state, const Invoke& inv, bool select) {
-  if (!inv.body.empty()) {
-    auto a = packed_args(inv);
-    if (!a.ok()) return Reply::error(a.error());
-    return select ? sql_transaction_select(state, a.take())
-                  : sql_transaction_execute(state, a.take());
-  }
+sqlite::Result<TxStatementArgs> json_args(const Invoke& inv) {
+  using R = sqlite::Result<TxStatementArgs>;
   auto id = args::u64_arg(inv.args, inv.cmd, "txId");
-  if (!id.ok()) return Reply::error(id.error());
+  if (!id.ok()) return R::fail(id.error());
   auto query = args::string_arg(inv.args, inv.cmd, "query");
-  if (!query.ok()) return Reply::error(query.error());
+  if (!query.ok()) return R::fail(query.error());
   auto values = args::array_arg(inv.args, inv.cmd, "values");
-  if (!values.ok()) return Reply::error(values.error());
-  TxStatementArgs a{id.value(), query.take(), bind_json_params(*values.value()), inv.page_load};
-  return select ? sql_transaction_select(state, std::move(a))
-                : sql_transaction_execute(state, std::move(a));
+  if (!values.ok()) return R::fail(values.error());
+  auto seq = args::seq_arg(inv.args, inv.cmd, "seq");
+  if (!seq.ok()) return R::fail(seq.error());
+  return R::ok(TxStatementArgs{id.value(), query.take(), bind_json_params(*values.value()),
+                               inv.page_load, seq.value()});
 }
 
-// The commands other than begin: none of them waits for a connection.
-Reply run_on_open_transaction(TxState& state, const Invoke& inv) {
+void statement(TxState& state, const Invoke& inv, bool select, std::function<void(Reply)> done) {
+  auto a = inv.body.empty() ? json_args(inv) : packed_args(inv);
+  if (!a.ok()) return done(Reply::error(a.error()));
+  TxStatementArgs& args = a.value();
+  if (!args.seq) {
+    return done(select ? sql_transaction_select(state, a.take())
+                       : sql_transaction_execute(state, a.take()));
+  }
+  const TxStep at{args.tx_id, *args.seq, args.page_load};
+  state.step(at, TxStepKind::Statement, statement_work(a.take(), select), std::move(done));
+}
+
+// The commands other than begin: none of them waits for a connection (a step in order may wait
+// for the steps before it, holding no thread).
+void run_on_open_transaction(TxState& state, const Invoke& inv, std::function<void(Reply)> done) {
   const std::string_view cmd = inv.cmd;
   if (cmd == "sql_transaction_commit" || cmd == "sql_transaction_rollback") {
+    const bool commit = cmd == "sql_transaction_commit";
     auto id = args::u64_arg(inv.args, cmd, "txId");
-    if (!id.ok()) return Reply::error(id.error());
-    return cmd == "sql_transaction_commit" ? state.commit(TxEndArgs{id.value()}, inv.page_load)
-                                           : state.rollback(TxEndArgs{id.value()}, inv.page_load);
+    if (!id.ok()) return done(Reply::error(id.error()));
+    auto seq = args::seq_arg(inv.args, cmd, "seq");
+    if (!seq.ok()) return done(Reply::error(seq.error()));
+    if (seq.value()) {
+      const TxStep at{id.value(), *seq.value(), inv.page_load};
+      return state.step(at, commit ? TxStepKind::Commit : TxStepKind::Rollback, nullptr,
+                        std::move(done));
+    }
+    return done(commit ? state.commit(TxEndArgs{id.value()}, inv.page_load)
+                       : state.rollback(TxEndArgs{id.value()}, inv.page_load));
   }
-  if (cmd == "sql_transaction_execute") return statement(state, inv, false);
-  if (cmd == "sql_transaction_select") return statement(state, inv, true);
-  return Reply::error("unknown command: " + inv.cmd);
+  if (cmd == "sql_transaction_execute") return statement(state, inv, false, std::move(done));
+  if (cmd == "sql_transaction_select") return statement(state, inv, true, std::move(done));
+  done(Reply::error("unknown command: " + inv.cmd));
 }
 
 }  // namespace
@@ -69,17 +86,27 @@ void run_transaction_command_async(const std::shared_ptr<TxState>& state,
                                    const std::shared_ptr<LoadedDatabases>& databases,
                                    const Executor& post, const Invoke& inv,
                                    std::function<void(Reply)> done) {
-  if (inv.cmd != "sql_transaction_begin") return done(run_on_open_transaction(*state, inv));
+  if (inv.cmd != "sql_transaction_begin")
+    return run_on_open_transaction(*state, inv, std::move(done));
   auto args = begin_args(inv);
-  if (!args.ok()) return done(Reply::error(args.error()));
+  // The steps sent behind a begin that fails answer its error (when its id can be read).
+  const auto fail = [&](const std::string& error) {
+    if (auto id = args::u64_arg(inv.args, inv.cmd, "txId"); id.ok()) {
+      state->begin_failed(id.value(), inv.page_load, error);
+    }
+    done(Reply::error(error));
+  };
+  if (!args.ok()) return fail(args.error());
   std::shared_ptr<sqlite::Pool> pool = databases->find(args.value().db);
-  if (!pool) return done(Reply::error(database_not_loaded(args.value().db)));
+  if (!pool) return fail(database_not_loaded(args.value().db));
+  if (auto refused = state->begin_came(args.value().tx_id, inv.page_load)) {
+    return done(std::move(*refused));
+  }
   TxCaller caller{inv.webview_label, inv.page_load};
   sqlite::acquire_then(*pool, post,
                        [state, args = args.take(), caller = std::move(caller),
                         done = std::move(done)](sqlite::Result<sqlite::PooledConnection> conn) {
-                         if (!conn.ok()) return done(Reply::error(conn.error()));
-                         done(state->begin(conn.take(), args, caller));
+                         state->begin(std::move(conn), args, caller, done);
                        });
 }
 

@@ -10,6 +10,7 @@ namespace pemra {
 namespace {
 
 constexpr std::uint8_t kPackedForm = 1;
+constexpr std::uint8_t kPackedStepForm = 2;
 
 // Reads the packed form front to back; every read fails once the bytes run out.
 class Reader {
@@ -69,13 +70,21 @@ sqlite::Result<PackedStatement> unpack_statement(std::span<const std::uint8_t> b
                                                  std::string_view command) {
   using R = sqlite::Result<PackedStatement>;
   Reader in(body);
-  if (in.u8() != kPackedForm) return refuse<PackedStatement>(command, "of an unknown form");
+  const std::uint8_t form = in.u8().value_or(0);
+  if (form != kPackedForm && form != kPackedStepForm)
+    return refuse<PackedStatement>(command, "of an unknown form");
   const auto tx_id = in.u64();
+  std::optional<std::uint64_t> seq;
+  if (tx_id && form == kPackedStepForm) {
+    seq = in.u64();
+    if (!seq) return refuse<PackedStatement>(command, "cut short");
+    if (*seq == 0) return refuse<PackedStatement>(command, "has step 0, the begin's");
+  }
   const auto query = tx_id ? in.sized() : std::nullopt;
   if (!query) return refuse<PackedStatement>(command, "cut short");
   if (!sqlite::is_valid_utf8(as_text(*query)))
     return refuse<PackedStatement>(command, "query is not UTF-8");
-  return R::ok(PackedStatement{*tx_id, std::string(as_text(*query)), in.rest()});
+  return R::ok(PackedStatement{*tx_id, seq, std::string(as_text(*query)), in.rest()});
 }
 
 sqlite::Result<std::vector<sqlite::SqlValue>> unpack_values(std::span<const std::uint8_t> values,

@@ -3,7 +3,9 @@
 // instead of as arrays of numbers (which cost the page and the host more than the statement
 // itself). Little-endian throughout:
 //
-//   packed := u8 1 (the form), u64 txId, u32 Q, Q bytes of UTF-8 (the query), u32 P, P x value
+//   packed := u8 1 (the form), u64 txId, statement
+//           | u8 2 (the form of a step in order), u64 txId, u64 seq, statement
+//   statement := u32 Q, Q bytes of UTF-8 (the query), u32 P, P x value
 //   value  := u8 tag, then by tag: 0 NULL | 1 f64 | 2 u32 N, N bytes of UTF-8 text
 //             | 3 u32 N, N bytes of a BLOB
 //
@@ -12,6 +14,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -24,6 +27,7 @@ namespace pemra {
 
 struct PackedStatement {
   std::uint64_t tx_id = 0;
+  std::optional<std::uint64_t> seq;  // its place in the transaction (tx_state.h), when it has one
   std::string query;
   // The values, undecoded: they are read once the transaction is known to be the caller's.
   std::span<const std::uint8_t> values;

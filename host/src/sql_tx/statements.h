@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -20,12 +21,17 @@ struct TxStatementArgs {
   // to be the caller's, so an unknown id wins over a bad parameter.
   sqlite::Result<std::vector<sqlite::SqlValue>> params =
       sqlite::Result<std::vector<sqlite::SqlValue>>::ok({});
-  std::uint64_t page_load = 0;  // of the caller
+  std::uint64_t page_load = 0;       // of the caller
+  std::optional<std::uint64_t> seq;  // its place in the transaction, when it has one
 };
 
-// Answers the number of rows the text changed (summed over its statements).
+// The statement's work on the transaction's connection: the number of rows the text changed
+// (summed over its statements), or a select's rows in delivery order.
+TxState::Statement statement_work(TxStatementArgs args, bool select);
+
+// Runs the statement at once: answers the number of rows the text changed.
 Reply sql_transaction_execute(TxState& state, TxStatementArgs args);
-// Answers an array of SqlRow in delivery order.
+// Runs the statement at once: answers an array of SqlRow in delivery order.
 Reply sql_transaction_select(TxState& state, TxStatementArgs args);
 
 }  // namespace pemra

@@ -22,6 +22,16 @@ void end_with_rollback(sqlite::PooledConnection& connection) {
   }
 }
 
+Reply end_with_commit(sqlite::PooledConnection& connection) {
+  sqlite::Status committed = connection->exec("COMMIT");
+  if (committed.ok()) {
+    connection.release();
+    return Reply::json(nullptr);
+  }
+  end_with_rollback(connection);
+  return Reply::error(committed.error());
+}
+
 namespace {
 
 Reply page_reloaded() {
@@ -52,32 +62,6 @@ TxState::Lookup TxState::look_up(std::uint64_t tx_id, std::uint64_t page_load) {
   return found;
 }
 
-Reply TxState::begin(sqlite::PooledConnection connection, const TxBeginArgs& args,
-                     const TxCaller& caller) {
-  sqlite::Status begun = connection->exec("BEGIN");
-  if (!begun.ok()) return Reply::error(begun.error());  // the connection goes back on return
-
-  std::optional<Entry> replaced;
-  {
-    std::lock_guard guard(lock_);
-    Lookup found = look_up(args.tx_id, caller.page_load);
-    if (found.refused) {
-      end_with_rollback(connection);
-      return std::move(*found.refused);
-    }
-    Entry fresh{std::move(connection), caller.webview, args.db, caller.page_load};
-    // An earlier load's transaction under the id goes too, not only the caller's own.
-    if (found.slot != open_.end()) {
-      replaced.emplace(std::move(found.slot->second));
-      found.slot->second = std::move(fresh);
-    } else {
-      open_.emplace(args.tx_id, std::move(fresh));
-    }
-  }
-  if (replaced) end_with_rollback(replaced->connection);
-  return Reply::json(nullptr);
-}
-
 std::optional<TxState::Entry> TxState::take(std::uint64_t tx_id, std::uint64_t page_load,
                                             Reply* refused) {
   std::lock_guard guard(lock_);
@@ -96,13 +80,7 @@ Reply TxState::commit(const TxEndArgs& args, std::uint64_t page_load) {
   Reply refused = Reply::error(unknown_transaction(args.tx_id));
   std::optional<Entry> entry = take(args.tx_id, page_load, &refused);
   if (!entry) return refused;
-  sqlite::Status committed = entry->connection->exec("COMMIT");
-  if (committed.ok()) {
-    entry->connection.release();
-    return Reply::json(nullptr);
-  }
-  end_with_rollback(entry->connection);
-  return Reply::error(committed.error());
+  return end_with_commit(entry->connection);
 }
 
 Reply TxState::rollback(const TxEndArgs& args, std::uint64_t page_load) {
@@ -123,24 +101,45 @@ Reply TxState::with_connection(std::uint64_t tx_id,
 }
 
 std::size_t TxState::rollback_where(const std::function<bool(const Entry&)>& matches) {
-  std::vector<Entry> ended;
+  std::vector<std::pair<std::uint64_t, Entry>> ended;
   {
     std::lock_guard guard(lock_);
     for (auto it = open_.begin(); it != open_.end();) {
       if (matches(it->second)) {
-        ended.push_back(std::move(it->second));
+        ended.emplace_back(it->first, std::move(it->second));
         it = open_.erase(it);
       } else {
         ++it;
       }
     }
   }
-  for (Entry& e : ended) end_with_rollback(e.connection);
+  for (auto& [tx_id, e] : ended) {
+    end_with_rollback(e.connection);
+    refuse_all(e.early, unknown_transaction(tx_id));
+  }
   return ended.size();
 }
 
 std::size_t TxState::page_loaded(const std::string& webview, std::uint64_t load) {
+  drop_unbegun([&](const Unbegun& u) { return u.page_load < load; }, std::string(kPageReloaded));
   return rollback_where([&](const Entry& e) { return e.webview == webview && e.page_load < load; });
+}
+
+void TxState::drop_unbegun(const std::function<bool(const Unbegun&)>& matches,
+                           const std::string& error) {
+  std::vector<EarlySteps> dropped;
+  {
+    std::lock_guard guard(lock_);
+    for (auto it = unbegun_.begin(); it != unbegun_.end();) {
+      if (matches(it->second)) {
+        dropped.push_back(std::move(it->second.early));
+        it = unbegun_.erase(it);
+      } else {
+        ++it;
+      }
+    }
+  }
+  for (EarlySteps& steps : dropped) refuse_all(steps, error);
 }
 
 std::size_t TxState::open_for(const std::optional<std::string>& db, std::uint64_t page_load) {
@@ -152,12 +151,21 @@ std::size_t TxState::open_for(const std::optional<std::string>& db, std::uint64_
 }
 
 std::size_t TxState::rollback_all() {
+  drop_unbegun([](const Unbegun&) { return true; }, "the transactions were ended");
   return rollback_where([](const Entry&) { return true; });
 }
 
 std::size_t TxState::open_transactions() {
   std::lock_guard guard(lock_);
   return open_.size();
+}
+
+std::size_t TxState::steps_waiting() {
+  std::lock_guard guard(lock_);
+  std::size_t n = 0;
+  for (const auto& [id, entry] : open_) n += entry.early.size();
+  for (const auto& [id, record] : unbegun_) n += record.early.size();
+  return n;
 }
 
 bool TxState::is_open(std::uint64_t tx_id) {

@@ -13,6 +13,7 @@ import type { VersionPipeline } from "../../../app/sync/pull/versionPipeline";
 import { API } from "../flows/apiClient";
 import { setSwitches } from "./fakeSwitches";
 import { countCalls, createProject, openUser, storeProject, type User } from "./projectMembers";
+import { appendText, changeNote } from "./pullSupport";
 import { memoryFiles, requestsContaining } from "./syncBench";
 
 const opened: User[] = [];
@@ -511,13 +512,17 @@ it("marks a note dirty at planning dirty again after its hydration, edits kept",
   await push(a);
   await b.sync.pullRemote(b.ctx);
   // A edits it again on the server; B edits it locally without pushing.
-  await a.device.deps.notesRepo.markDirty(shared!);
+  await changeNote(a.device, shared!, appendText("from A"));
   await push(a);
-  await b.device.deps.notesRepo.markDirty(shared!);
+  await changeNote(b.device, shared!, appendText("from B"));
   const before = Date.now();
 
+  // The first chunk is merged ahead as if its notes were new here: B's row is merged into.
   await reconcile(b);
 
+  expect((await b.device.deps.notesRepo.getById(shared!))?.plaintext).toMatch(
+    /from A[^]*from B|from B[^]*from A/,
+  );
   const [dirty] = await b.device.deps.notesRepo.getDirty();
   expect(dirty).toMatchObject({ note_id: shared });
   expect(dirty!.dirty_at).toBeGreaterThanOrEqual(before);

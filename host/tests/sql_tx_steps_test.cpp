@@ -1,0 +1,150 @@
+// The steps of a transaction (commands that carry their place, `seq`) on real database files:
+// they run in their order whatever order they come in, wait for a begin that comes after them,
+// and after a failure nothing more of the transaction is run or committed.
+#include <gtest/gtest.h>
+
+#include <map>
+#include <string>
+#include <vector>
+
+#include "sql_fixture.h"
+
+namespace pemra::testing {
+namespace {
+
+class SqlTxSteps : public SqlFixture {
+ protected:
+  void SetUp() override {
+    SqlFixture::SetUp();
+    ASSERT_EQ(load(), "\"sqlite:test.db\"");
+    ASSERT_EQ(exec("PRAGMA journal_mode = WAL;"), "[0,0]");
+    ASSERT_EQ(exec("CREATE TABLE t(x UNIQUE)"), "[0,0]");
+  }
+
+  // Sends the command without waiting; its answer lands in `answers` under `name`.
+  void send(const std::string& name, const std::string& cmd, Json args,
+            std::uint64_t page_load = 0) {
+    Invoke inv;
+    inv.cmd = cmd;
+    inv.args = std::move(args);
+    inv.webview_label = "main";
+    inv.page_load = page_load;
+    run_transaction_command_async(tx_, databases_, nullptr, inv,
+                                  [this, name](Reply r) { answers[name] = text(r); });
+  }
+  void send_begin(std::uint64_t id, std::uint64_t page_load = 0) {
+    send("begin", "sql_transaction_begin", {{"db", "sqlite:test.db"}, {"txId", id}}, page_load);
+  }
+  void send_step(const std::string& name, std::uint64_t id, std::uint64_t seq,
+                 const std::string& sql, std::uint64_t page_load = 0) {
+    send(name, "sql_transaction_execute",
+         {{"txId", id}, {"seq", seq}, {"query", sql}, {"values", Json::array()}}, page_load);
+  }
+  void send_end(const std::string& cmd, std::uint64_t id, std::uint64_t seq,
+                std::uint64_t page_load = 0) {
+    send(cmd, "sql_transaction_" + cmd, {{"txId", id}, {"seq", seq}}, page_load);
+  }
+  std::string rows() { return select("SELECT x FROM t ORDER BY rowid"); }
+  std::shared_ptr<sqlite::Pool> pool() { return databases_->find("sqlite:test.db"); }
+
+  std::map<std::string, std::string> answers;
+};
+
+TEST_F(SqlTxSteps, StepsRunInTheirOrderWhateverOrderTheyCameIn) {
+  // [the order the steps come in]; each later step reads what the ones before it wrote.
+  const std::vector<std::vector<int>> orders = {{1, 2, 3, 4}, {4, 3, 2, 1}, {2, 4, 1, 3}};
+  for (const auto& order : orders) {
+    answers.clear();
+    exec("DELETE FROM t");
+    ASSERT_EQ(begin(1), "null");
+    for (int seq : order) {
+      if (seq == 4) {
+        send_end("commit", 1, 4);
+      } else {
+        send_step(
+            std::to_string(seq), 1, static_cast<std::uint64_t>(seq),
+            "INSERT INTO t VALUES ((SELECT count(*) FROM t) * 10 + " + std::to_string(seq) + ")");
+      }
+    }
+    EXPECT_EQ(tx_->steps_waiting(), 0u);
+    EXPECT_EQ(answers["commit"], "null");
+    EXPECT_EQ(rows(), R"([{"x":1},{"x":12},{"x":23}])") << order[0] << order[1] << order[2];
+  }
+}
+
+TEST_F(SqlTxSteps, StepsSentBeforeTheirBeginWaitForIt) {
+  send_step("1", 7, 1, "INSERT INTO t VALUES ('a')");
+  send_end("commit", 7, 2);
+  EXPECT_EQ(tx_->steps_waiting(), 2u);
+  EXPECT_TRUE(answers.empty());
+  send_begin(7);
+  EXPECT_EQ(answers["begin"], "null");
+  EXPECT_EQ(answers["1"], "1");
+  EXPECT_EQ(answers["commit"], "null");
+  EXPECT_EQ(rows(), R"([{"x":"a"}])");
+}
+
+TEST_F(SqlTxSteps, AFailedBeginFailsItsStepsBeforeAndAfterItUpToItsEnd) {
+  send_step("before", 3, 1, "INSERT INTO t VALUES ('a')");
+  send("begin", "sql_transaction_begin", {{"db", "sqlite:never.db"}, {"txId", 3}});
+  send_step("after", 3, 2, "INSERT INTO t VALUES ('b')");
+  send_end("rollback", 3, 3);
+  EXPECT_EQ(answers["begin"], "error: database not loaded: sqlite:never.db");
+  EXPECT_EQ(answers["before"], answers["begin"]);
+  EXPECT_EQ(answers["after"], answers["begin"]);
+  EXPECT_EQ(answers["rollback"], "null");
+  EXPECT_EQ(tx_->steps_waiting(), 0u);
+  // The id is free again: a step of it waits for a begin once more.
+  send_step("next", 3, 1, "INSERT INTO t VALUES ('c')");
+  EXPECT_EQ(tx_->steps_waiting(), 1u);
+  send_begin(3);
+  send_end("commit", 3, 2);
+  EXPECT_EQ(answers["commit"], "null");
+  EXPECT_EQ(rows(), R"([{"x":"c"}])");
+}
+
+TEST_F(SqlTxSteps, AfterAFailedStatementNothingMoreRunsAndTheCommitRollsBack) {
+  ASSERT_EQ(begin(1), "null");
+  send_step("1", 1, 1, "INSERT INTO t VALUES ('a')");
+  send_step("2", 1, 2, "INSERT INTO t VALUES ('a')");
+  send_step("3", 1, 3, "INSERT INTO t VALUES ('b')");
+  send_end("commit", 1, 4);
+  const std::string unique = "sqlite error 2067: UNIQUE constraint failed: t.x";
+  EXPECT_EQ(answers["1"], "1");
+  EXPECT_EQ(answers["2"], "error: " + unique);
+  EXPECT_EQ(answers["3"], "error: an earlier statement of the transaction failed: " + unique);
+  EXPECT_EQ(answers["commit"],
+            "error: transaction 1 was rolled back: a statement of it failed: " + unique);
+  EXPECT_FALSE(tx_->is_open(1));
+  EXPECT_EQ(rows(), "[]");
+  EXPECT_EQ(pool()->open_connections(), pool()->idle_connections());
+}
+
+TEST_F(SqlTxSteps, AStepWhosePlaceWasTakenIsRefused) {
+  ASSERT_EQ(begin(1), "null");
+  send_step("ran", 1, 1, "INSERT INTO t VALUES ('a')");
+  send_step("again", 1, 1, "INSERT INTO t VALUES ('b')");
+  send_step("waits", 1, 3, "INSERT INTO t VALUES ('c')");
+  send_step("twice", 1, 3, "INSERT INTO t VALUES ('d')");
+  EXPECT_EQ(answers["again"], "error: transaction 1 already had its step 1");
+  EXPECT_EQ(answers["twice"], "error: transaction 1 already had its step 3");
+  send_step("2", 1, 2, "INSERT INTO t VALUES ('e')");
+  send_end("commit", 1, 4);
+  EXPECT_EQ(answers["commit"], "null");
+  EXPECT_EQ(rows(), R"([{"x":"a"},{"x":"e"},{"x":"c"}])");
+}
+
+TEST_F(SqlTxSteps, ANewPageLoadAnswersTheOldLoadsWaitingSteps) {
+  send_begin(1, 1);
+  send_step("open", 1, 2, "INSERT INTO t VALUES ('a')", 1);
+  send_step("unbegun", 2, 1, "INSERT INTO t VALUES ('b')", 1);
+  EXPECT_EQ(tx_->steps_waiting(), 2u);
+  EXPECT_EQ(page_loaded("main", 2), 1u);
+  EXPECT_EQ(answers["open"], "error: unknown transaction: 1");
+  EXPECT_EQ(answers["unbegun"], "error: page was reloaded");
+  EXPECT_EQ(tx_->steps_waiting(), 0u);
+  EXPECT_EQ(rows(), "[]");
+}
+
+}  // namespace
+}  // namespace pemra::testing

@@ -237,6 +237,9 @@ export async function startHarness(options: StartOptions = {}): Promise<Harness>
   childEnd.destroy();
   // The stream ends with the process; a reset when it was killed says nothing the exit does not.
   reader.on("error", () => {});
+  // Nor does a write that meets a child already gone (EPIPE): the page may have sent the next
+  // steps of a transaction before it heard of the crash, and the exit fails every request waiting.
+  child.stdin.on("error", () => {});
   child.stderr.on("data", (chunk: Buffer) => {
     stderrText += chunk.toString("utf8");
   });

@@ -6,10 +6,12 @@
 // The short ASCII texts of a block come after its values, all together: one decoder call makes
 // many of them one string, and each text is a piece of it.
 //
-// Small BLOBs are views into shared blocks of memory, copied there one after another: an
-// ArrayBuffer each cost more than the rest of a value's decoding. Larger ones are copies of their
-// own, and no block is larger than the reply: one copy of a whole large reply faulted in fresh
-// pages for every byte of it.
+// Small BLOBs are views into shared copies of the values they stand among, each copy made in one
+// piece (up to ARENA_BYTES of the reply's values at a time): an ArrayBuffer each cost more than the
+// rest of a value's decoding, and copying each BLOB into a shared block on its own took a view of
+// the reply for every BLOB besides its own, a third of a feed page's decoding. Larger ones are
+// copies of their own, and no copy is larger than the reply: one copy of a whole large reply
+// faulted in fresh pages for every byte of it.
 //
 // A row of a shape the page reads often (`addRowShape`: a feed's note rows) is made by the shape's
 // own function, an object literal of its columns: a row copied from a template and given each
@@ -61,7 +63,8 @@ function shapeOf(names: readonly string[]): RowShape | undefined {
 // generation, and a large select of short texts then cost a full collection every few replies.
 const ASCII_WINDOW = 16 * 1024;
 
-// The most a shared block of small BLOBs holds, and the largest BLOB put in one.
+// The most of a reply's values one shared copy for small BLOBs holds, and the largest BLOB that is a
+// view into one.
 const ARENA_BYTES = 64 * 1024;
 const SMALL_BLOB = 1024;
 
@@ -156,8 +159,11 @@ export function decodeRows(bytes: Uint8Array): Row[] {
   const view = new DataView(bytes.buffer, bytes.byteOffset, bytes.byteLength);
   const end = bytes.byteLength;
   const rows: Row[] = [];
-  let arena: Uint8Array | undefined;
-  let arenaAt = 0;
+  // The copy of the values from `arenaFrom` to `arenaTo` that small BLOBs in that stretch are views
+  // into.
+  let arena: ArrayBuffer | undefined;
+  let arenaFrom = 0;
+  let arenaTo = 0;
   let at = 0;
   while (at < end) {
     if (at + 4 > end) throw malformed();
@@ -216,13 +222,12 @@ export function decodeRows(bytes: Uint8Array): Row[] {
           } else if (n > SMALL_BLOB) {
             value = bytes.slice(at, at + n);
           } else {
-            if (arena === undefined || arenaAt + n > arena.length) {
-              arena = new Uint8Array(Math.max(n, Math.min(ARENA_BYTES, valuesEnd - at)));
-              arenaAt = 0;
+            if (arena === undefined || at < arenaFrom || at + n > arenaTo) {
+              arenaFrom = at;
+              arenaTo = Math.min(valuesEnd, at + Math.max(n, ARENA_BYTES));
+              arena = bytes.slice(arenaFrom, arenaTo).buffer;
             }
-            arena.set(bytes.subarray(at, at + n), arenaAt);
-            value = arena.subarray(arenaAt, arenaAt + n);
-            arenaAt += n;
+            value = new Uint8Array(arena, at - arenaFrom, n);
           }
           at += n;
         } else if (tag === Tag.Int32) {

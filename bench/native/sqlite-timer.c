@@ -10,6 +10,11 @@
  * A name starting with "tx:" runs the statement list that follows inside BEGIN/COMMIT: its SQL
  * line is a count of statements, each given as "<parameter count>", SQL, parameters. A name
  * starting with "seq:" runs such a list one statement after another, without a transaction.
+ *
+ * Each statement is prepared once per job, before its runs are timed, and each run binds, steps and
+ * resets it: the host keeps its statements prepared between commands too, and a floor that paid for
+ * a fresh preparation every run would be slower than SQLite alone can be. Each value is read as its
+ * storage class (an INTEGER as a 64-bit integer, not converted to text), as the host reads it.
  */
 #include <sqlite3.h>
 #include <stdio.h>
@@ -32,6 +37,7 @@ typedef struct {
   char *sql;
   int nparams;
   Param params[MAX_PARAMS];
+  sqlite3_stmt *prepared;
 } Stmt;
 
 static char line[LINE];
@@ -62,12 +68,17 @@ static double now_us(void) {
   return ts.tv_sec * 1e6 + ts.tv_nsec / 1e3;
 }
 
-static int run(sqlite3 *db, Stmt *st, long *rows) {
-  sqlite3_stmt *s;
-  if (sqlite3_prepare_v2(db, st->sql, -1, &s, NULL) != SQLITE_OK) {
+static int prepare(sqlite3 *db, Stmt *st) {
+  if (sqlite3_prepare_v3(db, st->sql, -1, SQLITE_PREPARE_PERSISTENT, &st->prepared, NULL) !=
+      SQLITE_OK) {
     fprintf(stderr, "prepare: %s\n%s\n", sqlite3_errmsg(db), st->sql);
     return 1;
   }
+  return 0;
+}
+
+static int run(sqlite3 *db, Stmt *st, long *rows) {
+  sqlite3_stmt *s = st->prepared;
   for (int i = 0; i < st->nparams; i++) {
     Param *p = &st->params[i];
     if (p->kind == 't') sqlite3_bind_text(s, i + 1, (const char *)p->bytes, p->len, SQLITE_STATIC);
@@ -76,15 +87,22 @@ static int run(sqlite3 *db, Stmt *st, long *rows) {
     if (p->kind == 'x') sqlite3_bind_blob(s, i + 1, p->bytes, p->len, SQLITE_STATIC);
   }
   int rc;
+  const int columns = sqlite3_column_count(s);
   while ((rc = sqlite3_step(s)) == SQLITE_ROW) {
     /* Read every column, as a caller that uses the rows would. */
-    for (int c = 0; c < sqlite3_column_count(s); c++) {
-      if (sqlite3_column_type(s, c) == SQLITE_BLOB) (void)sqlite3_column_blob(s, c);
-      else (void)sqlite3_column_text(s, c);
+    for (int c = 0; c < columns; c++) {
+      switch (sqlite3_column_type(s, c)) {
+        case SQLITE_INTEGER: (void)sqlite3_column_int64(s, c); break;
+        case SQLITE_FLOAT: (void)sqlite3_column_double(s, c); break;
+        case SQLITE_BLOB: (void)sqlite3_column_blob(s, c); (void)sqlite3_column_bytes(s, c); break;
+        case SQLITE_TEXT: (void)sqlite3_column_text(s, c); (void)sqlite3_column_bytes(s, c); break;
+        default: break;
+      }
     }
     (*rows)++;
   }
-  sqlite3_finalize(s);
+  sqlite3_reset(s);
+  sqlite3_clear_bindings(s);
   if (rc != SQLITE_DONE) {
     fprintf(stderr, "step: %s\n", sqlite3_errmsg(db));
     return 1;
@@ -134,6 +152,8 @@ int main(int argc, char **argv) {
     } else {
       read_stmt(&stmts[0], nparams);
     }
+    for (int i = 0; i < nstmts; i++)
+      if (prepare(db, &stmts[i])) return 1;
     double *times = malloc(sizeof(double) * reps);
     long rows = 0;
     for (int r = 0; r < reps; r++) {
@@ -150,6 +170,7 @@ int main(int argc, char **argv) {
     printf("%s %.1f %ld\n", name, times[reps / 2], rows);
     fflush(stdout);
     free(times);
+    for (int i = 0; i < nstmts; i++) sqlite3_finalize(stmts[i].prepared);
   }
   sqlite3_close(db);
   return 0;

@@ -79,6 +79,15 @@ export const selectCases: SelectCase[] = [
     ],
   },
   {
+    // Each block's small byte columns are views into a copy of that block's values alone.
+    name: "byte columns in two blocks, among other values",
+    query: "SELECT x'01' AS b, 'x' AS t, 7 AS n; SELECT 'y' AS t, x'0203' AS c, x'04' AS d",
+    rows: [
+      { b: Uint8Array.of(1), t: "x", n: 7 },
+      { t: "y", c: Uint8Array.of(2, 3), d: Uint8Array.of(4) },
+    ],
+  },
+  {
     name: "64-bit integers (beyond 2^53 rounded as JSON.parse rounds them)",
     query: "SELECT 9223372036854775807 AS max, -9223372036854775808 AS min, 9007199254740993 AS odd",
     rows: [{ max: JSON.parse("9223372036854775807"), min: -(2 ** 63), odd: JSON.parse("9007199254740993") }],

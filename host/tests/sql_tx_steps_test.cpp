@@ -3,6 +3,7 @@
 // and after a failure nothing more of the transaction is run or committed.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <map>
 #include <string>
 #include <vector>
@@ -134,6 +135,46 @@ TEST_F(SqlTxSteps, AStepWhosePlaceWasTakenIsRefused) {
   EXPECT_EQ(rows(), R"([{"x":"a"},{"x":"e"},{"x":"c"}])");
 }
 
+TEST_F(SqlTxSteps, EveryStepIsAnsweredWhateverOrderItsBeginAndEndComeIn) {
+  // Every order of begin, two statements and the end, with a begin that fails or not and either
+  // end. The end of a failed begin may come before the statements it follows: they are still
+  // answered, and nothing of the transaction stays behind.
+  std::vector<std::string> order = {"begin", "1", "2", "end"};
+  std::sort(order.begin(), order.end());
+  const std::string not_loaded = "error: database not loaded: sqlite:never.db";
+  std::uint64_t id = 0;
+  do {
+    for (const bool begin_fails : {false, true}) {
+      for (const std::string end : {"commit", "rollback"}) {
+        ++id;
+        answers.clear();
+        exec("DELETE FROM t");
+        for (const std::string& event : order) {
+          if (event == "begin") {
+            send("begin", "sql_transaction_begin",
+                 {{"db", begin_fails ? "sqlite:never.db" : "sqlite:test.db"}, {"txId", id}});
+          } else if (event == "end") {
+            send_end(end, id, 3);
+          } else {
+            send_step(event, id, std::stoull(event), "INSERT INTO t VALUES ('" + event + "')");
+          }
+        }
+        const std::string trace =
+            order[0] + order[1] + order[2] + order[3] + end + (begin_fails ? " failing" : "");
+        const std::string ran = begin_fails ? not_loaded : "1";
+        EXPECT_EQ(answers["begin"], begin_fails ? not_loaded : "null") << trace;
+        EXPECT_EQ(answers["1"], ran) << trace;
+        EXPECT_EQ(answers["2"], ran) << trace;
+        EXPECT_EQ(answers[end], end == "rollback" || !begin_fails ? "null" : not_loaded) << trace;
+        EXPECT_EQ(rows(), end == "commit" && !begin_fails ? R"([{"x":"1"},{"x":"2"}])" : "[]")
+            << trace;
+        EXPECT_EQ(tx_->steps_waiting() + tx_->ids_waiting() + tx_->open_transactions(), 0u)
+            << trace;
+      }
+    }
+  } while (std::next_permutation(order.begin(), order.end()));
+}
+
 TEST_F(SqlTxSteps, ANewPageLoadAnswersTheOldLoadsWaitingSteps) {
   send_begin(1, 1);
   send_step("open", 1, 2, "INSERT INTO t VALUES ('a')", 1);
@@ -144,6 +185,9 @@ TEST_F(SqlTxSteps, ANewPageLoadAnswersTheOldLoadsWaitingSteps) {
   EXPECT_EQ(answers["unbegun"], "error: page was reloaded");
   EXPECT_EQ(tx_->steps_waiting(), 0u);
   EXPECT_EQ(rows(), "[]");
+  // A begin of the old load that fails only now keeps nothing for steps that can never come.
+  tx_->begin_failed(3, 1, "timed out");
+  EXPECT_EQ(tx_->ids_waiting(), 0u);
 }
 
 }  // namespace

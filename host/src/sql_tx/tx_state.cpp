@@ -168,6 +168,11 @@ std::size_t TxState::steps_waiting() {
   return n;
 }
 
+std::size_t TxState::ids_waiting() {
+  std::lock_guard guard(lock_);
+  return unbegun_.size();
+}
+
 bool TxState::is_open(std::uint64_t tx_id) {
   std::lock_guard guard(lock_);
   return open_.count(tx_id) != 0;

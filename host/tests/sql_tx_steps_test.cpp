@@ -175,6 +175,32 @@ TEST_F(SqlTxSteps, EveryStepIsAnsweredWhateverOrderItsBeginAndEndComeIn) {
   } while (std::next_permutation(order.begin(), order.end()));
 }
 
+TEST_F(SqlTxSteps, AnEndWithoutAPlaceAnswersTheWaitingStepsAndHonoursAFailedOne) {
+  const std::string unique = "sqlite error 2067: UNIQUE constraint failed: t.x";
+  for (const std::string end : {"commit", "rollback"}) {
+    answers.clear();
+    // A step still waiting for the one before it.
+    ASSERT_EQ(begin(1), "null");
+    send_step("1", 1, 1, "INSERT INTO t VALUES ('a')");
+    send_step("3", 1, 3, "INSERT INTO t VALUES ('c')");
+    EXPECT_EQ(call("sql_transaction_" + end, {{"txId", 1}}), "null") << end;
+    EXPECT_EQ(answers["3"], "error: unknown transaction: 1") << end;
+    EXPECT_EQ(rows(), end == "commit" ? R"([{"x":"a"}])" : "[]") << end;
+    exec("DELETE FROM t");
+    // A failed step: the commit rolls back rather than keep the steps before it.
+    ASSERT_EQ(begin(2), "null");
+    send_step("1", 2, 1, "INSERT INTO t VALUES ('a')");
+    send_step("2", 2, 2, "INSERT INTO t VALUES ('a')");
+    EXPECT_EQ(call("sql_transaction_" + end, {{"txId", 2}}),
+              end == "commit"
+                  ? "error: transaction 2 was rolled back: a statement of it failed: " + unique
+                  : "null");
+    EXPECT_EQ(rows(), "[]") << end;
+    EXPECT_EQ(tx_->steps_waiting() + tx_->open_transactions(), 0u) << end;
+    EXPECT_EQ(pool()->open_connections(), pool()->idle_connections());
+  }
+}
+
 TEST_F(SqlTxSteps, ANewPageLoadAnswersTheOldLoadsWaitingSteps) {
   send_begin(1, 1);
   send_step("open", 1, 2, "INSERT INTO t VALUES ('a')", 1);

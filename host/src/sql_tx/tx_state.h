@@ -10,7 +10,8 @@
 // connection; when the begin fails, its steps answer its error, every one up to its end step
 // whatever order they come in. Once a step's statement fails, the later statements
 // fail without running and the commit rolls the transaction back: what was sent after a failure
-// was sent without knowing of it.
+// was sent without knowing of it. A commit or rollback without a place ends the transaction as
+// it stands: the steps still waiting answer an error, and a failed step rolls it back too.
 #pragma once
 
 #include <cstdint>
@@ -86,8 +87,11 @@ class TxState {
   // for its begin; one whose place was taken answers an error.
   void step(const TxStep& at, TxStepKind kind, Statement statement, Done done);
   // Removes the transaction and runs COMMIT; when COMMIT fails, rolls back and answers its error.
+  // When one of its steps failed, it rolls back and answers that instead. The steps still waiting
+  // answer unknown_transaction().
   Reply commit(const TxEndArgs& args, std::uint64_t page_load = 0);
-  // Removes the transaction and runs ROLLBACK; an unknown id or a failed ROLLBACK is no error.
+  // Removes the transaction and runs ROLLBACK; an unknown id or a failed ROLLBACK is no error. The
+  // steps still waiting answer unknown_transaction().
   Reply rollback(const TxEndArgs& args, std::uint64_t page_load = 0);
 
   // Runs `statement` on the connection of `tx_id` while holding the table's lock, so statements

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <map>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -199,6 +200,24 @@ TEST_F(SqlTxSteps, AnEndWithoutAPlaceAnswersTheWaitingStepsAndHonoursAFailedOne)
     EXPECT_EQ(tx_->steps_waiting() + tx_->open_transactions(), 0u) << end;
     EXPECT_EQ(pool()->open_connections(), pool()->idle_connections());
   }
+}
+
+TEST_F(SqlTxSteps, AStatementThatThrowsFailsItsStepNotAnother) {
+  // Step 2 waits, and runs on the thread of step 1, which has its answer already: a throw would
+  // reach step 1's caller and leave step 2 and its transaction unanswered and unfailed.
+  ASSERT_EQ(begin(1), "null");
+  tx_->step(
+      TxStep{1, 2, 0}, TxStepKind::Statement,
+      [](sqlite::Connection&) -> Reply { throw std::runtime_error("out of memory"); },
+      [this](Reply r) { answers["2"] = text(r); });
+  EXPECT_NO_THROW(send_step("1", 1, 1, "INSERT INTO t VALUES ('a')"));
+  send_end("commit", 1, 3);
+  EXPECT_EQ(answers["1"], "1");
+  EXPECT_EQ(answers["2"], "error: the statement failed: out of memory");
+  EXPECT_EQ(answers["commit"],
+            "error: transaction 1 was rolled back: a statement of it failed: the statement failed: "
+            "out of memory");
+  EXPECT_EQ(rows(), "[]");
 }
 
 TEST_F(SqlTxSteps, ANewPageLoadAnswersTheOldLoadsWaitingSteps) {

@@ -8,7 +8,7 @@
 // A step that comes early waits in the table without holding a thread, and the thread that ran
 // the step before it runs it next. A step may come before its begin, or before the begin has its
 // connection; when the begin fails, its steps answer its error, every one up to its end step
-// whatever order they come in. Once a step's statement fails, the later statements
+// whatever order they come in. Once a step's statement fails (or throws), the later statements
 // fail without running and the commit rolls the transaction back: what was sent after a failure
 // was sent without knowing of it. A commit or rollback without a place ends the transaction as
 // it stands: the steps still waiting answer an error, and a failed step rolls it back too.

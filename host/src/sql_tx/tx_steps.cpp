@@ -1,5 +1,6 @@
 // The order of a transaction's steps: the steps sent behind a begin wait for it, and each step
 // runs once the steps before it have run (see tx_state.h).
+#include <exception>
 #include <iterator>
 #include <string>
 #include <utility>
@@ -13,6 +14,18 @@ namespace {
 std::string place_taken(const TxStep& at) {
   return "transaction " + std::to_string(at.tx_id) + " already had its step " +
          std::to_string(at.seq);
+}
+
+// A statement that throws fails its own step: the thread may be running it for another command
+// than its own, whose caller would get the error while this step went unanswered.
+Reply run_statement(const TxState::Statement& statement, sqlite::Connection& connection) {
+  try {
+    return statement(connection);
+  } catch (const std::exception& e) {
+    return Reply::error(std::string("the statement failed: ") + e.what());
+  } catch (...) {
+    return Reply::error("the statement failed");
+  }
 }
 
 }  // namespace
@@ -215,7 +228,7 @@ void TxState::run_due(std::unique_lock<FairMutex>& guard, std::uint64_t tx_id, E
     Reply reply =
         entry.failed
             ? Reply::error("an earlier statement of the transaction failed: " + *entry.failed)
-            : next.statement(*entry.connection);
+            : run_statement(next.statement, *entry.connection);
     if (reply.kind == Reply::Kind::Error && !entry.failed) entry.failed = reply.message;
     guard.unlock();
     next.done(std::move(reply));

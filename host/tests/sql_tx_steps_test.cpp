@@ -46,6 +46,9 @@ class SqlTxSteps : public SqlFixture {
                 std::uint64_t page_load = 0) {
     send(cmd, "sql_transaction_" + cmd, {{"txId", id}, {"seq", seq}}, page_load);
   }
+  void send_bad_step(const std::string& name, std::uint64_t id, std::uint64_t seq) {
+    send(name, "sql_transaction_execute", {{"txId", id}, {"seq", seq}, {"values", Json::array()}});
+  }
   std::string rows() { return select("SELECT x FROM t ORDER BY rowid"); }
   std::shared_ptr<sqlite::Pool> pool() { return databases_->find("sqlite:test.db"); }
 
@@ -200,6 +203,23 @@ TEST_F(SqlTxSteps, AnEndWithoutAPlaceAnswersTheWaitingStepsAndHonoursAFailedOne)
     EXPECT_EQ(tx_->steps_waiting() + tx_->open_transactions(), 0u) << end;
     EXPECT_EQ(pool()->open_connections(), pool()->idle_connections());
   }
+}
+
+TEST_F(SqlTxSteps, AStepWhoseArgumentsCannotBeReadStillTakesItsPlace) {
+  // Refused without its place, it would leave the steps after it and the commit waiting for good,
+  // the transaction open and the database's write lock held.
+  const std::string bad = "error: command sql_transaction_execute: argument query must be a string";
+  ASSERT_EQ(begin(1), "null");
+  send_step("2", 1, 2, "INSERT INTO t VALUES ('b')");
+  send_end("commit", 1, 3);
+  send_bad_step("1", 1, 1);
+  EXPECT_EQ(answers["1"], bad);
+  EXPECT_EQ(answers["2"], "error: an earlier statement of the transaction failed: " +
+                              bad.substr(std::string("error: ").size()));
+  EXPECT_EQ(answers["commit"], "error: transaction 1 was rolled back: a statement of it failed: " +
+                                   bad.substr(std::string("error: ").size()));
+  EXPECT_FALSE(tx_->is_open(1));
+  EXPECT_EQ(rows(), "[]");
 }
 
 TEST_F(SqlTxSteps, AStatementThatThrowsFailsItsStepNotAnother) {

@@ -1,6 +1,7 @@
 #include "sql_tx/commands.h"
 
 #include <future>
+#include <optional>
 #include <string>
 #include <utility>
 
@@ -45,9 +46,30 @@ sqlite::Result<TxStatementArgs> json_args(const Invoke& inv) {
                                inv.page_load, seq.value()});
 }
 
+// The place of a step whose other arguments may not be readable.
+std::optional<TxStep> place_of(const Invoke& inv) {
+  if (!inv.body.empty()) {
+    const auto place = packed_place(inv.body);
+    if (!place) return std::nullopt;
+    return TxStep{place->tx_id, place->seq, inv.page_load};
+  }
+  auto id = args::u64_arg(inv.args, inv.cmd, "txId");
+  auto seq = args::seq_arg(inv.args, inv.cmd, "seq");
+  if (!id.ok() || !seq.ok() || !seq.value()) return std::nullopt;
+  return TxStep{id.value(), *seq.value(), inv.page_load};
+}
+
 void statement(TxState& state, const Invoke& inv, bool select, std::function<void(Reply)> done) {
   auto a = inv.body.empty() ? json_args(inv) : packed_args(inv);
-  if (!a.ok()) return done(Reply::error(a.error()));
+  if (!a.ok()) {
+    // A step refused outside its place would leave the steps after it waiting for good: it takes
+    // its place and fails there, and the transaction with it.
+    const auto at = place_of(inv);
+    if (!at) return done(Reply::error(a.error()));
+    return state.step(
+        *at, TxStepKind::Statement,
+        [error = a.error()](sqlite::Connection&) { return Reply::error(error); }, std::move(done));
+  }
   TxStatementArgs& args = a.value();
   if (!args.seq) {
     return done(select ? sql_transaction_select(state, a.take())

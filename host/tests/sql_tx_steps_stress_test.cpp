@@ -33,7 +33,7 @@ enum class End { Commit, Rollback, Drop };
 // One transaction of a round as the page would send it.
 struct Plan {
   std::uint64_t id = 0;
-  std::string db;       // its own database: the transactions of a round never wait on each other
+  std::string db;  // its own database: the transactions of a round never wait on each other
   bool begin_fails = false;
   std::vector<std::string> values;  // each statement inserts one (a repeat fails), "?" reads
   End end = End::Commit;
@@ -97,7 +97,8 @@ class SqlTxStepsStress : public SqlFixture {
         out[key] = "error: an earlier statement of the transaction failed: " + *failed;
       } else if (v == "?") {
         out[key] = "[{\"c\":" + std::to_string(rows.size()) + "}]";
-      } else if (std::any_of(rows.begin(), rows.end(), [&](const auto& r) { return r.first == v; })) {
+      } else if (std::any_of(rows.begin(), rows.end(),
+                             [&](const auto& r) { return r.first == v; })) {
         failed = kUnique;
         out[key] = "error: " + kUnique;
       } else {
@@ -127,7 +128,7 @@ class SqlTxStepsStress : public SqlFixture {
 
 TEST_F(SqlTxStepsStress, ShuffledStepsAnswerAsInOrderAndLeaveNothingBehind) {
   const std::uint64_t seed = env_or("PEMRA_TX_STRESS_SEED", 20261217);
-  const std::uint64_t rounds = env_or("PEMRA_TX_STRESS_ITERATIONS", 150);
+  const std::uint64_t rounds = env_or("PEMRA_TX_STRESS_ITERATIONS", 250);
   std::mt19937_64 random(seed);
   const auto chance = [&](int percent) {
     return std::uniform_int_distribution<int>(0, 99)(random) < percent;
@@ -149,11 +150,13 @@ TEST_F(SqlTxStepsStress, ShuffledStepsAnswerAsInOrderAndLeaveNothingBehind) {
       const std::size_t statements = upto(5);
       for (std::size_t s = 0; s < statements; ++s) {
         // Few values, so that a repeat (and its failure) is common.
-        p.values.push_back(chance(20) ? "?" : std::to_string(round) + "-" + std::to_string(upto(6)));
+        p.values.push_back(chance(20) ? "?"
+                                      : std::to_string(round) + "-" + std::to_string(upto(6)));
       }
       const int end = std::uniform_int_distribution<int>(0, 3)(random);
       p.end = end < 2 ? End::Commit : end == 2 ? End::Rollback : End::Drop;
-      if (p.end == End::Drop && !p.values.empty() && chance(50)) p.left_out = upto(p.values.size() - 1);
+      if (p.end == End::Drop && !p.values.empty() && chance(50))
+        p.left_out = upto(p.values.size() - 1);
     }
     std::vector<std::map<std::string, std::string>> want;
     for (std::size_t i = 0; i < plans.size(); ++i) want.push_back(expected(plans[i], i));
@@ -161,25 +164,30 @@ TEST_F(SqlTxStepsStress, ShuffledStepsAnswerAsInOrderAndLeaveNothingBehind) {
     std::vector<Sent> sent;
     for (std::size_t i = 0; i < plans.size(); ++i) {
       const Plan& p = plans[i];
-      sent.push_back({i, "sql_transaction_begin",
+      sent.push_back({i,
+                      "sql_transaction_begin",
                       {{"db", p.begin_fails ? "sqlite:never.db" : p.db}, {"txId", p.id}},
                       "begin"});
       for (std::size_t s = 0; s < p.values.size(); ++s) {
         if (p.left_out == s) continue;
         const std::string& v = p.values[s];
         const bool read = v == "?";
-        sent.push_back({i, read ? "sql_transaction_select" : "sql_transaction_execute",
-                        {{"txId", p.id},
-                         {"seq", s + 1},
-                         {"query", read ? "SELECT count(*) AS c FROM t"
-                                        : "INSERT INTO t VALUES ('" + v +
-                                              "', (SELECT count(*) FROM t))"},
-                         {"values", Json::array()}},
-                        std::to_string(s + 1)});
+        sent.push_back(
+            {i,
+             read ? "sql_transaction_select" : "sql_transaction_execute",
+             {{"txId", p.id},
+              {"seq", s + 1},
+              {"query", read ? "SELECT count(*) AS c FROM t"
+                             : "INSERT INTO t VALUES ('" + v + "', (SELECT count(*) FROM t))"},
+              {"values", Json::array()}},
+             std::to_string(s + 1)});
       }
       if (p.end != End::Drop) {
-        sent.push_back({i, p.end == End::Commit ? "sql_transaction_commit" : "sql_transaction_rollback",
-                        {{"txId", p.id}, {"seq", p.values.size() + 1}}, "end"});
+        sent.push_back(
+            {i,
+             p.end == End::Commit ? "sql_transaction_commit" : "sql_transaction_rollback",
+             {{"txId", p.id}, {"seq", p.values.size() + 1}},
+             "end"});
       }
     }
     std::shuffle(sent.begin(), sent.end(), random);

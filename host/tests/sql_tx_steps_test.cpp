@@ -240,6 +240,26 @@ TEST_F(SqlTxSteps, AStatementThatThrowsFailsItsStepNotAnother) {
   EXPECT_EQ(rows(), "[]");
 }
 
+class SqlTxStepsWaiting : public SqlTxSteps {
+ protected:
+  std::chrono::milliseconds acquire_timeout() const override { return std::chrono::seconds(20); }
+};
+
+TEST_F(SqlTxStepsWaiting, ABeginUnderTheIdOfOneWaitingLeavesItsStepsAlone) {
+  for (std::uint64_t id = 1; id <= 10; ++id) ASSERT_EQ(begin(id), "null");
+  send_begin(11);  // waits for a connection
+  send_step("1", 11, 1, "INSERT INTO t VALUES ('a')");
+  send("again", "sql_transaction_begin", {{"db", "sqlite:never.db"}, {"txId", 11}});
+  EXPECT_EQ(answers["again"], "error: transaction 11 is already beginning");
+  EXPECT_EQ(answers.count("1"), 0u);
+  EXPECT_EQ(rollback(1), "null");  // its connection goes to the begin that waits
+  EXPECT_EQ(answers["begin"], "null");
+  EXPECT_EQ(answers["1"], "1");
+  send_end("commit", 11, 2);
+  EXPECT_EQ(answers["commit"], "null");
+  EXPECT_EQ(rows(), R"([{"x":"a"}])");
+}
+
 TEST_F(SqlTxSteps, ANewPageLoadAnswersTheOldLoadsWaitingSteps) {
   send_begin(1, 1);
   send_step("open", 1, 2, "INSERT INTO t VALUES ('a')", 1);

@@ -111,19 +111,22 @@ void run_transaction_command_async(const std::shared_ptr<TxState>& state,
   if (inv.cmd != "sql_transaction_begin")
     return run_on_open_transaction(*state, inv, std::move(done));
   auto args = begin_args(inv);
+  const auto id = args::u64_arg(inv.args, inv.cmd, "txId");
+  // A begin under the id of one still waiting for its connection is refused before anything else:
+  // failing, it would answer that one's steps with its error.
+  if (id.ok()) {
+    if (auto refused = state->begin_came(id.value(), inv.page_load)) {
+      return done(std::move(*refused));
+    }
+  }
   // The steps sent behind a begin that fails answer its error (when its id can be read).
   const auto fail = [&](const std::string& error) {
-    if (auto id = args::u64_arg(inv.args, inv.cmd, "txId"); id.ok()) {
-      state->begin_failed(id.value(), inv.page_load, error);
-    }
+    if (id.ok()) state->begin_failed(id.value(), inv.page_load, error);
     done(Reply::error(error));
   };
   if (!args.ok()) return fail(args.error());
   std::shared_ptr<sqlite::Pool> pool = databases->find(args.value().db);
   if (!pool) return fail(database_not_loaded(args.value().db));
-  if (auto refused = state->begin_came(args.value().tx_id, inv.page_load)) {
-    return done(std::move(*refused));
-  }
   TxCaller caller{inv.webview_label, inv.page_load};
   sqlite::acquire_then(*pool, post,
                        [state, args = args.take(), caller = std::move(caller),

@@ -169,6 +169,35 @@ TEST_F(SqlPacked, AStepInThePackedFormRunsInItsPlace) {
   EXPECT_EQ(call("sql_transaction_rollback", {{"txId", 2}, {"seq", 3}}), "null");
 }
 
+TEST_F(SqlPacked, AStepWhoseStatementCannotBeReadStillTakesItsPlace) {
+  const Bytes good = pack(2, "INSERT INTO v (i) VALUES (1)", {}, 1);
+  struct Case {
+    const char* what;
+    Bytes body;
+    const char* error;
+  };
+  const Case cases[] = {
+      {"query not UTF-8", pack(2, "SELECT '\xff'", {}, 1), "query is not UTF-8"},
+      {"query cut", Bytes(good.begin(), good.begin() + 20), "cut short"},
+  };
+  for (const Case& c : cases) {
+    ASSERT_EQ(begin(2), "null");
+    // The commit comes first and waits for the step before it.
+    std::string committed = "(none)";
+    Invoke commit;
+    commit.cmd = "sql_transaction_commit";
+    commit.args = {{"txId", 2}, {"seq", 2}};
+    run_transaction_command_async(tx_, databases_, nullptr, commit,
+                                  [&](Reply r) { committed = text(r); });
+    const std::string error =
+        std::string("command sql_transaction_execute: packed statement ") + c.error;
+    EXPECT_EQ(packed("sql_transaction_execute", c.body), "error: " + error) << c.what;
+    EXPECT_EQ(committed, "error: transaction 2 was rolled back: a statement of it failed: " + error)
+        << c.what;
+    EXPECT_FALSE(tx_->is_open(2));
+  }
+}
+
 TEST_F(SqlPacked, AnUnknownIdWinsOverBadValues) {
   EXPECT_EQ(packed("sql_transaction_execute", pack(9, "SELECT ?", {Text{"\xff"}})),
             "error: unknown transaction: 9");

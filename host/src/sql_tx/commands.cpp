@@ -1,6 +1,7 @@
 #include "sql_tx/commands.h"
 
 #include <future>
+#include <optional>
 #include <string>
 #include <utility>
 
@@ -45,9 +46,30 @@ sqlite::Result<TxStatementArgs> json_args(const Invoke& inv) {
                                inv.page_load, seq.value()});
 }
 
+// The place of a step whose other arguments may not be readable.
+std::optional<TxStep> place_of(const Invoke& inv) {
+  if (!inv.body.empty()) {
+    const auto place = packed_place(inv.body);
+    if (!place) return std::nullopt;
+    return TxStep{place->tx_id, place->seq, inv.page_load};
+  }
+  auto id = args::u64_arg(inv.args, inv.cmd, "txId");
+  auto seq = args::seq_arg(inv.args, inv.cmd, "seq");
+  if (!id.ok() || !seq.ok() || !seq.value()) return std::nullopt;
+  return TxStep{id.value(), *seq.value(), inv.page_load};
+}
+
 void statement(TxState& state, const Invoke& inv, bool select, std::function<void(Reply)> done) {
   auto a = inv.body.empty() ? json_args(inv) : packed_args(inv);
-  if (!a.ok()) return done(Reply::error(a.error()));
+  if (!a.ok()) {
+    // A step refused outside its place would leave the steps after it waiting for good: it takes
+    // its place and fails there, and the transaction with it.
+    const auto at = place_of(inv);
+    if (!at) return done(Reply::error(a.error()));
+    return state.step(
+        *at, TxStepKind::Statement,
+        [error = a.error()](sqlite::Connection&) { return Reply::error(error); }, std::move(done));
+  }
   TxStatementArgs& args = a.value();
   if (!args.seq) {
     return done(select ? sql_transaction_select(state, a.take())
@@ -89,19 +111,22 @@ void run_transaction_command_async(const std::shared_ptr<TxState>& state,
   if (inv.cmd != "sql_transaction_begin")
     return run_on_open_transaction(*state, inv, std::move(done));
   auto args = begin_args(inv);
+  const auto id = args::u64_arg(inv.args, inv.cmd, "txId");
+  // A begin under the id of one still waiting for its connection is refused before anything else:
+  // failing, it would answer that one's steps with its error.
+  if (id.ok()) {
+    if (auto refused = state->begin_came(id.value(), inv.page_load)) {
+      return done(std::move(*refused));
+    }
+  }
   // The steps sent behind a begin that fails answer its error (when its id can be read).
   const auto fail = [&](const std::string& error) {
-    if (auto id = args::u64_arg(inv.args, inv.cmd, "txId"); id.ok()) {
-      state->begin_failed(id.value(), inv.page_load, error);
-    }
+    if (id.ok()) state->begin_failed(id.value(), inv.page_load, error);
     done(Reply::error(error));
   };
   if (!args.ok()) return fail(args.error());
   std::shared_ptr<sqlite::Pool> pool = databases->find(args.value().db);
   if (!pool) return fail(database_not_loaded(args.value().db));
-  if (auto refused = state->begin_came(args.value().tx_id, inv.page_load)) {
-    return done(std::move(*refused));
-  }
   TxCaller caller{inv.webview_label, inv.page_load};
   sqlite::acquire_then(*pool, post,
                        [state, args = args.take(), caller = std::move(caller),

@@ -87,6 +87,15 @@ sqlite::Result<PackedStatement> unpack_statement(std::span<const std::uint8_t> b
   return R::ok(PackedStatement{*tx_id, seq, std::string(as_text(*query)), in.rest()});
 }
 
+std::optional<PackedPlace> packed_place(std::span<const std::uint8_t> body) {
+  Reader in(body);
+  if (in.u8() != kPackedStepForm) return std::nullopt;
+  const auto tx_id = in.u64();
+  const auto seq = tx_id ? in.u64() : std::nullopt;
+  if (!seq || *seq == 0) return std::nullopt;
+  return PackedPlace{*tx_id, *seq};
+}
+
 sqlite::Result<std::vector<sqlite::SqlValue>> unpack_values(std::span<const std::uint8_t> values,
                                                             std::string_view command) {
   using R = sqlite::Result<std::vector<sqlite::SqlValue>>;

@@ -41,6 +41,14 @@ enum class PackedTag : std::uint8_t { Null = 0, Real = 1, Text = 2, Blob = 3 };
 sqlite::Result<PackedStatement> unpack_statement(std::span<const std::uint8_t> body,
                                                  std::string_view command);
 
+// The id and place of a packed step, read from its head alone; none when the body is not a step
+// or its head is cut short (or names step 0).
+struct PackedPlace {
+  std::uint64_t tx_id = 0;
+  std::uint64_t seq = 0;
+};
+std::optional<PackedPlace> packed_place(std::span<const std::uint8_t> body);
+
 // The values of a packed statement as they are bound. Refuses values cut short, text that is not
 // UTF-8, an unknown tag and bytes after the last value.
 sqlite::Result<std::vector<sqlite::SqlValue>> unpack_values(std::span<const std::uint8_t> values,

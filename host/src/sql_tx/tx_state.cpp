@@ -80,13 +80,19 @@ Reply TxState::commit(const TxEndArgs& args, std::uint64_t page_load) {
   Reply refused = Reply::error(unknown_transaction(args.tx_id));
   std::optional<Entry> entry = take(args.tx_id, page_load, &refused);
   if (!entry) return refused;
-  return end_with_commit(entry->connection);
+  // As a commit in its place would: a failed step rolls it back, and what waits is not run.
+  Reply answer = end_by_step(*entry, args.tx_id, TxStepKind::Commit);
+  refuse_all(entry->early, unknown_transaction(args.tx_id));
+  return answer;
 }
 
 Reply TxState::rollback(const TxEndArgs& args, std::uint64_t page_load) {
   Reply answer = Reply::json(nullptr);
   std::optional<Entry> entry = take(args.tx_id, page_load, &answer);
-  if (entry) end_with_rollback(entry->connection);
+  if (entry) {
+    end_with_rollback(entry->connection);
+    refuse_all(entry->early, unknown_transaction(args.tx_id));
+  }
   return answer;
 }
 
@@ -166,6 +172,11 @@ std::size_t TxState::steps_waiting() {
   for (const auto& [id, entry] : open_) n += entry.early.size();
   for (const auto& [id, record] : unbegun_) n += record.early.size();
   return n;
+}
+
+std::size_t TxState::ids_waiting() {
+  std::lock_guard guard(lock_);
+  return unbegun_.size();
 }
 
 bool TxState::is_open(std::uint64_t tx_id) {

@@ -7,9 +7,11 @@
 // workers take them up in (one reads the next command while another starts on the one before).
 // A step that comes early waits in the table without holding a thread, and the thread that ran
 // the step before it runs it next. A step may come before its begin, or before the begin has its
-// connection; when the begin fails, its steps answer its error, up to its end step. Once a step's
-// statement fails, the later statements fail without running and the commit rolls the
-// transaction back: what was sent after a failure was sent without knowing of it.
+// connection; when the begin fails, its steps answer its error, every one up to its end step
+// whatever order they come in. Once a step's statement fails (or throws), the later statements
+// fail without running and the commit rolls the transaction back: what was sent after a failure
+// was sent without knowing of it. A commit or rollback without a place ends the transaction as
+// it stands: the steps still waiting answer an error, and a failed step rolls it back too.
 #pragma once
 
 #include <cstdint>
@@ -17,6 +19,7 @@
 #include <map>
 #include <mutex>
 #include <optional>
+#include <set>
 #include <string>
 #include <unordered_map>
 
@@ -84,8 +87,11 @@ class TxState {
   // for its begin; one whose place was taken answers an error.
   void step(const TxStep& at, TxStepKind kind, Statement statement, Done done);
   // Removes the transaction and runs COMMIT; when COMMIT fails, rolls back and answers its error.
+  // When one of its steps failed, it rolls back and answers that instead. The steps still waiting
+  // answer unknown_transaction().
   Reply commit(const TxEndArgs& args, std::uint64_t page_load = 0);
-  // Removes the transaction and runs ROLLBACK; an unknown id or a failed ROLLBACK is no error.
+  // Removes the transaction and runs ROLLBACK; an unknown id or a failed ROLLBACK is no error. The
+  // steps still waiting answer unknown_transaction().
   Reply rollback(const TxEndArgs& args, std::uint64_t page_load = 0);
 
   // Runs `statement` on the connection of `tx_id` while holding the table's lock, so statements
@@ -107,6 +113,9 @@ class TxState {
   std::size_t open_transactions();
   std::size_t commands_waiting() { return lock_.waiting(); }  // blocked on the table's lock
   std::size_t steps_waiting();  // steps that came before the steps ahead of them had run
+  // Ids not open that the table keeps a record of: steps wait for their begin, or their begin
+  // failed and steps of it are still to come.
+  std::size_t ids_waiting();
   bool is_open(std::uint64_t tx_id);
 
  private:
@@ -133,6 +142,11 @@ class TxState {
     bool begin_came = false;
     std::optional<std::string> failed;  // the begin's error
     EarlySteps early;
+    // Once the begin failed: the steps answered, and the first end step's place. The record goes
+    // once every step up to the end has been answered, not when the end comes: the steps before
+    // it may come after it.
+    std::set<std::uint64_t> answered;
+    std::optional<std::uint64_t> end;
   };
   using Table = std::unordered_map<std::uint64_t, Entry>;
   // A command of `page_load` on `tx_id`, as the table sees it (under the lock).
@@ -161,6 +175,11 @@ class TxState {
   static void refuse_all(EarlySteps& steps, const std::string& error);
   // Answers a step of a transaction whose begin failed with `error`.
   static void answer_unbegun(Early& step, const std::string& error);
+  // Notes the step `seq` (of `kind`) of a transaction whose begin failed as answered: false when
+  // its place was taken already.
+  static bool note_answered(Unbegun& record, std::uint64_t seq, TxStepKind kind);
+  // Every step up to the end of a transaction whose begin failed has been answered.
+  static bool all_answered(const Unbegun& record);
 
   std::function<std::uint64_t()> current_load_;
   FairMutex lock_;

@@ -1,5 +1,7 @@
 // The order of a transaction's steps: the steps sent behind a begin wait for it, and each step
 // runs once the steps before it have run (see tx_state.h).
+#include <exception>
+#include <iterator>
 #include <string>
 #include <utility>
 
@@ -14,6 +16,18 @@ std::string place_taken(const TxStep& at) {
          std::to_string(at.seq);
 }
 
+// A statement that throws fails its own step: the thread may be running it for another command
+// than its own, whose caller would get the error while this step went unanswered.
+Reply run_statement(const TxState::Statement& statement, sqlite::Connection& connection) {
+  try {
+    return statement(connection);
+  } catch (const std::exception& e) {
+    return Reply::error(std::string("the statement failed: ") + e.what());
+  } catch (...) {
+    return Reply::error("the statement failed");
+  }
+}
+
 }  // namespace
 
 void TxState::refuse_all(EarlySteps& steps, const std::string& error) {
@@ -26,8 +40,23 @@ void TxState::answer_unbegun(Early& step, const std::string& error) {
   step.done(step.kind == TxStepKind::Rollback ? Reply::json(nullptr) : Reply::error(error));
 }
 
+bool TxState::note_answered(Unbegun& record, std::uint64_t seq, TxStepKind kind) {
+  if (!record.answered.insert(seq).second) return false;
+  if (kind != TxStepKind::Statement && (!record.end || seq < *record.end)) record.end = seq;
+  return true;
+}
+
+bool TxState::all_answered(const Unbegun& record) {
+  if (!record.end) return false;
+  const auto upto =
+      std::distance(record.answered.begin(), record.answered.upper_bound(*record.end));
+  return static_cast<std::uint64_t>(upto) == *record.end;
+}
+
 TxState::Unbegun* TxState::unbegun_for(std::uint64_t tx_id, std::uint64_t page_load,
                                        EarlySteps* dropped) {
+  // A replaced load's record would only wait for the next load to be dropped.
+  if (page_load != 0 && current_load_ && page_load < current_load_()) return nullptr;
   auto [slot, fresh] = unbegun_.try_emplace(tx_id);
   Unbegun& record = slot->second;
   if (fresh) {
@@ -65,6 +94,8 @@ std::optional<Reply> TxState::begin_came(std::uint64_t tx_id, std::uint64_t page
       // A begin under the id of one that failed starts afresh.
       record->begin_came = true;
       record->failed.reset();
+      record->answered.clear();
+      record->end.reset();
     }
   }
   refuse_all(dropped, std::string(kPageReloaded));
@@ -74,20 +105,16 @@ std::optional<Reply> TxState::begin_came(std::uint64_t tx_id, std::uint64_t page
 void TxState::begin_failed(std::uint64_t tx_id, std::uint64_t page_load, const std::string& error) {
   EarlySteps early;
   EarlySteps dropped;
-  bool ended = false;
   {
     std::lock_guard guard(lock_);
     Unbegun* record = unbegun_for(tx_id, page_load, &dropped);
     if (record == nullptr) return;
     early = std::move(record->early);
-    for (auto& [seq, step] : early) ended = ended || step.kind != TxStepKind::Statement;
+    record->early.clear();
+    record->failed = error;
+    for (auto& [seq, step] : early) note_answered(*record, seq, step.kind);
     // Kept for the steps still to come, up to the transaction's end step.
-    if (ended) {
-      unbegun_.erase(tx_id);
-    } else {
-      record->early.clear();
-      record->failed = error;
-    }
+    if (all_answered(*record)) unbegun_.erase(tx_id);
   }
   for (auto& [seq, step] : early) answer_unbegun(step, error);
   refuse_all(dropped, std::string(kPageReloaded));
@@ -157,9 +184,14 @@ void TxState::step(const TxStep& at, TxStepKind kind, Statement statement, Done 
     if (record == nullptr) return answer(Reply::error(std::string(kPageReloaded)));
     if (record->failed) {
       const std::string error = *record->failed;
-      if (kind != TxStepKind::Statement) unbegun_.erase(at.tx_id);
+      const bool fresh = note_answered(*record, at.seq, kind);
+      if (all_answered(*record)) unbegun_.erase(at.tx_id);
       guard.unlock();
-      answer_unbegun(job, error);
+      if (fresh) {
+        answer_unbegun(job, error);
+      } else {
+        job.done(Reply::error(place_taken(at)));
+      }
     } else if (!record->early.try_emplace(at.seq, std::move(job)).second) {
       guard.unlock();
       job.done(Reply::error(place_taken(at)));
@@ -196,7 +228,7 @@ void TxState::run_due(std::unique_lock<FairMutex>& guard, std::uint64_t tx_id, E
     Reply reply =
         entry.failed
             ? Reply::error("an earlier statement of the transaction failed: " + *entry.failed)
-            : next.statement(*entry.connection);
+            : run_statement(next.statement, *entry.connection);
     if (reply.kind == Reply::Kind::Error && !entry.failed) entry.failed = reply.message;
     guard.unlock();
     next.done(std::move(reply));

@@ -8,7 +8,8 @@
 // printed as times from the launch, and the bare window's load beside them (it fetches, compiles
 // and runs the same script). PEMRA_BASE_APP=<another build/pemra> adds that binary's launches to
 // the same rounds, so an older build can be measured back to back with this one;
-// PEMRA_BENCH_ROUNDS sets the rounds (5).
+// PEMRA_BENCH_ROUNDS sets the rounds (5). With the older build, each round's launches are printed
+// and the median of the rounds' ratios of this build to it; the two builds take turns going first.
 // Beside the ratio of the medians it prints the median of each round's ratio to that round's bare
 // launch, which moves less with the machine's load.
 // Needs a display (bash scripts/bench.sh runs it under Xvfb) and a Secret Service (it starts its
@@ -175,7 +176,8 @@ test("launch to the notes feed drawn, 10^4 notes, against a bare web view's firs
     for (const [, binary] of binaries) await launch(binary, [], env, "feed");
     for (let i = 0; i < rounds; i++) {
       runs.bare!.push(await launch(barePath, [pageDir], env, "paint"));
-      for (const [name, binary] of binaries) {
+      // With an older build beside this one, the two take turns going first after the bare launch.
+      for (const [name, binary] of i % 2 === 0 ? binaries : [...binaries].reverse()) {
         runs[name]!.push(await launch(binary, [], env, "feed"));
         runs[`${name} idle`]!.push(await launch(binary, [], idleEnv, "paint"));
       }
@@ -204,6 +206,18 @@ test("launch to the notes feed drawn, 10^4 notes, against a bare web view's firs
           `bare + ${((idle - barePss) / 1024).toFixed(0)} MiB`,
       );
       printMarks(name, list);
+    }
+    if (runs.base) {
+      // Each round's host launch against the older build's of the same round.
+      const host = runs.host!.map((r) => r.ms);
+      const older = runs.base.map((r) => r.ms);
+      const ratios = host.map((ms, i) => ms / older[i]!);
+      console.log(`startup bench: rounds (ms): bare ${bare.map((r) => r.ms).join(" ")}`);
+      console.log(`startup bench: rounds (ms): host ${host.join(" ")}`);
+      console.log(`startup bench: rounds (ms): base ${older.join(" ")}`);
+      console.log(
+        `startup bench: host against base: median of the rounds' ratios ${median(ratios).toFixed(3)}`,
+      );
     }
     console.log(`startup bench: load after ${load()}`);
   } finally {

@@ -46,27 +46,45 @@ it("reconcile of a fresh device against 10^4 notes, against decrypting, merging 
   }
   for (const batch of chunkArray(updates, 1000)) await writer.device.api.push({ updates: batch });
 
-  const fresh = await openUser({ account: writer.device.account });
-  users.push(fresh);
+  const reader = await openUser({ account: writer.device.account });
+  users.push(reader);
   const entries: NoteEntry[] = [];
   for (const ids of chunkArray(
     updates.map((u) => u.note_id),
     100,
   )) {
-    entries.push(...(await fresh.device.api.hydrate({ note_ids: ids })).entries);
+    entries.push(...(await reader.device.api.hydrate({ note_ids: ids })).entries);
   }
-  const before = await mergeFloors(entries, () => writer.dataKey, "before");
+  // Each part's first run in the process is cold: the reconcile's planning, packing and writing
+  // code compiles as it runs, while the floor's decrypting and merging warm up in its own first
+  // run. Both are timed cold first (the floor, then a fresh device's reconcile), then warm.
+  const coldFloor = await mergeFloors(entries, () => writer.dataKey, "before");
+  const cold = await reconcileFresh(writer);
+  console.log(
+    `reconcile of ${NOTES} notes, each part's first run: ${cold.took.toFixed(0)} ms against decrypting, merging ` +
+      `and projecting alone ${coldFloor.floor.toFixed(0)} ms (load ${coldFloor.load.toFixed(1)}): ` +
+      `ratio ${(cold.took / coldFloor.floor).toFixed(2)}x`,
+  );
 
+  const before = await mergeFloors(entries, () => writer.dataKey, "before");
+  const warm = await reconcileFresh(writer);
+  const after = await mergeFloors(entries, () => writer.dataKey, "after");
+  console.log(
+    `reconcile of ${NOTES} notes (${warm.held} held after): ${warm.took.toFixed(0)} ms against decrypting, merging ` +
+      `and projecting alone: ${againstFloors(warm.took, before, after)}; ` +
+      `${(warm.commands.total() / NOTES).toFixed(3)} host commands per note (${commandMix(warm.commands.byName)}); ${loadAndServer()}`,
+  );
+});
+
+/** A new device of `writer`'s account reconciles against it: its time, commands and notes held. */
+async function reconcileFresh(writer: Awaited<ReturnType<typeof openUser>>) {
+  const fresh = await openUser({ account: writer.device.account });
+  users.push(fresh);
   await fresh.device.deps.reconcileRepo.enqueuePlan({ force: false });
   const commands = countCommands(fresh.device.host);
   const start = performance.now();
   await fresh.sync.runReconcile(fresh.ctx, fresh.sync.reconcileSteps);
-  const reconcile = ms(start);
-  const after = await mergeFloors(entries, () => writer.dataKey, "after");
+  const took = ms(start);
   const held = (await fresh.device.deps.notesRepo.listAllIds()).length;
-  console.log(
-    `reconcile of ${NOTES} notes (${held} held after): ${reconcile.toFixed(0)} ms against decrypting, merging ` +
-      `and projecting alone: ${againstFloors(reconcile, before, after)}; ` +
-      `${(commands.total() / NOTES).toFixed(3)} host commands per note (${commandMix(commands.byName)}); ${loadAndServer()}`,
-  );
-});
+  return { took, commands, held };
+}

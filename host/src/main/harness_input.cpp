@@ -17,11 +17,6 @@ constexpr std::size_t kRoom = std::size_t{64} << 10;
 // reading goes on in one of kRoom; up to it the buffer stays as it is for the next large one.
 constexpr std::size_t kKeptRoom = std::size_t{1} << 20;
 
-std::uint32_t get_u32(const std::uint8_t* p) {
-  return std::uint32_t(p[0]) | std::uint32_t(p[1]) << 8 | std::uint32_t(p[2]) << 16 |
-         std::uint32_t(p[3]) << 24;
-}
-
 }  // namespace
 
 RequestReader::RequestReader(int fd) : fd_(fd), buffer_(kRoom) {}

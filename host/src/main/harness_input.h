@@ -14,6 +14,12 @@
 
 namespace pemra::harness {
 
+// A frame's 4-byte little-endian length (or a head's, inside the payload).
+inline std::uint32_t get_u32(const std::uint8_t* p) {
+  return std::uint32_t(p[0]) | std::uint32_t(p[1]) << 8 | std::uint32_t(p[2]) << 16 |
+         std::uint32_t(p[3]) << 24;
+}
+
 class RequestReader {
  public:
   explicit RequestReader(int fd);

@@ -169,6 +169,9 @@ class TxState {
   // Runs `next` (the step due on `tx_id`) and every early step due after it; called with `guard`
   // held, which it lets go while it answers (and may leave let go).
   void run_due(std::unique_lock<FairMutex>& guard, std::uint64_t tx_id, Early next);
+  // The early step due next on the open transaction `tx_id`, taken out of the table (under the
+  // lock); none when it has not come or the transaction is no longer open.
+  std::optional<Early> take_due(std::uint64_t tx_id);
   // Ends a transaction taken out of the table by its commit or rollback step (without the lock).
   static Reply end_by_step(Entry& ended, std::uint64_t tx_id, TxStepKind kind);
   // Answers `error` to each step (without the lock).

@@ -2,6 +2,7 @@
 // runs once the steps before it have run (see tx_state.h).
 #include <exception>
 #include <iterator>
+#include <optional>
 #include <string>
 #include <utility>
 
@@ -159,13 +160,8 @@ void TxState::begin(sqlite::Result<sqlite::PooledConnection> connection, const T
   }
   done(Reply::json(nullptr));
   guard.lock();
-  auto slot = open_.find(args.tx_id);
-  if (slot == open_.end()) return;
-  auto due = slot->second.early.find(slot->second.next_seq);
-  if (due == slot->second.early.end()) return;
-  Early next = std::move(due->second);
-  slot->second.early.erase(due);
-  run_due(guard, args.tx_id, std::move(next));
+  if (std::optional<Early> next = take_due(args.tx_id))
+    run_due(guard, args.tx_id, std::move(*next));
 }
 
 void TxState::step(const TxStep& at, TxStepKind kind, Statement statement, Done done) {
@@ -233,13 +229,21 @@ void TxState::run_due(std::unique_lock<FairMutex>& guard, std::uint64_t tx_id, E
     guard.unlock();
     next.done(std::move(reply));
     guard.lock();
-    slot = open_.find(tx_id);
-    if (slot == open_.end()) return;
-    auto due = slot->second.early.find(slot->second.next_seq);
-    if (due == slot->second.early.end()) return;
-    next = std::move(due->second);
-    slot->second.early.erase(due);
+    std::optional<Early> due = take_due(tx_id);
+    if (!due) return;
+    next = std::move(*due);
   }
+}
+
+std::optional<TxState::Early> TxState::take_due(std::uint64_t tx_id) {
+  auto slot = open_.find(tx_id);
+  if (slot == open_.end()) return std::nullopt;
+  EarlySteps& early = slot->second.early;
+  auto due = early.find(slot->second.next_seq);
+  if (due == early.end()) return std::nullopt;
+  Early next = std::move(due->second);
+  early.erase(due);
+  return next;
 }
 
 Reply TxState::end_by_step(Entry& ended, std::uint64_t tx_id, TxStepKind kind) {

@@ -67,9 +67,13 @@ it(
       Array.from({ length: NOTES }, (_, i) => `note ${i} of the pull bench`),
     );
     await a.sync.pushLocalChanges(a.ctx);
-    const b = await openUser({ account: a.device.account });
-    users.push(b);
-    await measure("pull of personal notes", a, b, () => a.dataKey);
+    // The pull's first run in the process compiles its code as it runs, while the floor beside it
+    // has warmed up in its own first timing: a second new device pulls again, warm.
+    for (const run of ["first run", "warm"]) {
+      const b = await openUser({ account: a.device.account });
+      users.push(b);
+      await measure(`pull of personal notes, ${run}`, a, b, () => a.dataKey);
+    }
   },
 );
 

@@ -1,7 +1,8 @@
 // The reconcile of a fresh device against an account of 10^4 notes, through a harness host against
 // the fake server, as a ratio to decrypting, merging and projecting the same entries alone: what
 // planning, the hydrate requests, the database writes and the queue add; with the host commands
-// the device sends per note.
+// the device sends per note. Beside it, the same run against that floor plus the server's own
+// handling of the reconcile's requests, which the floor leaves out.
 import { randomUUID } from "node:crypto";
 import { it } from "vitest";
 import type { NoteEntry, PushUpdate } from "../app/api/api-types";
@@ -10,13 +11,18 @@ import { noteLabel } from "../app/crypto/labels";
 import { chunkArray } from "../app/db/chunkArray";
 import { noteDoc } from "../app/db/notesTestSupport";
 import { newestKey } from "../app/sync/projectKeys";
+import { nodeHttpInvoke } from "../tests/unit/api/node-http-invoke";
+import { clientOn } from "../tests/unit/flows/apiClient";
 import { openUser } from "../tests/unit/sync/projectMembers";
 import {
   againstFloors,
   benchUsers,
+  bracketMean,
+  bracketText,
   commandMix,
   countCommands,
   loadAndServer,
+  loadNow,
   mergeFloors,
   ms,
 } from "./syncFigures";
@@ -66,13 +72,40 @@ it("reconcile of a fresh device against 10^4 notes, against decrypting, merging 
       `ratio ${(cold.took / coldFloor.floor).toFixed(2)}x`,
   );
 
+  // What the server does for a reconcile (the manifest, then every chunk's hydrate), asked from
+  // Node without a host one request at a time: its own handling, with the wire's encoding. The
+  // reconcile waits for the manifest before anything else; the hydrates overlap its other work.
+  const direct = clientOn(nodeHttpInvoke().invoke, reader.device.session.session_token);
+  const serverAlone = async () => {
+    const start = performance.now();
+    const manifest = await direct.getManifest();
+    for (const ids of chunkArray(
+      manifest.notes.map((n) => n.note_id),
+      100,
+    ))
+      await direct.hydrate({ note_ids: ids });
+    return ms(start);
+  };
+  await serverAlone();
+  const serverBefore = { took: await serverAlone(), load: loadNow() };
   const before = await mergeFloors(entries, () => writer.dataKey, "before");
   const warm = await reconcileFresh(writer);
   const after = await mergeFloors(entries, () => writer.dataKey, "after");
+  const server = {
+    before: serverBefore.took,
+    after: await serverAlone(),
+    loadBefore: serverBefore.load,
+    loadAfter: loadNow(),
+  };
+  const floorAndServer = (before.floor + after.floor) / 2 + bracketMean(server);
   console.log(
     `reconcile of ${NOTES} notes (${warm.held} held after): ${warm.took.toFixed(0)} ms against decrypting, merging ` +
       `and projecting alone: ${againstFloors(warm.took, before, after)}; ` +
       `${(warm.commands.total() / NOTES).toFixed(3)} host commands per note (${commandMix(warm.commands.byName)}); ${loadAndServer()}`,
+  );
+  console.log(
+    `the same reconcile against the floor plus the server's own handling of its manifest and hydrates ` +
+      `(${bracketText(server)}): ratio ${(warm.took / floorAndServer).toFixed(2)}x`,
   );
 });
 

@@ -2,7 +2,7 @@ import { addRowShape } from "../host/rowsCodec";
 import { markStartup } from "../host/startupMarks";
 import { removeFile, resolveAppConfigDir, sqlClose, sqlExecute, sqlLoad } from "./commands";
 import { logger } from "../host/logger";
-import { noteRowShape } from "./noteRowShape";
+import { feedRowShape, noteRowShape } from "./noteRowShape";
 import { OuterAdapter } from "./outerAdapter";
 import { SerialQueue } from "./queue";
 import { runMigrations } from "./runMigrations";
@@ -31,6 +31,7 @@ export function openDatabase(fileName = "qira.db"): Promise<DbAdapter> {
     if (openAdapter) await close();
     // The rows the repositories read most, made whole by the decoder (rowsCodec.ts).
     addRowShape(noteRowShape);
+    addRowShape(feedRowShape);
     const handle = await sqlLoad(`sqlite:${fileName}`);
     markStartup("database loaded");
     // Recorded before the next steps, so a failed open can still be closed or deleted.

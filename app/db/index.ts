@@ -47,6 +47,7 @@ export type {
   NoteType,
   NoteColumns,
   NoteRow,
+  FeedNoteRow,
   DirtyNoteRow,
   NoteSyncState,
   ReminderRow,

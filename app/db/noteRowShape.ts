@@ -1,7 +1,8 @@
-// A whole-row read of `notes` (NoteRow) as the host's rows decoder makes it: every feed page, first
-// window and search result is one, and rows of a shape are made by one object literal each.
+// The reads of `notes` the page makes most, as the host's rows decoder makes them: a whole row
+// (NoteRow: every search result, every note read by id) and a feed's row (FeedNoteRow: every feed
+// page and first window). Rows of a shape are made by one object literal each.
 import type { RowShape } from "../host/rowsCodec";
-import type { NoteRow } from "./rows";
+import type { FeedNoteRow, NoteRow } from "./rows";
 
 export const noteRowShape: RowShape = {
   // The table's columns in table order, then the count the reads add.
@@ -48,4 +49,30 @@ export const noteRowShape: RowShape = {
       dirty_at: v[17],
       attachment_count: v[18],
     }) satisfies Record<keyof NoteRow, unknown>,
+};
+
+export const feedRowShape: RowShape = {
+  // The whole row's columns but the document, in the same order.
+  columns: noteRowShape.columns.filter((name) => name !== "crdt_doc"),
+  make: (v) =>
+    ({
+      id: v[0],
+      owner_user_id: v[1],
+      project_id: v[2],
+      created_at: v[3],
+      updated_at: v[4],
+      plaintext: v[5],
+      deleted_locally: v[6],
+      is_task: v[7],
+      is_done: v[8],
+      type: v[9],
+      html: v[10],
+      archived: v[11],
+      import_id: v[12],
+      reminder_at: v[13],
+      server_clock: v[14],
+      dirty: v[15],
+      dirty_at: v[16],
+      attachment_count: v[17],
+    }) satisfies Record<keyof FeedNoteRow, unknown>,
 };

@@ -60,10 +60,13 @@ describe("keyset paging", () => {
     for (const id of ["arch", "gone", "prof", "missing"]) {
       expect(await repo.listAround(id, 5, 5, { archived: false })).toEqual([]);
     }
-    // every whole-row read carries the attachment count and bytes come back as bytes
-    const [row] = await repo.listAround("n1", 0, 0);
-    expect(row!.attachment_count).toBe(0);
-    expect(row!.crdt_doc).toBeInstanceOf(Uint8Array);
+    // a feed's rows are the whole row without its document, which a whole row has as bytes
+    const { crdt_doc: document, ...feedRow } = (await repo.getById("n1"))!;
+    expect(document).toBeInstanceOf(Uint8Array);
+    expect((await repo.listAround("n1", 0, 0))[0]).toStrictEqual(feedRow);
+    expect((await repo.listPage({ created_at: 11, id: "n1" }, "older", 1))[0]).toStrictEqual(feedRow);
+    const [newest] = (await repo.newestPage(1, { archived: false })).rows;
+    expect(Object.keys(newest!)).toEqual(Object.keys(feedRow));
   });
 });
 

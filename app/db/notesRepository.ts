@@ -3,9 +3,10 @@ import * as Y from "yjs";
 import { chunkArray } from "./chunkArray";
 import type { NoteProjection, NoteProjector } from "./noteProjection";
 import { appendNoteFilter, tagTerm, type NoteFilter } from "./noteFilter";
+import { feedRowShape } from "./noteRowShape";
 import { searchMatchExpression } from "./noteSearch";
 import { flag, groups } from "./sqlText";
-import type { DirtyNoteRow, NoteRow, NoteSyncState, NoteType, ReminderRow } from "./rows";
+import type { DirtyNoteRow, FeedNoteRow, NoteRow, NoteSyncState, NoteType, ReminderRow } from "./rows";
 import type { DbAdapter, SqlParam } from "./types";
 import { maxVersion } from "./versions";
 
@@ -51,10 +52,17 @@ const UPSERT_NOTE =
   "is_task = excluded.is_task, is_done = excluded.is_done, archived = excluded.archived, " +
   "reminder_at = excluded.reminder_at, import_id = excluded.import_id";
 
+const ATTACHMENT_COUNT =
+  "(SELECT COUNT(*) FROM attachments WHERE note_id = notes.id AND deleted_locally = 0) AS attachment_count";
+
 /** A whole row of `notes` with the number of its live attachments. */
-const ROW_COLUMNS =
-  "SELECT notes.*, (SELECT COUNT(*) FROM attachments WHERE note_id = notes.id AND deleted_locally = 0) " +
-  "AS attachment_count";
+const ROW_COLUMNS = `SELECT notes.*, ${ATTACHMENT_COUNT}`;
+
+/**
+ * A feed's row (FeedNoteRow): every column but the document, in table order, and the count. The
+ * document is most of a note's bytes, and a page of notes never reads it.
+ */
+const FEED_COLUMNS = `SELECT ${feedRowShape.columns.slice(0, -1).join(", ")}, ${ATTACHMENT_COUNT}`;
 
 const MARK_DIRTY = "UPDATE notes SET dirty = 1, dirty_at = ? WHERE id = ?";
 
@@ -94,6 +102,8 @@ function countOf(rows: { cnt: number }[]): number {
 export class NotesRepository {
   /** The head of every whole-row read. */
   static readonly SELECT_WITH_COUNT = `${ROW_COLUMNS} FROM notes`;
+  /** The head of every read of a feed's rows. */
+  static readonly SELECT_FEED_ROWS = `${FEED_COLUMNS} FROM notes`;
 
   /**
    * @param db the outer adapter or a transaction handle
@@ -117,7 +127,7 @@ export class NotesRepository {
     direction: PageDirection,
     limit: number,
     filter?: NoteFilter,
-  ): Promise<NoteRow[]> {
+  ): Promise<FeedNoteRow[]> {
     const page = direction === "older" ? OLDER : NEWER;
     const { terms, params } = filteredTerms(filter);
     if (anchor) {
@@ -125,8 +135,8 @@ export class NotesRepository {
       params.push(anchor.created_at, anchor.id);
     }
     params.push(limit);
-    return this.db.select<NoteRow>(
-      `${NotesRepository.SELECT_WITH_COUNT} WHERE ${terms.join(" AND ")} ${page.order}`,
+    return this.db.select<FeedNoteRow>(
+      `${NotesRepository.SELECT_FEED_ROWS} WHERE ${terms.join(" AND ")} ${page.order}`,
       params,
     );
   }
@@ -135,11 +145,11 @@ export class NotesRepository {
    * The newest page of the filter and the number of notes it matches, in one statement: a feed's
    * first window costs one round trip to the host instead of two.
    */
-  async newestPage(limit: number, filter?: NoteFilter): Promise<{ rows: NoteRow[]; total: number }> {
+  async newestPage(limit: number, filter?: NoteFilter): Promise<{ rows: FeedNoteRow[]; total: number }> {
     const { terms, params } = filteredTerms(filter);
     const where = terms.join(" AND ");
-    const rows = await this.db.select<NoteRow & { page_total?: number }>(
-      `${ROW_COLUMNS}, (SELECT COUNT(*) FROM notes WHERE ${where}) AS page_total FROM notes ` +
+    const rows = await this.db.select<FeedNoteRow & { page_total?: number }>(
+      `${FEED_COLUMNS}, (SELECT COUNT(*) FROM notes WHERE ${where}) AS page_total FROM notes ` +
         `WHERE ${where} ${OLDER.order}`,
       [...params, ...params, limit],
     );
@@ -149,15 +159,20 @@ export class NotesRepository {
     return { rows, total };
   }
 
-  async listAround(noteId: string, before: number, after: number, filter?: NoteFilter): Promise<NoteRow[]> {
+  async listAround(
+    noteId: string,
+    before: number,
+    after: number,
+    filter?: NoteFilter,
+  ): Promise<FeedNoteRow[]> {
     const { terms, params } = filteredTerms(filter);
-    const head = `${NotesRepository.SELECT_WITH_COUNT} WHERE ${terms.join(" AND ")}`;
-    const [anchor] = await this.db.select<NoteRow>(`${head} AND id = ?`, [...params, noteId]);
+    const head = `${NotesRepository.SELECT_FEED_ROWS} WHERE ${terms.join(" AND ")}`;
+    const [anchor] = await this.db.select<FeedNoteRow>(`${head} AND id = ?`, [...params, noteId]);
     if (!anchor) return [];
     const past = [...params, anchor.created_at, noteId];
     const [older, newer] = await Promise.all([
-      this.db.select<NoteRow>(`${head} AND ${OLDER.beyond} ${OLDER.order}`, [...past, before]),
-      this.db.select<NoteRow>(`${head} AND ${NEWER.beyond} ${NEWER.order}`, [...past, after]),
+      this.db.select<FeedNoteRow>(`${head} AND ${OLDER.beyond} ${OLDER.order}`, [...past, before]),
+      this.db.select<FeedNoteRow>(`${head} AND ${NEWER.beyond} ${NEWER.order}`, [...past, after]),
     ]);
     return [...older.reverse(), anchor, ...newer];
   }
@@ -459,14 +474,20 @@ export class NotesRepository {
     );
   }
 
-  /** Recomputes a live note's derived columns and tags from its stored document. */
-  async reproject(noteId: string): Promise<boolean> {
+  /** A live note's stored document. */
+  async getDocument(noteId: string): Promise<Uint8Array | undefined> {
     const [stored] = await this.db.select<{ crdt_doc: Uint8Array | null }>(
       "SELECT crdt_doc FROM notes WHERE id = ? AND deleted_locally = 0",
       [noteId],
     );
-    if (!stored?.crdt_doc) return false;
-    const projection: NoteProjection = this.projector.fromUpdate(stored.crdt_doc);
+    return stored?.crdt_doc ?? undefined;
+  }
+
+  /** Recomputes a live note's derived columns and tags from its stored document. */
+  async reproject(noteId: string): Promise<boolean> {
+    const document = await this.getDocument(noteId);
+    if (!document) return false;
+    const projection: NoteProjection = this.projector.fromUpdate(document);
     await this.db.transaction(async (tx) => {
       await tx.execute(
         "UPDATE notes SET plaintext = ?, html = ?, is_task = ?, is_done = ?, archived = ?, reminder_at = ?, " +

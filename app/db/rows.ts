@@ -29,6 +29,12 @@ export interface NoteRow extends NoteColumns {
   attachment_count: number;
 }
 
+/**
+ * A note as the feeds read it: a whole-row read without its document, which only the card's editor
+ * and debug view need (they read it when they open). A whole row is one too.
+ */
+export type FeedNoteRow = Omit<NoteRow, "crdt_doc">;
+
 /** A note waiting to be pushed. */
 export interface DirtyNoteRow {
   note_id: string;

@@ -2,7 +2,7 @@
 // at the bottom, scrolled up into the middle (the button shown), and landed on a jump. The page's
 // `window.__feed` lets a browser test drive the store, the notes and the UI store's editing list.
 import { type ComponentType, useEffect, useState } from "react";
-import type { NoteRow } from "../../app/db";
+import type { FeedNoteRow, NoteRow } from "../../app/db";
 import { FeedList } from "../../app/notes/feed/FeedList";
 import { ScrollToBottomButton } from "../../app/notes/feed/ScrollToBottomButton";
 import { useFeedScroller } from "../../app/notes/feed/useFeedScroller";
@@ -65,7 +65,7 @@ function createFixtureFeed(): FeedFixtureHandle {
 }
 
 /** A stand-in for the note card: date, text, and a ring while the note is the jump's anchor. */
-function StandInCard({ note, highlighted }: { note: NoteRow; highlighted: boolean }) {
+function StandInCard({ note, highlighted }: { note: FeedNoteRow; highlighted: boolean }) {
   return (
     <div style={{ padding: "4px 16px" }}>
       <article

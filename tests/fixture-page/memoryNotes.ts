@@ -82,11 +82,18 @@ export class MemoryNotes {
     return low;
   }
 
-  /** The repository's reads that a feed store makes. */
+  /** The repository's reads that a feed store and a card's editor make. */
   repository(): NotesRepository {
     const source: Pick<
       NotesRepository,
-      "listPage" | "newestPage" | "listAround" | "countBefore" | "countAll" | "matchingIds" | "getById"
+      | "listPage"
+      | "newestPage"
+      | "listAround"
+      | "countBefore"
+      | "countAll"
+      | "matchingIds"
+      | "getById"
+      | "getDocument"
     > = {
       newestPage: async (limit: number) => ({
         rows: await source.listPage(null, "older", limit),
@@ -110,6 +117,7 @@ export class MemoryNotes {
       countAll: async () => this.notes.length,
       matchingIds: async (ids: readonly string[]) => new Set(ids),
       getById: async (id: string) => this.notes.find((n) => n.id === id),
+      getDocument: async (id: string) => this.notes.find((n) => n.id === id)?.crdt_doc,
     };
     return source as unknown as NotesRepository;
   }

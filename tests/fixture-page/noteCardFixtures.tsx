@@ -3,6 +3,7 @@
 // single note 2,000 px tall. The images are drawn as SVG in the page; nothing is stored.
 import { type CSSProperties, type ReactNode, useState } from "react";
 import * as Y from "yjs";
+import type { NotesRepository } from "../../app/db";
 import type { NoteRow } from "../../app/db/rows";
 import type { AttachmentRow } from "../../app/db/tableRows";
 import { htmlToDoc } from "../../app/docs/index";
@@ -19,14 +20,19 @@ import { standInNoteServices } from "./noteServicesStandIn";
 
 const minute = 60_000;
 
+// The documents of the notes drawn, as the stand-in repository gives them to a card's editor.
+const documents = new Map<string, Uint8Array>();
+
 function note(id: string, html: string, extra: Partial<NoteRow> = {}): NoteRow {
+  const crdt_doc = Y.encodeStateAsUpdate(htmlToDoc(html));
+  documents.set(id, crdt_doc);
   return {
     id,
     owner_user_id: "u1",
     project_id: null,
     created_at: 0,
     updated_at: 0,
-    crdt_doc: Y.encodeStateAsUpdate(htmlToDoc(html)),
+    crdt_doc,
     plaintext: null,
     deleted_locally: 0,
     is_task: 0,
@@ -81,7 +87,13 @@ function pictureBytes(id: string): Uint8Array {
 }
 
 function fixtureServices(): NoteServices {
+  // The stand-in's reads are plain functions of its own.
+  const notesRepo = {
+    ...standInNoteServices().notesRepo(),
+    getDocument: async (id: string) => documents.get(id),
+  } as NotesRepository;
   return standInNoteServices({
+    notesRepo: () => notesRepo,
     attachments: () => ({
       listByNoteId: async (noteId) => (noteId === "tiles" ? tileRows : []),
       softDelete: async () => undefined,

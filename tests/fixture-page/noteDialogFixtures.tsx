@@ -2,7 +2,7 @@
 // debug and reminder dialogs, the reminders panel and the tag overlay (over notes held in the page,
 // drawn with the panels' stand-in card), and the probe that turns images into PNG in the engine.
 import { type ComponentType, useEffect, useState } from "react";
-import type { AttachmentRow, NoteRow } from "../../app/db";
+import type { AttachmentRow, FeedNoteRow, NoteRow } from "../../app/db";
 import { htmlToDoc } from "../../app/docs/htmlToDoc";
 import { AttachmentViewer } from "../../app/notes/viewer/AttachmentViewer";
 import { MoveToProjectDialog } from "../../app/notes/dialogs/MoveToProjectDialog";
@@ -145,7 +145,7 @@ function ReminderFixture() {
 }
 
 /** A plain card with the reminder pill hung over its top edge, as the note card draws it. */
-function ReminderCard({ note, index }: { note: NoteRow; index: number }) {
+function ReminderCard({ note, index }: { note: FeedNoteRow; index: number }) {
   const [at] = useState(() => Date.now() + (index + 1) * 3_600_000);
   return (
     <article className="note-card" data-note-id={note.id} style={{ padding: "10px 14px" }}>

@@ -168,7 +168,12 @@ function NoteEditModeFixture() {
           A note in edit mode
         </Text>
         <CardFrame>
-          <InlineNoteEditor note={editedNote} onSave={() => undefined} onCancel={() => undefined} />
+          <InlineNoteEditor
+            note={editedNote}
+            readDocument={async () => editedNote.crdt_doc}
+            onSave={() => undefined}
+            onCancel={() => undefined}
+          />
         </CardFrame>
       </Page>
     </TagsRepoContext.Provider>

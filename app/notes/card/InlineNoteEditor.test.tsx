@@ -51,6 +51,7 @@ function Card({ note }: { note: NoteRow }) {
   return (
     <InlineNoteEditor
       note={note}
+      readDocument={(id) => notes.getDocument(id)}
       placeholderHtml={note.html}
       onSave={(doc) => actions().save(note.id, doc, leave)}
       onCancel={() => void actions().cancel(note.id, leave)}

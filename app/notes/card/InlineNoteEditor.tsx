@@ -16,15 +16,20 @@ import { tagSuggestionKey } from "../editor/tagSuggestion";
 import "./inlineEditor.css";
 
 export interface InlineNoteEditorProps {
-  note: Pick<NoteRow, "id" | "crdt_doc">;
+  note: Pick<NoteRow, "id">;
+  /** The note's stored document (a feed's row carries none); none when the note is gone. */
+  readDocument: (noteId: string) => Promise<Uint8Array | undefined>;
   /** The note's stored HTML, shown until the draft is read. */
   placeholderHtml?: string | null;
   onSave: (document: Y.Doc) => void | Promise<void>;
   onCancel: () => void;
 }
 
-/** The note's document with its draft merged in; null while the draft is read. */
-function useEditedDocument(note: InlineNoteEditorProps["note"]): Y.Doc | null {
+/** The note's document with its draft merged in; null while the two are read. */
+function useEditedDocument(
+  note: InlineNoteEditorProps["note"],
+  readDocument: InlineNoteEditorProps["readDocument"],
+): Y.Doc | null {
   const [document, setDocument] = useState<Y.Doc | null>(null);
   useEffect(() => {
     let live = true;
@@ -33,15 +38,19 @@ function useEditedDocument(note: InlineNoteEditorProps["note"]): Y.Doc | null {
       if (made) scheduleDraftSave(note.id, Y.encodeStateAsUpdate(made));
     };
     void (async () => {
-      let draft: Uint8Array | null = null;
-      try {
-        draft = await readDraft(note.id);
-      } catch (err) {
-        void logger.error(`read draft failed for ${note.id}: ${errorMessage(err)}`);
-      }
+      const [stored, draft] = await Promise.all([
+        readDocument(note.id).catch((err: unknown) => {
+          void logger.error(`read document failed for ${note.id}: ${errorMessage(err)}`);
+          return undefined;
+        }),
+        readDraft(note.id).catch((err: unknown) => {
+          void logger.error(`read draft failed for ${note.id}: ${errorMessage(err)}`);
+          return null;
+        }),
+      ]);
       if (!live) return;
       made = new Y.Doc();
-      Y.applyUpdate(made, note.crdt_doc);
+      if (stored) Y.applyUpdate(made, stored);
       if (draft) Y.applyUpdate(made, draft);
       made.on("update", keepDraft);
       setDocument(made);
@@ -58,9 +67,15 @@ function useEditedDocument(note: InlineNoteEditorProps["note"]): Y.Doc | null {
   return document;
 }
 
-export function InlineNoteEditor({ note, placeholderHtml, onSave, onCancel }: InlineNoteEditorProps) {
+export function InlineNoteEditor({
+  note,
+  readDocument,
+  placeholderHtml,
+  onSave,
+  onCancel,
+}: InlineNoteEditorProps) {
   const { t } = useTranslation();
-  const document = useEditedDocument(note);
+  const document = useEditedDocument(note, readDocument);
   const [editor, setEditor] = useState<Editor | null>(null);
   const block = useRef<HTMLDivElement>(null);
 

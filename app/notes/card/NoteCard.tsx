@@ -10,7 +10,7 @@ import { memo, type MouseEvent, useCallback, useEffect } from "react";
 import { useTranslation } from "react-i18next";
 import { errorMessage } from "../../api/errors";
 import { logger } from "../../host/logger";
-import type { NoteRow } from "../../db/rows";
+import type { FeedNoteRow } from "../../db/rows";
 import { useScopedStore, useStoreValue } from "../../state/corvel-react";
 import { useOp } from "../../state/tarnlet-react";
 import { useGuideNoteJustAdded } from "../../stores/features/guideJustAdded";
@@ -25,7 +25,7 @@ import { tagFeedName, useNoteServices } from "../noteServices";
 import { createNoteCardState, type NoteCardState, type NoteCardStateStore } from "./noteCardState";
 import { AttachmentViewer } from "../viewer/AttachmentViewer";
 import { MoveToProjectDialog } from "../dialogs/MoveToProjectDialog";
-import { NoteDebugView } from "../dialogs/NoteDebugView";
+import { StoredNoteDebugView } from "../dialogs/NoteDebugView";
 import { ReminderDialog } from "../dialogs/ReminderDialog";
 import { NoteCardFrame } from "./NoteCardFrame";
 import { NoteCardMenu } from "./NoteCardMenu";
@@ -37,7 +37,7 @@ import { deleteAttachment, useAttachmentTiles } from "./useAttachmentTiles";
 import "./noteCard.css";
 
 export interface NoteCardProps {
-  note: NoteRow;
+  note: FeedNoteRow;
   /** The note is the landing point of a jump. */
   highlight: boolean;
   /** Given, with `projectColor`, only when the project pill is to be shown. */
@@ -153,6 +153,7 @@ function NoteCardView({
   const inlineEditor = editing ? (
     <InlineNoteEditor
       note={note}
+      readDocument={(noteId) => services.notesRepo().getDocument(noteId)}
       placeholderHtml={note.html}
       onSave={(document) =>
         // A failed save stays in edit mode with the draft kept.
@@ -256,7 +257,7 @@ function CardDialogs({
   closeDialog,
   closeViewer,
 }: {
-  note: NoteRow;
+  note: FeedNoteRow;
   state: NoteCardStateStore;
   dialog: NoteCardState["dialog"];
   viewerIndex: number | null;
@@ -291,7 +292,7 @@ function CardDialogs({
       {dialog === "move" && <MoveToProjectDialog note={note} onClose={closeDialog} />}
       {dialog === "reminder" && <ReminderDialog noteId={note.id} onClose={closeDialog} />}
       {dialog === "debug" && (
-        <NoteDebugView note={note} contentHtml={note.html ?? ""} onClose={closeDialog} />
+        <StoredNoteDebugView noteId={note.id} contentHtml={note.html ?? ""} onClose={closeDialog} />
       )}
     </>
   );

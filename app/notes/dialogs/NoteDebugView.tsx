@@ -106,3 +106,26 @@ export function NoteDebugView({ note, contentHtml, onClose }: NoteDebugViewProps
     </ShownDialog>
   );
 }
+
+/** The debug view of the note as it is stored now, once read: a feed's row has no document. */
+export function StoredNoteDebugView({
+  noteId,
+  ...shown
+}: Omit<NoteDebugViewProps, "note"> & { noteId: string }) {
+  const services = useNoteServices();
+  const [note, setNote] = useState<NoteRow>();
+  useEffect(() => {
+    let live = true;
+    services
+      .notesRepo()
+      .getByIdIncludingDeleted(noteId)
+      .then(
+        (row) => live && setNote(row),
+        () => undefined,
+      );
+    return () => {
+      live = false;
+    };
+  }, [services, noteId]);
+  return note ? <NoteDebugView note={note} {...shown} /> : null;
+}

@@ -2,7 +2,7 @@
 // the list as high as all rows together and, inside it, one block moved down to the first rendered
 // row. Rows outside the loaded window are empty placeholders; every row is measured.
 import type { ReactNode } from "react";
-import type { NoteRow } from "../../db";
+import type { FeedNoteRow } from "../../db";
 import { markStartup } from "../../host/startupMarks";
 import type { NoteFeedView } from "./noteFeedView";
 import type { FeedScroller } from "./useFeedScroller";
@@ -13,7 +13,7 @@ export interface FeedListProps {
   view: NoteFeedView;
   scroller: FeedScroller;
   /** The row of a loaded note (the note card). */
-  renderRow: (note: NoteRow, index: number) => ReactNode;
+  renderRow: (note: FeedNoteRow, index: number) => ReactNode;
   /** Shown above the list while older notes load. */
   loadingLine?: ReactNode;
   /** Laid over the list area, outside the scrolling element (the scroll-to-bottom button). */

@@ -6,7 +6,7 @@
 // a loading or empty feed, the rows with their date rail and the scroll-to-bottom button.
 import { useCallback, useMemo } from "react";
 import { useTranslation } from "react-i18next";
-import type { NoteFilter, NoteRow } from "../../db";
+import type { NoteFilter, FeedNoteRow } from "../../db";
 import { dateLabel, startsNewDate } from "../../stores/page/dateLabel";
 import { Text } from "../../ui/Text";
 import { FeedList } from "./FeedList";
@@ -43,7 +43,7 @@ export function NoteFeedArea({ view, scroller, tabView, filter, facts, onJumpToN
   const feedProjectId = filter?.projectId;
 
   const renderRow = useCallback(
-    (note: NoteRow, index: number) => {
+    (note: FeedNoteRow, index: number) => {
       const position = index - view.startIndex;
       return (
         <NoteFeedRow

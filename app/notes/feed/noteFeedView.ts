@@ -1,6 +1,6 @@
 // What a screen sees of a feed: the loaded notes placed among all matching notes, the flags the
 // list needs and the operations it may ask for.
-import type { NoteFilter, NoteRow } from "../../db";
+import type { NoteFilter, FeedNoteRow } from "../../db";
 
 /** A flag the feed and its scroller share: true while a jump is being carried out. */
 export interface JumpFlag {
@@ -10,7 +10,7 @@ export interface JumpFlag {
 
 export interface NoteFeedView {
   /** The loaded notes, oldest first. */
-  readonly notes: readonly NoteRow[];
+  readonly notes: readonly FeedNoteRow[];
   readonly hasOlder: boolean;
   readonly hasNewer: boolean;
   /** Notes matching the filter; the list has exactly this many rows. */

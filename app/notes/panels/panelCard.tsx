@@ -2,11 +2,11 @@
 // its note card; until then a plain card with the note's text stands in.
 import { createContext } from "react";
 import type { ReactNode } from "react";
-import type { NoteRow } from "../../db";
+import type { FeedNoteRow } from "../../db";
 import { Text } from "../../ui/Text";
 
 export interface PanelCardProps {
-  note: NoteRow;
+  note: FeedNoteRow;
   /** The note a jump landed on, while it is highlighted. */
   highlight: boolean;
   /** Shows the note in the main feed and closes the panel. */

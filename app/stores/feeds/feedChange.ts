@@ -1,6 +1,6 @@
 // Applying a change of the notes to a feed's window without reloading it: rows leave, rows
 // arrive at their place, and the window keeps its size limit.
-import type { NoteFilter, NoteRow } from "../../db";
+import type { FeedNoteRow, NoteFilter, NoteRow } from "../../db";
 
 import { feedPageSize } from "./feedConstants";
 import { matchesNoteFilter } from "./feedFilter";
@@ -64,11 +64,15 @@ export function totalWithoutFilter(oldTotal: number, change: RoutedNotesChange):
   return oldTotal + change.added.filter((row) => matchesNoteFilter(row, undefined)).length;
 }
 
-function sortedPage(notes: NoteRow[]): FeedPage {
+function sortedPage(notes: FeedNoteRow[]): FeedPage {
   return makePage([...notes].sort(compareNotes));
 }
 
-function placeRows(state: FeedState, pages: FeedPage[], rows: readonly NoteRow[]): FeedPage[] | undefined {
+function placeRows(
+  state: FeedState,
+  pages: FeedPage[],
+  rows: readonly FeedNoteRow[],
+): FeedPage[] | undefined {
   if (rows.length === 0) return undefined;
   if (pages.length === 0) return [sortedPage([...rows])];
   const oldest = pages[0]!.notes[0]!;

@@ -1,5 +1,5 @@
 // A feed's window as pages of notes, oldest first, and the few operations on it.
-import type { NoteAnchor, NoteRow } from "../../db";
+import type { NoteAnchor, FeedNoteRow } from "../../db";
 
 import { feedWindowLimit } from "./feedConstants";
 
@@ -8,7 +8,7 @@ export type FeedCursor = NoteAnchor;
 
 export interface FeedPage {
   /** Oldest first. */
-  readonly notes: readonly NoteRow[];
+  readonly notes: readonly FeedNoteRow[];
   readonly oldestCreatedAt: number | null;
   readonly oldestId: string | null;
   readonly newestCreatedAt: number | null;
@@ -23,7 +23,7 @@ export function compareNotes(a: NoteAnchor, b: NoteAnchor): number {
 }
 
 /** A page of `notes`, which must already be oldest first. */
-export function makePage(notes: readonly NoteRow[]): FeedPage {
+export function makePage(notes: readonly FeedNoteRow[]): FeedPage {
   const first = notes[0];
   const last = notes[notes.length - 1];
   return {
@@ -36,7 +36,7 @@ export function makePage(notes: readonly NoteRow[]): FeedPage {
 }
 
 /** `notes` cut into pages of `size`, the last one shorter. */
-export function chunkPages(notes: readonly NoteRow[], size: number): FeedPage[] {
+export function chunkPages(notes: readonly FeedNoteRow[], size: number): FeedPage[] {
   const pages: FeedPage[] = [];
   for (let i = 0; i < notes.length; i += size) pages.push(makePage(notes.slice(i, i + size)));
   return pages;
@@ -82,9 +82,9 @@ export function trimWindow(
 }
 
 /** The notes of all pages in order, each id once (its first occurrence wins). */
-export function flattenPages(pages: readonly FeedPage[]): NoteRow[] {
+export function flattenPages(pages: readonly FeedPage[]): FeedNoteRow[] {
   const seen = new Set<string>();
-  const notes: NoteRow[] = [];
+  const notes: FeedNoteRow[] = [];
   for (const page of pages) {
     for (const note of page.notes) {
       if (seen.has(note.id)) continue;

@@ -4,7 +4,7 @@
 
 // A feed: the window of at most feedWindowLimit notes that the notes list shows, paged on
 // (created_at, id) from the notes repository and kept up to date by the changes routed to it.
-import { chunkArray, type NoteFilter, type NoteRow, type NotesRepository } from "../../db";
+import { chunkArray, type NoteFilter, type FeedNoteRow, type NotesRepository } from "../../db";
 import { markStartup } from "../../host/startupMarks";
 import { AbortError, createStore, sleep } from "../../state/corvel";
 
@@ -122,7 +122,7 @@ export function createFeedStore(repo: NotesRepository) {
       loadOlder: {
         type: "async",
         concurrency: "deduplicate",
-        execute: async (_: undefined, signal: AbortSignal): Promise<NoteRow[]> => {
+        execute: async (_: undefined, signal: AbortSignal): Promise<FeedNoteRow[]> => {
           log("loadOlder");
           const { filter, pages } = state();
           const cursor = pageCursor(pages[0], "oldest");
@@ -153,7 +153,7 @@ export function createFeedStore(repo: NotesRepository) {
       loadNewer: {
         type: "async",
         concurrency: "deduplicate",
-        execute: async (_: undefined, signal: AbortSignal): Promise<NoteRow[]> => {
+        execute: async (_: undefined, signal: AbortSignal): Promise<FeedNoteRow[]> => {
           log("loadNewer");
           const { filter, pages } = state();
           const cursor = pageCursor(pages[pages.length - 1], "newest");

@@ -19,8 +19,8 @@ std::string timed_out_text(std::size_t max) {
   return "timed out waiting for a database connection: all " + std::to_string(max) + " are in use";
 }
 
-// One thread for the time-outs of every pool's waiting callers: a job runs once its time has come.
-// Never destroyed, so that no pool outlives it at exit.
+// One thread for the time-outs of every pool's waiting callers and for the pools' checkpoints: a
+// job runs once its time has come. Never destroyed, so that no pool outlives it at exit.
 class Timer {
  public:
   static Timer& instance() {
@@ -189,7 +189,27 @@ std::vector<std::function<void()>> Pool::take_closed_callbacks() {
 }
 
 void Pool::give_back(std::unique_ptr<Connection> conn) {
+  const Connection::Checkpoint due = conn->checkpoint_due();
+  // What SQLite would have done inside the commit; the log starts again from its beginning at the
+  // next write. A failed checkpoint is tried again after a later commit, as SQLite's own would be.
+  if (due == Connection::Checkpoint::Overdue) (void)conn->checkpoint();
   std::unique_lock lock(mutex_);
+  if (!closed_ && !checkpointing_ && due == Connection::Checkpoint::Due) {
+    // Still counted as in use, so a close waits for it; it comes back here once done.
+    checkpointing_ = true;
+    lock.unlock();
+    auto box = std::make_shared<std::unique_ptr<Connection>>(std::move(conn));
+    // A checkpoint copies pages and waits for the disk, which no command's thread should wait for.
+    Timer::instance().at(std::chrono::steady_clock::now(), [pool = shared_from_this(), box] {
+      (void)(*box)->checkpoint();
+      {
+        std::lock_guard relock(pool->mutex_);
+        pool->checkpointing_ = false;
+      }
+      pool->give_back(std::move(*box));
+    });
+    return;
+  }
   if (closed_) {
     --open_;
     auto callbacks = take_closed_callbacks();

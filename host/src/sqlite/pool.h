@@ -105,6 +105,8 @@ class Pool : public std::enable_shared_from_this<Pool> {
   std::deque<Waiter> async_waiters_;  // in arrival order, so also in deadline order
   std::vector<std::function<void()>> on_closed_;
   bool closed_ = false;
+  // A connection given back with its log grown is being checkpointed (one at a time).
+  bool checkpointing_ = false;
 };
 
 // `Pool::acquire_async` for a command: `use` runs on the calling thread when a connection is free

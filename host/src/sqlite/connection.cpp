@@ -119,10 +119,11 @@ std::string Connection::last_error() const {
   return error_text(db_, sqlite3_errcode(db_));
 }
 
-Connection::Checkpoint Connection::checkpoint_due() const {
+Connection::Checkpoint Connection::take_checkpoint_due() {
   const int after = options_.checkpoint_after_frames;
   if (after <= 0 || wal_frames_ < after) return Checkpoint::NotDue;
-  return wal_frames_ / 4 >= after ? Checkpoint::Overdue : Checkpoint::Due;
+  const int frames = std::exchange(wal_frames_, 0);
+  return frames / 4 >= after ? Checkpoint::Overdue : Checkpoint::Due;
 }
 
 Status Connection::checkpoint() {

@@ -39,8 +39,8 @@ struct ConnectionOptions {
   int cache_kib = 8 << 10;
   // A write-ahead log that has grown to this many frames (pages) is copied back into the database
   // file, as SQLite would do inside the commit that got it there (its own default size). Here the
-  // pool does it once the connection is given back, on a thread of its own, so that the commit
-  // waits for its own pages only; 0 leaves it to SQLite, inside the commit.
+  // pool does it once the connection is given back, on a connection and a thread of its own, so
+  // that the commit waits for its own pages only; 0 leaves it to SQLite, inside the commit.
   int checkpoint_after_frames = 1000;
 };
 
@@ -84,9 +84,10 @@ class Connection {
 
   // How far the write-ahead log has grown, as this connection's last commit left it: to
   // `checkpoint_after_frames` (Due), or to four times that (Overdue: a log that checkpoints behind
-  // the commits could not restart from its beginning, as writes went on while they ran).
+  // the commits could not restart from its beginning, as writes went on while they ran). Once
+  // answered, it is not due again before the connection's next commit has grown the log.
   enum class Checkpoint { NotDue, Due, Overdue };
-  Checkpoint checkpoint_due() const;
+  Checkpoint take_checkpoint_due();
   // Copies what the log holds back into the database file as far as no reader or writer of the
   // moment prevents it, without waiting for them.
   Status checkpoint();

@@ -40,9 +40,16 @@ function insertRowCounts(head: string, paramsPerRow: number): number[] {
     });
 }
 
-const NOTE_INSERT = "INSERT OR IGNORE INTO reconcile_queue (kind, entity_id, force, was_dirty) VALUES ";
+/** The number of ids in each JSON array of ids sent into `head`'s statements in this test. */
+function idListLengths(head: string): number[] {
+  return sent
+    .filter((s) => s.cmd === "sql_transaction_execute" && String(s.args.query).startsWith(head))
+    .map((s) => (JSON.parse(String((s.args.values as unknown[]).at(-1))) as string[]).length);
+}
+
+const NOTE_INSERT = "INSERT OR IGNORE INTO reconcile_queue (kind, entity_id, force, was_dirty) SELECT ";
 const PROJECT_INSERT = "INSERT OR IGNORE INTO reconcile_queue (kind, entity_id) VALUES ";
-const MANIFEST_INSERT = "INSERT OR IGNORE INTO reconcile_manifest_notes (note_id) VALUES ";
+const MANIFEST_INSERT = "INSERT OR IGNORE INTO reconcile_manifest_notes (note_id) SELECT ";
 
 describe("reconcile run", () => {
   it("tolerates an empty table, then counts attempts of a queued run", async () => {
@@ -106,35 +113,25 @@ describe("reconcile run", () => {
 });
 
 describe("expandPlan", () => {
+  // The notes of the plan below have all four pairs of flags: one statement for each pair.
   it.each([
-    {
-      notes: 4500,
-      projects: 2001,
-      manifest: 10001,
-      noteInserts: [2000, 2000, 500],
-      projectInserts: [2000, 1],
-      manifestInserts: [5000, 5000, 1],
-    },
-    {
-      notes: 2000,
-      projects: 2000,
-      manifest: 5000,
-      noteInserts: [2000],
-      projectInserts: [2000],
-      manifestInserts: [5000],
-    },
-    { notes: 0, projects: 0, manifest: 0, noteInserts: [], projectInserts: [], manifestInserts: [] },
+    { notes: 4500, projects: 2001, manifest: 10001, noteInserts: 4, projectInserts: [2000, 1] },
+    { notes: 2000, projects: 2000, manifest: 5000, noteInserts: 4, projectInserts: [2000] },
+    { notes: 1, projects: 0, manifest: 1, noteInserts: 1, projectInserts: [] },
+    { notes: 0, projects: 0, manifest: 0, noteInserts: 0, projectInserts: [] },
   ])(
-    "$notes notes, $projects projects, $manifest ids: inserts of $noteInserts / $projectInserts / $manifestInserts rows",
-    async ({ notes, projects, manifest, noteInserts, projectInserts, manifestInserts }) => {
+    "$notes notes, $projects projects, $manifest ids: $noteInserts note inserts, project inserts of $projectInserts rows",
+    async ({ notes, projects, manifest, noteInserts, projectInserts }) => {
       const repo = await openRepo();
       await repo.enqueuePlan({ force: false });
       sent.length = 0;
       await repo.expandPlan(plan(notes, projects, manifest));
 
-      expect(insertRowCounts(NOTE_INSERT, 4)).toEqual(noteInserts);
+      const noteIds = idListLengths(NOTE_INSERT);
+      expect(noteIds).toHaveLength(noteInserts);
+      expect(noteIds.reduce((a, b) => a + b, 0)).toBe(notes);
       expect(insertRowCounts(PROJECT_INSERT, 2)).toEqual(projectInserts);
-      expect(insertRowCounts(MANIFEST_INSERT, 1)).toEqual(manifestInserts);
+      expect(idListLengths(MANIFEST_INSERT)).toEqual(manifest > 0 ? [manifest] : []);
       expect(sent.filter((s) => s.cmd === "sql_transaction_begin")).toHaveLength(1);
 
       expect(await repo.getRun()).toMatchObject({ planned: 1, total: notes });

@@ -26,11 +26,20 @@ export interface ReconcilePlan {
 
 export type ReconcileNoteItem = Pick<ReconcileQueueRow, "entity_id" | "force" | "was_dirty">;
 
-// Rows per multi-row insert: 4, 2 and 1 parameters a row keep every statement at 8000 or fewer,
-// well below the 32766 SQLite binds; a plan of 10^4 notes takes a few statements.
-const NOTE_ROWS_PER_INSERT = 2000;
+// Project items per multi-row insert and ids per delete keep every statement at 5000 parameters
+// or fewer, well below the 32766 SQLite binds.
 const PROJECT_ITEMS_PER_INSERT = 2000;
-const MANIFEST_IDS_PER_INSERT = 5000;
+const IDS_PER_DELETE = 5000;
+
+// A plan's notes and manifest ids go as one JSON array of ids a statement, which SQLite reads
+// itself: the statement is prepared once whatever the plan's size, and neither side handles a
+// parameter a row. For 10^4 notes the statements with a parameter a value took about 20 ms of
+// SQLite's time, most of it preparing texts of 5000-8000 parameters that run once.
+const INSERT_NOTE_ROWS =
+  "INSERT OR IGNORE INTO reconcile_queue (kind, entity_id, force, was_dirty) " +
+  "SELECT 'note', value, ?, ? FROM json_each(?)";
+const INSERT_MANIFEST_IDS =
+  "INSERT OR IGNORE INTO reconcile_manifest_notes (note_id) SELECT value FROM json_each(?)";
 
 // SQLite's order of TEXT keys (bytewise, as UTF-8) for ids, which are ASCII.
 const compareIds = (a: string, b: string): number => (a < b ? -1 : a > b ? 1 : 0);
@@ -43,6 +52,26 @@ function firstOfEachNote(rows: readonly ReconcileNotePlanRow[]): ReconcileNotePl
   const seen = new Set<string>();
   const first = rows.filter((row) => !seen.has(row.noteId) && seen.add(row.noteId));
   return first.sort((a, b) => compareIds(a.noteId, b.noteId));
+}
+
+interface FlaggedIds {
+  force: number;
+  wasDirty: number;
+  ids: string[];
+}
+
+/** The ids of the rows by their flags, each list in the rows' order. */
+function byFlags(rows: readonly ReconcileNotePlanRow[]): FlaggedIds[] {
+  const lists = new Map<string, FlaggedIds>();
+  for (const row of rows) {
+    const force = flag(row.force);
+    const wasDirty = flag(row.wasDirty);
+    const key = `${force}${wasDirty}`;
+    let list = lists.get(key);
+    if (!list) lists.set(key, (list = { force, wasDirty, ids: [] }));
+    list.ids.push(row.noteId);
+  }
+  return [...lists.values()];
 }
 
 const CLEAR_ALL = [
@@ -95,27 +124,15 @@ export class ReconcileRepository {
         tx.execute("DELETE FROM reconcile_queue"),
         tx.execute("DELETE FROM reconcile_manifest_notes"),
       ];
-      // The note rows and the manifest's go in the order of their keys; the project items are
-      // handed out in the order they were queued (by rowid).
-      for (const chunk of chunkArray(firstOfEachNote(plan.noteRows), NOTE_ROWS_PER_INSERT)) {
-        const params: SqlParam[] = [];
-        for (const row of chunk) params.push("note", row.noteId, flag(row.force), flag(row.wasDirty));
-        writes.push(
-          tx.execute(
-            "INSERT OR IGNORE INTO reconcile_queue (kind, entity_id, force, was_dirty) VALUES " +
-              groups("(?, ?, ?, ?)", chunk.length),
-            params,
-          ),
-        );
+      // The note rows and the manifest's go in the order of their keys, one statement for each
+      // pair of flags (nearly always one: a plan is forced or not, and few notes are dirty); the
+      // project items are handed out in the order they were queued (by rowid).
+      for (const { force, wasDirty, ids } of byFlags(firstOfEachNote(plan.noteRows))) {
+        writes.push(tx.execute(INSERT_NOTE_ROWS, [force, wasDirty, JSON.stringify(ids)]));
       }
-      const manifestIds = [...plan.manifestNoteIds].sort(compareIds);
-      for (const chunk of chunkArray(manifestIds, MANIFEST_IDS_PER_INSERT)) {
-        writes.push(
-          tx.execute(
-            "INSERT OR IGNORE INTO reconcile_manifest_notes (note_id) VALUES " + groups("(?)", chunk.length),
-            chunk,
-          ),
-        );
+      if (plan.manifestNoteIds.length > 0) {
+        const manifestIds = [...plan.manifestNoteIds].sort(compareIds);
+        writes.push(tx.execute(INSERT_MANIFEST_IDS, [JSON.stringify(manifestIds)]));
       }
       for (const chunk of chunkArray(plan.projectItems, PROJECT_ITEMS_PER_INSERT)) {
         const params: SqlParam[] = [];
@@ -198,7 +215,7 @@ export class ReconcileRepository {
   /** Every statement is sent at once, in order (the adapter runs them in that order). */
   async deleteItems(kind: ReconcileKind, entityIds: readonly string[]): Promise<void> {
     await Promise.all(
-      chunkArray(entityIds, MANIFEST_IDS_PER_INSERT).map((chunk) =>
+      chunkArray(entityIds, IDS_PER_DELETE).map((chunk) =>
         this.db.execute(
           `DELETE FROM reconcile_queue WHERE kind = ? AND entity_id IN (${groups("?", chunk.length)})`,
           [kind, ...chunk],

@@ -4,6 +4,7 @@
 #include <condition_variable>
 #include <fstream>
 #include <mutex>
+#include <thread>
 
 #include "main/kept_buffers.h"
 #include "sql_fixture.h"
@@ -173,6 +174,43 @@ TEST(SqlPool, AsyncAcquireAndCloseAnswerTheirCallbacksWithoutWaiting) {
   EXPECT_TRUE(closed);
   EXPECT_EQ(pool->open_connections(), 0u);
   std::filesystem::remove_all(dir);
+}
+
+// A commit that grows the write-ahead log past its size leaves the copying back into the database
+// file to the pool: the commit does not wait for it, and the connection is back at once. A log
+// far past its size is copied back before the connection is handed out again.
+TEST(SqlPool, AGrownLogIsCopiedBackAfterTheCommitNotInIt) {
+  for (const int rows : {12, 60}) {
+    SCOPED_TRACE(rows);
+    const auto dir = make_temp_dir();
+    const auto file = dir / "p.db";
+    sqlite::ConnectionOptions options;
+    options.checkpoint_after_frames = 8;
+    auto pool = sqlite::Pool::create([&] { return sqlite::Connection::open(file, options); });
+    auto conn = pool->acquire();
+    ASSERT_TRUE(conn.ok()) << conn.error();
+    ASSERT_TRUE(conn.value()->exec("PRAGMA journal_mode = WAL").ok());
+    ASSERT_TRUE(conn.value()->exec("CREATE TABLE t (b BLOB)").ok());
+    const auto before = std::filesystem::file_size(file);
+    const auto copied = [&] { return std::filesystem::file_size(file) > before + rows * 3000u; };
+    // A page a row.
+    auto wrote = conn.value()->run(
+        "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < " +
+            std::to_string(rows) + ") INSERT INTO t (b) SELECT zeroblob(3000) FROM n",
+        {});
+    ASSERT_TRUE(wrote.ok()) << wrote.error();
+    EXPECT_FALSE(copied());  // the rows are in the log alone
+    conn.value().release();
+    EXPECT_EQ(pool->idle_connections(), 1u);
+    if (rows > 4 * options.checkpoint_after_frames) EXPECT_TRUE(copied());
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (!copied() && std::chrono::steady_clock::now() < deadline) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    EXPECT_TRUE(copied());
+    pool->close();
+    std::filesystem::remove_all(dir);
+  }
 }
 
 }  // namespace

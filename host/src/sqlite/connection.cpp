@@ -83,6 +83,16 @@ Result<std::unique_ptr<Connection>> Connection::open(const std::filesystem::path
   sqlite3_limit(db, SQLITE_LIMIT_LENGTH, options.max_value_bytes);
   std::unique_ptr<Connection> conn(new Connection(db, options));
   sqlite3_set_authorizer(db, authorize, &conn->authorizer_);
+  // In place of SQLite's own hook, which checkpoints inside the commit.
+  if (options.checkpoint_after_frames > 0) {
+    sqlite3_wal_hook(
+        db,
+        [](void* self, sqlite3*, const char*, int frames) {
+          static_cast<Connection*>(self)->wal_frames_ = frames;
+          return SQLITE_OK;
+        },
+        conn.get());
+  }
   // Reading the schema makes an unreadable or foreign file fail here, not at the first query.
   const std::string cache = "PRAGMA cache_size = -" + std::to_string(options.cache_kib);
   for (const char* setup :
@@ -107,6 +117,20 @@ std::string Connection::refusal_or(std::string error) {
 
 std::string Connection::last_error() const {
   return error_text(db_, sqlite3_errcode(db_));
+}
+
+Connection::Checkpoint Connection::take_checkpoint_due() {
+  const int after = options_.checkpoint_after_frames;
+  if (after <= 0 || wal_frames_ < after) return Checkpoint::NotDue;
+  const int frames = std::exchange(wal_frames_, 0);
+  return frames / 4 >= after ? Checkpoint::Overdue : Checkpoint::Due;
+}
+
+Status Connection::checkpoint() {
+  wal_frames_ = 0;
+  const int rc =
+      sqlite3_wal_checkpoint_v2(db_, nullptr, SQLITE_CHECKPOINT_PASSIVE, nullptr, nullptr);
+  return rc == SQLITE_OK ? ok_status() : Status::fail(error_text(db_, rc));
 }
 
 bool Connection::in_transaction() const {

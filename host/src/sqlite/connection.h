@@ -37,6 +37,11 @@ struct ConnectionOptions {
   // the file again each time it runs: 1,000 rows of 4 KiB BLOBs (4.6 MB of pages) took about 6 ms
   // to select that way, 1.4 ms from the cache. Pages take memory only once they are read.
   int cache_kib = 8 << 10;
+  // A write-ahead log that has grown to this many frames (pages) is copied back into the database
+  // file, as SQLite would do inside the commit that got it there (its own default size). Here the
+  // pool does it once the connection is given back, on a connection and a thread of its own, so
+  // that the commit waits for its own pages only; 0 leaves it to SQLite, inside the commit.
+  int checkpoint_after_frames = 1000;
 };
 
 struct RunSummary {
@@ -77,6 +82,16 @@ class Connection {
   // Whether a transaction is open on this connection.
   bool in_transaction() const;
 
+  // How far the write-ahead log has grown, as this connection's last commit left it: to
+  // `checkpoint_after_frames` (Due), or to four times that (Overdue: a log that checkpoints behind
+  // the commits could not restart from its beginning, as writes went on while they ran). Once
+  // answered, it is not due again before the connection's next commit has grown the log.
+  enum class Checkpoint { NotDue, Due, Overdue };
+  Checkpoint take_checkpoint_due();
+  // Copies what the log holds back into the database file as far as no reader or writer of the
+  // moment prevents it, without waiting for them.
+  Status checkpoint();
+
   std::size_t cached_statements() const { return cache_order_.size(); }
   sqlite3* handle() const { return db_; }
 
@@ -92,6 +107,8 @@ class Connection {
 
   sqlite3* db_;
   ConnectionOptions options_;
+  // The frames in the write-ahead log after this connection's last commit.
+  int wal_frames_ = 0;
   AuthorizerState authorizer_;
   // Looked up by the text as it came, without copying it into a key first.
   struct TextHash {

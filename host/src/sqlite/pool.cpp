@@ -19,8 +19,8 @@ std::string timed_out_text(std::size_t max) {
   return "timed out waiting for a database connection: all " + std::to_string(max) + " are in use";
 }
 
-// One thread for the time-outs of every pool's waiting callers: a job runs once its time has come.
-// Never destroyed, so that no pool outlives it at exit.
+// One thread for the time-outs of every pool's waiting callers and for the pools' checkpoints: a
+// job runs once its time has come. Never destroyed, so that no pool outlives it at exit.
 class Timer {
  public:
   static Timer& instance() {
@@ -184,12 +184,22 @@ void Pool::expire_waiters() {
 
 std::vector<std::function<void()>> Pool::take_closed_callbacks() {
   std::vector<std::function<void()>> callbacks;
-  if (closed_ && open_ == 0) callbacks.swap(on_closed_);
+  if (closed_ && open_ == 0 && !checkpointing_) callbacks.swap(on_closed_);
   return callbacks;
 }
 
 void Pool::give_back(std::unique_ptr<Connection> conn) {
+  const Connection::Checkpoint due = conn->take_checkpoint_due();
+  // What SQLite would have done inside the commit; the log starts again from its beginning at the
+  // next write. A failed checkpoint is tried again after a later commit, as SQLite's own would be.
+  if (due == Connection::Checkpoint::Overdue) (void)conn->checkpoint();
   std::unique_lock lock(mutex_);
+  if (!closed_ && !checkpointing_ && due == Connection::Checkpoint::Due) {
+    checkpointing_ = true;
+    // A checkpoint copies pages and waits for the disk, which no command's thread should wait for.
+    Timer::instance().at(std::chrono::steady_clock::now(),
+                         [pool = shared_from_this()] { pool->checkpoint(); });
+  }
   if (closed_) {
     --open_;
     auto callbacks = take_closed_callbacks();
@@ -210,6 +220,29 @@ void Pool::give_back(std::unique_ptr<Connection> conn) {
   idle_.push_back(std::move(conn));
   lock.unlock();
   changed_.notify_all();
+}
+
+void Pool::checkpoint() {
+  std::unique_lock lock(mutex_);
+  std::unique_ptr<Connection> conn = std::move(checkpointer_);
+  lock.unlock();
+  // A connection of its own: the one that committed goes back at once, its pages still cached
+  // (another connection starts its next transaction with none of them, as the file has changed).
+  if (!conn) {
+    Result<std::unique_ptr<Connection>> opened = opener_();
+    if (opened.ok()) conn = opened.take();
+  }
+  if (conn) (void)conn->checkpoint();
+  lock.lock();
+  checkpointing_ = false;
+  if (!closed_) {
+    checkpointer_ = std::move(conn);
+    return;
+  }
+  auto callbacks = take_closed_callbacks();
+  lock.unlock();
+  conn.reset();
+  for (auto& closed : callbacks) closed();
 }
 
 void Pool::forget() {
@@ -242,6 +275,8 @@ void Pool::close_async(std::function<void()> closed) {
   std::unique_lock lock(mutex_);
   closed_ = true;
   idle.swap(idle_);
+  // One at work is closed when its checkpoint ends.
+  std::unique_ptr<Connection> checkpointer = std::move(checkpointer_);
   open_ -= idle.size();
   waiters.swap(async_waiters_);
   waiting_ -= waiters.size();
@@ -250,6 +285,7 @@ void Pool::close_async(std::function<void()> closed) {
   lock.unlock();
   changed_.notify_all();
   idle.clear();
+  checkpointer.reset();
   for (Waiter& w : waiters) w.ready(Result<PooledConnection>::fail(closed_text()));
   for (auto& done : callbacks) done();
 }

@@ -87,6 +87,8 @@ class Pool : public std::enable_shared_from_this<Pool> {
     std::chrono::steady_clock::time_point deadline;
   };
   void give_back(std::unique_ptr<Connection> conn);
+  // Copies the write-ahead log back into the database file, on `checkpointer_`.
+  void checkpoint();
   void forget();
   // Opens a connection for a caller whose slot is already counted in `open_`.
   void open_for(const Ready& ready);
@@ -105,6 +107,10 @@ class Pool : public std::enable_shared_from_this<Pool> {
   std::deque<Waiter> async_waiters_;  // in arrival order, so also in deadline order
   std::vector<std::function<void()>> on_closed_;
   bool closed_ = false;
+  // A connection given back with its log grown had it checkpointed: on `checkpointer_` (opened
+  // for it the first time), one at a time, on the timer's thread. A close waits for it.
+  bool checkpointing_ = false;
+  std::unique_ptr<Connection> checkpointer_;
 };
 
 // `Pool::acquire_async` for a command: `use` runs on the calling thread when a connection is free

@@ -41,10 +41,11 @@ export class Keychain {
       const answer = await invoke("plugin:keyring|get_secret", this.entry);
       key = answer === null ? null : asBytes(answer);
     } catch (e) {
-      await hostLog(hostLogLevel.error, `keychain.getDataKey failed: ${errorMessage(e)}`);
+      void hostLog(hostLogLevel.error, `keychain.getDataKey failed: ${errorMessage(e)}`);
       return null;
     }
-    await hostLog(hostLogLevel.info, `keychain.getDataKey: got ${key ? key.byteLength : "null"} bytes`);
+    // The line goes with the next log batch; the account's opening does not wait for its answer.
+    void hostLog(hostLogLevel.info, `keychain.getDataKey: got ${key ? key.byteLength : "null"} bytes`);
     return key;
   }
 

@@ -4,6 +4,7 @@ export { runMigrations } from "./runMigrations";
 export { migrations, type Migration } from "./migrations";
 export { withQueryTiming, setQueryTimingSink, type QueryTiming, type QueryTimingSink } from "./queryTiming";
 export { BoundedMap } from "./boundedMap";
+export { compareIds } from "./sqlText";
 export type { DbAdapter, ExecuteResult, SqlParam, SqlRow, SqlValue } from "./types";
 export { NotesRepository } from "./notesRepository";
 export type { NoteProjection, NoteProjector } from "./noteProjection";

@@ -5,7 +5,7 @@ import type { NoteProjection } from "./noteProjection";
 import { chunkArray } from "./chunkArray";
 import { filterColumnList, type FilterColumns } from "./noteFilter";
 import type { NoteColumns, NoteType } from "./rows";
-import { flag, groups } from "./sqlText";
+import { compareIds, flag, groups } from "./sqlText";
 import type { DbAdapter, SqlParam } from "./types";
 
 /** A merged version as the pull saves it. */
@@ -58,9 +58,6 @@ const UPSERT_PULLED_TAIL =
   "archived = excluded.archived, reminder_at = excluded.reminder_at, import_id = excluded.import_id, " +
   "server_clock = MAX(COALESCE(notes.server_clock, 0), excluded.server_clock)";
 const PULLED_GROUP = "(?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)";
-
-// SQLite's order of TEXT keys (bytewise, as UTF-8) for ids, which are ASCII.
-const compareIds = (a: string, b: string): number => (a < b ? -1 : a > b ? 1 : 0);
 
 /**
  * The rows in the order of the notes' creation times. Four of the indexes on notes lead with the

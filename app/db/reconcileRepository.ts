@@ -1,5 +1,5 @@
 import { chunkArray } from "./chunkArray";
-import { flag, groups } from "./sqlText";
+import { compareIds, flag, groups } from "./sqlText";
 import type { ReconcileProjectKind, ReconcileKind, ReconcileQueueRow, ReconcileRunRow } from "./tableRows";
 import type { DbAdapter, SqlParam } from "./types";
 
@@ -40,9 +40,6 @@ const INSERT_NOTE_ROWS =
   "SELECT 'note', value, ?, ? FROM json_each(?)";
 const INSERT_MANIFEST_IDS =
   "INSERT OR IGNORE INTO reconcile_manifest_notes (note_id) SELECT value FROM json_each(?)";
-
-// SQLite's order of TEXT keys (bytewise, as UTF-8) for ids, which are ASCII.
-const compareIds = (a: string, b: string): number => (a < b ? -1 : a > b ? 1 : 0);
 
 /**
  * The note rows by id, in the order of their keys (each row then goes at the end of the index

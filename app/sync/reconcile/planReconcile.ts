@@ -2,7 +2,7 @@
 // holds, written as queue rows in one go so that a run can resume from them.
 import type { SyncManifest } from "../../api/api-types";
 import { logger } from "../../host/logger";
-import type { ReconcileNoteItem, ReconcilePlan, ReconcileProjectItem } from "../../db";
+import { compareIds, type ReconcileNoteItem, type ReconcilePlan, type ReconcileProjectItem } from "../../db";
 import { isBeingLeft } from "../loadProject";
 import { republishPublicKey } from "../publicKey";
 import type { SyncContext } from "../types";
@@ -67,8 +67,8 @@ async function planNoteItems(
       items.push({ entity_id: note_id, force: force ? 1 : 0, was_dirty: dirty.has(note_id) ? 1 : 0 });
     }
   }
-  // SQLite's order of TEXT keys (bytewise, as UTF-8) for ids, which are ASCII: the queue's order.
-  return items.sort((a, b) => (a.entity_id < b.entity_id ? -1 : a.entity_id > b.entity_id ? 1 : 0));
+  // The queue's order.
+  return items.sort((a, b) => compareIds(a.entity_id, b.entity_id));
 }
 
 async function planProjectItems(ctx: SyncContext, manifest: SyncManifest): Promise<ReconcileProjectItem[]> {

@@ -2,7 +2,9 @@
 // content, the HTML and the attachment rows, with a button that copies all of it. English only.
 import { Dialog } from "radix-ui";
 import { Fragment, useEffect, useMemo, useState } from "react";
+import { errorMessage } from "../../api/errors";
 import type { AttachmentRow, NoteRow } from "../../db";
+import { logger } from "../../host/logger";
 import { Button } from "../../ui/Button";
 import { focusPanel, ShownDialog } from "../../ui/ShownDialog";
 import { Divider } from "../../ui/Divider";
@@ -121,7 +123,7 @@ export function StoredNoteDebugView({
       .getByIdIncludingDeleted(noteId)
       .then(
         (row) => live && setNote(row),
-        () => undefined,
+        (err: unknown) => void logger.error(`read note failed for ${noteId}: ${errorMessage(err)}`),
       );
     return () => {
       live = false;

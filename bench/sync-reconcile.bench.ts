@@ -10,6 +10,7 @@ import { encryptEnvelope } from "../app/crypto/envelope";
 import { noteLabel } from "../app/crypto/labels";
 import { chunkArray } from "../app/db/chunkArray";
 import { noteDoc } from "../app/db/notesTestSupport";
+import { HYDRATE_CHUNK } from "../app/sync/projectHydration";
 import { newestKey } from "../app/sync/projectKeys";
 import { nodeHttpInvoke } from "../tests/unit/api/node-http-invoke";
 import { clientOn } from "../tests/unit/flows/apiClient";
@@ -57,7 +58,7 @@ it("reconcile of a fresh device against 10^4 notes, against decrypting, merging 
   const entries: NoteEntry[] = [];
   for (const ids of chunkArray(
     updates.map((u) => u.note_id),
-    100,
+    HYDRATE_CHUNK,
   )) {
     entries.push(...(await reader.device.api.hydrate({ note_ids: ids })).entries);
   }
@@ -81,7 +82,7 @@ it("reconcile of a fresh device against 10^4 notes, against decrypting, merging 
     const manifest = await direct.getManifest();
     for (const ids of chunkArray(
       manifest.notes.map((n) => n.note_id),
-      100,
+      HYDRATE_CHUNK,
     ))
       await direct.hydrate({ note_ids: ids });
     return ms(start);

@@ -284,6 +284,23 @@ describe("the menu", () => {
     await act(async () => root.unmount());
     expect(ui.get("editingNoteIds")).toEqual([]);
   });
+  it("shows the stored row in the debug view; a failed read is logged and the view can be opened again", async () => {
+    ui = createUiStore();
+    ui.operations.toggleDebug();
+    const error = vi.spyOn(logger, "error").mockImplementation(() => {});
+    const note = await storedNote("Stored text");
+    const read = vi.spyOn(notes, "getByIdIncludingDeleted").mockRejectedValueOnce(new Error("disk gone"));
+    await render(card(note));
+    await openMenu();
+    await choose("Debug");
+    await vi.waitFor(() => expect(error).toHaveBeenCalledWith(`read note failed for ${note.id}: disk gone`));
+    expect(document.querySelector('[role="dialog"]')).toBeNull();
+    await openMenu();
+    await choose("Debug");
+    await vi.waitFor(() => expect(document.querySelector('[role="dialog"]')?.textContent).toContain(note.id));
+    expect(read).toHaveBeenCalledTimes(2);
+  });
+
   it("stays in edit mode when the save fails, and logs it", async () => {
     ui = createUiStore();
     const error = vi.spyOn(logger, "error").mockImplementation(() => {});

@@ -116,18 +116,24 @@ export function StoredNoteDebugView({
 }: Omit<NoteDebugViewProps, "note"> & { noteId: string }) {
   const services = useNoteServices();
   const [note, setNote] = useState<NoteRow>();
+  const { onClose } = shown;
   useEffect(() => {
     let live = true;
+    // With no row to show the view closes again, so that the card's menu can open it anew.
+    const nothing = () => live && onClose();
     services
       .notesRepo()
       .getByIdIncludingDeleted(noteId)
       .then(
-        (row) => live && setNote(row),
-        (err: unknown) => void logger.error(`read note failed for ${noteId}: ${errorMessage(err)}`),
+        (row) => (row ? live && setNote(row) : nothing()),
+        (err: unknown) => {
+          void logger.error(`read note failed for ${noteId}: ${errorMessage(err)}`);
+          nothing();
+        },
       );
     return () => {
       live = false;
     };
-  }, [services, noteId]);
+  }, [services, noteId, onClose]);
   return note ? <NoteDebugView note={note} {...shown} /> : null;
 }

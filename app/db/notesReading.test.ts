@@ -219,6 +219,26 @@ describe("look-ups", () => {
     expect(await repo.getSyncState("d")).toMatchObject({ note_id: "d", server_clock: 7, dirty: 1 });
   });
 
+  it("feed rows by ids come in the order asked, without documents, the missing and deleted left out", async () => {
+    const many = Array.from({ length: 503 }, (_v, i) => ({
+      id: `n${String(i).padStart(3, "0")}`,
+      created_at: i,
+    }));
+    const repo = await repoWith([
+      ...many,
+      { id: "me", created_at: 600, type: "user_profile", owner_user_id: "u1" },
+    ]);
+    await repo.softDelete("n001");
+    sent.length = 0;
+    const asked = ["me", "gone", ...many.map((n) => n.id).reverse(), "n502"];
+    const rows = await repo.feedRowsByIds(asked);
+    expect(ids(rows)).toEqual(asked.filter((id) => id !== "gone" && id !== "n001"));
+    expect(selects()).toHaveLength(2);
+    const { crdt_doc: _doc, ...whole } = (await repo.getById("n002"))!;
+    expect(rows.find((r) => r.id === "n002")).toEqual(whole);
+    expect(await repo.feedRowsByIds([])).toEqual([]);
+  });
+
   it("finds by id or import id, profiles by owner and project, reminders in time order", async () => {
     const repo = await repoWith([
       { id: "n1", created_at: 1, meta: { import_id: "imp-1", reminder_at: 300 } },

@@ -261,6 +261,23 @@ export class NotesRepository {
     return rows[0];
   }
 
+  /**
+   * The feed rows of the notes of `ids` not deleted here (of every type), in the order of `ids`;
+   * ids with no such note are left out. One statement per few hundred ids, all sent at once.
+   */
+  async feedRowsByIds(ids: readonly string[]): Promise<FeedNoteRow[]> {
+    const chunks = await Promise.all(
+      chunkArray(ids, 500).map((chunk) =>
+        this.db.select<FeedNoteRow>(
+          `${NotesRepository.SELECT_FEED_ROWS} WHERE deleted_locally = 0 AND id IN (${groups("?", chunk.length)})`,
+          [...chunk],
+        ),
+      ),
+    );
+    const byId = new Map(chunks.flat().map((row) => [row.id, row]));
+    return ids.flatMap((id) => byId.get(id) ?? []);
+  }
+
   async getByIdIncludingDeleted(id: string): Promise<NoteRow | undefined> {
     const rows = await this.db.select<NoteRow>(`${NotesRepository.SELECT_WITH_COUNT} WHERE id = ?`, [id]);
     return rows[0];
@@ -345,11 +362,14 @@ export class NotesRepository {
     return rows.map((r) => r.id);
   }
 
-  /** The live notes of `ids` in the order given; an id without such a note is left out. */
-  async listByIds(ids: readonly string[]): Promise<NoteRow[]> {
+  /**
+   * The live ordinary notes of `ids` as a feed shows them (without documents), in the order
+   * given; an id without such a note is left out.
+   */
+  async listByIds(ids: readonly string[]): Promise<FeedNoteRow[]> {
     if (ids.length === 0) return [];
-    const rows = await this.db.select<NoteRow>(
-      `${ROW_COLUMNS} FROM notes WHERE ${BASE_TERMS.join(" AND ")} AND id IN (${groups("?", ids.length)})`,
+    const rows = await this.db.select<FeedNoteRow>(
+      `${NotesRepository.SELECT_FEED_ROWS} WHERE ${BASE_TERMS.join(" AND ")} AND id IN (${groups("?", ids.length)})`,
       [...ids],
     );
     const byId = new Map(rows.map((r) => [r.id, r]));

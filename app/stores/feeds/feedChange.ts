@@ -1,6 +1,6 @@
 // Applying a change of the notes to a feed's window without reloading it: rows leave, rows
 // arrive at their place, and the window keeps its size limit.
-import type { FeedNoteRow, NoteFilter, NoteRow } from "../../db";
+import type { FeedNoteRow, NoteFilter } from "../../db";
 
 import { feedPageSize } from "./feedConstants";
 import { matchesNoteFilter } from "./feedFilter";
@@ -27,7 +27,7 @@ export interface ChangePlan {
   /** Ids to take out of the window: deleted ones and every changed row, re-placed when it still belongs. */
   readonly remove: ReadonlySet<string>;
   /** Rows that belong to the feed, each once. */
-  readonly add: readonly NoteRow[];
+  readonly add: readonly FeedNoteRow[];
 }
 
 /** The rows of a change that pass the filter without its tags: those `matchingIds` must confirm. */
@@ -43,10 +43,10 @@ export function planChange(
   filter: NoteFilter | undefined,
   tagged: ReadonlySet<string> | undefined,
 ): ChangePlan {
-  const belongs = (row: NoteRow): boolean =>
+  const belongs = (row: FeedNoteRow): boolean =>
     matchesNoteFilter(row, filter) && (tagged === undefined || tagged.has(row.id));
   const remove = new Set(change.deleted);
-  const add = new Map<string, NoteRow>();
+  const add = new Map<string, FeedNoteRow>();
   for (const row of [...change.updated, ...change.added]) {
     // An added row already shown is re-placed like an updated one, never shown twice.
     remove.add(row.id);

@@ -25,8 +25,8 @@ describe("feed registry", () => {
     ]);
     // The session's repository, whose read of one note fails
     const failing = Object.assign(Object.create(repo) as NotesRepository, {
-      getById: (id: string) =>
-        id === "boom" ? Promise.reject(new Error("disk I/O error")) : repo.getById(id),
+      feedRowsByIds: (ids: readonly string[]) =>
+        ids.includes("boom") ? Promise.reject(new Error("disk I/O error")) : repo.feedRowsByIds(ids),
     });
     const feeds = routedFeeds(() => failing);
     const all = await feeds.add("notes");

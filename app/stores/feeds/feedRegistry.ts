@@ -1,7 +1,7 @@
 // The feeds of the page by name, and the one path by which a change of the notes reaches them.
 import { errorMessage } from "../../api/errors";
 import { logger } from "../../host/logger";
-import type { NoteRow, NotesRepository } from "../../db";
+import type { NotesRepository } from "../../db";
 import { isAbortError } from "../../state/corvel";
 
 import type { NotesChange } from "../../sync/appEvents";
@@ -22,15 +22,6 @@ export interface FeedRegistry {
   clear(): void;
 }
 
-async function readRows(repo: NotesRepository, ids: readonly string[]): Promise<NoteRow[]> {
-  const rows: NoteRow[] = [];
-  for (const id of ids) {
-    const row = await repo.getById(id);
-    if (row !== undefined) rows.push(row);
-  }
-  return rows;
-}
-
 /** @param notesRepository gives the session's current notes repository */
 export function createFeedRegistry(notesRepository: () => NotesRepository): FeedRegistry {
   const feeds = new Map<string, FeedStore>();
@@ -48,8 +39,11 @@ export function createFeedRegistry(notesRepository: () => NotesRepository): Feed
 
   async function route(change: NotesChange): Promise<void> {
     const repo = notesRepository();
-    const added = await readRows(repo, change.added ?? []);
-    const updated = await readRows(repo, change.updated ?? []);
+    // The rows as the feeds' pages hold them: a change of many notes costs a few reads, not one each.
+    const [added, updated] = await Promise.all([
+      repo.feedRowsByIds(change.added ?? []),
+      repo.feedRowsByIds(change.updated ?? []),
+    ]);
     const routed = { added, updated, deleted: [...(change.deleted ?? [])], edited: change.edited };
     for (const [name, feed] of feeds) {
       void warnOnFailure(

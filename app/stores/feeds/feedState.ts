@@ -1,5 +1,5 @@
 // The state of one feed: its window of pages and where the window lies among the matching notes.
-import type { NoteFilter, NoteRow } from "../../db";
+import type { FeedNoteRow, NoteFilter } from "../../db";
 
 import type { FeedPage } from "./feedPages";
 
@@ -40,8 +40,8 @@ export const initialFeedState: FeedState = {
 
 /** A change of the notes as the registry hands it to each feed: the rows as they are now. */
 export interface RoutedNotesChange {
-  readonly added: readonly NoteRow[];
-  readonly updated: readonly NoteRow[];
+  readonly added: readonly FeedNoteRow[];
+  readonly updated: readonly FeedNoteRow[];
   readonly deleted: readonly string[];
   /** Of `updated`, the ids whose change left every column a filter reads but the tags as it was. */
   readonly edited?: readonly string[];

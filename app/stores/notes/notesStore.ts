@@ -9,7 +9,7 @@ import * as Y from "yjs";
 import { errorMessage } from "../../api/errors";
 import { logger } from "../../host/logger";
 import { uuidv7 } from "../../crypto";
-import type { AttachmentInsert, NoteRow } from "../../db";
+import type { AttachmentInsert, FeedNoteRow } from "../../db";
 import { patchNoteMeta, readNoteMeta, type NoteMetaPatch } from "../../docs";
 import { patchUpdate } from "../../docs/ydoc";
 import { createStore } from "../../state/corvel";
@@ -106,12 +106,12 @@ export function createNotesStore(deps: NotesStoreDeps) {
     }
 
     return {
-      // The ids of every match first, then full rows for the results shown: as many as were
+      // The ids of every match first, then the rows of the results shown: as many as were
       // shown before when the same search runs again after a change, else the first page.
       fetchNotes: {
         type: "async",
         concurrency: "switchLatest",
-        execute: async (): Promise<NoteRow[]> => {
+        execute: async (): Promise<FeedNoteRow[]> => {
           const query = get("searchQuery");
           const shown = query === fetchedQuery ? searchIdsRead(get("searchResultIds"), get("notes")) : 0;
           const ids = searchable(query) ? await notesRepo.searchIds(query) : [];

@@ -1,6 +1,6 @@
 // The records the notes store takes and holds.
 import type { ApiClient } from "../../api/client";
-import type { AccountRepository, AccountRow, DbAdapter, NoteRow } from "../../db";
+import type { AccountRepository, AccountRow, DbAdapter, FeedNoteRow } from "../../db";
 
 import type { Keychain } from "../device/keychain";
 
@@ -84,7 +84,7 @@ export interface NotesStoreDeps {
 
 export interface NotesStoreState {
   /** The rows of the search results read so far: the first `searchResultIds`, in their order. */
-  notes: NoteRow[];
+  notes: FeedNoteRow[];
   /** Every note the current search finds, newest first. */
   searchResultIds: string[];
   searchQuery: string;

@@ -9,6 +9,7 @@
 #include "main/plugins.h"
 #include "main/plugins/os.h"
 #include "main/router.h"
+#include "rows_json.h"
 #include "temp_home.h"
 
 namespace pemra {
@@ -124,6 +125,61 @@ TEST_F(HostCommands, DialogPickedPathsAndNoOthers) {
   EXPECT_NE(router_.dispatch(write).message.find("not allowed"), std::string::npos);
   EXPECT_FALSE(fs::exists(outside / "sibling.zip"));
   EXPECT_TRUE(run("plugin:fs|read_file", {{"path", picked.string()}}).ok());
+}
+
+TEST_F(HostCommands, ASelectAnsweredAtOnceIsTheOrdinaryAnswerAndOnlyWhereThatWouldRun) {
+  const std::string db = "sqlite:now.db";
+  router_.begin_page_load();
+  ASSERT_TRUE(run("plugin:sql|load", {{"db", db}}).ok());
+  ASSERT_TRUE(run("plugin:sql|execute", {{"db", db},
+                                         {"query",
+                                          "CREATE TABLE t(x, y); INSERT INTO t VALUES "
+                                          "(1, 'one'), (2, 'two'), (3, NULL)"},
+                                         {"values", Json::array()}})
+                  .ok());
+  const auto statement = [&](std::string cmd, std::string query, Json values = Json::array()) {
+    Invoke inv;
+    inv.cmd = std::move(cmd);
+    inv.args = {{"db", db}, {"query", std::move(query)}, {"values", std::move(values)}};
+    inv.webview_label = std::string(kMainLabel);
+    inv.origin = std::string(kAppOrigin);
+    inv.page_load = router_.current_page_load();
+    return inv;
+  };
+  Invoke read = statement("plugin:sql|select", "SELECT x, y FROM t WHERE x >= ? ORDER BY x", {2});
+  ASSERT_TRUE(router_.answers_now(read.cmd));
+  const std::optional<Reply> now = router_.dispatch_now(read);
+  ASSERT_TRUE(now && now->kind == Reply::Kind::Rows) << (now ? now->message : "nothing");
+  EXPECT_EQ(now->data, router_.dispatch(read).data);
+
+  // Each of these goes the ordinary way, which answers (or refuses) it as before.
+  Invoke other_window = read;
+  other_window.webview_label = "other";
+  Invoke foreign = read;
+  foreign.origin = "https://evil.example";
+  Invoke unloaded = read;
+  unloaded.args["db"] = "sqlite:never.db";
+  Invoke replaced = read;
+  router_.begin_page_load();
+  const Invoke cases[] = {
+      other_window,
+      foreign,
+      unloaded,
+      replaced,
+      statement("plugin:sql|execute", "SELECT 1"),
+      statement("sql_transaction_select", "SELECT 1"),
+      statement("plugin:sql|select", "DELETE FROM t WHERE x = 1 RETURNING x"),
+      statement("plugin:sql|select", "SELECT 1; DELETE FROM t WHERE x = 2"),
+  };
+  for (const Invoke& inv : cases) {
+    const std::optional<Reply> answered = router_.dispatch_now(inv);
+    EXPECT_FALSE(answered) << inv.cmd << " " << inv.args.dump() << ": " << answered->message;
+  }
+  EXPECT_FALSE(router_.answers_now("plugin:sql|execute"));
+  EXPECT_FALSE(router_.answers_now("sql_transaction_select"));
+  // The statements that write were not run at all.
+  const Invoke all = statement("plugin:sql|select", "SELECT count(*) AS n FROM t");
+  EXPECT_EQ(testing::rows_to_json(router_.dispatch(all).data).dump(), R"([{"n":3}])");
 }
 
 TEST_F(HostCommands, OpenerTakesWebUrlsOnly) {

@@ -1,6 +1,8 @@
-// The SQL plugin's load, settings of its connections, and the statement cache.
+// The SQL plugin's load, settings of its connections, the statement cache and reads run against
+// a deadline.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <condition_variable>
 #include <fstream>
 #include <mutex>
@@ -80,6 +82,66 @@ TEST(SqlConnection, StatementCacheKeepsAtMostItsCapacity) {
   ASSERT_TRUE(conn->run("INSERT INTO a VALUES (1)", {}).ok());
   EXPECT_FALSE(conn->run("SELECT abs(-9223372036854775807 - 1) FROM a", {}).ok());
   EXPECT_FALSE(conn->in_transaction());
+  conn.reset();
+  std::filesystem::remove_all(dir);
+}
+
+TEST(SqlConnection, AReadUntilADeadlineAnswersOnlyWhatRanWholeAndChangesNothing) {
+  const auto dir = make_temp_dir();
+  auto opened = sqlite::Connection::open(dir / "r.db");
+  ASSERT_TRUE(opened.ok()) << opened.error();
+  auto conn = opened.take();
+  ASSERT_TRUE(conn->run("CREATE TABLE t(x); INSERT INTO t VALUES (1), (2)", {}).ok());
+  using Clock = std::chrono::steady_clock;
+  const auto later = [] { return Clock::now() + std::chrono::seconds(30); };
+  const auto read = [&](const std::string& sql, Clock::time_point deadline) -> std::string {
+    RowsWriter rows;
+    auto r = conn->run_read_until(
+        sql, {}, [&](sqlite3_stmt* stmt, bool first) { return rows.add(stmt, first); }, deadline);
+    if (!r) return "nothing";
+    if (!r->ok()) return "error: " + r->error();
+    return rows_to_json(rows.take()).dump();
+  };
+  const std::string long_read =
+      "WITH RECURSIVE c(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM c WHERE i < 200000) "
+      "SELECT count(*) AS n FROM c";
+  const struct {
+    std::string sql;
+    bool deadline_passed;
+    const char* answer;
+  } cases[] = {
+      {"SELECT x FROM t ORDER BY x", false, R"([{"x":1},{"x":2}])"},
+      {"SELECT nope FROM t", false, "error: sqlite error 1: no such column: nope"},
+      {"DELETE FROM t WHERE x = 1 RETURNING x", false, "nothing"},
+      {"SELECT 1; DELETE FROM t WHERE x = 2", false, "nothing"},
+      {"  pragma busy_timeout", false, "nothing"},
+      {long_read, true, "nothing"},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(read(c.sql, c.deadline_passed ? Clock::now() : later()), c.answer) << c.sql;
+  }
+  EXPECT_EQ(read("SELECT count(*) AS n FROM t", later()), R"([{"n":2}])");
+
+  // A read given up is left to the ordinary way for its next calls, then tried again.
+  int passed_over = 0;
+  while (read(long_read, later()) == "nothing" && passed_over < 100) ++passed_over;
+  EXPECT_GT(passed_over, 0);
+  EXPECT_LT(passed_over, 100);
+  EXPECT_EQ(read(long_read, later()), R"([{"n":200000}])");
+
+  // A database another connection holds is not waited for, and the connection waits again after.
+  auto other = sqlite::Connection::open(dir / "r.db");
+  ASSERT_TRUE(other.ok()) << other.error();
+  ASSERT_TRUE(other.value()->exec("BEGIN EXCLUSIVE").ok());
+  EXPECT_EQ(read("SELECT x FROM t", later()), "nothing");
+  ASSERT_TRUE(other.value()->exec("ROLLBACK").ok());
+  RowsWriter timeout;
+  ASSERT_TRUE(conn->run("PRAGMA busy_timeout", {},
+                        [&](sqlite3_stmt* stmt, bool first) { return timeout.add(stmt, first); })
+                  .ok());
+  EXPECT_EQ(rows_to_json(timeout.take()).dump(), R"([{"timeout":5000}])");
+  EXPECT_FALSE(conn->in_transaction());
+  other.value().reset();
   conn.reset();
   std::filesystem::remove_all(dir);
 }

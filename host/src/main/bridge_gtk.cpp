@@ -37,6 +37,8 @@ constexpr std::string_view kHeldReplyHeader = "pemra-reply";
 constexpr std::string_view kBodyLengthHeader = "pemra-body-length";
 // The most a stated body length reserves: a larger body still arrives whole, read piece by piece.
 constexpr std::size_t kMaxStatedBody = std::size_t{1} << 30;
+// The largest JSON arguments parsed on the main thread, for a command it may answer at once.
+constexpr std::size_t kAnswerNowArgs = 64 * 1024;
 // The script-message channel of the small commands.
 constexpr const char* kMessageChannel = "pemraIpc";
 
@@ -161,6 +163,14 @@ void share_if_large(Bridge* bridge, Pending& out, bool page_takes_shared) {
       out.body.size() < shared_bytes::kSharedFrom)
     return;
   out.shared = bridge->shared_replies.fill(out.body, bridge->router->current_page_load());
+}
+
+// A reply as it goes out, made ready on the thread that answered.
+std::unique_ptr<Pending> pending_reply(Bridge* bridge, WebKitURISchemeRequest* request,
+                                       bool takes_shared, Reply& reply) {
+  auto pending = std::make_unique<Pending>(pending_of(request, reply));
+  share_if_large(bridge, *pending, takes_shared);
+  return pending;
 }
 
 // Finishes `request` with `out`, through a memory file when one was made and the page takes it,
@@ -321,12 +331,31 @@ void serve_command(WebKitURISchemeRequest* request, gpointer data) {
     body = read_body(request, stated_body);
   }
 
+  // A short read is answered here: handing it to a worker and its answer back to this thread cost
+  // two wakes of a sleeping thread, more than such a read takes. Its arguments, parsed here, go on
+  // with it when it goes the ordinary way after all.
+  if (json_body && body.size() <= kAnswerNowArgs && bridge->router->answers_now(inv.cmd)) {
+    Json args =
+        body.empty() ? Json::object() : Json::parse(body.begin(), body.end(), nullptr, false);
+    if (!args.is_discarded() && args.is_object()) {
+      inv.args = std::move(args);
+      wipe(body);
+      kept_buffers::give(std::move(body));
+      body = Bytes();
+      json_body = false;  // the arguments are parsed
+      if (auto reply = bridge->router->dispatch_now(inv)) {
+        g_object_ref(request);
+        finish_pending(bridge, pending_reply(bridge, request, takes_shared, *reply));
+        return;
+      }
+    }
+  }
+
   g_object_ref(request);
   // Answers on the main thread, where WebKit lives; may be called from any thread, after the
   // worker moved on (a command that waits on the network answers later).
   auto answer = [bridge, request, takes_shared](Reply reply) {
-    auto pending = std::make_unique<Pending>(pending_of(request, reply));
-    share_if_large(bridge, *pending, takes_shared);
+    auto pending = pending_reply(bridge, request, takes_shared, reply);
     struct Delivery {
       Bridge* bridge;
       std::unique_ptr<Pending> out;

@@ -83,6 +83,12 @@ class Plugin {
                           std::function<void(Reply)> done) {
     done(call(command, inv));
   }
+  // Whether `call_now` may answer `command`, so that a carrier makes ready what it needs first.
+  virtual bool answers_now(std::string_view) const { return false; }
+  // The answer at once, on the calling thread, where the command is quick enough to run there
+  // (a short read on a free connection); nothing when it is not, and then the command is
+  // dispatched the ordinary way as if this had never been called.
+  virtual std::optional<Reply> call_now(std::string_view, const Invoke&) { return std::nullopt; }
   // Runs once at start-up, in registration order, after the single-instance hand-over; an error
   // text stops the start-up (exit code 101).
   virtual std::optional<std::string> initialise() { return std::nullopt; }

@@ -263,6 +263,17 @@ int serve(Router& router, int in_fd, int out_fd) {
         continue;
       }
       if (inv.page_load == 0) inv.page_load = router.current_page_load();
+      // With no request behind it yet, a short read is answered here before the reading goes on:
+      // handing the reading to a sleeping worker first cost more than such a read takes. A read
+      // that is not short is given up soon and goes the ordinary way.
+      if (!input.holds_more() && router.answers_now(inv.cmd)) {
+        if (auto reply = router.dispatch_now(inv)) {
+          send_reply(id, *reply);
+          kept_buffers::give(std::move(reply->data));
+          wipe(inv.body);
+          continue;
+        }
+      }
       auto run = [&router, send_reply, id, inv = std::move(inv)]() mutable {
         router.dispatch_async(inv, [send_reply, id](Reply reply) {
           send_reply(id, reply);

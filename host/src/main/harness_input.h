@@ -34,6 +34,9 @@ class RequestReader {
   // Done with the payload handed out last: its bytes are wiped (a body may be a password, as in
   // the web view).
   void done();
+  // Whether what was read holds more than the frames handed out so far (a request already behind
+  // the last one).
+  bool holds_more() const { return end_ > start_ + given_; }
 
  private:
   // Whether the buffer holds `want` bytes from `start_`, reading until it does; false when the

@@ -147,6 +147,27 @@ void Router::dispatch_async(const Invoke& inv, std::function<void(Reply)> done) 
   }
 }
 
+bool Router::answers_now(std::string_view cmd) const {
+  const auto pc = parse_plugin_command(cmd);
+  if (!pc) return false;
+  const Plugin* plugin = find_plugin(pc->plugin);
+  return plugin != nullptr && plugin->answers_now(pc->command);
+}
+
+std::optional<Reply> Router::dispatch_now(const Invoke& inv) const {
+  Plugin* plugin = nullptr;
+  std::string_view command;
+  if (route(inv, &plugin, &command) || plugin == nullptr || !plugin->answers_now(command))
+    return std::nullopt;
+  try {
+    std::optional<Reply> reply = plugin->call_now(command, inv);
+    if (reply) return writable(std::move(*reply));
+  } catch (...) {
+    // What is answered at once only reads: the ordinary way runs it again and answers the error.
+  }
+  return std::nullopt;
+}
+
 std::optional<Reply> Router::route(const Invoke& inv, Plugin** plugin_out,
                                    std::string_view* command_out) const {
   try {

@@ -101,6 +101,14 @@ class Router {
   // thread, without holding the calling worker. `done` is called exactly once.
   void dispatch_async(const Invoke& inv, std::function<void(Reply)> done) const;
 
+  // Whether `dispatch_now` may ever answer `cmd`: only then is it worth making an invocation ready
+  // for it on a thread that must not wait (the web view's main loop).
+  bool answers_now(std::string_view cmd) const;
+  // The same decision as `dispatch`, answered at once on the calling thread when the plugin can
+  // (a read on a free connection, given up past a short time). Nothing when it cannot, and
+  // nothing for a command that is refused: `dispatch_async` then answers it as usual.
+  std::optional<Reply> dispatch_now(const Invoke& inv) const;
+
   // Page loads are numbered from 1. `begin_page_load` makes a new load the current one (from then
   // on every command of an earlier load is refused) and answers its number; cheap, for the thread
   // that sees the load happen. `page_loaded` then tells the listeners (which may wait on locks).

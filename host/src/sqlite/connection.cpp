@@ -2,6 +2,8 @@
 
 #include <sqlite3.h>
 
+#include <algorithm>
+#include <cctype>
 #include <charconv>
 #include <cstring>
 #include <system_error>
@@ -12,11 +14,33 @@
 namespace pemra::sqlite {
 namespace {
 
+// How many of SQLite's virtual machine steps a limited read runs between two looks at the clock:
+// a few microseconds' worth.
+constexpr int kStepsBetweenClockLooks = 1000;
+// The calls a limited read passes over after its first give-up, and the most after many.
+constexpr unsigned kFirstPassedOver = 8;
+constexpr unsigned kMostPassedOver = 1024;
+
 bool only_separators(const char* p, const char* end) {
   for (; p < end; ++p) {
     if (*p != ';' && *p != ' ' && *p != '\n' && *p != '\r' && *p != '\t') return false;
   }
   return true;
+}
+
+// Whether a limited read may run `stmt`: it only reads, and it is no PRAGMA (a PRAGMA may report
+// the connection's settings, and a limited read has a busy handler of its own while it runs).
+bool limited_read_may_run(sqlite3_stmt* stmt) {
+  if (sqlite3_stmt_readonly(stmt) == 0) return false;
+  std::string_view text = sqlite3_sql(stmt);
+  while (!text.empty() && std::isspace(static_cast<unsigned char>(text.front())) != 0) {
+    text.remove_prefix(1);
+  }
+  constexpr std::string_view kPragma = "pragma";
+  return text.size() < kPragma.size() ||
+         !std::equal(kPragma.begin(), kPragma.end(), text.begin(), [](char a, char b) {
+           return a == std::tolower(static_cast<unsigned char>(b));
+         });
 }
 
 // The 1-based position in the values that placeholder `index` takes, or 0 for a named
@@ -173,6 +197,53 @@ std::string Connection::bind(sqlite3_stmt* stmt, const std::vector<SqlValue>& pa
   return {};
 }
 
+std::optional<Result<RunSummary>> Connection::run_read_until(
+    std::string_view sql, const std::vector<SqlValue>& params, const RowSink& on_row,
+    std::chrono::steady_clock::time_point deadline) {
+  auto known = given_up_.find(sql);
+  if (known != given_up_.end() && known->second.pass > 0) {
+    --known->second.pass;
+    return std::nullopt;
+  }
+  ReadLimit limit{deadline};
+  read_limit_ = &limit;
+  sqlite3_progress_handler(db_, kStepsBetweenClockLooks, &Connection::past_deadline, &limit);
+  // A database that is busy is not waited for here, where the wait would hold the caller's thread.
+  sqlite3_busy_handler(db_, &Connection::busy_gives_up, &limit);
+  Result<RunSummary> result = run(sql, params, on_row);
+  sqlite3_busy_timeout(db_, options_.busy_timeout_ms);
+  sqlite3_progress_handler(db_, 0, nullptr, nullptr);
+  read_limit_ = nullptr;
+  if (!limit.given_up) {
+    if (known != given_up_.end()) given_up_.erase(known);
+    return result;
+  }
+  if (known == given_up_.end()) {
+    if (given_up_.size() >= options_.statement_cache_capacity) given_up_.clear();
+    known = given_up_.emplace(std::string(sql), GivenUp{}).first;
+  }
+  known->second.next = std::clamp(known->second.next * 2, kFirstPassedOver, kMostPassedOver);
+  known->second.pass = known->second.next;
+  return std::nullopt;
+}
+
+int Connection::past_deadline(void* limit) {
+  auto* l = static_cast<ReadLimit*>(limit);
+  if (std::chrono::steady_clock::now() < l->deadline) return 0;
+  l->given_up = true;
+  return 1;  // SQLite stops the statement with SQLITE_INTERRUPT
+}
+
+int Connection::busy_gives_up(void* limit, int) {
+  static_cast<ReadLimit*>(limit)->given_up = true;
+  return 0;  // SQLite answers SQLITE_BUSY at once
+}
+
+std::string Connection::give_up() {
+  read_limit_->given_up = true;
+  return "given up";
+}
+
 std::string Connection::step_all(sqlite3_stmt* stmt, const RowSink& on_row, RunSummary& summary) {
   const sqlite3_int64 before = sqlite3_total_changes64(db_);
   bool first = true;
@@ -238,8 +309,11 @@ Result<RunSummary> Connection::run(std::string_view sql, const std::vector<SqlVa
       keep = first && options_.statement_cache_capacity > 0 && only_separators(tail, end);
       if (keep) remember(sql, stmt);
     }
+    const bool single = first && only_separators(tail, end);
     first = false;
-    std::string err = bind(stmt, params);
+    std::string err = read_limit_ != nullptr && !(single && limited_read_may_run(stmt))
+                          ? give_up()
+                          : bind(stmt, params);
     if (err.empty()) {
       authorizer_.stepping = true;
       err = step_all(stmt, on_row, summary);

@@ -2,12 +2,14 @@
 // time-out, a cache of prepared statements) and a runner for texts of one or more statements.
 #pragma once
 
+#include <chrono>
 #include <cstddef>
 #include <cstdint>
 #include <filesystem>
 #include <functional>
 #include <list>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -76,6 +78,17 @@ class Connection {
   Result<RunSummary> run(std::string_view sql, const std::vector<SqlValue>& params,
                          const RowSink& on_row = nullptr);
 
+  // As `run`, for a text of one statement that only reads (no PRAGMA), run on the calling thread
+  // and given up once `deadline` has passed (SQLite stops it, and it has changed nothing). Nothing
+  // when it was given up, or when the text holds several statements or one that writes: the caller
+  // then runs it the ordinary way, from the start. A text given up is passed over (nothing at once)
+  // for its next few calls, twice as many after each further give-up, so that a read that always
+  // takes long seldom runs twice.
+  std::optional<Result<RunSummary>> run_read_until(std::string_view sql,
+                                                   const std::vector<SqlValue>& params,
+                                                   const RowSink& on_row,
+                                                   std::chrono::steady_clock::time_point deadline);
+
   // Runs a parameterless statement such as "BEGIN".
   Status exec(const char* sql);
 
@@ -101,6 +114,14 @@ class Connection {
   // "statement not allowed: <kind>" when the authorizer refused the statement, else `error`.
   std::string refusal_or(std::string error);
   std::string bind(sqlite3_stmt* stmt, const std::vector<SqlValue>& params);
+  // While `run_read_until` runs: when it is given up, and whether it was.
+  struct ReadLimit {
+    std::chrono::steady_clock::time_point deadline;
+    bool given_up = false;
+  };
+  static int past_deadline(void* limit);
+  static int busy_gives_up(void* limit, int tries);
+  std::string give_up();
   std::string step_all(sqlite3_stmt* stmt, const RowSink& on_row, RunSummary& summary);
   sqlite3_stmt* cached(std::string_view sql);
   void remember(std::string_view sql, sqlite3_stmt* stmt);
@@ -110,6 +131,7 @@ class Connection {
   // The frames in the write-ahead log after this connection's last commit.
   int wal_frames_ = 0;
   AuthorizerState authorizer_;
+  ReadLimit* read_limit_ = nullptr;
   // Looked up by the text as it came, without copying it into a key first.
   struct TextHash {
     using is_transparent = void;
@@ -121,6 +143,13 @@ class Connection {
   std::list<std::pair<std::string, sqlite3_stmt*>> cache_order_;
   std::unordered_map<std::string, decltype(cache_order_)::iterator, TextHash, std::equal_to<>>
       cache_;
+  // The texts `run_read_until` gave up: how many calls it still passes over, and how many it passes
+  // over after the next give-up.
+  struct GivenUp {
+    unsigned pass = 0;
+    unsigned next = 0;
+  };
+  std::unordered_map<std::string, GivenUp, TextHash, std::equal_to<>> given_up_;
 };
 
 // SQLite's message for `code` on `db`, with the extended result code, as callers see it.

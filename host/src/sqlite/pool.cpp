@@ -129,6 +129,15 @@ Result<PooledConnection> Pool::acquire() {
   return R::ok(PooledConnection(shared_from_this(), opened.take()));
 }
 
+PooledConnection Pool::take_idle() {
+  std::unique_lock lock(mutex_);
+  if (closed_ || idle_.empty()) return {};
+  std::unique_ptr<Connection> conn = std::move(idle_.back());
+  idle_.pop_back();
+  lock.unlock();
+  return PooledConnection(shared_from_this(), std::move(conn));
+}
+
 void Pool::acquire_async(Ready ready) {
   using R = Result<PooledConnection>;
   std::unique_lock lock(mutex_);

@@ -59,6 +59,10 @@ class Pool : public std::enable_shared_from_this<Pool> {
   // back within the time-out.
   Result<PooledConnection> acquire();
 
+  // An idle connection, taken at once; an empty one when none is idle or the pool is closed: for a
+  // caller that would rather go the ordinary way than wait for one or open one.
+  PooledConnection take_idle();
+
   using Ready = std::function<void(Result<PooledConnection>)>;
   // The same without waiting: `ready` gets the connection or the error exactly once, at once when
   // one is free, else from the thread that gives one back (before any blocking `acquire` is

@@ -1,6 +1,7 @@
 #include "main/plugins/sql.h"
 
 #include <atomic>
+#include <chrono>
 #include <limits>
 #include <mutex>
 #include <utility>
@@ -151,6 +152,37 @@ Reply SqlPlugin::call(std::string_view command, const Invoke& inv) {
 
 namespace {
 
+// A read answered where its request arrived (the harness's reader, the web view's main loop) holds
+// that thread for at most this long; past it the read is given up and runs again on a worker. The
+// feed's page of 50 takes about 130 us at 10^5 notes on a busy machine, a frame 16 ms.
+constexpr std::chrono::microseconds kAnswerNowWithin{300};
+
+// A statement's arguments: {db, query, values}.
+struct StatementArgs {
+  std::string db;
+  std::string query;
+  std::vector<sqlite::SqlValue> params;
+};
+
+sqlite::Result<StatementArgs> statement_args(const Invoke& inv, const std::string& cmd) {
+  using R = sqlite::Result<StatementArgs>;
+  auto db = args::string_arg(inv.args, cmd, "db");
+  if (!db.ok()) return R::fail(db.error());
+  auto query = args::string_arg(inv.args, cmd, "query");
+  if (!query.ok()) return R::fail(query.error());
+  // Read where they stand in the arguments: a copy of the list cost an allocation per value.
+  static const Json kNoValues = Json::array();
+  const Json* values = &kNoValues;
+  if (auto it = inv.args.find("values"); it != inv.args.end() && !it->is_null()) {
+    auto given = args::array_arg(inv.args, cmd, "values");
+    if (!given.ok()) return R::fail(given.error());
+    values = given.value();
+  }
+  auto params = bind_plugin_params(*values);
+  if (!params.ok()) return R::fail(params.error());
+  return R::ok(StatementArgs{db.take(), query.take(), params.take()});
+}
+
 Reply run_statement(sqlite::Connection& conn, bool select, const std::string& query,
                     const std::vector<sqlite::SqlValue>& params) {
   if (!select) {
@@ -182,31 +214,21 @@ void SqlPlugin::call_async(std::string_view command, const Invoke& inv,
     });
   }
 
-  auto db = args::string_arg(inv.args, cmd, "db");
-  if (!db.ok()) return done(Reply::error(db.error()));
   if (command == "load") {
+    auto db = args::string_arg(inv.args, cmd, "db");
+    if (!db.ok()) return done(Reply::error(db.error()));
     auto loaded = databases_->load(db.value());
     return done(loaded.ok() ? Reply::json(loaded.value()) : Reply::error(loaded.error()));
   }
   if (command != "execute" && command != "select") {
     return done(Reply::error("unknown command: " + cmd));
   }
+  auto args = statement_args(inv, cmd);
+  if (!args.ok()) return done(Reply::error(args.error()));
+  StatementArgs& given = args.value();
 
-  auto query = args::string_arg(inv.args, cmd, "query");
-  if (!query.ok()) return done(Reply::error(query.error()));
-  // Read where they stand in the arguments: a copy of the list cost an allocation per value.
-  static const Json kNoValues = Json::array();
-  const Json* values = &kNoValues;
-  if (auto it = inv.args.find("values"); it != inv.args.end() && !it->is_null()) {
-    auto given = args::array_arg(inv.args, cmd, "values");
-    if (!given.ok()) return done(Reply::error(given.error()));
-    values = given.value();
-  }
-  auto params = bind_plugin_params(*values);
-  if (!params.ok()) return done(Reply::error(params.error()));
-
-  std::shared_ptr<sqlite::Pool> pool = databases_->find(db.value());
-  if (!pool) return done(Reply::error(database_not_loaded(db.value())));
+  std::shared_ptr<sqlite::Pool> pool = databases_->find(given.db);
+  if (!pool) return done(Reply::error(database_not_loaded(given.db)));
   // Shared by the continuation below, which std::function must be able to copy.
   struct Statement {
     bool select;
@@ -214,8 +236,8 @@ void SqlPlugin::call_async(std::string_view command, const Invoke& inv,
     std::vector<sqlite::SqlValue> params;
     std::function<void(Reply)> done;
   };
-  auto statement = std::make_shared<Statement>(
-      Statement{command == "select", query.take(), params.take(), std::move(done)});
+  auto statement = std::make_shared<Statement>(Statement{
+      command == "select", std::move(given.query), std::move(given.params), std::move(done)});
   sqlite::acquire_then(*pool, post_, [statement](sqlite::Result<sqlite::PooledConnection> conn) {
     if (!conn.ok()) return statement->done(Reply::error(conn.error()));
     Reply reply =
@@ -223,6 +245,30 @@ void SqlPlugin::call_async(std::string_view command, const Invoke& inv,
     conn.value().release();
     statement->done(std::move(reply));
   });
+}
+
+bool SqlPlugin::answers_now(std::string_view command) const {
+  return command == "select";
+}
+
+std::optional<Reply> SqlPlugin::call_now(std::string_view command, const Invoke& inv) {
+  if (command != "select") return std::nullopt;
+  // Whatever is wrong with the arguments, the ordinary way answers it.
+  auto args = statement_args(inv, "plugin:sql|select");
+  if (!args.ok()) return std::nullopt;
+  std::shared_ptr<sqlite::Pool> pool = databases_->find(args.value().db);
+  if (!pool) return std::nullopt;
+  sqlite::PooledConnection conn = pool->take_idle();
+  if (!conn) return std::nullopt;
+  RowsWriter rows;
+  auto run = conn->run_read_until(
+      args.value().query, args.value().params,
+      [&](sqlite3_stmt* stmt, bool first) { return rows.add(stmt, first); },
+      std::chrono::steady_clock::now() + kAnswerNowWithin);
+  conn.release();
+  if (!run) return std::nullopt;
+  if (!run->ok()) return Reply::error(run->error());
+  return Reply::rows(rows.take());
 }
 
 std::unique_ptr<Plugin> make_sql_plugin(Router& router) {

@@ -86,6 +86,9 @@ class SqlPlugin final : public Plugin {
   // hold no worker meanwhile.
   void call_async(std::string_view command, const Invoke& inv,
                   std::function<void(Reply)> done) override;
+  // A select, at once on a free connection when it only reads and ends soon enough.
+  bool answers_now(std::string_view command) const override;
+  std::optional<Reply> call_now(std::string_view command, const Invoke& inv) override;
 
  private:
   std::shared_ptr<LoadedDatabases> databases_;

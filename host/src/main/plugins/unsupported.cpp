@@ -31,6 +31,13 @@ class GrantedCommands final : public Plugin {
     if (own(command)) return inner_->call_async(command, inv, std::move(done));
     done(unsupported(command));
   }
+  bool answers_now(std::string_view command) const override {
+    return own(command) && inner_->answers_now(command);
+  }
+  std::optional<Reply> call_now(std::string_view command, const Invoke& inv) override {
+    if (!own(command)) return std::nullopt;
+    return inner_->call_now(command, inv);
+  }
   std::optional<std::string> initialise() override {
     return inner_ ? inner_->initialise() : std::nullopt;
   }

@@ -221,10 +221,14 @@ export class ReconcileRepository {
     );
   }
 
-  /** Ends the pass: all three tables emptied in one transaction. */
+  /**
+   * Ends the pass: all three tables emptied in one transaction, the statements sent at once with
+   * the commit (the host runs them in order; a failure fails the commit).
+   */
   async finishRun(): Promise<void> {
-    await this.db.transaction(async (tx) => {
-      for (const sql of CLEAR_ALL) await tx.execute(sql);
+    await this.db.transaction((tx) => {
+      Promise.all(CLEAR_ALL.map((sql) => tx.execute(sql))).catch(() => undefined);
+      tx.allSent();
     });
   }
 

@@ -17,10 +17,16 @@ export interface MadePlan extends ReconcilePlan {
 /** Everything a plan needs before it is written: the forced prelude, the manifest, the items. */
 export async function makePlan(ctx: SyncContext, steps: ReconcileSteps, force: boolean): Promise<MadePlan> {
   const { api, attachmentsRepo, pendingKeyRepo } = ctx.deps;
+  // Nothing of this run writes notes before they are planned unless it is forced: what the device
+  // holds is read while the manifest is on its way. A forced run pushes and pulls first.
+  const early = force ? undefined : heldNotes(ctx);
+  early?.catch(() => undefined);
   const manifest = await api.getManifest();
-  const projectItems = await planProjectItems(ctx, manifest);
-  // Parked versions are fetched again by the hydration, whatever key they waited for.
-  await pendingKeyRepo.deleteAll();
+  const [projectItems] = await Promise.all([
+    planProjectItems(ctx, manifest),
+    // Parked versions are fetched again by the hydration, whatever key they waited for.
+    pendingKeyRepo.deleteAll(),
+  ]);
   if (force) {
     await republishPublicKey(ctx);
     await steps.pushLocalChanges(ctx);
@@ -28,12 +34,13 @@ export async function makePlan(ctx: SyncContext, steps: ReconcileSteps, force: b
     // The downloads' hash check keeps intact files from being fetched again.
     await attachmentsRepo.markAllPendingDownload();
   }
-  const noteItems = await planNoteItems(ctx, manifest, force);
+  const listed = listedOnce(manifest);
+  const noteItems = planNoteItems(listed, await (early ?? heldNotes(ctx)), force);
   return {
     noteItems,
     noteRows: noteItems.map((n) => ({ noteId: n.entity_id, force, wasDirty: n.was_dirty === 1 })),
     projectItems,
-    manifestNoteIds: manifest.notes.map((n) => n.note_id),
+    manifestNoteIds: listed.map((n) => n.note_id),
     total: noteItems.length,
   };
 }
@@ -48,27 +55,45 @@ export function writePlan(ctx: SyncContext, plan: MadePlan): Promise<void> {
   });
 }
 
-async function planNoteItems(
-  ctx: SyncContext,
-  manifest: SyncManifest,
-  force: boolean,
-): Promise<ReconcileNoteItem[]> {
+/** What the device holds of its notes, as the plan compares it with the manifest. */
+interface HeldNotes {
+  live: ReadonlySet<string>;
+  clocks: ReadonlyMap<string, number>;
+  dirty: ReadonlySet<string>;
+}
+
+async function heldNotes(ctx: SyncContext): Promise<HeldNotes> {
   const { notesRepo } = ctx.deps;
-  const live = new Set(await notesRepo.listAllIds());
-  const clocks = await notesRepo.getAllClocks();
-  const dirty = new Set((await notesRepo.getDirty()).map((d) => d.note_id));
-  const items: ReconcileNoteItem[] = [];
-  // A note the manifest lists twice is queued once, as it was first listed.
+  const [ids, clocks, dirty] = await Promise.all([
+    notesRepo.listAllIds(),
+    notesRepo.getAllClocks(),
+    notesRepo.getDirty(),
+  ]);
+  return { live: new Set(ids), clocks, dirty: new Set(dirty.map((d) => d.note_id)) };
+}
+
+/**
+ * The manifest's notes once each, as each was first listed, in the queue's order: sorted once
+ * here, the note items and the manifest's ids are written in this order without another sort.
+ */
+function listedOnce(manifest: SyncManifest): SyncManifest["notes"] {
   const seen = new Set<string>();
-  for (const { note_id, server_clock } of manifest.notes) {
-    if (seen.has(note_id)) continue;
-    seen.add(note_id);
+  const listed = manifest.notes.filter((n) => !seen.has(n.note_id) && seen.add(n.note_id));
+  return listed.sort((a, b) => compareIds(a.note_id, b.note_id));
+}
+
+function planNoteItems(
+  listed: SyncManifest["notes"],
+  { live, clocks, dirty }: HeldNotes,
+  force: boolean,
+): ReconcileNoteItem[] {
+  const items: ReconcileNoteItem[] = [];
+  for (const { note_id, server_clock } of listed) {
     if (force || !live.has(note_id) || (clocks.get(note_id) ?? 0) < server_clock) {
       items.push({ entity_id: note_id, force: force ? 1 : 0, was_dirty: dirty.has(note_id) ? 1 : 0 });
     }
   }
-  // The queue's order.
-  return items.sort((a, b) => compareIds(a.entity_id, b.entity_id));
+  return items;
 }
 
 async function planProjectItems(ctx: SyncContext, manifest: SyncManifest): Promise<ReconcileProjectItem[]> {

@@ -78,8 +78,12 @@ async function planOrResume(ctx: SyncContext, steps: ReconcileSteps, run: Reconc
   const onServer = async () =>
     (await ctx.deps.projectsRepo.listAll()).filter((p) => p.server_pushed_at !== null).map((p) => p.id);
   if (run.planned !== 0) return { total: run.total, projectIds: await onServer() };
-  const plan = await makePlan(ctx, steps, run.force === 1);
-  const projectIds = await onServer();
+  const force = run.force === 1;
+  // A forced plan's pull may load projects; any other plan changes none, and they are read beside it.
+  const early = force ? undefined : onServer();
+  early?.catch(() => undefined);
+  const plan = await makePlan(ctx, steps, force);
+  const projectIds = await (early ?? onServer());
   // With no project to load or purge and none whose keys are fetched again first, nothing has to
   // come before the notes: they are fetched and opened while the plan is written.
   if (plan.projectItems.length > 0 || projectIds.length > 0) {

@@ -9,7 +9,8 @@
 // and runs the same script). PEMRA_BASE_APP=<another build/pemra> adds that binary's launches to
 // the same rounds, so an older build can be measured back to back with this one;
 // PEMRA_BENCH_ROUNDS sets the rounds (5). With the older build, each round's launches are printed
-// and the median of the rounds' ratios of this build to it; the two builds take turns going first.
+// and the median of the rounds' ratios of this build to it, for the whole launch and for the
+// page's own part (its script's start to the feed drawn); the two builds take turns going first.
 // Beside the ratio of the medians it prints the median of each round's ratio to that round's bare
 // launch, which moves less with the machine's load.
 // Needs a display (bash scripts/bench.sh runs it under Xvfb) and a Secret Service (it starts its
@@ -217,6 +218,23 @@ test("launch to the notes feed drawn, 10^4 notes, against a bare web view's firs
       console.log(`startup bench: rounds (ms): base ${older.join(" ")}`);
       console.log(
         `startup bench: host against base: median of the rounds' ratios ${median(ratios).toFixed(3)}`,
+      );
+      // The page's own part, from its script's start to the feed drawn: the launch before it (the
+      // processes, the page's fetch and compile) is the same work for both builds and most of
+      // what moves with the machine's load.
+      const pagePart = (r: Launch) => r.ms - (r.marks.find(([n]) => n === "startup:script")?.[1] ?? 0);
+      const hostPage = runs.host!.map(pagePart);
+      const olderPage = runs.base.map(pagePart);
+      console.log(
+        `startup bench: rounds (ms): host script to feed ${hostPage.map((v) => v.toFixed(0)).join(" ")}`,
+      );
+      console.log(
+        `startup bench: rounds (ms): base script to feed ${olderPage.map((v) => v.toFixed(0)).join(" ")}`,
+      );
+      console.log(
+        `startup bench: host against base, script to feed: medians ${median(hostPage).toFixed(0)} ms and ` +
+          `${median(olderPage).toFixed(0)} ms, median of the rounds' ratios ` +
+          `${median(hostPage.map((v, i) => v / olderPage[i]!)).toFixed(3)}`,
       );
     }
     console.log(`startup bench: load after ${load()}`);

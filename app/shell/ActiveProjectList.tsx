@@ -59,6 +59,9 @@ export function ActiveProjectList({
   onReorder,
 }: ActiveProjectListProps) {
   const sensors = useSensors(useSensor(PointerSensor, { activationConstraint: { distance: 5 } }));
+  // With no project there is nothing to drag: the drag machinery (its measuring, listeners and
+  // announcements) waits for the first one.
+  if (projects.length === 0) return null;
   const ids = projects.map((p) => p.id);
   const onDragEnd = ({ active, over }: DragEndEvent) => {
     const next = reorderedIds(ids, String(active.id), over === null ? null : String(over.id));

@@ -1,14 +1,13 @@
 // The composer on the Notes tab, sending into the feed shown above it.
 import type { Project } from "../../stores/features/projectsTables";
 import { Composer } from "./Composer";
-import { useComposeSubmit } from "./composeSubmit";
+import { type ComposeSubmitTarget, useComposeSubmit } from "./composeSubmit";
 import type { NoteFeedView } from "../feed/noteFeedView";
 import { useNotesScreenServices } from "../screen/notesScreenServices";
-import type { FeedScroller } from "../feed/useFeedScroller";
 
 export interface NotesComposerProps {
   feedView: NoteFeedView;
-  scroller: FeedScroller;
+  scroller: ComposeSubmitTarget["scroller"];
   /** The sidebar's selection: absent for all notes, null for the personal notes. */
   selectedProjectId: string | null | undefined;
   projects: readonly Project[];

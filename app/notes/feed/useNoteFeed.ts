@@ -27,6 +27,28 @@ function fireAndLog(name: string, handle: OperationHandle<unknown>): void {
   });
 }
 
+/** The view to show for each new live one: the live one, or while it loads the last loaded one frozen. */
+interface EarlierView {
+  shown(live: NoteFeedView): NoteFeedView;
+}
+
+function createEarlierView(): EarlierView {
+  let loaded: NoteFeedView | null = null;
+  let frozen: NoteFeedView | null = null;
+  return {
+    shown(live) {
+      if (!live.isLoading) {
+        if (loaded !== live) frozen = null;
+        loaded = live;
+        return live;
+      }
+      if (loaded === null) return live;
+      frozen ??= frozenView(loaded);
+      return frozen;
+    },
+  };
+}
+
 function frozenView(view: NoteFeedView): NoteFeedView {
   return {
     ...view,
@@ -103,9 +125,9 @@ export function useNoteFeed(source: NoteFeedSource): NoteFeedView {
     [state, notes, heightCache, justJumped, operations],
   );
 
-  // The last view of a finished load, and the same frozen for while the store loads again.
-  const [earlier, setEarlier] = useState<NoteFeedView | null>(null);
-  if (!state.isLoading && earlier !== live) setEarlier(live);
-  const frozen = useMemo(() => (earlier === null ? null : frozenView(earlier)), [earlier]);
-  return state.isLoading && frozen !== null ? frozen : live;
+  // The last view of a finished load, and the same frozen for while the store loads again. Held
+  // beside React's state, as the jump flag is: set as state, every new window of a finished load
+  // rendered the screen a second time before anything of the first render was used.
+  const [earlier] = useState(createEarlierView);
+  return earlier.shown(live);
 }

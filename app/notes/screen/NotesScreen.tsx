@@ -28,7 +28,7 @@ import { NotesComposer } from "../composer/NotesComposer";
 import { UiStoreContext } from "../composer/uiStoreContext";
 import { NotesHeader } from "./NotesHeader";
 import { useNotesScreenServices } from "./notesScreenServices";
-import { createNotesScreenState, type NotesScreenStateStore } from "./notesScreenState";
+import { createNotesScreenState, type MenuPosition, type NotesScreenStateStore } from "./notesScreenState";
 import { asNotesTab, type NotesTab, tabFilter, tabView } from "./notesTabs";
 import { PanelCardContext, type PanelCardRenderer } from "../panels/panelCard";
 import { RemindersPanel } from "../panels/RemindersPanel";
@@ -138,11 +138,18 @@ export function NotesScreenView({ state, status }: NotesScreenProps & { state: N
 
   // A tab waits for its feed; a later press wins over one whose feed arrives after it.
   const tabRequest = useRef(0);
-  const selectTab = async (next: NotesTab) => {
-    const request = ++tabRequest.current;
-    if (next !== "search") await loader.loadFeedView({ view: tabView(next) });
-    if (request === tabRequest.current) uiStore.operations.setNotesTab(next);
-  };
+  const onTab = useCallback(
+    (next: NotesTab) => {
+      const selectTab = async () => {
+        const request = ++tabRequest.current;
+        if (next !== "search") await loader.loadFeedView({ view: tabView(next) });
+        if (request === tabRequest.current) uiStore.operations.setNotesTab(next);
+      };
+      void selectTab().catch(logged("changing the tab"));
+    },
+    [loader, uiStore],
+  );
+  const onFilterMenu = useCallback((position: MenuPosition) => state.operations.openMenu(position), [state]);
   const toNote = useCallback(
     (noteId: string) => {
       uiStore.operations.setNotesTab("notes");
@@ -154,14 +161,39 @@ export function NotesScreenView({ state, status }: NotesScreenProps & { state: N
   const selected = selection.selectedProjectId;
   const selectedArchived = typeof selected === "string" && projects.archivedProjectIds.has(selected);
 
+  // The virtual list renders this screen again for each change of its own (the rows measured, the
+  // opening scroll, every scroll that moves the rows): the parts that do not follow the list are
+  // the same elements then, and are not rendered again.
+  const header = useMemo(
+    () => <NotesHeader tab={tab} onTab={onTab} onFilterMenu={onFilterMenu} status={status} />,
+    [tab, onTab, onFilterMenu, status],
+  );
+  const { virtualizer, scrollToEnd } = scroller;
+  const composerScroller = useMemo(() => ({ virtualizer, scrollToEnd }), [virtualizer, scrollToEnd]);
+  const composer = useMemo(
+    () => (
+      <NotesComposer
+        feedView={feedView}
+        scroller={composerScroller}
+        selectedProjectId={selected}
+        projects={projects.active}
+      />
+    ),
+    [feedView, composerScroller, selected, projects.active],
+  );
+  const panels = useMemo(
+    () => (
+      <PanelCardContext.Provider value={panelCard}>
+        <TagOverlay />
+        <RemindersPanel />
+      </PanelCardContext.Provider>
+    ),
+    [panelCard],
+  );
+
   return (
     <div className="notes-screen">
-      <NotesHeader
-        tab={tab}
-        onTab={(next) => void selectTab(next).catch(logged("changing the tab"))}
-        onFilterMenu={(position) => state.operations.openMenu(position)}
-        status={status}
-      />
+      {header}
       {tab === "search" ? (
         <SearchArea state={state} store={notesStore} facts={facts} onSelect={toNote} />
       ) : (
@@ -180,19 +212,9 @@ export function NotesScreenView({ state, status }: NotesScreenProps & { state: N
             {t("projects.archivedComposerHint")}
           </Text>
         ) : (
-          <div className="notes-composer-area">
-            <NotesComposer
-              feedView={feedView}
-              scroller={scroller}
-              selectedProjectId={selected}
-              projects={projects.active}
-            />
-          </div>
+          <div className="notes-composer-area">{composer}</div>
         ))}
-      <PanelCardContext.Provider value={panelCard}>
-        <TagOverlay />
-        <RemindersPanel />
-      </PanelCardContext.Provider>
+      {panels}
       {menu !== null && (
         <FilterMenu
           position={menu}

@@ -51,5 +51,9 @@ export function useProjectOwners(
     };
   }, [ids, projectProfiles]);
 
-  return { ownerNames, sharedProjectIds, currentUserId };
+  // The same object while nothing in it changed, for the memos built on it.
+  return useMemo(
+    () => ({ ownerNames, sharedProjectIds, currentUserId }),
+    [ownerNames, sharedProjectIds, currentUserId],
+  );
 }

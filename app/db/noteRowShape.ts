@@ -1,6 +1,7 @@
 // The reads of `notes` the page makes most, as the host's rows decoder makes them: a whole row
-// (NoteRow: every search result, every note read by id) and a feed's row (FeedNoteRow: every feed
-// page and first window). Rows of a shape are made by one object literal each.
+// (NoteRow: every note read by id) and a feed's row (FeedNoteRow: every feed page, first window,
+// search result and row of a change the feeds are handed). Rows of a shape are made by one object
+// literal each.
 import type { RowShape } from "../host/rowsCodec";
 import type { FeedNoteRow, NoteRow } from "./rows";
 

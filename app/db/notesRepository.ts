@@ -263,19 +263,10 @@ export class NotesRepository {
 
   /**
    * The feed rows of the notes of `ids` not deleted here (of every type), in the order of `ids`;
-   * ids with no such note are left out. One statement per few hundred ids, all sent at once.
+   * ids with no such note are left out.
    */
-  async feedRowsByIds(ids: readonly string[]): Promise<FeedNoteRow[]> {
-    const chunks = await Promise.all(
-      chunkArray(ids, 500).map((chunk) =>
-        this.db.select<FeedNoteRow>(
-          `${NotesRepository.SELECT_FEED_ROWS} WHERE deleted_locally = 0 AND id IN (${groups("?", chunk.length)})`,
-          [...chunk],
-        ),
-      ),
-    );
-    const byId = new Map(chunks.flat().map((row) => [row.id, row]));
-    return ids.flatMap((id) => byId.get(id) ?? []);
+  feedRowsByIds(ids: readonly string[]): Promise<FeedNoteRow[]> {
+    return this.feedRowsOf(ids, ["deleted_locally = 0"]);
   }
 
   async getByIdIncludingDeleted(id: string): Promise<NoteRow | undefined> {
@@ -366,13 +357,24 @@ export class NotesRepository {
    * The live ordinary notes of `ids` as a feed shows them (without documents), in the order
    * given; an id without such a note is left out.
    */
-  async listByIds(ids: readonly string[]): Promise<FeedNoteRow[]> {
-    if (ids.length === 0) return [];
-    const rows = await this.db.select<FeedNoteRow>(
-      `${NotesRepository.SELECT_FEED_ROWS} WHERE ${BASE_TERMS.join(" AND ")} AND id IN (${groups("?", ids.length)})`,
-      [...ids],
+  listByIds(ids: readonly string[]): Promise<FeedNoteRow[]> {
+    return this.feedRowsOf(ids, BASE_TERMS);
+  }
+
+  /**
+   * The feed rows of `ids` that meet every term, in the order of `ids`: one statement per few
+   * hundred ids, all sent at once.
+   */
+  private async feedRowsOf(ids: readonly string[], terms: readonly string[]): Promise<FeedNoteRow[]> {
+    const chunks = await Promise.all(
+      chunkArray(ids, 500).map((chunk) =>
+        this.db.select<FeedNoteRow>(
+          `${NotesRepository.SELECT_FEED_ROWS} WHERE ${terms.join(" AND ")} AND id IN (${groups("?", chunk.length)})`,
+          [...chunk],
+        ),
+      ),
     );
-    const byId = new Map(rows.map((r) => [r.id, r]));
+    const byId = new Map(chunks.flat().map((row) => [row.id, row]));
     return ids.flatMap((id) => byId.get(id) ?? []);
   }
 

@@ -105,11 +105,8 @@ Result<PooledConnection> Pool::acquire() {
   const auto deadline = std::chrono::steady_clock::now() + options_.acquire_timeout;
   for (;;) {
     if (closed_) return R::fail(closed_text());
-    if (!idle_.empty()) {
-      std::unique_ptr<Connection> conn = std::move(idle_.back());
-      idle_.pop_back();
+    if (auto conn = take_idle_locked())
       return R::ok(PooledConnection(shared_from_this(), std::move(conn)));
-    }
     if (open_ < options_.max_connections) break;
     ++waiting_;
     const bool timed_out = changed_.wait_until(lock, deadline) == std::cv_status::timeout;
@@ -131,11 +128,17 @@ Result<PooledConnection> Pool::acquire() {
 
 PooledConnection Pool::take_idle() {
   std::unique_lock lock(mutex_);
-  if (closed_ || idle_.empty()) return {};
+  std::unique_ptr<Connection> conn = closed_ ? nullptr : take_idle_locked();
+  lock.unlock();
+  if (!conn) return {};
+  return PooledConnection(shared_from_this(), std::move(conn));
+}
+
+std::unique_ptr<Connection> Pool::take_idle_locked() {
+  if (idle_.empty()) return nullptr;
   std::unique_ptr<Connection> conn = std::move(idle_.back());
   idle_.pop_back();
-  lock.unlock();
-  return PooledConnection(shared_from_this(), std::move(conn));
+  return conn;
 }
 
 void Pool::acquire_async(Ready ready) {
@@ -145,9 +148,7 @@ void Pool::acquire_async(Ready ready) {
     lock.unlock();
     return ready(R::fail(closed_text()));
   }
-  if (!idle_.empty()) {
-    std::unique_ptr<Connection> conn = std::move(idle_.back());
-    idle_.pop_back();
+  if (auto conn = take_idle_locked()) {
     lock.unlock();
     return ready(R::ok(PooledConnection(shared_from_this(), std::move(conn))));
   }

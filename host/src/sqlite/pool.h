@@ -94,6 +94,9 @@ class Pool : public std::enable_shared_from_this<Pool> {
   // Copies the write-ahead log back into the database file, on `checkpointer_`.
   void checkpoint();
   void forget();
+  // The idle connection given back last, taken out of `idle_` (under the lock); none when no
+  // connection is idle.
+  std::unique_ptr<Connection> take_idle_locked();
   // Opens a connection for a caller whose slot is already counted in `open_`.
   void open_for(const Ready& ready);
   // Fails the async waiters whose time-out has passed.

@@ -3,8 +3,8 @@ import react from "@vitejs/plugin-react";
 import { openSourcePackagesPlugin } from "./app/settings/about/openSourcePackagesPlugin";
 import { themeSheetPlugin } from "./app/ui/themeSheetPlugin";
 
-// The host embeds exactly three files: index.html, one style sheet and one script. Everything
-// else (dynamic imports, WASM, images, fonts) is folded into those.
+// The host embeds index.html, one style sheet, one script and the script of the worker that opens
+// pulled notes. Everything else (dynamic imports, WASM, images, fonts) is folded into those.
 export default defineConfig({
   root: "app/shell",
   base: "/",
@@ -32,6 +32,12 @@ export default defineConfig({
         entryFileNames: "assets/index-[hash].js",
         assetFileNames: "assets/index-[hash][extname]",
       },
+    },
+  },
+  worker: {
+    format: "es",
+    rolldownOptions: {
+      output: { codeSplitting: false, entryFileNames: "assets/[name]-[hash].js" },
     },
   },
   server: { port: 1420, strictPort: true },

@@ -7,8 +7,8 @@ export default defineConfig({
     include: ["app/**/*.test.ts", "app/**/*.test.tsx", "tests/unit/**/*.test.ts"],
     environment: "node",
     reporters: ["default", "./tests/skipped-reporter.ts"],
-    globalSetup: ["tests/fake-server/global-setup.ts"],
-    setupFiles: ["tests/support/waitForDefaults.ts"],
+    globalSetup: ["tests/fake-server/global-setup.ts", "tests/support/versionWorker/build.ts"],
+    setupFiles: ["tests/support/waitForDefaults.ts", "tests/support/versionWorker/install.ts"],
     testTimeout: 30_000,
     hookTimeout: 60_000,
     // Tests that click links or open windows under happy-dom must never make it load a real

@@ -10,6 +10,8 @@ export default defineConfig({
     include: ["bench/**/*.bench.ts"],
     exclude: sampled,
     environment: "node",
+    globalSetup: ["tests/support/versionWorker/build.ts"],
+    setupFiles: ["tests/support/versionWorker/install.ts"],
     testTimeout: 600_000,
     hookTimeout: 120_000,
     fileParallelism: false,

@@ -20,6 +20,8 @@ import { apiOrigin } from "./apiOrigin";
 import { bootApp } from "./boot";
 import { prepareFirstScreen } from "./firstFeed";
 import { pageShellStores } from "./pageShellStores";
+import { setVersionWorkerFactory } from "../sync/pull/versionWorkerPort";
+import { startWebVersionWorker } from "../sync/pull/webVersionWorker";
 
 markStartup("script");
 // Before anything else logs: every line from here on reaches the host log and the ring.
@@ -39,6 +41,8 @@ installSessionFlows();
 getKeyVerificationStore();
 // The licence list this build found in its bundle, for the settings screen.
 registerShippedPackages(openSourcePackages);
+// A large sync opens and merges the pulled notes in workers beside the page.
+setVersionWorkerFactory(startWebVersionWorker, navigator.hardwareConcurrency);
 
 declare global {
   interface Window {

@@ -1,7 +1,15 @@
 // Logging in and out in the real application against the fake server: the first sync runs to
-// its end, and the logout goes back to the login database. Run inside scripts/session-services.sh,
+// its end (opening the account's notes in the web view's workers), and the logout goes back to
+// the login database. Run inside scripts/session-services.sh,
 // whose unlocked keyring holds the account's data key meanwhile.
+import { randomUUID } from "node:crypto";
 import { beforeAll, describe, expect, it } from "vitest";
+import { ApiClient } from "../../app/api/client";
+import type { PushUpdate } from "../../app/api/api-types";
+import { encryptEnvelope } from "../../app/crypto/envelope";
+import { noteLabel } from "../../app/crypto/labels";
+import { noteDoc } from "../../app/db/notesTestSupport";
+import { newestKey } from "../../app/sync/projectKeys";
 import { hasSecretService } from "../unit/desktop/session-bus";
 import { fakeServerForFile } from "./devices";
 import { registerFakeAccount } from "./fakeAccount";
@@ -10,6 +18,8 @@ import { pageSessionForFile } from "./pageSession";
 interface PageResult {
   thrown?: string;
   phase?: string;
+  notes?: number;
+  log?: string;
   loggedIn?: boolean;
   engine?: boolean;
   userId?: string | null;
@@ -22,11 +32,30 @@ describe.skipIf(!hasSecretService())("signing in and out in the application", ()
   const view = pageSessionForFile();
   let account: { email: string; password: string };
   let userId: string;
+  const NOTES = 40;
 
   beforeAll(async () => {
     const registered = await registerFakeAccount(fake.current, "e2e");
     account = { email: registered.email, password: "pw-e2e" };
     userId = registered.user_id;
+    // Enough notes on the server that the first sync opens them in workers.
+    const api = new ApiClient(fake.current.apiOrigin, { appVersion: "1.0.5", platform: "desktop" });
+    api.setSessionToken(registered.session_token);
+    const { key, epoch } = newestKey(registered.dataKey);
+    const updates: PushUpdate[] = [];
+    for (let i = 0; i < NOTES; i++) {
+      const noteId = randomUUID();
+      updates.push({
+        note_id: noteId,
+        encrypted_blob: await encryptEnvelope(key, noteDoc({ text: `note ${i}` }), noteLabel(noteId), epoch),
+        owner_user_id: userId,
+        project_id: undefined,
+        type: undefined,
+        created_at: Date.now(),
+        last_seen_clock: undefined,
+      });
+    }
+    await api.push({ updates });
   });
 
   it("logs in, runs the first sync to done, and logs out to the login database", async () => {
@@ -44,6 +73,8 @@ describe.skipIf(!hasSecretService())("signing in and out in the application", ()
          loggedIn: s.getNotesStore().get("isLoggedIn"),
          engine: s.getSyncEngine() !== null,
          userId: s.getCurrentUserId() ?? null,
+         notes: (await s.getDb().select("SELECT count(*) AS n FROM notes WHERE deleted_locally = 0"))[0].n,
+         log: window.__pemraReadLogRing(),
        };
        await flows.logoutAccount();
        return {
@@ -57,7 +88,9 @@ describe.skipIf(!hasSecretService())("signing in and out in the application", ()
        };`,
     );
     expect(result.thrown).toBeUndefined();
-    expect(result).toMatchObject({ phase: "done", loggedIn: true, engine: true, userId });
+    expect(result).toMatchObject({ phase: "done", loggedIn: true, engine: true, userId, notes: NOTES });
+    expect(result.log).toContain("sync: started a worker to open pulled notes");
+    expect(result.log).not.toContain("the page opens them itself");
     expect(result.afterLogout).toMatchObject({ loggedIn: false, userId: null, storeReady: true });
     expect(result.afterLogout!.attachmentsDir.endsWith("/attachments/_login")).toBe(true);
     // The server session ended with the logout.

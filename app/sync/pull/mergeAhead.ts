@@ -4,9 +4,11 @@
 // batch's own transaction, where the database waits for it. A note found held after all is
 // merged with its row inside the transaction, as before; so is a note whose versions the merge
 // ahead did not all see.
-import { mergeVersions, type MergedNote } from "./mergeVersions";
+import type { MergedNote } from "./mergeVersions";
 import type { OpenedVersion } from "./openVersion";
-import { taskSlicer } from "./taskYield";
+import { mergedNoteOf, pack, unpack } from "./versionWork";
+import { inlineVersionWork, versionWork } from "./versionWorker";
+import { WORKER_FROM } from "./versionWorkerPort";
 
 /** What a batch's write may take from the merges made ahead of it. */
 export interface MergedAhead {
@@ -48,11 +50,11 @@ export class MergeAhead {
 
   /**
    * Merges the opened versions of each note from an empty document, when notes look new here,
-   * letting the page's other work run between.
+   * in a worker or letting the page's other work run between.
    */
   async prepare(opened: readonly OpenedVersion[]): Promise<MergedAhead> {
     const merges = new Map<string, Ahead>();
-    if (this.fresh) {
+    if (this.fresh && opened.length > 0) {
       const byNote = new Map<string, Uint8Array[]>();
       for (const version of opened) {
         if (version.kind !== "open") continue;
@@ -60,12 +62,21 @@ export class MergeAhead {
         if (list) list.push(version.update);
         else byNote.set(version.entry.note_id, [version.update]);
       }
-      const pause = taskSlicer();
-      for (const [noteId, updates] of byNote) {
-        const paused = pause();
-        if (paused) await paused;
-        merges.set(noteId, { updates, merged: mergeVersions(null, updates) });
-      }
+      // Many notes are merged in a worker, a few on the page.
+      const work = byNote.size >= WORKER_FROM ? versionWork() : inlineVersionWork;
+      const notes = [...byNote.values()];
+      const answer = await work.merge({
+        updates: pack(notes.flat()),
+        counts: Uint32Array.from(notes, (updates) => updates.length),
+      });
+      const states = unpack(answer.states);
+      [...byNote.keys()].forEach((noteId, i) => {
+        const reply = answer.notes[i];
+        // A note the worker could not send back is merged where it is written.
+        if (!reply) return;
+        const updates = notes[i]!;
+        merges.set(noteId, { updates, merged: mergedNoteOf(reply, updates, states) });
+      });
     }
     return new AheadMerges(this, merges);
   }

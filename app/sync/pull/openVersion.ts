@@ -3,13 +3,16 @@
 // version that cannot be opened is unreadable; only a failing key-set look-up throws.
 import type { NoteEntry } from "../../api/api-types";
 import { logger } from "../../host/logger";
-import { decryptEnvelope, decryptEnvelopeNow, envelopeEpoch } from "../../crypto/envelope";
+import { envelopeEpoch } from "../../crypto/envelope";
 import { keySetGeneration, keySetGenerations } from "../../crypto/keySet";
 import { noteLabel } from "../../crypto/labels";
 import type { KeySetCache } from "../keySetCache";
 import type { SyncContext } from "../types";
 import { taskSlicer } from "./taskYield";
-import { asUnreadable, type UnreadableVersionError } from "./unreadable";
+import { asUnreadable, UnreadableVersionError } from "./unreadable";
+import { pack, unpack, type OpenRequest } from "./versionWork";
+import { inlineVersionWork, versionWork } from "./versionWorker";
+import { WORKER_FROM } from "./versionWorkerPort";
 
 /** What applying note versions needs: the step's key sets and the own user id. */
 export interface ApplyKeys {
@@ -43,15 +46,18 @@ async function lookUp(
   held.set(projectId, live ? await keys.keySets.get(projectId) : null);
 }
 
+/** A version whose key is at hand: its envelope is opened with the others of its run. */
+interface Sealed {
+  entry: NoteEntry;
+  key: Uint8Array;
+  owner: string;
+}
+
 /**
- * Opens the version with its project's key set. The envelope is opened at once unless it must
- * wait for the cipher to load; only then is the answer a promise.
+ * Chooses the key of the version's generation from its project's key set (the log line says
+ * which), or parks or refuses the version.
  */
-function openWith(
-  entry: NoteEntry,
-  keySet: Uint8Array,
-  ownUserId: string,
-): OpenedVersion | Promise<OpenedVersion> {
+function keyFor(entry: NoteEntry, keySet: Uint8Array, ownUserId: string): OpenedVersion | Sealed {
   const projectId = entry.project_id ?? null;
   let epoch: number;
   try {
@@ -68,34 +74,28 @@ function openWith(
       `generations held=${keySetGenerations(keySet)}, ${outcome}`,
   );
   if (key === null) return { kind: "park", entry, epoch };
-  const owner = entry.owner_user_id ?? ownUserId;
-  const label = noteLabel(entry.note_id);
-  try {
-    const update = decryptEnvelopeNow(key, entry.encrypted_blob, label);
-    if (update !== undefined) return { kind: "open", entry, update, owner };
-  } catch (err) {
-    return { kind: "unreadable", entry, error: asUnreadable(err) };
-  }
-  return decryptEnvelope(key, entry.encrypted_blob, label).then(
-    (update): OpenedVersion => ({ kind: "open", entry, update, owner }),
-    (err: unknown): OpenedVersion => ({ kind: "unreadable", entry, error: asUnreadable(err) }),
-  );
+  return { entry, key, owner: entry.owner_user_id ?? ownUserId };
 }
 
-/** Opens the version with its project's key set from `held`, looked up there first when missing. */
-function openHeld(
-  ctx: SyncContext,
-  entry: NoteEntry,
-  keys: ApplyKeys,
-  held: HeldProjects,
-): OpenedVersion | Promise<OpenedVersion> {
-  const projectId = entry.project_id ?? null;
-  const keySet = held.get(projectId);
-  if (keySet === undefined) {
-    return lookUp(ctx, projectId, keys, held).then(() => openHeld(ctx, entry, keys, held));
-  }
-  if (keySet === null) return { kind: "absent", entry };
-  return openWith(entry, keySet, keys.ownUserId);
+/** One request for the envelopes: each distinct key once. */
+function openRequest(sealed: readonly Sealed[]): OpenRequest {
+  const keys: Uint8Array[] = [];
+  const keyOf = new Uint16Array(sealed.length);
+  sealed.forEach(({ key }, i) => {
+    let at = keys.findIndex((k) => k === key || sameBytes(k, key));
+    if (at < 0) at = keys.push(key) - 1;
+    keyOf[i] = at;
+  });
+  return {
+    keys,
+    keyOf,
+    envelopes: pack(sealed.map((s) => s.entry.encrypted_blob)),
+    labels: sealed.map((s) => noteLabel(s.entry.note_id)),
+  };
+}
+
+function sameBytes(a: Uint8Array, b: Uint8Array): boolean {
+  return a.length === b.length && a.every((byte, i) => byte === b[i]);
 }
 
 export async function openVersion(
@@ -103,27 +103,44 @@ export async function openVersion(
   entry: NoteEntry,
   keys: ApplyKeys,
 ): Promise<OpenedVersion> {
-  return openHeld(ctx, entry, keys, new Map());
+  return (await openVersions(ctx, [entry], keys))[0]!;
 }
 
 /**
- * Opens the versions one after another, in order, letting the page's other work run between; each
- * project is looked up once for them all. A version whose project and envelope need nothing more
- * awaits nothing: on a pull of thousands of small notes each await is a cost of its own.
+ * Opens the versions in order; each project is looked up once for them all. Their keys are chosen
+ * here, one after another, letting the page's other work run between; their envelopes are opened
+ * together, in a worker when there are many.
  */
 export async function openVersions(
   ctx: SyncContext,
   entries: readonly NoteEntry[],
   keys: ApplyKeys,
 ): Promise<OpenedVersion[]> {
-  const opened: OpenedVersion[] = [];
+  const chosen: (OpenedVersion | Sealed)[] = [];
   const held: HeldProjects = new Map();
   const pause = taskSlicer();
   for (const entry of entries) {
     const paused = pause();
     if (paused) await paused;
-    const version = openHeld(ctx, entry, keys, held);
-    opened.push(version instanceof Promise ? await version : version);
+    const projectId = entry.project_id ?? null;
+    if (!held.has(projectId)) await lookUp(ctx, projectId, keys, held);
+    const keySet = held.get(projectId)!;
+    chosen.push(keySet === null ? { kind: "absent", entry } : keyFor(entry, keySet, keys.ownUserId));
   }
-  return opened;
+  const sealed = chosen.filter((c): c is Sealed => !("kind" in c));
+  if (sealed.length === 0) return chosen as OpenedVersion[];
+  const work = sealed.length >= WORKER_FROM ? versionWork() : inlineVersionWork;
+  const { errors, opened } = await work.open(openRequest(sealed));
+  const updates = unpack(opened);
+  let at = 0;
+  let update = 0;
+  return chosen.map((c): OpenedVersion => {
+    if ("kind" in c) return c;
+    const error = errors[at++];
+    const { entry, owner } = c;
+    if (error !== null && error !== undefined) {
+      return { kind: "unreadable", entry, error: new UnreadableVersionError(error) };
+    }
+    return { kind: "open", entry, update: updates[update++]!, owner };
+  });
 }

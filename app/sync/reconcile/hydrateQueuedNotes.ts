@@ -12,6 +12,8 @@ import type { ChangeTracker } from "../changeTracker";
 import { HYDRATE_CHUNK } from "../projectHydration";
 import type { ApplyKeys } from "../pull/openVersion";
 import { VersionPipeline } from "../pull/versionPipeline";
+import { versionWork } from "../pull/versionWorker";
+import { WORKER_FROM } from "../pull/versionWorkerPort";
 import type { SyncContext } from "../types";
 import { QueueRowDeletes } from "./queueRowDeletes";
 import type { ReconcileSteps, RunProgress } from "./reconcileSteps";
@@ -56,6 +58,8 @@ export async function hydrateQueuedNotes(
     return entries;
   };
   report();
+  // The workers that open the chunks start while the first are fetched, not when they arrive.
+  if (pending >= WORKER_FROM) versionWork().warm();
   // The chunks that wait together while one transaction is written go in the next one.
   const pipeline = new VersionPipeline(ctx, keys, () => undefined, {
     goOnAfterFailure: true,

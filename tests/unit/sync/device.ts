@@ -3,6 +3,8 @@
 // (invoke's transport, the open database, the transaction counter, the logger facade) are
 // module-wide, so a test that runs two devices loads this module once per device into a fresh
 // module graph (`loadDevice` in bench.ts); a test with one device at a time may import it directly.
+// A fresh module graph has its own factory of the workers that open pulled notes.
+import "../../support/versionWorker/install";
 import { noteProjector } from "../../../app/docs";
 import { createHash, randomUUID } from "node:crypto";
 import type { ApiClient } from "../../../app/api/client";

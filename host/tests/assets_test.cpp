@@ -38,17 +38,22 @@ TEST(AssetTable, ServesEveryBuiltFileByteForByte) {
   EXPECT_EQ(built.size(), embedded_assets().assets().size());
 }
 
-TEST(AssetTable, HoldsExactlyOnePageOneStyleSheetAndOneScript) {
-  int html = 0, css = 0, js = 0;
+TEST(AssetTable, HoldsOnePageOneStyleSheetThePagesScriptAndItsWorkersScript) {
+  int html = 0, css = 0, page_js = 0, worker_js = 0;
   for (const auto& a : embedded_assets().assets()) {
     html += a.path == "/index.html";
     css += a.path.ends_with(".css");
-    js += a.path.ends_with(".js");
+    const bool js = a.path.ends_with(".js");
+    page_js += js && a.path.starts_with("/assets/index-");
+    worker_js += js && a.path.starts_with("/assets/versionWorker.worker-");
+    // A module worker's script is refused unless it is served as JavaScript.
+    if (js) EXPECT_EQ(a.mime, "text/javascript; charset=utf-8") << a.path;
   }
   EXPECT_EQ(html, 1);
   EXPECT_EQ(css, 1);
-  EXPECT_EQ(js, 1);
-  EXPECT_EQ(embedded_assets().assets().size(), 3u);
+  EXPECT_EQ(page_js, 1);
+  EXPECT_EQ(worker_js, 1);
+  EXPECT_EQ(embedded_assets().assets().size(), 4u);
   EXPECT_EQ(embedded_assets().find("/index.html")->mime, "text/html; charset=utf-8");
 }
 

@@ -1,7 +1,7 @@
 // The host's five HTTP commands played by node:http: a stand-in for the host in the host-fetch
 // wrapper's tests against the fake server. The same tests run through the real host when it has
 // these commands (host-http.test.ts).
-import { request, type ClientRequest, type IncomingMessage } from "node:http";
+import { Agent, request, type ClientRequest, type IncomingMessage } from "node:http";
 import type { InvokeOptions } from "../../../app/host/invoke";
 
 interface Pending {
@@ -16,6 +16,11 @@ interface Body {
   error?: Error;
   wake?: () => void;
 }
+
+// Connections are kept between requests, as the host keeps them, but never idle long enough for
+// the server to close one (Node's server does after 5 s): a request sent on a connection the
+// server is closing at that moment fails with "socket hang up".
+const agent = new Agent({ keepAlive: true, timeout: 2_000 });
 
 export function nodeHttpInvoke() {
   let next = 1;
@@ -42,7 +47,7 @@ export function nodeHttpInvoke() {
         if (!pending) throw new Error("unknown request");
         const { method, url, headers, data } = pending.config;
         return new Promise((resolve, reject) => {
-          const req = request(url, { method, headers: Object.fromEntries(headers) }, (res) => {
+          const req = request(url, { method, headers: Object.fromEntries(headers), agent }, (res) => {
             const rid = next++;
             const body: Body = { res, chunks: [], ended: false };
             bodies.set(rid, body);

@@ -45,9 +45,17 @@ function fetchPage(ctx: SyncContext, since: number): Promise<PullPage> {
   return page;
 }
 
-/** Stores the reached clock, and the storage figures when both came, on the transaction given. */
-async function storeReached(ctx: SyncContext, tx: DbAdapter, pulled: Pulled): Promise<void> {
-  await ctx.deps.accountRepo.withTx(tx).updateSyncClock(pulled.clock, storageOf(pulled) ?? undefined);
+/**
+ * Stores the reached clock, and the storage figures when both came, on the transaction given.
+ * Resolves once the statement is sent, not answered: the commit goes right behind it, and a
+ * statement that fails fails the commit.
+ */
+function storeReached(ctx: SyncContext, tx: DbAdapter, pulled: Pulled): Promise<void> {
+  const stored = ctx.deps.accountRepo
+    .withTx(tx)
+    .updateSyncClock(pulled.clock, storageOf(pulled) ?? undefined);
+  stored.catch(() => undefined);
+  return Promise.resolve();
 }
 
 function storageOf({ bytesUsed, bytesLimit }: Pulled): { bytesUsed: number; bytesLimit: number } | null {

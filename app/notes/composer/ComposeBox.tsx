@@ -23,6 +23,7 @@ import type { NewNoteAttachment } from "../../stores/notes/notesStoreTypes";
 import { Button } from "../../ui/Button";
 import { ImageTiles } from "../../ui/ImageTiles";
 import { ColorDot } from "../../ui/markers";
+import { TextArrow } from "../../ui/TextArrow";
 import { ComposeEditorStandIn, type MakeEditor } from "./ComposeEditorStandIn";
 import type { ComposeSubmit } from "./composeSubmit";
 import { createComposeBoxState, type ComposeBoxState } from "./composerState";
@@ -282,7 +283,7 @@ export function ComposeBox({
             disabled={!canSend}
             onClick={() => void send()}
           >
-            ↑
+            <TextArrow direction="up" size={16} />
           </Button>
         </div>
       </div>

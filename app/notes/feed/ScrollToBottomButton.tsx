@@ -1,6 +1,7 @@
 // The round button at the bottom right of a feed that takes the view back to the newest note;
 // it fades in while the view is away from the bottom and takes no clicks while hidden.
 import { useTranslation } from "react-i18next";
+import { TextArrow } from "../../ui/TextArrow";
 import "./feedList.css";
 
 export interface ScrollToBottomButtonProps {
@@ -20,7 +21,7 @@ export function ScrollToBottomButton({ visible, onPress }: ScrollToBottomButtonP
       tabIndex={visible ? undefined : -1}
       onClick={onPress}
     >
-      ↓
+      <TextArrow direction="down" size={20} />
     </button>
   );
 }

@@ -1,6 +1,7 @@
 // The notes screen's header row: the four tabs, the window's status (the connection indicator,
 // handed in by the frame) and the "⋯" button of the filter menu, whose top-right corner opens 4 px
 // under the button's bottom-right corner.
+import { Ellipsis } from "lucide-react";
 import type { ReactNode } from "react";
 import { useTranslation } from "react-i18next";
 import { Button } from "../../ui/Button";
@@ -39,13 +40,12 @@ export function NotesHeader({ tab, onTab, onFilterMenu, status }: NotesHeaderPro
         variant="borderless"
         aria-label={t("notes.filterOptions")}
         className="notes-filter-button"
+        icon={<Ellipsis size={19} strokeWidth={1} aria-hidden />}
         onClick={(event) => {
           const box = event.currentTarget.getBoundingClientRect();
           onFilterMenu({ x: box.right, y: box.bottom + filterMenuGap });
         }}
-      >
-        ⋯
-      </Button>
+      />
     </div>
   );
 }

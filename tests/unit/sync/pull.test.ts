@@ -395,6 +395,22 @@ describe("storing what was pulled", () => {
     expect(await storedClock(b)).toBeGreaterThan(0);
   });
 
+  it("a refused clock write rolls back the last batch it is sent in, and the next pull stores it", async () => {
+    const a = await user();
+    const b = await user(a);
+    const id = await newNote(a.device, "one");
+    await push(a);
+    await b.device.db.execute(
+      "CREATE TRIGGER refuse_clock BEFORE UPDATE OF last_synced_clock ON account " +
+        "BEGIN SELECT RAISE(ABORT, 'refused by the test'); END",
+    );
+    await expect(pull(b)).rejects.toThrow(/refused by the test/);
+    expect(await text(b, id)).toBeUndefined();
+    await b.device.db.execute("DROP TRIGGER refuse_clock");
+    expect(await pull(b)).toEqual({ added: [id] });
+    expect(await storedClock(b)).toBeGreaterThan(0);
+  });
+
   it("a batch that fails is never followed by the next page's batch, and both come again", async () => {
     const a = await user();
     const b = await user(a);

@@ -10,7 +10,8 @@
 // the same rounds, so an older build can be measured back to back with this one;
 // PEMRA_BENCH_ROUNDS sets the rounds (5). With the older build, each round's launches are printed
 // and the median of the rounds' ratios of this build to it, for the whole launch and for the
-// page's own part (its script's start to the feed drawn); the two builds take turns going first.
+// page's own part (its script's start to the feed drawn, and to its first paint); the two builds
+// take turns going first.
 // Beside the ratio of the medians it prints the median of each round's ratio to that round's bare
 // launch, which moves less with the machine's load.
 // Needs a display (bash scripts/bench.sh runs it under Xvfb) and a Secret Service (it starts its
@@ -222,7 +223,8 @@ test("launch to the notes feed drawn, 10^4 notes, against a bare web view's firs
       // The page's own part, from its script's start to the feed drawn: the launch before it (the
       // processes, the page's fetch and compile) is the same work for both builds and most of
       // what moves with the machine's load.
-      const pagePart = (r: Launch) => r.ms - (r.marks.find(([n]) => n === "startup:script")?.[1] ?? 0);
+      const mark = (r: Launch, name: string) => r.marks.find(([n]) => n === name)?.[1];
+      const pagePart = (r: Launch) => r.ms - (mark(r, "startup:script") ?? 0);
       const hostPage = runs.host!.map(pagePart);
       const olderPage = runs.base.map(pagePart);
       console.log(
@@ -235,6 +237,24 @@ test("launch to the notes feed drawn, 10^4 notes, against a bare web view's firs
         `startup bench: host against base, script to feed: medians ${median(hostPage).toFixed(0)} ms and ` +
           `${median(olderPage).toFixed(0)} ms, median of the rounds' ratios ` +
           `${median(hostPage.map((v, i) => v / olderPage[i]!)).toFixed(3)}`,
+      );
+      // The same part up to the page's first paint, which already has the feed's cards: the feed's
+      // report waits for two frames more, which the work started once the first screen is up
+      // moves.
+      const paintPart = (r: Launch) =>
+        (mark(r, "page:first-contentful-paint") ?? Number.NaN) - (mark(r, "startup:script") ?? 0);
+      const hostPaint = runs.host!.map(paintPart);
+      const olderPaint = runs.base.map(paintPart);
+      console.log(
+        `startup bench: rounds (ms): host script to first paint ${hostPaint.map((v) => v.toFixed(0)).join(" ")}`,
+      );
+      console.log(
+        `startup bench: rounds (ms): base script to first paint ${olderPaint.map((v) => v.toFixed(0)).join(" ")}`,
+      );
+      console.log(
+        `startup bench: host against base, script to first paint: medians ${median(hostPaint).toFixed(0)} ms and ` +
+          `${median(olderPaint).toFixed(0)} ms, median of the rounds' ratios ` +
+          `${median(hostPaint.map((v, i) => v / olderPaint[i]!)).toFixed(3)}`,
       );
     }
     console.log(`startup bench: load after ${load()}`);

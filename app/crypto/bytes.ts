@@ -21,6 +21,14 @@ export function joinBytes(parts: readonly Uint8Array[]): Uint8Array {
   return out;
 }
 
+/**
+ * Whether the two hold the same bytes. Not in constant time: never for checking a secret against
+ * outside input.
+ */
+export function sameBytes(a: Uint8Array, b: Uint8Array): boolean {
+  return a.length === b.length && a.every((byte, i) => byte === b[i]);
+}
+
 /** The first byte as it appears in error texts; an empty input has none. */
 export function firstByteText(bytes: Uint8Array): string {
   return bytes.length > 0 ? String(bytes[0]) : "none";

@@ -1,11 +1,8 @@
 // Equality of plain rows as the features compare them before writing: byte fields by content.
+import { sameBytes } from "../../crypto/bytes";
 
 export function sameIds(a: readonly string[], b: readonly string[]): boolean {
   return a.length === b.length && a.every((id, i) => id === b[i]);
-}
-
-function sameBytes(a: Uint8Array, b: Uint8Array): boolean {
-  return a.length === b.length && a.every((v, i) => v === b[i]);
 }
 
 function sameValue(a: unknown, b: unknown): boolean {

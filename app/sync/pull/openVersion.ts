@@ -3,6 +3,7 @@
 // version that cannot be opened is unreadable; only a failing key-set look-up throws.
 import type { NoteEntry } from "../../api/api-types";
 import { logger } from "../../host/logger";
+import { sameBytes } from "../../crypto/bytes";
 import { envelopeEpoch } from "../../crypto/envelope";
 import { keySetGeneration, keySetGenerations } from "../../crypto/keySet";
 import { noteLabel } from "../../crypto/labels";
@@ -92,10 +93,6 @@ function openRequest(sealed: readonly Sealed[]): OpenRequest {
     envelopes: pack(sealed.map((s) => s.entry.encrypted_blob)),
     labels: sealed.map((s) => noteLabel(s.entry.note_id)),
   };
-}
-
-function sameBytes(a: Uint8Array, b: Uint8Array): boolean {
-  return a.length === b.length && a.every((byte, i) => byte === b[i]);
 }
 
 export async function openVersion(

@@ -5,6 +5,7 @@
 // values a worker can be sent: the many small byte arrays of a batch travel packed in one buffer.
 import type { NoteProjection } from "../../db/noteProjection";
 import { errorMessage } from "../../api/errors";
+import { joinBytes } from "../../crypto/bytes";
 import { decryptEnvelope, decryptEnvelopeNow } from "../../crypto/envelope";
 import { mergeVersions, type MergedNote } from "./mergeVersions";
 import { UnreadableVersionError } from "./unreadable";
@@ -16,16 +17,10 @@ export interface Packed {
 }
 
 export function pack(parts: readonly Uint8Array[]): Packed {
-  let length = 0;
-  for (const part of parts) length += part.length;
-  const bytes = new Uint8Array(length);
   const ends = new Uint32Array(parts.length);
   let at = 0;
-  parts.forEach((part, i) => {
-    bytes.set(part, at);
-    ends[i] = at += part.length;
-  });
-  return { bytes, ends };
+  parts.forEach((part, i) => (ends[i] = at += part.length));
+  return { bytes: joinBytes(parts), ends };
 }
 
 /** The packed arrays, as views of the one buffer. */

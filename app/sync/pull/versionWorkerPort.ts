@@ -12,6 +12,42 @@ export interface VersionWorkerPort {
   stop(): void;
 }
 
+/** A worker just started, as `portOf` needs it. */
+export interface StartedWorker {
+  post(message: VersionWorkRequest): void;
+  terminate(): void;
+  /** Hands each answer to `answer`, and to `fail` why the worker failed or ended on its own. */
+  listen(answer: (message: VersionWorkAnswer) => void, fail: (reason: string) => void): void;
+}
+
+/**
+ * The port of a started worker: a failure stops it and is reported once, and nothing is reported
+ * once the port has stopped it (its own end is no failure).
+ */
+export function portOf(worker: StartedWorker): VersionWorkerPort {
+  let answered: (message: VersionWorkAnswer) => void = () => undefined;
+  let failed: ((reason: string) => void) | undefined;
+  let stopped = false;
+  const stop = () => {
+    stopped = true;
+    worker.terminate();
+  };
+  worker.listen(
+    (message) => answered(message),
+    (reason) => {
+      if (stopped) return;
+      stop();
+      failed?.(reason);
+    },
+  );
+  return {
+    post: (message) => worker.post(message),
+    onAnswer: (handler) => (answered = handler),
+    onFailure: (handler) => (failed = handler),
+    stop,
+  };
+}
+
 /** Starts one worker; throws when none can be started. */
 export type VersionWorkerFactory = () => VersionWorkerPort;
 

@@ -4,33 +4,27 @@
 import { availableParallelism } from "node:os";
 import { Worker } from "node:worker_threads";
 import { inject } from "vitest";
-import { setVersionWorkerFactory, type VersionWorkerPort } from "../../../app/sync/pull/versionWorkerPort";
+import {
+  portOf,
+  setVersionWorkerFactory,
+  type VersionWorkerPort,
+} from "../../../app/sync/pull/versionWorkerPort";
 import type { VersionWorkAnswer } from "../../../app/sync/pull/versionWorkMessages";
 
 export function startNodeVersionWorker(script: string): VersionWorkerPort {
   const worker = new Worker(script);
   // A worker left idle must not keep the test process alive.
   worker.unref();
-  let failed: ((reason: string) => void) | undefined;
-  let stopped = false;
-  const fail = (reason: string) => {
-    if (stopped) return;
-    stopped = true;
-    void worker.terminate();
-    failed?.(reason);
-  };
-  worker.on("error", (err) => fail(err.message));
-  worker.on("messageerror", () => fail("an answer could not be read"));
-  worker.on("exit", (code) => fail(`it exited with code ${code}`));
-  return {
+  return portOf({
     post: (message) => worker.postMessage(message),
-    onAnswer: (handler) => worker.on("message", (message: VersionWorkAnswer) => handler(message)),
-    onFailure: (handler) => (failed = handler),
-    stop: () => {
-      stopped = true;
-      void worker.terminate();
+    terminate: () => void worker.terminate(),
+    listen: (answer, fail) => {
+      worker.on("message", (message: VersionWorkAnswer) => answer(message));
+      worker.on("error", (err) => fail(err.message));
+      worker.on("messageerror", () => fail("an answer could not be read"));
+      worker.on("exit", (code) => fail(`it exited with code ${code}`));
     },
-  };
+  });
 }
 
 const script = inject("versionWorkerScript");

@@ -104,8 +104,7 @@ class WorkerVersionWork implements VersionWork {
   private send(message: (id: number) => VersionWorkRequest): Promise<VersionWorkAnswer> {
     const slot = this.slot();
     const id = this.nextId++;
-    if (this.idle !== undefined) clearTimeout(this.idle);
-    this.idle = undefined;
+    this.cancelIdleStop();
     return new Promise((resolve, reject) => {
       this.waiting.set(id, { slot, resolve, reject });
       slot.busy++;
@@ -148,8 +147,13 @@ class WorkerVersionWork implements VersionWork {
     if (this.waiting.size === 0) this.stopWhenIdle();
   }
 
-  private stopWhenIdle(): void {
+  private cancelIdleStop(): void {
     if (this.idle !== undefined) clearTimeout(this.idle);
+    this.idle = undefined;
+  }
+
+  private stopWhenIdle(): void {
+    this.cancelIdleStop();
     this.idle = setTimeout(() => {
       this.idle = undefined;
       if (this.waiting.size === 0) this.stopAll();
@@ -166,7 +170,7 @@ class WorkerVersionWork implements VersionWork {
     if (this.failed) return;
     this.failed = true;
     logger.warn(`sync: the worker that opens pulled notes failed (${reason}); the page opens them itself`);
-    if (this.idle !== undefined) clearTimeout(this.idle);
+    this.cancelIdleStop();
     this.stopAll();
     const waiting = [...this.waiting.values()];
     this.waiting.clear();

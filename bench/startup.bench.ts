@@ -225,36 +225,30 @@ test("launch to the notes feed drawn, 10^4 notes, against a bare web view's firs
       // what moves with the machine's load.
       const mark = (r: Launch, name: string) => r.marks.find(([n]) => n === name)?.[1];
       const pagePart = (r: Launch) => r.ms - (mark(r, "startup:script") ?? 0);
-      const hostPage = runs.host!.map(pagePart);
-      const olderPage = runs.base.map(pagePart);
-      console.log(
-        `startup bench: rounds (ms): host script to feed ${hostPage.map((v) => v.toFixed(0)).join(" ")}`,
-      );
-      console.log(
-        `startup bench: rounds (ms): base script to feed ${olderPage.map((v) => v.toFixed(0)).join(" ")}`,
-      );
-      console.log(
-        `startup bench: host against base, script to feed: medians ${median(hostPage).toFixed(0)} ms and ` +
-          `${median(olderPage).toFixed(0)} ms, median of the rounds' ratios ` +
-          `${median(hostPage.map((v, i) => v / olderPage[i]!)).toFixed(3)}`,
-      );
+      // Each round's part of both builds, then their medians and the median of the rounds' ratios.
+      const [hostRuns, olderRuns] = [runs.host!, runs.base];
+      const comparePart = (what: string, part: (r: Launch) => number) => {
+        const hostPart = hostRuns.map(part);
+        const olderPart = olderRuns.map(part);
+        console.log(
+          `startup bench: rounds (ms): host ${what} ${hostPart.map((v) => v.toFixed(0)).join(" ")}`,
+        );
+        console.log(
+          `startup bench: rounds (ms): base ${what} ${olderPart.map((v) => v.toFixed(0)).join(" ")}`,
+        );
+        console.log(
+          `startup bench: host against base, ${what}: medians ${median(hostPart).toFixed(0)} ms and ` +
+            `${median(olderPart).toFixed(0)} ms, median of the rounds' ratios ` +
+            `${median(hostPart.map((v, i) => v / olderPart[i]!)).toFixed(3)}`,
+        );
+      };
+      comparePart("script to feed", pagePart);
       // The same part up to the page's first paint, which already has the feed's cards: the feed's
       // report waits for two frames more, which the work started once the first screen is up
       // moves.
-      const paintPart = (r: Launch) =>
-        (mark(r, "page:first-contentful-paint") ?? Number.NaN) - (mark(r, "startup:script") ?? 0);
-      const hostPaint = runs.host!.map(paintPart);
-      const olderPaint = runs.base.map(paintPart);
-      console.log(
-        `startup bench: rounds (ms): host script to first paint ${hostPaint.map((v) => v.toFixed(0)).join(" ")}`,
-      );
-      console.log(
-        `startup bench: rounds (ms): base script to first paint ${olderPaint.map((v) => v.toFixed(0)).join(" ")}`,
-      );
-      console.log(
-        `startup bench: host against base, script to first paint: medians ${median(hostPaint).toFixed(0)} ms and ` +
-          `${median(olderPaint).toFixed(0)} ms, median of the rounds' ratios ` +
-          `${median(hostPaint.map((v, i) => v / olderPaint[i]!)).toFixed(3)}`,
+      comparePart(
+        "script to first paint",
+        (r) => (mark(r, "page:first-contentful-paint") ?? Number.NaN) - (mark(r, "startup:script") ?? 0),
       );
     }
     console.log(`startup bench: load after ${load()}`);

@@ -27,6 +27,7 @@ import {
   ms,
   type Bracket,
 } from "./syncFigures";
+import { personalNoteUpdates } from "../tests/support/personalNoteUpdates";
 
 let device: Device | undefined;
 let server: FakeServer | undefined;
@@ -135,21 +136,8 @@ async function pushRound(
 
 /** A first request for the round before the first: 10^3 other notes put on the server from Node. */
 async function firstPrevious(d: Device, direct: DirectClient): Promise<PushUpdate[]> {
-  const { key, epoch } = newestKey(d.deps.accountRepo.getDataKey()!);
-  const doc = noteDoc({ text: "hello" });
-  const updates: PushUpdate[] = [];
-  for (let i = 0; i < 1000; i++) {
-    const noteId = randomUUID();
-    updates.push({
-      note_id: noteId,
-      encrypted_blob: await encryptEnvelope(key, doc, noteLabel(noteId), epoch),
-      owner_user_id: d.session.user_id,
-      project_id: undefined,
-      type: undefined,
-      created_at: Date.now(),
-      last_seen_clock: undefined,
-    });
-  }
+  const docs = new Array<Uint8Array>(1000).fill(noteDoc({ text: "hello" }));
+  const updates = await personalNoteUpdates(d.deps.accountRepo.getDataKey()!, d.session.user_id, docs);
   return (await sendDirect(direct, updates))[1];
 }
 

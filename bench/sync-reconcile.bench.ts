@@ -3,15 +3,11 @@
 // planning, the hydrate requests, the database writes and the queue add; with the host commands
 // the device sends per note. Beside it, the same run against that floor plus the server's own
 // handling of the reconcile's requests, which the floor leaves out.
-import { randomUUID } from "node:crypto";
 import { it } from "vitest";
-import type { NoteEntry, PushUpdate } from "../app/api/api-types";
-import { encryptEnvelope } from "../app/crypto/envelope";
-import { noteLabel } from "../app/crypto/labels";
+import type { NoteEntry } from "../app/api/api-types";
 import { chunkArray } from "../app/db/chunkArray";
 import { noteDoc } from "../app/db/notesTestSupport";
 import { HYDRATE_CHUNK } from "../app/sync/projectHydration";
-import { newestKey } from "../app/sync/projectKeys";
 import { nodeHttpInvoke } from "../tests/unit/api/node-http-invoke";
 import { clientOn } from "../tests/unit/flows/apiClient";
 import { openUser } from "../tests/unit/sync/projectMembers";
@@ -27,6 +23,7 @@ import {
   mergeFloors,
   ms,
 } from "./syncFigures";
+import { personalNoteUpdates } from "../tests/support/personalNoteUpdates";
 
 const NOTES = 10_000;
 
@@ -35,22 +32,11 @@ const users = benchUsers();
 it("reconcile of a fresh device against 10^4 notes, against decrypting, merging and projecting alone", async () => {
   const writer = await openUser();
   users.push(writer);
-  const { key, epoch } = newestKey(writer.dataKey);
   const now = Date.now();
-  const updates: PushUpdate[] = [];
-  for (let i = 0; i < NOTES; i++) {
-    const noteId = randomUUID();
-    const doc = noteDoc({ text: `note ${i} with a few words of text`, tags: i % 10 === 0 ? ["tagged"] : [] });
-    updates.push({
-      note_id: noteId,
-      encrypted_blob: await encryptEnvelope(key, doc, noteLabel(noteId), epoch),
-      owner_user_id: writer.userId,
-      project_id: undefined,
-      type: undefined,
-      created_at: now + i,
-      last_seen_clock: undefined,
-    });
-  }
+  const docs = Array.from({ length: NOTES }, (_, i) =>
+    noteDoc({ text: `note ${i} with a few words of text`, tags: i % 10 === 0 ? ["tagged"] : [] }),
+  );
+  const updates = await personalNoteUpdates(writer.dataKey, writer.userId, docs, (i) => now + i);
   for (const batch of chunkArray(updates, 1000)) await writer.device.api.push({ updates: batch });
 
   const reader = await openUser({ account: writer.device.account });

@@ -2,18 +2,14 @@
 // its end (opening the account's notes in the web view's workers), and the logout goes back to
 // the login database. Run inside scripts/session-services.sh,
 // whose unlocked keyring holds the account's data key meanwhile.
-import { randomUUID } from "node:crypto";
 import { beforeAll, describe, expect, it } from "vitest";
 import { ApiClient } from "../../app/api/client";
-import type { PushUpdate } from "../../app/api/api-types";
-import { encryptEnvelope } from "../../app/crypto/envelope";
-import { noteLabel } from "../../app/crypto/labels";
 import { noteDoc } from "../../app/db/notesTestSupport";
-import { newestKey } from "../../app/sync/projectKeys";
 import { hasSecretService } from "../unit/desktop/session-bus";
 import { fakeServerForFile } from "./devices";
 import { registerFakeAccount } from "./fakeAccount";
 import { pageSessionForFile } from "./pageSession";
+import { personalNoteUpdates } from "../support/personalNoteUpdates";
 
 interface PageResult {
   thrown?: string;
@@ -41,20 +37,8 @@ describe.skipIf(!hasSecretService())("signing in and out in the application", ()
     // Enough notes on the server that the first sync opens them in workers.
     const api = new ApiClient(fake.current.apiOrigin, { appVersion: "1.0.5", platform: "desktop" });
     api.setSessionToken(registered.session_token);
-    const { key, epoch } = newestKey(registered.dataKey);
-    const updates: PushUpdate[] = [];
-    for (let i = 0; i < NOTES; i++) {
-      const noteId = randomUUID();
-      updates.push({
-        note_id: noteId,
-        encrypted_blob: await encryptEnvelope(key, noteDoc({ text: `note ${i}` }), noteLabel(noteId), epoch),
-        owner_user_id: userId,
-        project_id: undefined,
-        type: undefined,
-        created_at: Date.now(),
-        last_seen_clock: undefined,
-      });
-    }
+    const docs = Array.from({ length: NOTES }, (_, i) => noteDoc({ text: `note ${i}` }));
+    const updates = await personalNoteUpdates(registered.dataKey, userId, docs);
     await api.push({ updates });
   });
 

@@ -27,6 +27,7 @@ import {
   wrapFor,
   type User,
 } from "./projectMembers";
+import { personalNoteUpdates } from "../../support/personalNoteUpdates";
 
 const opened: User[] = [];
 afterEach(async () => {
@@ -95,22 +96,9 @@ function nestedDeep(depth = 5000): Uint8Array {
 
 /** Pushes a personal note holding `doc` as it is, sealed properly; answers its id. */
 async function pushSealed(u: User, doc: Uint8Array): Promise<string> {
-  const noteId = randomUUID();
-  const { key, epoch } = u.sync.newestKey(u.dataKey);
-  await u.device.api.push({
-    updates: [
-      {
-        note_id: noteId,
-        encrypted_blob: await u.crypto.encryptEnvelope(key, doc, u.crypto.noteLabel(noteId), epoch),
-        owner_user_id: u.userId,
-        project_id: undefined,
-        type: undefined,
-        created_at: Date.now(),
-        last_seen_clock: undefined,
-      },
-    ],
-  });
-  return noteId;
+  const updates = await personalNoteUpdates(u.dataKey, u.userId, [doc]);
+  await u.device.api.push({ updates });
+  return updates[0]!.note_id;
 }
 
 describe("pulling notes", () => {

@@ -3,9 +3,6 @@
 // plan up, the sweep, project items and the forced plan.
 import { randomUUID } from "node:crypto";
 import { afterEach, describe, expect, it, vi } from "vitest";
-import type { PushUpdate } from "../../../app/api/api-types";
-import { encryptEnvelope } from "../../../app/crypto/envelope";
-import { noteLabel } from "../../../app/crypto/labels";
 import { noteDoc, seedNotes } from "../../../app/db/notesTestSupport";
 import type { ReconcileSteps } from "../../../app/sync";
 import type { ReconcilePhase } from "../../../app/sync/syncStore";
@@ -15,6 +12,7 @@ import { setSwitches } from "./fakeSwitches";
 import { countCalls, createProject, openUser, storeProject, type User } from "./projectMembers";
 import { appendText, changeNote } from "./pullSupport";
 import { memoryFiles, requestsContaining } from "./syncBench";
+import { personalNoteUpdates } from "../../support/personalNoteUpdates";
 
 const opened: User[] = [];
 afterEach(async () => {
@@ -53,20 +51,8 @@ const push = (u: User) => u.sync.pushLocalChanges(u.ctx);
 
 /** Notes of the account the server holds and no device has, pushed straight through the API. */
 async function serverNotes(u: User, count: number): Promise<string[]> {
-  const { key, epoch } = u.sync.newestKey(u.dataKey);
-  const updates: PushUpdate[] = [];
-  for (let i = 0; i < count; i++) {
-    const noteId = randomUUID();
-    updates.push({
-      note_id: noteId,
-      encrypted_blob: await encryptEnvelope(key, noteDoc({ text: `note ${i}` }), noteLabel(noteId), epoch),
-      owner_user_id: u.userId,
-      project_id: undefined,
-      type: undefined,
-      created_at: Date.now(),
-      last_seen_clock: undefined,
-    });
-  }
+  const docs = Array.from({ length: count }, (_, i) => noteDoc({ text: `note ${i}` }));
+  const updates = await personalNoteUpdates(u.dataKey, u.userId, docs);
   await u.device.api.push({ updates });
   return updates.map((update) => update.note_id);
 }

@@ -1,3 +1,4 @@
+import { fromBase64 } from "./base64";
 import { decodeRows, ROWS_CONTENT_TYPE } from "./rowsCodec";
 import type { HostRequest, HostResponse, Transport } from "./transport";
 
@@ -10,10 +11,10 @@ import type { HostRequest, HostResponse, Transport } from "./transport";
 //
 // In the host's own web view a command with JSON arguments and no headers takes the script-message
 // channel instead (a round trip costs about half a fetch's): the text
-// "<page load>\n<command>\n<JSON arguments>", answered "J<JSON>", "E<error text>" or, since a
-// message's reply carries text only, "H<number>" for bytes and rows, which are collected with a
-// POST to the bare base carrying Pemra-Reply: <number>. Commands that always answer bytes or rows
-// go by fetch at once, as do large arguments.
+// "<page load>\n<command>\n<JSON arguments>", answered "J<JSON>", "E<error text>", "R<base64>"
+// for rows of up to 64 KiB or, since a message's reply carries text only, "H<number>" for bytes
+// and larger rows, which are collected with a POST to the bare base carrying Pemra-Reply:
+// <number>. Commands that always answer bytes go by fetch at once, as do large arguments.
 export const COMMAND_BASE = "pemra-ipc://localhost/";
 export const PAGE_LOAD_HEADER = "Pemra-Page-Load";
 export const HELD_REPLY_HEADER = "Pemra-Reply";
@@ -33,8 +34,6 @@ const SHARED_FROM = 256 * 1024;
 export const BODY_LENGTH_HEADER = "Pemra-Body-Length";
 
 const bytesAnswers = new Set([
-  "plugin:sql|select",
-  "sql_transaction_select",
   "plugin:fs|read_file",
   "plugin:fs|read_text_file",
   "plugin:http|fetch_read_body",
@@ -111,6 +110,8 @@ export function createWebviewTransport(base: string = COMMAND_BASE): Transport {
         return { kind: "json", value: JSON.parse(text.slice(1)) as unknown };
       case "E":
         return { kind: "error", message: text.slice(1) };
+      case "R":
+        return { kind: "json", value: decodeRows(fromBase64(text.slice(1))) };
       case "H":
         return fetch(base, {
           method: "POST",

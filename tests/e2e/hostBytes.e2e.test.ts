@@ -18,7 +18,8 @@ const memoryFileMappings = (pid: number) =>
     .filter((l) => l.includes("memfd:pemra")).length;
 
 // Runs in the page: each size both ways through echo_body, compared byte for byte, and a select
-// whose rows carry a blob of each size.
+// whose rows carry a random blob of each size, compared with SQLite's own hex of it (up to a
+// little over the threshold).
 const bothWays = `
   const sizes = ${JSON.stringify(sizes)};
   const out = [];
@@ -27,11 +28,16 @@ const bothWays = `
     const sent = new Uint8Array(n).map((_, i) => (i * 31 + (i >> 11)) & 255);
     const back = await invoke("plugin:echo|echo_body", sent);
     const [row] = await invoke("plugin:sql|select", {
-      db: "sqlite:bytes.db", query: "SELECT zeroblob(?) AS b, 7 AS k", values: [n] });
+      db: "sqlite:bytes.db",
+      query: "SELECT b, CASE WHEN length(b) <= 300000 THEN hex(b) END AS h, 7 AS k " +
+        "FROM (SELECT CASE WHEN ? = 0 THEN zeroblob(0) ELSE randomblob(?) END AS b)",
+      values: [n, n] });
+    const hex = row.h === null ? null
+      : Array.from(row.b, (v) => v.toString(16).padStart(2, "0")).join("").toUpperCase();
     out.push({
       n,
       same: back.length === n && back.every((v, i) => v === sent[i]),
-      row: row.k === 7 && row.b.length === n && row.b.every((v) => v === 0),
+      row: row.k === 7 && row.b.length === n && hex === row.h,
     });
   }
   return out;`;
@@ -66,6 +72,28 @@ describe.each<{ module: string; env: Record<string, string>; shared: boolean }>(
     // Bodies and byte replies from the threshold up (three sizes), and row replies of four: the
     // rows of a blob just under it are over it.
     expect(got.used).toEqual(shared ? { put: 3, take: 7 } : { put: 0, take: 0 });
+  });
+
+  it("answers a select's small rows inside its message and collects larger ones", async () => {
+    // Rows up to 64 KiB ride in the message's reply; larger ones are held and fetched once.
+    const fetches = await session.inPage<number[]>(`
+      const counted = [];
+      const { fetch } = window;
+      let calls = 0;
+      window.fetch = (...a) => (calls++, fetch(...a));
+      try {
+        for (const n of [1, 60 * 1024, 70 * 1024]) {
+          calls = 0;
+          const [row] = await invoke("plugin:sql|select", {
+            db: "sqlite:bytes.db", query: "SELECT zeroblob(?) AS b", values: [n] });
+          if (row.b.length !== n) throw new Error("rows of " + n + " came back as " + row.b.length);
+          counted.push(calls);
+        }
+      } finally {
+        window.fetch = fetch;
+      }
+      return counted;`);
+    expect(fetches).toEqual([0, 0, 1]);
   });
 
   it("answers each reply with its own bytes when a larger one came before", async () => {

@@ -13,23 +13,11 @@ import {
   type ImageFormat,
   type Screenshot,
 } from "./screenshot";
+import { fromBase64 } from "../../host/base64";
 import { shrinkUntilFits, type RenderStep } from "./shrinkLadder";
 
 /** The size at one scale: rounded to the nearest pixel, halves upwards, never below 1. */
 export const scaledSize = (size: number, scale: number) => Math.max(1, Math.floor(size * scale + 0.5));
-
-interface Base64Decoding {
-  fromBase64?: (text: string) => Uint8Array;
-}
-
-function fromBase64(text: string): Uint8Array {
-  const native = (Uint8Array as Base64Decoding).fromBase64;
-  if (native) return native(text);
-  const binary = atob(text);
-  const bytes = new Uint8Array(binary.length);
-  for (let i = 0; i < binary.length; i++) bytes[i] = binary.charCodeAt(i);
-  return bytes;
-}
 
 /** The canvas encoded as `mime`; an encoder that yields nothing (or another format) fails. */
 function encode(canvas: HTMLCanvasElement, mime: string): Uint8Array {

@@ -15,6 +15,7 @@
 #include <string_view>
 #include <utility>
 
+#include "main/base64.h"
 #include "main/kept_buffers.h"
 #include "main/log.h"
 #include "main/reply_stream.h"
@@ -41,6 +42,10 @@ constexpr std::size_t kMaxStatedBody = std::size_t{1} << 30;
 constexpr std::size_t kAnswerNowArgs = 64 * 1024;
 // The script-message channel of the small commands.
 constexpr const char* kMessageChannel = "pemraIpc";
+// The largest rows a message's reply carries in its text (as base64): a reply's text carries no
+// bytes, and larger rows are held for the page to collect, with a fetch that costs about two
+// messages' round trips.
+constexpr std::size_t kMessageRows = 64 * 1024;
 
 void finish(WebKitURISchemeRequest* request, int status, std::string_view content_type, Bytes body,
             bool cross_origin, const std::string* policy = nullptr) {
@@ -420,6 +425,12 @@ void answer_message(Bridge* bridge, WebKitScriptMessageReply* reply, JSCContext*
       out->data = std::move(r.data);
       break;
     case Reply::Kind::Rows:
+      if (r.data.size() <= kMessageRows) {
+        out->text.reserve(1 + (r.data.size() + 2) / 3 * 4);
+        out->text = "R";
+        append_base64(r.data, out->text);
+        break;
+      }
       out->content_type = kRowsContentType;
       out->data = std::move(r.data);
       break;
@@ -463,7 +474,22 @@ gboolean on_command_message(WebKitUserContentManager*, JSCValue* value,
   Bytes args(text.begin() + static_cast<std::ptrdiff_t>(second) + 1, text.end());
   wipe(raw, text.size());
   g_free(raw);
-  run_command(bridge, std::move(inv), std::move(args), true,
+  // A short read is answered here, as on the command scheme.
+  bool json_args = true;
+  if (args.size() <= kAnswerNowArgs && bridge->router->answers_now(inv.cmd)) {
+    Json parsed = Json::parse(args.begin(), args.end(), nullptr, false);
+    if (!parsed.is_discarded() && parsed.is_object()) {
+      inv.args = std::move(parsed);
+      wipe(args);
+      args = Bytes();
+      json_args = false;  // the arguments are parsed
+      if (auto now = bridge->router->dispatch_now(inv)) {
+        answer_message(bridge, reply, context, load, std::move(*now));
+        return TRUE;
+      }
+    }
+  }
+  run_command(bridge, std::move(inv), std::move(args), json_args,
               [bridge, reply, context, load](Reply r) {
                 answer_message(bridge, reply, context, load, std::move(r));
               });

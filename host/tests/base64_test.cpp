@@ -18,8 +18,13 @@ std::string encoded(const std::vector<std::uint8_t>& bytes, std::string prefix =
 TEST(Base64, PublishedVectorsAndWhatItAppendsTo) {
   // RFC 4648, section 10.
   const std::pair<const char*, const char*> cases[] = {
-      {"", ""},         {"f", "Zg=="},         {"fo", "Zm8="},        {"foo", "Zm9v"},
-      {"foob", "Zm9vYg=="}, {"fooba", "Zm9vYmE="}, {"foobar", "Zm9vYmFy"},
+      {"", ""},
+      {"f", "Zg=="},
+      {"fo", "Zm8="},
+      {"foo", "Zm9v"},
+      {"foob", "Zm9vYg=="},
+      {"fooba", "Zm9vYmE="},
+      {"foobar", "Zm9vYmFy"},
   };
   for (const auto& [plain, text] : cases) {
     SCOPED_TRACE(plain);

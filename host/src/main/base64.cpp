@@ -11,8 +11,8 @@ void append_base64(std::span<const std::uint8_t> bytes, std::string& out) {
   std::size_t i = 0;
   // Three bytes make four digits; the loop sees whole groups only.
   for (; i + 3 <= bytes.size(); i += 3) {
-    const std::uint32_t group = (std::uint32_t{bytes[i]} << 16) |
-                                (std::uint32_t{bytes[i + 1]} << 8) | bytes[i + 2];
+    const std::uint32_t group =
+        (std::uint32_t{bytes[i]} << 16) | (std::uint32_t{bytes[i + 1]} << 8) | bytes[i + 2];
     *to++ = kDigits[group >> 18];
     *to++ = kDigits[(group >> 12) & 63];
     *to++ = kDigits[(group >> 6) & 63];

@@ -79,11 +79,12 @@ describe("databases in the web view", () => {
     await booted();
     // What the page's transport does once per load: ask for its load's number.
     const learn = `const pageLoad = await (await fetch("pemra-ipc://localhost/", { method: "POST" })).text();`;
-    // A byte answer of the old page, held on the message channel and never collected.
+    // A byte answer of the old page, held on the message channel and never collected (rows larger
+    // than a message's reply carries in its text).
     const [old, held] = await inPage<[string, string]>(`${learn}
       await invoke("plugin:sql|load", { db });
-      const held = await window.webkit.messageHandlers.pemraIpc.postMessage(
-        pageLoad + "\\nplugin:sql|select\\n" + JSON.stringify({ db, query: "SELECT 1 AS one", values: [] }));
+      const held = await window.webkit.messageHandlers.pemraIpc.postMessage(pageLoad +
+        "\\nplugin:sql|select\\n" + JSON.stringify({ db, query: "SELECT zeroblob(70000) AS big", values: [] }));
       return [pageLoad, held];`);
     expect(held).toMatch(/^H[0-9]+$/);
     await session.driver.navigate().refresh();

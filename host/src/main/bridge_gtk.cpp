@@ -221,6 +221,23 @@ std::optional<std::uint64_t> positive_number(std::string_view text) {
   return n;
 }
 
+// A short read answered here, on the main thread: handing it to a worker and its answer back to
+// this thread cost two wakes of a sleeping thread, more than such a read takes. Its arguments,
+// once parsed here, go on with it when it goes the ordinary way after all (`json_body` turns
+// false and `body` is emptied).
+std::optional<Reply> answer_now(Bridge* bridge, Invoke& inv, Bytes& body, bool& json_body) {
+  if (!json_body || body.size() > kAnswerNowArgs || !bridge->router->answers_now(inv.cmd))
+    return std::nullopt;
+  Json args = body.empty() ? Json::object() : Json::parse(body.begin(), body.end(), nullptr, false);
+  if (args.is_discarded() || !args.is_object()) return std::nullopt;
+  inv.args = std::move(args);
+  wipe(body);
+  kept_buffers::give(std::move(body));
+  body = Bytes();
+  json_body = false;
+  return bridge->router->dispatch_now(inv);
+}
+
 // Answers a command on a worker, from arguments that are JSON text (empty: none) or a raw body.
 void run_command(Bridge* bridge, Invoke inv, Bytes body, bool json_body,
                  std::function<void(Reply)> answer) {
@@ -336,24 +353,10 @@ void serve_command(WebKitURISchemeRequest* request, gpointer data) {
     body = read_body(request, stated_body);
   }
 
-  // A short read is answered here: handing it to a worker and its answer back to this thread cost
-  // two wakes of a sleeping thread, more than such a read takes. Its arguments, parsed here, go on
-  // with it when it goes the ordinary way after all.
-  if (json_body && body.size() <= kAnswerNowArgs && bridge->router->answers_now(inv.cmd)) {
-    Json args =
-        body.empty() ? Json::object() : Json::parse(body.begin(), body.end(), nullptr, false);
-    if (!args.is_discarded() && args.is_object()) {
-      inv.args = std::move(args);
-      wipe(body);
-      kept_buffers::give(std::move(body));
-      body = Bytes();
-      json_body = false;  // the arguments are parsed
-      if (auto reply = bridge->router->dispatch_now(inv)) {
-        g_object_ref(request);
-        finish_pending(bridge, pending_reply(bridge, request, takes_shared, *reply));
-        return;
-      }
-    }
+  if (auto reply = answer_now(bridge, inv, body, json_body)) {
+    g_object_ref(request);
+    finish_pending(bridge, pending_reply(bridge, request, takes_shared, *reply));
+    return;
   }
 
   g_object_ref(request);
@@ -474,20 +477,10 @@ gboolean on_command_message(WebKitUserContentManager*, JSCValue* value,
   Bytes args(text.begin() + static_cast<std::ptrdiff_t>(second) + 1, text.end());
   wipe(raw, text.size());
   g_free(raw);
-  // A short read is answered here, as on the command scheme.
   bool json_args = true;
-  if (args.size() <= kAnswerNowArgs && bridge->router->answers_now(inv.cmd)) {
-    Json parsed = Json::parse(args.begin(), args.end(), nullptr, false);
-    if (!parsed.is_discarded() && parsed.is_object()) {
-      inv.args = std::move(parsed);
-      wipe(args);
-      args = Bytes();
-      json_args = false;  // the arguments are parsed
-      if (auto now = bridge->router->dispatch_now(inv)) {
-        answer_message(bridge, reply, context, load, std::move(*now));
-        return TRUE;
-      }
-    }
+  if (auto now = answer_now(bridge, inv, args, json_args)) {
+    answer_message(bridge, reply, context, load, std::move(*now));
+    return TRUE;
   }
   run_command(bridge, std::move(inv), std::move(args), json_args,
               [bridge, reply, context, load](Reply r) {

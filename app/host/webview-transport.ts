@@ -14,7 +14,10 @@ import type { HostRequest, HostResponse, Transport } from "./transport";
 // "<page load>\n<command>\n<JSON arguments>", answered "J<JSON>", "E<error text>", "R<base64>"
 // for rows of up to 64 KiB or, since a message's reply carries text only, "H<number>" for bytes
 // and larger rows, which are collected with a POST to the bare base carrying Pemra-Reply:
-// <number>. Commands that always answer bytes go by fetch at once, as do large arguments.
+// <number>. Commands that always answer bytes go by fetch at once, as do large arguments. Where the
+// host's module runs, the page load is followed by the state of the module's reply ring, and rows
+// may be answered "S<where>": the module copies them out of the ring (a reply's text of more than
+// 4 KiB is carried out of line, at a cost of more than the rest of a feed page's round trip).
 export const COMMAND_BASE = "pemra-ipc://localhost/";
 export const PAGE_LOAD_HEADER = "Pemra-Page-Load";
 export const HELD_REPLY_HEADER = "Pemra-Reply";
@@ -52,6 +55,10 @@ interface SharedBytes {
   take(token: string): Uint8Array | null;
   /** Sends `bytes` to the host; `done` gets the token it holds them under, or null. False: not sent. */
   put(bytes: Uint8Array, done: (token: string | null) => void): boolean;
+  /** The reply ring's state for a command's first line (" <generation> <taken>"), or "". */
+  ring?(): string;
+  /** The rows the host wrote at `where` in the reply ring, or null. */
+  rows?(where: string): Uint8Array | null;
 }
 
 declare global {
@@ -112,6 +119,11 @@ export function createWebviewTransport(base: string = COMMAND_BASE): Transport {
         return { kind: "error", message: text.slice(1) };
       case "R":
         return { kind: "json", value: decodeRows(fromBase64(text.slice(1))) };
+      case "S": {
+        const rows = shared?.rows?.(text.slice(1)) ?? null;
+        if (rows === null) return { kind: "error", message: "the host's shared reply is gone" };
+        return { kind: "json", value: decodeRows(rows) };
+      }
       case "H":
         return fetch(base, {
           method: "POST",
@@ -120,8 +132,9 @@ export function createWebviewTransport(base: string = COMMAND_BASE): Transport {
     }
     return { kind: "error", message: `command ${cmd}: no answer from the host` };
   };
+  const ring = shared?.ring ? () => shared.ring!() : () => "";
   const message = (via: CommandChannel, load: string, cmd: string, json: string): Promise<HostResponse> =>
-    via.postMessage(`${load}\n${cmd}\n${json}`).then((answer) => answerOf(cmd, answer));
+    via.postMessage(`${load}${ring()}\n${cmd}\n${json}`).then((answer) => answerOf(cmd, answer));
   const learnPageLoad = async (): Promise<string> => {
     let text: string;
     if (channel) {

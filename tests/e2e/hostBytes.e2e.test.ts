@@ -12,10 +12,12 @@ const THRESHOLD = 256 * 1024;
 const sizes = [0, 1, THRESHOLD - 1, THRESHOLD, THRESHOLD + 1, 5 * 1024 * 1024];
 
 const openFiles = (pid: number) => readdirSync(`/proc/${pid}/fd`).length;
-const memoryFileMappings = (pid: number) =>
+const mappingsOf = (pid: number, name: string) =>
   readFileSync(`/proc/${pid}/maps`, "utf8")
     .split("\n")
-    .filter((l) => l.includes("memfd:pemra")).length;
+    .filter((l) => l.includes(`memfd:${name}`)).length;
+// The files of transfers, which are read and written, never mapped: the reply ring is mapped once.
+const memoryFileMappings = (pid: number) => mappingsOf(pid, "pemra") - mappingsOf(pid, "pemra-reply-ring");
 
 // Runs in the page: each size both ways through echo_body, compared byte for byte, and a select
 // whose rows carry a random blob of each size, compared with SQLite's own hex of it (up to a
@@ -94,6 +96,42 @@ describe.each<{ module: string; env: Record<string, string>; shared: boolean }>(
       }
       return counted;`);
     expect(fetches).toEqual([0, 0, 1]);
+  });
+
+  it("carries rows through the reply ring in turn, and as text while the ring is full", async () => {
+    // Rows of 48 KB with SQLite's own hex of them: forty at once fill the ring's 256 KiB, and the
+    // rest go as text; a hundred one after the other wrap around it many times, each written only
+    // once the page has taken what was there. After a reload the new document has a ring of its own.
+    const run = () =>
+      session.inPage<{ rows: number; right: number; total: number }>(`
+        const shared = window.__pemraShared;
+        for (let i = 0; shared && shared.ring() === "" && i < 200; i++) await new Promise((r) => setTimeout(r, 10));
+        const used = { rows: 0 };
+        if (shared) {
+          const { rows } = shared;
+          shared.rows = (...a) => (used.rows++, rows(...a));
+        }
+        const select = () => invoke("plugin:sql|select", {
+          db: "sqlite:bytes.db", query: "SELECT b, hex(b) AS h FROM (SELECT randomblob(16000) AS b)", values: [] });
+        const right = (row) => row.b.length === 16000 &&
+          Array.from(row.b, (v) => v.toString(16).padStart(2, "0")).join("").toUpperCase() === row.h;
+        await invoke("plugin:sql|load", { db: "sqlite:bytes.db" });
+        let ok = 0;
+        for (const [row] of await Promise.all(Array.from({ length: 40 }, select))) if (right(row)) ok++;
+        const together = used.rows;
+        for (let i = 0; i < 100; i++) if (right((await select())[0])) ok++;
+        return { rows: used.rows - together, together, right: ok, total: 140 };`);
+    const first = await run();
+    expect(first).toMatchObject({ right: 140, rows: shared ? 100 : 0 });
+    await session.driver.navigate().refresh();
+    await session.pageReady();
+    expect(await run()).toMatchObject({ right: 140, rows: shared ? 100 : 0 });
+    const { host, web } = processesOf(profile.root);
+    // One mapping each, whatever the number of documents that had one.
+    expect(mappingsOf(host, "pemra-reply-ring")).toBe(shared ? 1 : 0);
+    expect(web.map((pid) => mappingsOf(pid, "pemra-reply-ring")).reduce((a, b) => a + b, 0)).toBe(
+      shared ? 1 : 0,
+    );
   });
 
   it("answers each reply with its own bytes when a larger one came before", async () => {

@@ -46,6 +46,9 @@ constexpr const char* kMessageChannel = "pemraIpc";
 // bytes, and larger rows are held for the page to collect, with a fetch that costs about two
 // messages' round trips.
 constexpr std::size_t kMessageRows = 64 * 1024;
+// Rows from this size on go through the page's reply ring when it has one (reply_ring.h): a reply's
+// text of more than 4 KiB is carried out of line, and a smaller one costs less as text.
+constexpr std::size_t kRingRowsFrom = 2 * 1024;
 
 void finish(WebKitURISchemeRequest* request, int status, std::string_view content_type, Bytes body,
             bool cross_origin, const std::string* policy = nullptr) {
@@ -214,11 +217,16 @@ void finish_pending(Bridge* bridge, std::unique_ptr<Pending> out) {
                     });
 }
 
-std::optional<std::uint64_t> positive_number(std::string_view text) {
+std::optional<std::uint64_t> number(std::string_view text) {
   std::uint64_t n = 0;
   const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), n);
-  if (ec != std::errc() || end != text.data() + text.size() || n == 0) return std::nullopt;
+  if (ec != std::errc() || end != text.data() + text.size()) return std::nullopt;
   return n;
+}
+
+std::optional<std::uint64_t> positive_number(std::string_view text) {
+  const auto n = number(text);
+  return n && *n > 0 ? n : std::nullopt;
 }
 
 // A short read answered here, on the main thread: handing it to a worker and its answer back to
@@ -390,7 +398,23 @@ struct MessageAnswer {
   std::string text;
   const char* content_type = nullptr;  // set when the answer is bytes to hold
   Bytes data;
+  // Rows in `data` for the reply ring of this generation, as text when it has no room.
+  std::uint64_t ring_generation = 0;
 };
+
+// "S<generation> <number> <offset> <size>": the rows are in the page's reply ring.
+std::string ring_text(std::uint64_t generation, const ReplyRing::Region& r) {
+  return "S" + std::to_string(generation) + " " + std::to_string(r.seq) + " " +
+         std::to_string(r.offset) + " " + std::to_string(r.size);
+}
+
+std::string base64_rows(const Bytes& rows) {
+  std::string text;
+  text.reserve(1 + (rows.size() + 2) / 3 * 4);
+  text = "R";
+  append_base64(rows, text);
+  return text;
+}
 
 gboolean deliver_message_answer(gpointer p) {
   std::unique_ptr<MessageAnswer> out(static_cast<MessageAnswer*>(p));
@@ -398,6 +422,10 @@ gboolean deliver_message_answer(gpointer p) {
     const std::uint64_t id =
         out->bridge->held_replies.hold({out->load, out->content_type, std::move(out->data)});
     out->text = "H" + std::to_string(id);
+  } else if (out->ring_generation != 0) {
+    const auto region = out->bridge->reply_ring.write(out->ring_generation, out->data);
+    out->text = region ? ring_text(out->ring_generation, *region) : base64_rows(out->data);
+    kept_buffers::give(std::move(out->data));
   }
   GBytes* bytes = g_bytes_new(out->text.data(), out->text.size());
   JSCValue* value = jsc_value_new_string_from_bytes(out->context, bytes);
@@ -409,8 +437,9 @@ gboolean deliver_message_answer(gpointer p) {
   return G_SOURCE_REMOVE;
 }
 
+// `ring`: the generation of the reply ring the page has (0: none).
 void answer_message(Bridge* bridge, WebKitScriptMessageReply* reply, JSCContext* context,
-                    std::uint64_t load, Reply r) {
+                    std::uint64_t load, std::uint64_t ring, Reply r) {
   auto out = std::make_unique<MessageAnswer>();
   out->bridge = bridge;
   out->reply = reply;
@@ -428,10 +457,14 @@ void answer_message(Bridge* bridge, WebKitScriptMessageReply* reply, JSCContext*
       out->data = std::move(r.data);
       break;
     case Reply::Kind::Rows:
+      if (ring != 0 && r.data.size() >= kRingRowsFrom && r.data.size() <= kMessageRows) {
+        // Written where the ring lives, on the main thread.
+        out->ring_generation = ring;
+        out->data = std::move(r.data);
+        break;
+      }
       if (r.data.size() <= kMessageRows) {
-        out->text.reserve(1 + (r.data.size() + 2) / 3 * 4);
-        out->text = "R";
-        append_base64(r.data, out->text);
+        out->text = base64_rows(r.data);
         break;
       }
       out->content_type = kRowsContentType;
@@ -463,11 +496,25 @@ gboolean on_command_message(WebKitUserContentManager*, JSCValue* value,
   } else if (!is_main_page(bridge, bridge->main_view)) {
     refused = refusal(inv.cmd);
   }
-  const std::uint64_t load =
-      refused ? current_load : positive_number(text.substr(0, first)).value_or(current_load);
+  // "<page load>" or, from a page with a reply ring, "<page load> <generation> <taken>": every
+  // region of the ring up to number <taken> is read.
+  std::string_view head = second == std::string_view::npos ? "" : text.substr(0, first);
+  std::uint64_t ring = 0;
+  if (const auto space = head.find(' '); space != std::string_view::npos && !refused) {
+    const std::string_view rest = head.substr(space + 1);
+    head = head.substr(0, space);
+    const auto gap = rest.find(' ');
+    const auto generation = positive_number(rest.substr(0, gap));
+    const auto taken = gap == std::string_view::npos ? std::nullopt : number(rest.substr(gap + 1));
+    if (generation && taken && *generation == bridge->reply_ring.generation()) {
+      bridge->reply_ring.taken(*generation, *taken);
+      ring = *generation;
+    }
+  }
+  const std::uint64_t load = refused ? current_load : positive_number(head).value_or(current_load);
   if (refused || inv.cmd.empty()) {
     g_free(raw);
-    answer_message(bridge, reply, context, load,
+    answer_message(bridge, reply, context, load, 0,
                    refused ? Reply::error(std::move(*refused)) : Reply::json(current_load));
     return TRUE;
   }
@@ -479,12 +526,12 @@ gboolean on_command_message(WebKitUserContentManager*, JSCValue* value,
   g_free(raw);
   bool json_args = true;
   if (auto now = answer_now(bridge, inv, args, json_args)) {
-    answer_message(bridge, reply, context, load, std::move(*now));
+    answer_message(bridge, reply, context, load, ring, std::move(*now));
     return TRUE;
   }
   run_command(bridge, std::move(inv), std::move(args), json_args,
-              [bridge, reply, context, load](Reply r) {
-                answer_message(bridge, reply, context, load, std::move(r));
+              [bridge, reply, context, load, ring](Reply r) {
+                answer_message(bridge, reply, context, load, ring, std::move(r));
               });
   return TRUE;
 }
@@ -528,7 +575,7 @@ void install_command_messages(WebKitUserContentManager* content, Bridge* bridge)
 }
 
 void install_shared_bytes(WebKitWebView* view, Bridge* bridge) {
-  install_shared_bodies(view, &bridge->shared_bodies, &bridge->shared_replies,
+  install_shared_bodies(view, &bridge->shared_bodies, &bridge->shared_replies, &bridge->reply_ring,
                         [bridge, view]() -> std::optional<std::uint64_t> {
                           if (!is_main_page(bridge, view)) return std::nullopt;
                           return bridge->router->current_page_load();

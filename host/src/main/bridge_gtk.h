@@ -5,6 +5,7 @@
 
 #include <webkit2/webkit2.h>
 
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <map>
@@ -13,6 +14,7 @@
 
 #include "main/asset_prefetch.h"
 #include "main/assets.h"
+#include "main/reply_ring.h"
 #include "main/router.h"
 #include "main/shared_bytes_gtk.h"
 #include "main/worker_pool.h"
@@ -39,6 +41,9 @@ class HeldReplies {
   std::map<std::uint64_t, Held> held_;
 };
 
+// Room for a few of the largest rows a message's reply carries, on their way at once.
+inline constexpr std::size_t kReplyRingBytes = std::size_t{256} << 10;
+
 struct Bridge {
   const AssetTable* assets = nullptr;
   // The same files decompressed ahead, each taken by its first request (null: none are).
@@ -54,6 +59,8 @@ struct Bridge {
   SharedBodies shared_bodies;
   // The memory files of large replies to the main page, kept while it reads them and after.
   SharedReplyFiles shared_replies;
+  // Where the rows of the main page's message replies go, once its module has the file.
+  ReplyRing reply_ring{kReplyRingBytes};
 };
 
 // Registers both schemes on the context and marks them secure (and the command scheme
@@ -62,9 +69,12 @@ void install_schemes(WebKitWebContext* context, Bridge* bridge);
 
 // The channel of the small commands, window.webkit.messageHandlers.pemraIpc, on the content of the
 // main web view: a command with JSON arguments and no headers travels as the text
-// "<page load>\n<command>\n<JSON arguments>" and is answered "J<JSON>", "E<error text>" or, for
-// bytes and rows, "H<number>", which the page collects with a POST to the bare command base
-// carrying the header Pemra-Reply: <number>. An empty command answers the page load's number.
+// "<page load>\n<command>\n<JSON arguments>" and is answered "J<JSON>", "E<error text>",
+// "R<base64>" for rows of up to 64 KiB or, for bytes and larger rows, "H<number>", which the page
+// collects with a POST to the bare command base carrying the header Pemra-Reply: <number>. A page
+// whose module has the reply ring writes "<page load> <generation> <taken>" first and may be
+// answered "S<generation> <number> <offset> <size>" for rows in the ring. An empty command answers
+// the page load's number.
 void install_command_messages(WebKitUserContentManager* content, Bridge* bridge);
 
 // Takes the bodies the page's module sends from `view` as memory files (see shared_bytes.h), while

@@ -10,6 +10,11 @@
 // A body: the module writes the page's bytes into a memory file and sends it to the host
 // (kBodyMessage, the same parameters); the host answers "held" and the page sends the command with
 // the token in kBodyHeader and no body.
+// The reply ring (reply_ring.h): for each new document the module asks the host for the ring
+// (kRingMessage, no parameters) and is answered kRingMessage with "(tt)", the generation and the
+// size, and the file, which it maps read-only. The page then tells the host, with each command,
+// the generation and the last region it has taken, and the host may answer rows with where in the
+// ring it wrote them.
 #pragma once
 
 #include <cstddef>
@@ -20,6 +25,7 @@ namespace pemra::shared_bytes {
 inline constexpr std::string_view kReplyMessage = "pemra-shared-reply";
 inline constexpr std::string_view kBodyMessage = "pemra-shared-body";
 inline constexpr std::string_view kTakenMessage = "pemra-shared-taken";
+inline constexpr std::string_view kRingMessage = "pemra-reply-ring";
 // The page's object (window.__pemraShared), present only where the module runs.
 inline constexpr std::string_view kPageObject = "__pemraShared";
 // A request header: the page can take shared replies (lower case as the host compares it).

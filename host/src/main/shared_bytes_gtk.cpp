@@ -58,6 +58,7 @@ void reply_sent(GObject* source, GAsyncResult* result, gpointer data) {
 struct BodyHandler {
   SharedBodies* bodies;
   SharedReplyFiles* replies;
+  ReplyRing* ring;
   std::function<std::optional<std::uint64_t>()> accept;
 };
 
@@ -72,6 +73,24 @@ gboolean on_view_message(WebKitWebView*, WebKitUserMessage* message, gpointer da
       if (const std::optional<std::uint64_t> load = handler->accept())
         handler->replies->returned(token, *load);
     }
+    return TRUE;
+  }
+  if (name == shared_bytes::kRingMessage) {
+    ReplyRing::Handout ring;
+    if (handler->accept()) ring = handler->ring->hand_out();
+    WebKitUserMessage* answer = nullptr;
+    if (ring.fd >= 0) {
+      GUnixFDList* fds = g_unix_fd_list_new_from_array(&ring.fd, 1);  // takes the file
+      answer = webkit_user_message_new_with_fd_list(
+          shared_bytes::kRingMessage.data(),
+          g_variant_new("(tt)", static_cast<guint64>(ring.generation),
+                        static_cast<guint64>(ring.capacity)),
+          fds);
+      g_object_unref(fds);
+    } else {
+      answer = webkit_user_message_new("refused", nullptr);
+    }
+    webkit_user_message_send_reply(message, answer);
     return TRUE;
   }
   if (name != shared_bytes::kBodyMessage) return FALSE;
@@ -149,8 +168,8 @@ void send_shared_reply(WebKitWebView* view, int fd, std::size_t size,
 }
 
 void install_shared_bodies(WebKitWebView* view, SharedBodies* bodies, SharedReplyFiles* replies,
-                           std::function<std::optional<std::uint64_t>()> accept) {
-  auto* handler = new BodyHandler{bodies, replies, std::move(accept)};
+                           ReplyRing* ring, std::function<std::optional<std::uint64_t>()> accept) {
+  auto* handler = new BodyHandler{bodies, replies, ring, std::move(accept)};
   g_signal_connect_data(
       view, "user-message-received", G_CALLBACK(on_view_message), handler,
       +[](gpointer data, GClosure*) { delete static_cast<BodyHandler*>(data); },

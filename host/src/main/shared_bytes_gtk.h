@@ -12,6 +12,7 @@
 #include <string>
 
 #include "main/command.h"
+#include "main/reply_ring.h"
 #include "main/shared_reply_files.h"
 
 namespace pemra {
@@ -46,10 +47,11 @@ class SharedBodies {
 void send_shared_reply(WebKitWebView* view, int fd, std::size_t size,
                        std::function<void(std::string token)> done);
 
-// Handles the bodies the page of `view` sends, and its word that it has read a reply's file (back
-// to `replies`); `accept` answers the page load they count for, or nothing when the page may not
-// call (bodies are refused and their files closed, and the word is ignored).
+// Handles the bodies the page of `view` sends, its word that it has read a reply's file (back
+// to `replies`) and its asking for the reply ring (handed out of `ring`); `accept` answers the
+// page load they count for, or nothing when the page may not call (bodies are refused and their
+// files closed, the word is ignored and the ring is not handed out).
 void install_shared_bodies(WebKitWebView* view, SharedBodies* bodies, SharedReplyFiles* replies,
-                           std::function<std::optional<std::uint64_t>()> accept);
+                           ReplyRing* ring, std::function<std::optional<std::uint64_t>()> accept);
 
 }  // namespace pemra

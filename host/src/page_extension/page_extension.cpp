@@ -6,7 +6,12 @@
 //   take(token)         the reply the host sent under `token` as a new Uint8Array, read straight
 //                       from the memory file into the array, once; null when there is none;
 //   put(bytes, done)    writes a Uint8Array into a new memory file and sends it to the host, then
-//                       calls done(token) once the host holds it (done(null) when it refused).
+//                       calls done(token) once the host holds it (done(null) when it refused);
+//   ring()              " <generation> <taken>" once the document has the host's reply ring (the
+//                       rows of message replies, main/reply_ring.h), for its commands to carry,
+//                       else "";
+//   rows(where)         the rows at `where` ("<generation> <number> <offset> <size>") in the ring
+//                       as a new Uint8Array, counted as taken; null when `where` is not in it.
 // The host decides what is sent where: it sends a reply's file to the web view that ran the
 // command, under a random token, and accepts bodies only from the window that may call. Tokens are
 // single-use, and every file is closed as soon as it is read or sent; the module tells the host
@@ -23,7 +28,11 @@
 #include <cerrno>
 #include <cstddef>
 #include <cstdint>
+#include <cstdio>
+#include <cstring>
 #include <map>
+#include <memory>
+#include <set>
 #include <string>
 #include <string_view>
 
@@ -39,6 +48,7 @@ namespace {
 using pemra::shared_bytes::kBodyMessage;
 using pemra::shared_bytes::kPageObject;
 using pemra::shared_bytes::kReplyMessage;
+using pemra::shared_bytes::kRingMessage;
 using pemra::shared_bytes::kTakenMessage;
 
 constexpr std::string_view kPagePrefix = "pemra://localhost/";
@@ -54,6 +64,38 @@ struct Held {
 std::map<guint64, std::map<std::string, Held>>& held_replies() {
   static std::map<guint64, std::map<std::string, Held>> held;
   return held;
+}
+
+// The reply ring of a page's current document, mapped read-only, and how far the page has taken
+// its regions: the host writes a region's room again only once every region up to it is taken.
+struct Ring {
+  std::uint64_t document = 0;  // the document it was asked for (see documents())
+  std::uint64_t generation = 0;
+  const std::uint8_t* data = nullptr;
+  std::size_t size = 0;
+  std::uint64_t taken = 0;        // every region up to this number is taken
+  std::set<std::uint64_t> ahead;  // taken past it, out of turn
+};
+
+std::map<guint64, Ring>& rings() {
+  static std::map<guint64, Ring> all;
+  return all;
+}
+
+// A number for each document of each page, so that a ring asked for by a document that is gone
+// is not given to the next.
+std::map<guint64, std::uint64_t>& documents() {
+  static std::map<guint64, std::uint64_t> all;
+  return all;
+}
+
+void drop_ring(guint64 page) {
+  auto& all = rings();
+  auto it = all.find(page);
+  if (it == all.end()) return;
+  if (it->second.data != nullptr)
+    munmap(const_cast<std::uint8_t*>(it->second.data), it->second.size);
+  all.erase(it);
 }
 
 WebKitWebExtension*& pemra_extension() {
@@ -195,13 +237,106 @@ gboolean put_body(JSCValue* bytes, JSCValue* done, gpointer page_id) {
   return TRUE;
 }
 
+struct RingAsked {
+  guint64 page;
+  std::uint64_t document;
+};
+
+void ring_answered(GObject* source, GAsyncResult* result, gpointer data) {
+  std::unique_ptr<RingAsked> asked(static_cast<RingAsked*>(data));
+  WebKitUserMessage* answer =
+      webkit_web_page_send_message_to_view_finish(WEBKIT_WEB_PAGE(source), result, nullptr);
+  if (answer == nullptr) return;
+  GVariant* params = webkit_user_message_get_parameters(answer);
+  GUnixFDList* fds = webkit_user_message_get_fd_list(answer);
+  const auto doc = documents().find(asked->page);
+  if (std::string_view(webkit_user_message_get_name(answer)) == kRingMessage && params != nullptr &&
+      fds != nullptr && g_variant_is_of_type(params, G_VARIANT_TYPE("(tt)")) &&
+      g_unix_fd_list_get_length(fds) == 1 && doc != documents().end() &&
+      doc->second == asked->document) {
+    guint64 generation = 0;
+    guint64 size = 0;
+    g_variant_get(params, "(tt)", &generation, &size);
+    const int fd = g_unix_fd_list_get(fds, 0, nullptr);  // a duplicate, ours to close
+    if (fd >= 0 && size > 0) {
+      void* mapped = mmap(nullptr, size, PROT_READ, MAP_SHARED, fd, 0);
+      if (mapped != MAP_FAILED) {
+        drop_ring(asked->page);
+        Ring& ring = rings()[asked->page];
+        ring.document = asked->document;
+        ring.generation = generation;
+        ring.data = static_cast<const std::uint8_t*>(mapped);
+        ring.size = size;
+      }
+    }
+    if (fd >= 0) close(fd);
+  }
+  g_object_unref(answer);
+}
+
+void ask_for_ring(WebKitWebPage* page, std::uint64_t document) {
+  auto* asked = new RingAsked{webkit_web_page_get_id(page), document};
+  webkit_web_page_send_message_to_view(page, webkit_user_message_new(kRingMessage.data(), nullptr),
+                                       nullptr, ring_answered, asked);
+}
+
+// ring(): " <generation> <taken>" for the command's first line, or "" while the page has no ring.
+JSCValue* ring_state(gpointer page_id) {
+  JSCContext* context = jsc_context_get_current();
+  auto& all = rings();
+  auto it = all.find(GPOINTER_TO_SIZE(page_id));
+  if (it == all.end()) return jsc_value_new_string(context, "");
+  char text[48];
+  std::snprintf(text, sizeof text, " %llu %llu",
+                static_cast<unsigned long long>(it->second.generation),
+                static_cast<unsigned long long>(it->second.taken));
+  return jsc_value_new_string(context, text);
+}
+
+// rows("<generation> <number> <offset> <size>"): the region as a new Uint8Array, or null when it
+// is not one of this ring's.
+JSCValue* take_rows(const char* where, gpointer page_id) {
+  JSCContext* context = jsc_context_get_current();
+  auto& all = rings();
+  auto it = all.find(GPOINTER_TO_SIZE(page_id));
+  unsigned long long generation = 0, seq = 0, offset = 0, size = 0;
+  if (where == nullptr || it == all.end() ||
+      std::sscanf(where, "%llu %llu %llu %llu", &generation, &seq, &offset, &size) != 4)
+    return jsc_value_new_null(context);
+  Ring& ring = it->second;
+  if (generation != ring.generation || seq <= ring.taken || offset > ring.size ||
+      size > ring.size - offset || size == 0)
+    return jsc_value_new_null(context);
+  JSCValue* array = jsc_value_new_typed_array(context, JSC_TYPED_ARRAY_UINT8, size);
+  gsize length = 0;
+  void* data = jsc_value_typed_array_get_data(array, &length);
+  if (data == nullptr) {
+    g_object_unref(array);
+    return jsc_value_new_null(context);
+  }
+  std::memcpy(data, ring.data + offset, size);
+  if (seq == ring.taken + 1) {
+    ring.taken = seq;
+    while (!ring.ahead.empty() && *ring.ahead.begin() == ring.taken + 1) {
+      ring.taken = *ring.ahead.begin();
+      ring.ahead.erase(ring.ahead.begin());
+    }
+  } else {
+    ring.ahead.insert(seq);
+  }
+  return array;
+}
+
 void on_window_object_cleared(WebKitScriptWorld* world, WebKitWebPage* page, WebKitFrame* frame,
                               gpointer) {
   if (!webkit_frame_is_main_frame(frame)) return;
   const guint64 id = webkit_web_page_get_id(page);
   drop_page(id);  // a new document: what the last one left uncollected goes
+  drop_ring(id);
+  const std::uint64_t document = ++documents()[id];
   const char* uri = webkit_frame_get_uri(frame);
   if (uri == nullptr || std::string_view(uri).substr(0, kPagePrefix.size()) != kPagePrefix) return;
+  ask_for_ring(page, document);
   JSCContext* context = webkit_frame_get_js_context_for_script_world(frame, world);
   JSCValue* shared = jsc_value_new_object(context, nullptr, nullptr);
   JSCValue* take =
@@ -210,8 +345,17 @@ void on_window_object_cleared(WebKitScriptWorld* world, WebKitWebPage* page, Web
   JSCValue* put =
       jsc_value_new_function(context, "put", G_CALLBACK(put_body), GSIZE_TO_POINTER(id), nullptr,
                              G_TYPE_BOOLEAN, 2, JSC_TYPE_VALUE, JSC_TYPE_VALUE);
+  JSCValue* ring = jsc_value_new_function(context, "ring", G_CALLBACK(ring_state),
+                                          GSIZE_TO_POINTER(id), nullptr, JSC_TYPE_VALUE, 0);
+  JSCValue* rows =
+      jsc_value_new_function(context, "rows", G_CALLBACK(take_rows), GSIZE_TO_POINTER(id), nullptr,
+                             JSC_TYPE_VALUE, 1, G_TYPE_STRING);
   jsc_value_object_set_property(shared, "take", take);
   jsc_value_object_set_property(shared, "put", put);
+  jsc_value_object_set_property(shared, "ring", ring);
+  jsc_value_object_set_property(shared, "rows", rows);
+  g_object_unref(rows);
+  g_object_unref(ring);
   jsc_context_set_value(context, kPageObject.data(), shared);
   g_object_unref(put);
   g_object_unref(take);
@@ -221,6 +365,8 @@ void on_window_object_cleared(WebKitScriptWorld* world, WebKitWebPage* page, Web
 
 void on_page_gone(gpointer id, GObject*) {
   drop_page(GPOINTER_TO_SIZE(id));
+  drop_ring(GPOINTER_TO_SIZE(id));
+  documents().erase(GPOINTER_TO_SIZE(id));
 }
 
 void on_page_created(WebKitWebExtension*, WebKitWebPage* page, gpointer) {

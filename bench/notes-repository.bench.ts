@@ -148,11 +148,13 @@ async function replaySession(binary: string, replays: Replay[]): Promise<WebFigu
         const once = async () => { for (const s of r.sent) await invoke(s.cmd, s.args); };
         for (let i = 0; i < 3; i++) await once();
         const times = [];
-        // Ten in a row per sample: the web view's clock counts whole milliseconds.
-        for (let i = 0; i < 20; i++) {
+        // Forty in a row per sample: the web view's clock counts whole milliseconds, and a sample
+        // of a few milliseconds read on it came out a whole tick high or low, which the median
+        // then kept (ten reads of a feed page were off by up to a seventh).
+        for (let i = 0; i < 10; i++) {
           const t0 = performance.now();
-          for (let k = 0; k < 10; k++) await once();
-          times.push((performance.now() - t0) / 10);
+          for (let k = 0; k < 40; k++) await once();
+          times.push((performance.now() - t0) / 40);
         }
         ms.push(median(times));
       }

@@ -101,14 +101,24 @@ interface Replay {
   jobName: string;
 }
 
-/** The timer's median per job name, in ms, for jobs on the database at `dbPath`. */
-function timeDirect(timer: string, dbPath: string, jobs: string[]): Record<string, number> {
+/**
+ * The timer's median (or mean) per job name, in ms, for jobs on the database at `dbPath`. Each
+ * figure is set against the same statistic of the host's reads: the median of single runs, or
+ * the mean where the reads are timed many in a row (the warm rounds, the web view's samples), which
+ * counts the odd slow run on both sides.
+ */
+function timeDirect(
+  timer: string,
+  dbPath: string,
+  jobs: string[],
+  statistic: "median" | "mean" = "median",
+): Record<string, number> {
   const direct = spawnSync(timer, [dbPath], { input: `${jobs.join("\n")}\n`, encoding: "utf8" });
   if (direct.status !== 0) throw new Error(`sqlite-timer failed: ${direct.stderr}`);
   const out: Record<string, number> = {};
   for (const line of direct.stdout.trim().split("\n")) {
-    const [name, us] = line.split(" ");
-    out[name!] = Number(us) / 1000;
+    const [name, median, , mean] = line.split(" ");
+    out[name!] = Number(statistic === "mean" ? mean : median) / 1000;
   }
   return out;
 }
@@ -176,7 +186,7 @@ async function replayInWebView(timer: string, replays: Replay[]): Promise<void> 
   if (baseTree) sides.push({ name: "base web view", binary: path.join(baseTree, "build", "pemra") });
   const overheads = sides.map(() => replays.map((): number[] => []));
   const rts = sides.map((): number[] => []);
-  const directNow = () => replays.map((r) => timeDirect(timer, r.dbPath, [r.job])[r.jobName]!);
+  const directNow = () => replays.map((r) => timeDirect(timer, r.dbPath, [r.job], "mean")[r.jobName]!);
   for (let round = 0; round < WEB_ROUNDS; round++) {
     const directBefore = directNow();
     const figures: WebFigures[] = [];
@@ -413,7 +423,7 @@ test("notes repository against direct SQLite", async () => {
           if (base && baseRepo) sides.push({ send: base.invoke, run: () => warmRun(baseRepo) });
           for (const side of sides) for (let i = 0; i < 200; i++) await side.run();
           const warmJob = job(op.name, 200, sent);
-          const directNow = () => timeDirect(timer, dbPath, [warmJob])[op.name]!;
+          const directNow = () => timeDirect(timer, dbPath, [warmJob], "mean")[op.name]!;
           for (let round = 0; round < WARM_ROUNDS; round++) {
             const directBefore = directNow();
             const hosts: { ms: number; rtMs: number }[] = [];

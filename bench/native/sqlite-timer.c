@@ -1,7 +1,7 @@
 /*
  * Times statements straight through the sqlite3 C API, for comparison with the same statements
  * sent through the host. Reads jobs from stdin and prints one line per job:
- *   "<name> <median us> <rows>"
+ *   "<name> <median us> <rows> <mean us>"
  *
  * Job format, one item per line:
  *   job <name> <repetitions> <parameter count>
@@ -166,8 +166,10 @@ int main(int argc, char **argv) {
       times[r] = now_us() - t0;
       rows = got;
     }
+    double sum = 0;
+    for (int r = 0; r < reps; r++) sum += times[r];
     qsort(times, reps, sizeof(double), cmp);
-    printf("%s %.1f %ld\n", name, times[reps / 2], rows);
+    printf("%s %.1f %ld %.1f\n", name, times[reps / 2], rows, sum / reps);
     fflush(stdout);
     free(times);
     for (int i = 0; i < nstmts; i++) sqlite3_finalize(stmts[i].prepared);

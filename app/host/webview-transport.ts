@@ -108,6 +108,10 @@ export function createWebviewTransport(base: string = COMMAND_BASE): Transport {
   const shared = sharedBytes(base);
   const replyOf = (response: Response) => responseOf(response, shared);
   const takesShared: Record<string, string> = shared ? { [SHARED_REPLY_HEADER]: "1" } : {};
+  // The reply ring's state for the next command, asked of the module (about 3 us a call) only while
+  // the page has no ring yet and after it took rows from it, the only times the state moves.
+  let ringState = "";
+  const ring = shared?.ring ? () => (ringState ||= shared.ring!()) : () => "";
   // Plain functions and single `then`s: a small command's answer reaches its caller in the fewest
   // turns of the page's job queue.
   const answerOf = (cmd: string, answer: unknown): HostResponse | Promise<HostResponse> => {
@@ -121,6 +125,7 @@ export function createWebviewTransport(base: string = COMMAND_BASE): Transport {
         return { kind: "json", value: decodeRows(fromBase64(text.slice(1))) };
       case "S": {
         const rows = shared?.rows?.(text.slice(1)) ?? null;
+        ringState = "";
         if (rows === null) return { kind: "error", message: "the host's shared reply is gone" };
         return { kind: "json", value: decodeRows(rows) };
       }
@@ -132,7 +137,6 @@ export function createWebviewTransport(base: string = COMMAND_BASE): Transport {
     }
     return { kind: "error", message: `command ${cmd}: no answer from the host` };
   };
-  const ring = shared?.ring ? () => shared.ring!() : () => "";
   const message = (via: CommandChannel, load: string, cmd: string, json: string): Promise<HostResponse> =>
     via.postMessage(`${load}${ring()}\n${cmd}\n${json}`).then((answer) => answerOf(cmd, answer));
   const learnPageLoad = async (): Promise<string> => {

@@ -103,7 +103,7 @@ describe.each<{ module: string; env: Record<string, string>; shared: boolean }>(
     // rest go as text; a hundred one after the other wrap around it many times, each written only
     // once the page has taken what was there. After a reload the new document has a ring of its own.
     const run = () =>
-      session.inPage<{ rows: number; right: number; total: number }>(`
+      session.inPage<{ rows: number; right: number }>(`
         const shared = window.__pemraShared;
         for (let i = 0; shared && shared.ring() === "" && i < 200; i++) await new Promise((r) => setTimeout(r, 10));
         const used = { rows: 0 };
@@ -120,12 +120,11 @@ describe.each<{ module: string; env: Record<string, string>; shared: boolean }>(
         for (const [row] of await Promise.all(Array.from({ length: 40 }, select))) if (right(row)) ok++;
         const together = used.rows;
         for (let i = 0; i < 100; i++) if (right((await select())[0])) ok++;
-        return { rows: used.rows - together, together, right: ok, total: 140 };`);
-    const first = await run();
-    expect(first).toMatchObject({ right: 140, rows: shared ? 100 : 0 });
+        return { rows: used.rows - together, right: ok };`);
+    expect(await run()).toEqual({ right: 140, rows: shared ? 100 : 0 });
     await session.driver.navigate().refresh();
     await session.pageReady();
-    expect(await run()).toMatchObject({ right: 140, rows: shared ? 100 : 0 });
+    expect(await run()).toEqual({ right: 140, rows: shared ? 100 : 0 });
     const { host, web } = processesOf(profile.root);
     // One mapping each, whatever the number of documents that had one.
     expect(mappingsOf(host, "pemra-reply-ring")).toBe(shared ? 1 : 0);

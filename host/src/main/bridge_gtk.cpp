@@ -425,7 +425,6 @@ gboolean deliver_message_answer(gpointer p) {
   } else if (out->ring_generation != 0) {
     const auto region = out->bridge->reply_ring.write(out->ring_generation, out->data);
     out->text = region ? ring_text(out->ring_generation, *region) : base64_rows(out->data);
-    kept_buffers::give(std::move(out->data));
   }
   GBytes* bytes = g_bytes_new(out->text.data(), out->text.size());
   JSCValue* value = jsc_value_new_string_from_bytes(out->context, bytes);

@@ -69,7 +69,6 @@ std::map<guint64, std::map<std::string, Held>>& held_replies() {
 // The reply ring of a page's current document, mapped read-only, and how far the page has taken
 // its regions: the host writes a region's room again only once every region up to it is taken.
 struct Ring {
-  std::uint64_t document = 0;  // the document it was asked for (see documents())
   std::uint64_t generation = 0;
   const std::uint8_t* data = nullptr;
   std::size_t size = 0;
@@ -263,7 +262,6 @@ void ring_answered(GObject* source, GAsyncResult* result, gpointer data) {
       if (mapped != MAP_FAILED) {
         drop_ring(asked->page);
         Ring& ring = rings()[asked->page];
-        ring.document = asked->document;
         ring.generation = generation;
         ring.data = static_cast<const std::uint8_t*>(mapped);
         ring.size = size;

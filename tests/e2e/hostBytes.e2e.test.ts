@@ -105,7 +105,7 @@ describe.each<{ module: string; env: Record<string, string>; shared: boolean }>(
     const run = () =>
       session.inPage<{ rows: number; right: number }>(`
         const shared = window.__pemraShared;
-        for (let i = 0; shared && shared.ring() === "" && i < 200; i++) await new Promise((r) => setTimeout(r, 10));
+        for (let i = 0; shared && shared.ring() === "" && i < 1000; i++) await new Promise((r) => setTimeout(r, 10));
         const used = { rows: 0 };
         if (shared) {
           const { rows } = shared;

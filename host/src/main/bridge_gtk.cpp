@@ -474,6 +474,18 @@ void answer_message(Bridge* bridge, WebKitScriptMessageReply* reply, JSCContext*
                              nullptr);
 }
 
+// The page's word "<generation> <taken>" on its reply ring: every region up to number <taken> is
+// read. Answers the generation, when it is the ring's current one (else 0: the page has no ring
+// the host can write into).
+std::uint64_t ring_taken(ReplyRing& ring, std::string_view state) {
+  const auto gap = state.find(' ');
+  const auto generation = positive_number(state.substr(0, gap));
+  const auto taken = gap == std::string_view::npos ? std::nullopt : number(state.substr(gap + 1));
+  if (!generation || !taken || *generation != ring.generation()) return 0;
+  ring.taken(*generation, *taken);
+  return *generation;
+}
+
 gboolean on_command_message(WebKitUserContentManager*, JSCValue* value,
                             WebKitScriptMessageReply* reply, gpointer data) {
   auto* bridge = static_cast<Bridge*>(data);
@@ -495,20 +507,12 @@ gboolean on_command_message(WebKitUserContentManager*, JSCValue* value,
   } else if (!is_main_page(bridge, bridge->main_view)) {
     refused = refusal(inv.cmd);
   }
-  // "<page load>" or, from a page with a reply ring, "<page load> <generation> <taken>": every
-  // region of the ring up to number <taken> is read.
+  // "<page load>" or, from a page with a reply ring, "<page load> <generation> <taken>".
   std::string_view head = second == std::string_view::npos ? "" : text.substr(0, first);
   std::uint64_t ring = 0;
-  if (const auto space = head.find(' '); space != std::string_view::npos && !refused) {
-    const std::string_view rest = head.substr(space + 1);
+  if (const auto space = head.find(' '); space != std::string_view::npos) {
+    if (!refused) ring = ring_taken(bridge->reply_ring, head.substr(space + 1));
     head = head.substr(0, space);
-    const auto gap = rest.find(' ');
-    const auto generation = positive_number(rest.substr(0, gap));
-    const auto taken = gap == std::string_view::npos ? std::nullopt : number(rest.substr(gap + 1));
-    if (generation && taken && *generation == bridge->reply_ring.generation()) {
-      bridge->reply_ring.taken(*generation, *taken);
-      ring = *generation;
-    }
   }
   const std::uint64_t load = refused ? current_load : positive_number(head).value_or(current_load);
   if (refused || inv.cmd.empty()) {
